@@ -1,0 +1,97 @@
+# Shared build rules of the suite.
+
+set(PALLIX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+    -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Werror)
+
+# pallix_library(<name> [FORMS] [DEPS dep...])
+# Builds the static library pallix_<name> from the *.cpp of the current folder
+# (or of forms/ with FORMS, giving pallix_<name>_forms). Files named *Main.cpp
+# hold program entries and stay out of the library.
+function(pallix_library name)
+  cmake_parse_arguments(PL "FORMS" "" "DEPS" ${ARGN})
+  if(PL_FORMS)
+    set(target pallix_${name}_forms)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/forms)
+  else()
+    set(target pallix_${name})
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "Main\\.cpp$")
+  set(deps "")
+  foreach(dep ${PL_DEPS})
+    if(dep MATCHES "::")
+      list(APPEND deps ${dep})
+    else()
+      # A folder that is not built yet is left out of the link.
+      list(APPEND deps $<TARGET_NAME_IF_EXISTS:${dep}>)
+    endif()
+  endforeach()
+  if(NOT sources)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${deps})
+    return()
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
+  add_library(${target} STATIC ${sources} ${headers})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${PALLIX_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${deps})
+endfunction()
+
+# pallix_program(<name> <source> [GUI] [DEST POSInterface|YRQ] [DEPS dep...])
+function(pallix_program name source)
+  cmake_parse_arguments(PP "GUI" "DEST" "DEPS" ${ARGN})
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    return()
+  endif()
+  set(deps "")
+  foreach(dep ${PP_DEPS})
+    if(dep MATCHES "::")
+      list(APPEND deps ${dep})
+    else()
+      list(APPEND deps $<TARGET_NAME_IF_EXISTS:${dep}>)
+    endif()
+  endforeach()
+  add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE ${PALLIX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${deps})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  if(PP_DEST STREQUAL "YRQ")
+    install(TARGETS ${name} RUNTIME DESTINATION "YRQ Pallix")
+  elseif(PP_DEST)
+    install(TARGETS ${name} RUNTIME DESTINATION ${PP_DEST})
+  endif()
+endfunction()
+
+# pallix_tests(<folder> [QT] [LIBS lib...])
+# One test program tests_<folder> from tests/<folder>/*.cpp. QT gives it a
+# main that creates the application object on the offscreen platform.
+function(pallix_tests folder)
+  cmake_parse_arguments(PT "QT" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  set(target tests_${folder})
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${PALLIX_WARNINGS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(PT_QT)
+    target_link_libraries(${target} PRIVATE ${PT_LIBS} pallix_test_main_qt GTest::gmock)
+  else()
+    target_link_libraries(${target} PRIVATE ${PT_LIBS} pallix_test_main GTest::gmock)
+  endif()
+  # Tests start the suite's programs and tools: build them first.
+  foreach(prog PCPallix CmdLinePCPallix YRQ YRQeod YRQftp YRQFtpModem FormatMigrate kitchen_sim)
+    if(TARGET ${prog})
+      add_dependencies(${target} ${prog})
+    endif()
+  endforeach()
+  target_compile_definitions(${target} PRIVATE
+    PALLIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    PALLIX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    PALLIX_BIN_DIR="${PROJECT_BINARY_DIR}/bin")
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PALLIX_TESTING=1" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,34 @@
+#pragma once
+// Code pages: 8-bit text in a Windows code page <-> UTF-16, through iconv.
+// The ANSI code page is PALLIX_CODEPAGE (a Windows code page number),
+// default 1252. Code page 0 means "the ANSI code page".
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pallix {
+
+int AnsiCodePage();
+void SetAnsiCodePageForTesting(int codePage);  // 0: back to PALLIX_CODEPAGE / 1252
+
+// Bytes that cannot be converted become U+FFFD / '?' as Windows does with
+// its default character; `lossy` tells whether that happened.
+std::u16string ToWide(std::string_view bytes, int codePage = 0, bool* lossy = nullptr);
+std::string FromWide(std::u16string_view text, int codePage = 0, bool* lossy = nullptr);
+
+std::u16string Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::u16string_view text);
+
+// 8-bit names <-> file-system (UTF-8) names.
+std::string AnsiToUtf8(std::string_view bytes, int codePage = 0);
+std::string Utf8ToAnsi(std::string_view utf8, int codePage = 0);
+
+// UTF-16 little-endian text with a byte-order mark.
+bool HasUtf16LeBom(std::string_view bytes);
+std::u16string DecodeUtf16Le(std::string_view bytes);  // skips a BOM if present
+std::string EncodeUtf16Le(std::u16string_view text, bool withBom);
+bool ReadUtf16File(const std::filesystem::path& path, std::u16string& out);
+bool WriteUtf16File(const std::filesystem::path& path, std::u16string_view text);  // with BOM, atomic
+
+}  // namespace pallix

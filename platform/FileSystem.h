@@ -1,0 +1,59 @@
+#pragma once
+// File operations with the Windows behaviour the suite relies on. Every path
+// argument is resolved without regard to case first (ResolveCase). Failures
+// are reported by return value, never by exceptions.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pallix {
+
+namespace fs = std::filesystem;
+
+// Windows wildcard match: '*' any run, '?' one character, letters without
+// regard to case.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+enum class FindWhat { Files, Folders, Both };
+
+// Names (not paths) of the entries of `folder` matching any pattern of the
+// ';'-separated list ("*.csv;*.txt"), in case-insensitive name order. "." and
+// ".." never appear. A missing folder gives an empty list.
+std::vector<std::string> FindFiles(const fs::path& folder, std::string_view patterns,
+                                   FindWhat what = FindWhat::Files);
+
+bool FileExists(const fs::path& path);    // a regular file
+bool FolderExists(const fs::path& path);  // a directory
+std::optional<std::uint64_t> FileSize(const fs::path& path);
+
+// CopyFile: fails when the target exists and failIfExists is set.
+bool CopyFile(const fs::path& from, const fs::path& to, bool failIfExists);
+// MoveFile: without replace fails when the target exists (MoveFile); with
+// replace overwrites it (MoveFileEx REPLACE_EXISTING), also across file systems.
+bool MoveFile(const fs::path& from, const fs::path& to, bool replace);
+bool DeleteFile(const fs::path& path);  // a read-only file is not deleted, as on Windows
+bool CreateFolder(const fs::path& path);  // one level; true if it exists already
+bool CreateFolders(const fs::path& path); // all levels
+bool RemoveFolder(const fs::path& path);  // empty folder only
+
+// The read-only attribute: the owner's write bit.
+bool SetReadOnly(const fs::path& path, bool readOnly);
+bool IsReadOnly(const fs::path& path);
+
+bool ReadFileBytes(const fs::path& path, std::string& out);
+// Writes the whole file through a temporary file in the same folder and a
+// rename, so the old file stays intact on any failure. `ownerOnly` creates a
+// new file readable and writable by its owner only (an existing file keeps
+// its mode).
+bool WriteFileAtomic(const fs::path& path, std::string_view bytes, bool ownerOnly = false);
+// Appends (creating the file if needed).
+bool AppendToFile(const fs::path& path, std::string_view bytes);
+
+// A temporary file name beside `path` for an atomic replace.
+fs::path TempSibling(const fs::path& path);
+
+}  // namespace pallix

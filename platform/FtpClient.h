@@ -1,0 +1,63 @@
+#pragma once
+// An FTP client on libcurl, in place of the FTP components of the original
+// platform. One control connection is kept from Connect to Quit. Every call
+// returns its outcome; LastReply() holds the server's last reply text (or
+// curl's error text when no reply came).
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pallix {
+
+struct FtpOptions {
+    std::string host;
+    int port = 21;
+    std::string user;
+    std::string password;
+    bool passive = true;
+    std::chrono::seconds connectTimeout{30};
+    // A transfer that moves less than 1 byte/s for this long is abandoned.
+    std::chrono::seconds stallTimeout{60};
+};
+
+class FtpClient {
+public:
+    FtpClient();
+    ~FtpClient();
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    // Connects and logs in; false on a refused login or no server.
+    bool Connect(const FtpOptions& options);
+    bool Connected() const;
+    void Quit();
+
+    // Changes the remote folder (absolute "/a/b" or relative to the current
+    // one); checked: false when the server refuses it. "/" is the root.
+    bool ChangeFolder(const std::string& folder);
+    std::string CurrentFolder() const;
+
+    // Transfers. `binary` false selects ASCII type.
+    bool Put(const std::filesystem::path& local, const std::string& remoteName, bool binary = true);
+    bool Get(const std::string& remoteName, const std::filesystem::path& local, bool binary = true);
+    std::optional<std::int64_t> Size(const std::string& remoteName);
+    bool Exists(const std::string& remoteName);
+    bool Delete(const std::string& remoteName);
+    bool Rename(const std::string& from, const std::string& to);
+    // Names in the current remote folder (NLST).
+    std::optional<std::vector<std::string>> List();
+
+    const std::string& LastReply() const;
+    int LastReplyCode() const;  // 0 when no reply came
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pallix

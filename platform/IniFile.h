@@ -1,0 +1,64 @@
+#pragma once
+// INI files with the behaviour of the Windows profile functions
+// (GetPrivateProfileString and friends):
+// - sections and keys match without regard to case; the first match wins;
+// - names and values are trimmed of blanks; a value in matching quotes
+//   ('..' or "..") loses them on reading;
+// - a missing file, section or key gives the default;
+// - a write creates the file, the section or the key in place and keeps
+//   every other line (comments, unknown keys, duplicates) as it was;
+// - 8-bit files and UTF-16LE files with a byte-order mark are both read and
+//   written (a file keeps its encoding; a new file is 8-bit unless asked);
+// - every write replaces the file through a temporary file and a rename.
+// Each call reads the file afresh, as the profile functions do, so several
+// programs can share one file.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pallix {
+
+class IniFile {
+public:
+    explicit IniFile(std::filesystem::path path);
+
+    const std::filesystem::path& Path() const { return path_; }
+
+    // New files only: UTF-16LE with BOM instead of 8-bit text.
+    void SetCreateAsUtf16(bool utf16) { createUtf16_ = utf16; }
+    // New files only: readable and writable by the owner alone (settings
+    // that hold credentials).
+    void SetCreateOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
+
+    bool Exists() const;
+
+    // 8-bit text (ANSI code page bytes). Reading a UTF-16 file converts.
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view def = {}) const;
+    // GetPrivateProfileInt: optional blanks, optional sign, leading decimal
+    // digits; a value without digits gives 0; a missing key gives `def`.
+    int ReadInt(std::string_view section, std::string_view key, int def) const;
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    bool WriteInt(std::string_view section, std::string_view key, int value);
+
+    // Wide text.
+    std::u16string ReadStringW(std::u16string_view section, std::u16string_view key,
+                               std::u16string_view def = {}) const;
+    bool WriteStringW(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+
+    bool KeyExists(std::string_view section, std::string_view key) const;
+    bool SectionExists(std::string_view section) const;
+    bool DeleteKey(std::string_view section, std::string_view key);
+    bool DeleteSection(std::string_view section);  // every section of that name
+    std::vector<std::string> Sections() const;               // in file order, as written
+    std::vector<std::string> Keys(std::string_view section) const;  // of the first such section
+
+private:
+    std::filesystem::path path_;
+    bool createUtf16_ = false;
+    bool ownerOnly_ = false;
+};
+
+}  // namespace pallix

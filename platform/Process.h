@@ -1,0 +1,88 @@
+#pragma once
+// Processes: starting a program with an argument list (never a shell),
+// waiting with a time-out, exit codes, termination, close requests, and
+// instance tokens in place of the window handles kept in INI files.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pallix {
+
+struct StartOptions {
+    std::filesystem::path program;
+    std::vector<std::string> args;           // without the program itself
+    std::filesystem::path workingFolder;     // empty: inherit
+    bool hidden = false;                     // a GUI child runs on Qt's offscreen platform
+    std::map<std::string, std::string> env;  // added to (or replacing in) the inherited environment
+};
+
+class Process {
+public:
+    Process() = default;
+    ~Process();  // does not kill the child; reaps it if it has ended
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&& other) noexcept;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // False when the program could not be started (missing, not executable).
+    bool Start(const StartOptions& options);
+    bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
+
+    // True when the process has ended within `timeout` (0: just look).
+    bool Wait(std::chrono::milliseconds timeout);
+    bool Running();
+    // Exit code once ended: the program's code, or 128 + signal number when
+    // it was killed by a signal. Nothing while it runs.
+    std::optional<int> ExitCode();
+
+    // Asks for an orderly close (SIGTERM), as closing its windows would.
+    bool RequestClose();
+    // Ends it at once (SIGKILL), as TerminateProcess.
+    bool Terminate();
+
+private:
+    bool Reap(bool block);
+    pid_t pid_ = -1;
+    std::optional<int> exitCode_;
+};
+
+// Stands for a window handle kept in an INI file: the process id and the
+// process's start time (in clock ticks since boot), so a reused process id
+// never matches. Written as "pid:start"; "0" (or anything unreadable) means
+// none.
+struct InstanceToken {
+    pid_t pid = 0;
+    unsigned long long startTime = 0;
+
+    static InstanceToken Self();
+    static std::optional<InstanceToken> Of(pid_t pid);  // nothing if no such process
+    static std::optional<InstanceToken> Parse(const std::string& text);
+    std::string ToString() const;
+
+    // The process still runs and is the same one.
+    bool IsAlive() const;
+    // SIGTERM to the process, only when it is verified to be the same one.
+    bool RequestClose() const;
+    bool operator==(const InstanceToken&) const = default;
+};
+
+// Turns SIGTERM (and SIGINT) into the program's orderly close. The handler
+// only records the request; `onClose` runs on the thread that calls
+// PollCloseRequest, or from the Qt event loop where ui/ installs it.
+void InstallCloseSignalHandler();
+bool CloseRequested();
+void ResetCloseRequestForTesting();
+// A file descriptor that becomes readable when a close is requested (for
+// poll loops and QSocketNotifier).
+int CloseRequestFd();
+
+}  // namespace pallix

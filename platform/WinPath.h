@@ -1,0 +1,68 @@
+#pragma once
+// Windows paths, drives and the program's own folders on Linux.
+//
+// A Windows path ("C:\POSDataForXWC\", "\out", "Data\Inbox") becomes a Linux
+// path here and only here: the drive letter maps to a folder, backslashes
+// become slashes. Drive folders come from PALLIX_DRIVES ("C=/srv/c;D=/mnt/d");
+// without it drive C is the folder "drive_c" beside the installation root
+// (the parent of the program's folder's parent, i.e. of POSInterface).
+// All text here is UTF-8, as the file system holds it.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pallix {
+
+namespace fs = std::filesystem;
+
+// An environment variable, or nothing when unset.
+std::optional<std::string> GetEnv(const char* name);
+
+// The folder that stands for drive `letter` (either case), or nothing when
+// the drive is not mapped.
+std::optional<fs::path> DriveFolder(char letter);
+
+// Windows path -> Linux path. Absolute forms: "C:\a\b", "C:/a", "\a\b" (drive
+// C). A relative path is taken relative to `base` (default: the current
+// folder). An unmapped drive gives a path under "/nonexistent-drive-X" so
+// every file operation on it fails as on a missing drive. The result is then
+// resolved without regard to case (ResolveCase).
+fs::path FromWindowsPath(std::string_view winPath, const fs::path& base = {});
+
+// Linux path -> Windows form ("C:\a\b") when it lies under a mapped drive
+// folder; otherwise the Linux path with backslashes. Used where a path is
+// written back to a settings file.
+std::string ToWindowsPath(const fs::path& path);
+
+// Joins a folder and a Windows-relative name ("Data\Inbox").
+fs::path JoinWindows(const fs::path& folder, std::string_view relative);
+
+// The Windows folder: PALLIX_WINDIR, else "Windows" under drive C.
+fs::path WindowsFolder();
+
+// The running program's real path, folder and name without extension.
+// Tests may override the program path (the folder is then its parent).
+fs::path ProgramPath();
+fs::path ProgramFolder();
+std::string ProgramName();
+void OverrideProgramPathForTesting(const fs::path& path);  // empty path: back to /proc/self/exe
+
+// A sibling of the program's folder ("YRQ Pallix" next to "POSInterface").
+fs::path SiblingFolder(std::string_view name);
+
+// Windows looks names up without regard to case. When `path` exists as
+// written it is returned unchanged; otherwise each component is matched
+// case-insensitively against the folder's entries (first in name order);
+// components that do not exist are kept as written, so the result also
+// serves to create a new file.
+fs::path ResolveCase(const fs::path& path);
+
+// Case-insensitive comparison of names (ASCII letters fold; other bytes as is).
+bool NamesEqual(std::string_view a, std::string_view b);
+// Case-insensitive order used for file lists.
+bool NameLess(std::string_view a, std::string_view b);
+
+}  // namespace pallix
