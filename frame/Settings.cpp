@@ -1,0 +1,250 @@
+#include "frame/Settings.h"
+
+#include "frame/Currency.h"
+#include "frame/LangTrans.h"
+#include "frame/MainSettings.h"
+#include "frame/SharedConsts.h"
+#include "platform/CodePage.h"
+#include "platform/WinPath.h"
+
+namespace pallix {
+
+namespace {
+
+constexpr std::string_view kGvts = "GVTS";
+constexpr std::string_view kDefaultGvtsFileName = "Global VTS_2011-01a.xls";
+constexpr std::string_view kDefaultGvtsDirectory = "C:\\POSDataForXWC\\";
+// Longest Windows folder the defaults writer keeps (a 64-character buffer).
+constexpr std::size_t kWindowsFolderMax = 63;
+// Currency indexes above this are reset at load.
+constexpr int kLargestStoredCurrency = 98;
+// Label printer defaults that are not secrets.
+constexpr std::string_view kDefaultLabelPrinterHost = "LabelPallix2";
+constexpr int kDefaultFtpPort = 21;
+
+// The settings file on one path, throwing on a failed write.
+class Writer {
+public:
+    explicit Writer(const std::filesystem::path& path) : ini_(OpenSettings(path)) {}
+
+    IniFile& ini() { return ini_; }
+    std::string Read(std::string_view section, std::string_view key, std::string_view def) const {
+        return ini_.ReadString(section, key, def);
+    }
+    int ReadInt(std::string_view section, std::string_view key, int def) const {
+        return ini_.ReadInt(section, key, def);
+    }
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const {
+        return ini_.ReadInt(section, key, def ? 1 : 0) != 0;
+    }
+    void Write(std::string_view section, std::string_view key, std::string_view value) {
+        if (!ini_.WriteString(section, key, value)) Fail(section, key);
+    }
+    void WriteInt(std::string_view section, std::string_view key, int value) {
+        if (!ini_.WriteInt(section, key, value)) Fail(section, key);
+    }
+    void WriteBool(std::string_view section, std::string_view key, bool value) {
+        WriteInt(section, key, value ? 1 : 0);
+    }
+    // The rule of the file: read with a default, write the value back.
+    std::string KeepString(std::string_view section, std::string_view key, std::string_view def) {
+        std::string value = Read(section, key, def);
+        Write(section, key, value);
+        return value;
+    }
+
+private:
+    [[noreturn]] void Fail(std::string_view section, std::string_view key) const {
+        throw SettingsWriteError("Cannot write [" + std::string(section) + "] " + std::string(key) +
+                                 " to " + ini_.Path().string());
+    }
+
+    IniFile ini_;
+};
+
+std::string WindowsFolderSetting() {
+    std::string folder = Utf8ToAnsi(ToWindowsPath(WindowsFolder()));
+    if (folder.size() > kWindowsFolderMax) folder.resize(kWindowsFolderMax);
+    return folder;
+}
+
+std::string ProgramFolderSetting() {
+    std::string folder = Utf8ToAnsi(ToWindowsPath(ProgramFolder()));
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+void ReadAll(const Writer& file, DataHubSettings& hub) {
+    MainSettings& main = MainWindowSettings();
+    main.SetComPortA(static_cast<int16_t>(file.ReadInt("Communication Port", "Port", 4)));
+    main.SetComPortB(static_cast<int16_t>(file.ReadInt("Communication Port0", "Port", 4)));
+    main.SetComPortC(static_cast<int16_t>(file.ReadInt("Communication Port1", "Port", 4)));
+    hub.workingDirectory = file.Read("Working Directory", "Path", DefaultInstallFolder);
+    hub.windowsSystemDirectory = file.Read("Windows System Directory", "Path", DefaultInstallFolder);
+    hub.windowsDirectory = file.Read("Windows Directory", "Path", DefaultWindowsFolder);
+    hub.posFileDirectory = file.Read("POS File Directory", "Path", DefaultPosFolder);
+    hub.posFilePurge = file.ReadBool("POS File Purge Setting", "Setting", false) ? 1 : 0;
+    hub.corporateInstallation = file.ReadBool("Corporate Installation", "Setting", false) ? 1 : 0;
+    SetLanguage(static_cast<int16_t>(file.ReadInt("Language", "Setting", 0)));
+    main.ApplyCurrency(static_cast<int16_t>(file.ReadInt("Currency", "Setting", 0)));
+    main.SetLanguageEnable(file.ReadBool("Language Enable", "Setting", true));
+    main.SetPallixModeFlag(file.ReadBool("Pallix Mode", "Setting", false));
+    // A hand-edited format longer than the field holds is refused.
+    if (!main.SetDateFormat(file.Read("DateFormat", "Setting", DefaultDateFormat)))
+        main.SetDateFormat(DefaultDateFormat);
+    main.SetTimeFormat(file.ReadInt("TimeFormat", "Setting", 1) != 0);
+    main.SetGVTSDirectory(file.Read(kGvts, "Directory", DefaultXwcFolder));
+    main.SetGVTSFileName(file.Read(kGvts, "FileName", kDefaultGvtsFileName));
+    main.SetGVTSFlag(file.ReadBool(kGvts, "GVTS Flag", false));
+    main.SetLP2Enabled(file.ReadBool(kGvts, "LP2Enabled", false));
+    hub.posFileDirectory = file.Read("POS File Directory", "Path", DefaultPosFolder);
+}
+
+}  // namespace
+
+std::filesystem::path SettingsFilePath() {
+    return ResolveCase(ProgramFolder() / (ProgramName() + ".ini"));
+}
+
+std::filesystem::path SettingsDefaultsPath() {
+    return ResolveCase(ProgramFolder() / "PCPallixDefaults.ini");
+}
+
+IniFile OpenSettings(const std::filesystem::path& path) {
+    IniFile ini(path);
+    ini.SetCreateOwnerOnly(true);
+    return ini;
+}
+
+LoadResult LoadSettings(const std::filesystem::path& ini, DataHubSettings& hub) {
+    LoadResult result;
+    Writer file(ini);
+    if (!file.ini().Exists()) {
+        try {
+            WriteDefaultSettings(ini);
+        } catch (const SettingsWriteError&) {
+        }
+        result.fileFound = file.ini().Exists();
+    }
+    // Without a file every key reads as its default, so memory never holds
+    // the zero values of a fresh main window (a sales divisor of 0).
+    ReadAll(file, hub);
+    MainSettings& main = MainWindowSettings();
+    if (main.GetCurrencyIndex() > kLargestStoredCurrency) main.ApplyCurrency(0);
+    if (result.fileFound) {
+        SaveSettings(ini, hub);
+    } else {
+        try {
+            SaveSettings(ini, hub);
+        } catch (const SettingsWriteError&) {
+            // Already reported as a missing file.
+        }
+    }
+    return result;
+}
+
+void WriteDefaultSettings(const std::filesystem::path& ini) {
+    Writer file(ini);
+    file.WriteInt("Communication Port", "Port", 4);
+    file.WriteInt("Communication Port0", "Port", 4);
+    file.Write("Windows System Directory", "Path", WindowsFolderSetting());
+    file.Write("Windows Directory", "Path", ProgramFolderSetting());
+    file.KeepString("POS File Directory", "Path", DefaultPosFolder);
+    file.Write("XWC File Directory", "Path", DefaultXwcFolder);
+    file.Write(kGvts, "Directory", kDefaultGvtsDirectory);
+    file.Write(kGvts, "FileName", kDefaultGvtsFileName);
+    file.WriteBool(kGvts, "GVTS Flag", false);
+    file.WriteBool("POS File Purge Setting", "Setting", false);
+    file.WriteInt("Language", "Setting", 0);
+    file.WriteInt("Currency", "Setting", 0);
+    file.Write("DateFormat", "Setting", DefaultDateFormat);
+    file.WriteInt("TimeFormat", "Setting", 1);
+    file.WriteBool("Language Enable", "Setting", true);
+    file.WriteBool("Pallix Mode", "Setting", false);
+    file.WriteBool("Corporate Installation", "Setting", false);
+}
+
+void SaveSettings(const std::filesystem::path& ini, const DataHubSettings& hub) {
+    MainSettings& main = MainWindowSettings();
+    Writer file(ini);
+    file.WriteInt("Communication Port", "Port", main.GetComPortA());
+    file.WriteInt("Communication Port0", "Port", main.GetComPortB());
+    file.Write("Windows System Directory", "Path", hub.windowsSystemDirectory);
+    file.Write("Windows Directory", "Path", hub.windowsDirectory);
+    file.KeepString("POS File Directory", "Path", DefaultPosFolder);
+    file.KeepString("XWC File Directory", "Path", DefaultXwcFolder);
+    file.WriteBool("POS File Purge Setting", "Setting", hub.posFilePurge != 0);
+    file.WriteInt("Language", "Setting", main.GetLanguageIndex());
+    file.WriteInt("Currency", "Setting", main.GetCurrencyIndex());
+    file.Write("DateFormat", "Setting", main.GetDateFormat());
+    file.WriteInt("TimeFormat", "Setting", main.GetTimeFormat() ? 1 : 0);
+    file.WriteBool("Language Enable", "Setting", main.GetLanguageEnable());
+    file.WriteBool("Pallix Mode", "Setting", main.GetPallixMode());
+    file.WriteBool("Corporate Installation", "Setting", hub.corporateInstallation != 0);
+    file.Write(kGvts, "Directory", main.GetGVTSDirectory());
+    file.Write(kGvts, "FileName", main.GetGVTSFileName());
+    file.WriteBool(kGvts, "GVTS Flag", main.GetGVTSFlag());
+}
+
+void SaveComPorts(const std::filesystem::path& ini) {
+    MainSettings& main = MainWindowSettings();
+    Writer file(ini);
+    file.WriteInt("Communication Port", "Port", main.GetComPortA());
+    file.WriteInt("Communication Port0", "Port", main.GetComPortB());
+    file.WriteInt("Communication Port1", "Port", main.GetComPortC());
+}
+
+void SavePosFileDirectory(const std::filesystem::path& ini, const DataHubSettings& hub) {
+    Writer file(ini);
+    file.Write("POS File Directory", "Path", hub.posFileDirectory);
+}
+
+int ReadIntWriteBack(const std::filesystem::path& ini, std::string_view section,
+                     std::string_view key, int def) {
+    Writer file(ini);
+    const int value = file.ReadInt(section, key, def);
+    file.WriteInt(section, key, value);
+    return value;
+}
+
+bool ReadBoolWriteBack(const std::filesystem::path& ini, std::string_view section,
+                       std::string_view key, bool def) {
+    Writer file(ini);
+    const bool value = file.ReadBool(section, key, def);
+    file.WriteBool(section, key, value);
+    return value;
+}
+
+std::string ReadStringWriteBack(const std::filesystem::path& ini, std::string_view section,
+                                std::string_view key, std::string_view def) {
+    return Writer(ini).KeepString(section, key, def);
+}
+
+LabelPrinterLogin ReadLabelPrinterLogin(const std::filesystem::path& ini,
+                                        const std::filesystem::path& defaults) {
+    const IniFile file(ini);
+    const IniFile fallback(defaults);
+    auto text = [&](std::string_view key, std::string_view def, bool* defaulted) {
+        const bool inFile = file.KeyExists(kGvts, key);
+        if (defaulted) *defaulted = !inFile;
+        return inFile ? file.ReadString(kGvts, key) : fallback.ReadString(kGvts, key, def);
+    };
+    LabelPrinterLogin login;
+    login.host = text("Host", kDefaultLabelPrinterHost, nullptr);
+    login.port = file.ReadInt(kGvts, "Port", fallback.ReadInt(kGvts, "Port", kDefaultFtpPort));
+    login.username = text("Username", {}, nullptr);
+    login.password = text("Password", {}, &login.passwordDefaulted);
+    login.passive = file.ReadInt(kGvts, "Passive", fallback.ReadInt(kGvts, "Passive", 1)) != 0;
+    return login;
+}
+
+void WriteLabelPrinterLogin(const std::filesystem::path& ini, const LabelPrinterLogin& login) {
+    Writer file(ini);
+    file.Write(kGvts, "Host", login.host);
+    file.WriteInt(kGvts, "Port", login.port);
+    file.Write(kGvts, "Username", login.username);
+    if (!login.passwordDefaulted) file.Write(kGvts, "Password", login.password);
+    file.WriteBool(kGvts, "Passive", login.passive);
+}
+
+}  // namespace pallix

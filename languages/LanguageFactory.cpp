@@ -1,0 +1,81 @@
+#include "languages/LanguageFactory.h"
+
+#include "frame/EnglishTrans.h"
+
+#include <array>
+
+namespace pallix {
+
+namespace {
+
+template <class Catalogue>
+std::unique_ptr<LangTrans> Make() {
+    return std::make_unique<Catalogue>();
+}
+
+struct Language {
+    std::u16string_view caption;          // Language menu item
+    std::string_view className;           // catalogue class of the language
+    std::unique_ptr<LangTrans> (*create)();
+};
+
+// One line per language index. A catalogue not yet written is served by
+// EnglishTrans under its own class name; writing one means adding its file
+// here and replacing Make<EnglishTrans> on its line(s).
+const std::array<Language, kLanguageCount> kLanguages{{
+    /*  0 */ {u"English", "EnglishTrans", Make<EnglishTrans>},
+    /*  1 */ {u"Espa\u00f1ol (Spanish)", "LatinTrans", Make<EnglishTrans>},
+    /*  2 */ {u"Deutsch (German)", "GermanTrans", Make<EnglishTrans>},
+    /*  3 */ {u"Francaise Canadienne", "FreCan", Make<EnglishTrans>},
+    /*  4 */ {u"Nederlands (Dutch)", "DutchTrans", Make<EnglishTrans>},
+    /*  5 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<EnglishTrans>},
+    /*  6 */ {u"svenska (Swedish)", "SwedenTrans", Make<EnglishTrans>},
+    /*  7 */ {u"Norway", "NorwayTrans", Make<EnglishTrans>},
+    /*  8 */ {u"\u0420\u0443\u0441\u0441\u043a\u0438\u0439 \u044f\u0437\u044b\u043a (Russian)", "RussianTrans", Make<EnglishTrans>},
+    /*  9 */ {u"\ud55c\uad6d\uc778 (Korean)", "KoreanTrans", Make<EnglishTrans>},
+    /* 10 */ {u"\u4e2d\u6587\uff08\u7e41\u9ad4)", "ChineseTradTrans", Make<EnglishTrans>},
+    /* 11 */ {u"\u4e2d\u6587\uff08\u7b80\u4f53)", "ChineseSimpTrans", Make<EnglishTrans>},
+    /* 12 */ {u"Italiano (Italian)", "ItalianTrans", Make<EnglishTrans>},
+    /* 13 */ {u"Portugu\u00eas (Portuguese)", "PortugalTrans", Make<EnglishTrans>},
+    /* 14 */ {u"\u0411\u044a\u043b\u0433\u0430\u0440\u0441\u043a\u0438 (Bulgarian)", "BulgarianTrans", Make<EnglishTrans>},
+    /* 15 */ {u"Slovensk\u00fd (Slovak)", "SlovakiaTrans", Make<EnglishTrans>},
+    /* 16 */ {u"T\u00fcrk\u00e7e (Turkish)", "TurkeyTrans", Make<EnglishTrans>},
+    /* 17 */ {u"Dansk (Danish)", "DanishTrans", Make<EnglishTrans>},
+    /* 18 */ {u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22  (Thai)", "ThaiTrans", Make<EnglishTrans>},
+    /* 19 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<EnglishTrans>},
+    /* 20 */ {u"Czech", "CzechTrans", Make<EnglishTrans>},
+    /* 21 */ {u"Portuguese Brazil", "PortugueseBrazilTrans", Make<EnglishTrans>},
+    /* 22 */ {u"Hungary", "HungaryTrans", Make<EnglishTrans>},
+    /* 23 */ {u"Poland", "PolandTrans", Make<EnglishTrans>},
+    /* 24 */ {u"Romania", "RomaniaTrans", Make<EnglishTrans>},
+    /* 25 */ {u"Switzerland French", "SwitzerlandTrans", Make<EnglishTrans>},
+    /* 26 */ {u"Slovenia", "SloveniaTrans", Make<EnglishTrans>},
+    /* 27 */ {u"Francaise", "FreCan", Make<EnglishTrans>},
+    /* 28 */ {u"Hebrew", "HebrewTrans", Make<EnglishTrans>},
+    /* 29 */ {u"Mongolian", "MongolianTrans", Make<EnglishTrans>},
+}};
+
+bool Named(int16_t index) { return index >= 0 && index < kLanguageCount; }
+
+}  // namespace
+
+std::unique_ptr<LangTrans> CreateLangTrans(int16_t index) {
+    return Named(index) ? kLanguages[static_cast<size_t>(index)].create() : Make<EnglishTrans>();
+}
+
+std::string_view LangClassName(int16_t index) {
+    return Named(index) ? kLanguages[static_cast<size_t>(index)].className : "EnglishTrans";
+}
+
+int16_t LanguageMenuItem(int16_t index) {
+    if (!Named(index)) return 0;
+    return index == 27 ? int16_t{3} : index;
+}
+
+std::u16string_view LanguageCaption(int16_t position) {
+    return Named(position) ? kLanguages[static_cast<size_t>(position)].caption : std::u16string_view{};
+}
+
+void InstallLanguages() { InstallLangFactory(&CreateLangTrans); }
+
+}  // namespace pallix
