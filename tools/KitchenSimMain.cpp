@@ -1,0 +1,6 @@
+#include "tools/KitchenSim.h"
+
+int main(int argc, char** argv)
+{
+    return pallix::sim::KitchenSimMain(argc, argv);
+}
