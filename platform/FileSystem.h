@@ -22,7 +22,8 @@ enum class FindWhat { Files, Folders, Both };
 
 // Names (not paths) of the entries of `folder` matching any pattern of the
 // ';'-separated list ("*.csv;*.txt"), in case-insensitive name order. "." and
-// ".." never appear. A missing folder gives an empty list.
+// ".." never appear, nor the temporary files of writes in progress
+// (TempSibling). A missing folder gives an empty list.
 std::vector<std::string> FindFiles(const fs::path& folder, std::string_view patterns,
                                    FindWhat what = FindWhat::Files);
 
@@ -53,7 +54,8 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes, bool ownerOnl
 // Appends (creating the file if needed).
 bool AppendToFile(const fs::path& path, std::string_view bytes);
 
-// A temporary file name beside `path` for an atomic replace.
+// A temporary file name beside `path` for an atomic replace: hidden
+// (".<name>.~pallix-<pid>-<n>-<nonce>"), so no "*.ext" pattern of the target matches it.
 fs::path TempSibling(const fs::path& path);
 
 }  // namespace pallix

@@ -67,6 +67,13 @@ public:
 ModalService& Modal();
 void SetModalService(ModalService* service);
 
+// The answer to a question closed without a choice: the default service's
+// answer and ScriptedModal's answer to an unexpected question. MessageBox:
+// IDOK for MB_OK, IDNO for MB_YESNO, IDABORT for MB_ABORTRETRYIGNORE (that box
+// cannot be closed), IDCANCEL otherwise; AppMessageBox: AppUnanswered;
+// ErrorBox: IDOK; every other kind: IDCANCEL with no text or path.
+ModalAnswer ClosedAnswer(const ModalRequest& request);
+
 // Shorthands.
 int ShowMessageBox(std::u16string_view text, std::u16string_view caption, int flags);
 void ShowErrorBox(std::u16string_view text);

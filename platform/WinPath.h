@@ -28,8 +28,12 @@ std::optional<fs::path> DriveFolder(char letter);
 // Windows path -> Linux path. Absolute forms: "C:\a\b", "C:/a", "\a\b" (drive
 // C). A relative path is taken relative to `base` (default: the current
 // folder). An unmapped drive gives a path under "/nonexistent-drive-X" so
-// every file operation on it fails as on a missing drive. The result is then
-// resolved without regard to case (ResolveCase).
+// every file operation on it fails as on a missing drive. "." and ".." are
+// folded and a trailing backslash is dropped (the result names the folder).
+// An absolute Linux path that already lies under a mapped drive folder is
+// kept. The result is then resolved without regard to case (ResolveCase).
+// Drive C is always mapped: when PALLIX_DRIVES does not name it, it is the
+// default "drive_c" folder.
 fs::path FromWindowsPath(std::string_view winPath, const fs::path& base = {});
 
 // Linux path -> Windows form ("C:\a\b") when it lies under a mapped drive

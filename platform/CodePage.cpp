@@ -1,0 +1,351 @@
+#include "platform/CodePage.h"
+
+#include "platform/FileSystem.h"
+#include "platform/WinPath.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <iconv.h>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace pallix {
+
+namespace {
+
+std::atomic<int> g_codePageOverride{0};
+
+// The iconv name of a Windows code page.
+std::string IconvName(int codePage) {
+    switch (codePage) {
+    case 65001: return "UTF-8";
+    case 1200: return "UTF-16LE";
+    case 1201: return "UTF-16BE";
+    case 20127: return "ASCII";
+    case 874: return "WINDOWS-874";  // glibc's CP874 is IBM's table
+    case 932: return "CP932";        // Microsoft's Shift_JIS (Windows-31J)
+    case 936: return "CP936";        // GBK
+    case 949: return "CP949";        // Unified Hangul Code
+    case 950: return "CP950";        // Microsoft's Big5
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    case 20932: return "EUC-JP";
+    case 51949: return "EUC-KR";
+    case 54936: return "GB18030";
+    default: break;
+    }
+    if (codePage >= 28591 && codePage <= 28606) return "ISO-8859-" + std::to_string(codePage - 28590);
+    return "CP" + std::to_string(codePage);
+}
+
+bool IsSingleByteWindows(int codePage) { return codePage >= 1250 && codePage <= 1258; }
+
+// A cached conversion descriptor per thread and direction.
+class Converter {
+public:
+    static iconv_t Get(int codePage, bool toWide) {
+        thread_local std::map<std::pair<int, bool>, iconv_t> cache;
+        auto key = std::make_pair(codePage, toWide);
+        auto it = cache.find(key);
+        if (it != cache.end()) {
+            if (it->second != reinterpret_cast<iconv_t>(-1)) iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+            return it->second;
+        }
+        std::string name = IconvName(codePage);
+        iconv_t cd = toWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
+        cache.emplace(key, cd);
+        return cd;
+    }
+};
+
+bool Valid(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
+
+// Bytes 0x80..0xFF a single-byte Windows code page leaves undefined. Windows
+// maps them to U+0080..U+00FF and back, so every byte survives a round trip.
+const std::array<bool, 128>& UndefinedBytes(int codePage) {
+    static std::mutex mutex;
+    static std::map<int, std::array<bool, 128>> tables;
+    std::lock_guard lock(mutex);
+    auto it = tables.find(codePage);
+    if (it != tables.end()) return it->second;
+    std::array<bool, 128> table{};
+    std::string name = IconvName(codePage);
+    iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        if (!Valid(cd)) break;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char in = static_cast<char>(b);
+        char out[8];
+        char* ip = &in;
+        char* op = out;
+        std::size_t il = 1, ol = sizeof out;
+        table[b - 0x80] = iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1);
+    }
+    if (Valid(cd)) iconv_close(cd);
+    return tables.emplace(codePage, table).first->second;
+}
+
+int Resolve(int codePage) { return codePage == 0 ? AnsiCodePage() : codePage; }
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+int AnsiCodePage() {
+    int over = g_codePageOverride.load();
+    if (over != 0) return over;
+    if (auto env = GetEnv("PALLIX_CODEPAGE")) {
+        char* end = nullptr;
+        long cp = std::strtol(env->c_str(), &end, 10);
+        if (end != env->c_str() && *end == '\0' && cp > 0 && cp < 100000) return static_cast<int>(cp);
+    }
+    return 1252;
+}
+
+void SetAnsiCodePageForTesting(int codePage) { g_codePageOverride.store(codePage); }
+
+std::u16string ToWide(std::string_view bytes, int codePage, bool* lossy) {
+    if (lossy) *lossy = false;
+    codePage = Resolve(codePage);
+    std::u16string out;
+    if (bytes.empty()) return out;
+    if (codePage == 65001) {
+        std::u16string w = Utf8ToWide(bytes);
+        if (lossy && WideToUtf8(w) != bytes) *lossy = true;
+        return w;
+    }
+    iconv_t cd = Converter::Get(codePage, true);
+    if (!Valid(cd)) {
+        // Unknown code page: bytes below 0x80 as ASCII, the rest unconvertible.
+        for (char c : bytes) {
+            auto b = static_cast<unsigned char>(c);
+            if (b < 0x80) out += static_cast<char16_t>(b);
+            else {
+                out += u'\uFFFD';
+                if (lossy) *lossy = true;
+            }
+        }
+        return out;
+    }
+    bool singleByte = IsSingleByteWindows(codePage);
+    out.reserve(bytes.size());
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char16_t buf[1024];
+    for (;;) {
+        char* op = reinterpret_cast<char*>(buf);
+        std::size_t outLeft = sizeof buf;
+        std::size_t rc = inLeft > 0 ? iconv(cd, &in, &inLeft, &op, &outLeft) : iconv(cd, nullptr, nullptr, &op, &outLeft);
+        int err = errno;
+        out.append(buf, (sizeof buf - outLeft) / sizeof(char16_t));
+        if (rc != static_cast<std::size_t>(-1)) {
+            if (inLeft == 0) {
+                // Flush any shift state, then done.
+                op = reinterpret_cast<char*>(buf);
+                outLeft = sizeof buf;
+                iconv(cd, nullptr, nullptr, &op, &outLeft);
+                out.append(buf, (sizeof buf - outLeft) / sizeof(char16_t));
+                break;
+            }
+            continue;
+        }
+        if (err == E2BIG) continue;
+        // EILSEQ / EINVAL: one byte that does not convert.
+        auto b = static_cast<unsigned char>(*in);
+        if (singleByte && b >= 0x80 && UndefinedBytes(codePage)[b - 0x80]) {
+            out += static_cast<char16_t>(b);
+        } else {
+            out += u'\uFFFD';
+            if (lossy) *lossy = true;
+        }
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (inLeft == 0) break;
+    }
+    return out;
+}
+
+std::string FromWide(std::u16string_view text, int codePage, bool* lossy) {
+    if (lossy) *lossy = false;
+    codePage = Resolve(codePage);
+    std::string out;
+    if (text.empty()) return out;
+    if (codePage == 65001) {
+        std::string s = WideToUtf8(text);
+        if (lossy && Utf8ToWide(s) != text) *lossy = true;
+        return s;
+    }
+    iconv_t cd = Converter::Get(codePage, false);
+    if (!Valid(cd)) {
+        for (char16_t c : text) {
+            if (c < 0x80) out += static_cast<char>(c);
+            else {
+                out += '?';
+                if (lossy) *lossy = true;
+            }
+        }
+        return out;
+    }
+    bool singleByte = IsSingleByteWindows(codePage);
+    out.reserve(text.size());
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+    std::size_t inLeft = text.size() * sizeof(char16_t);
+    char buf[4096];
+    for (;;) {
+        char* op = buf;
+        std::size_t outLeft = sizeof buf;
+        std::size_t rc = iconv(cd, &in, &inLeft, &op, &outLeft);
+        int err = errno;
+        out.append(buf, sizeof buf - outLeft);
+        if (rc != static_cast<std::size_t>(-1)) {
+            op = buf;
+            outLeft = sizeof buf;
+            iconv(cd, nullptr, nullptr, &op, &outLeft);
+            out.append(buf, sizeof buf - outLeft);
+            break;
+        }
+        if (err == E2BIG) continue;
+        // One character that does not convert (a surrogate pair counts as one).
+        char16_t c = *reinterpret_cast<const char16_t*>(in);
+        std::size_t units = 1;
+        if (c >= 0xD800 && c <= 0xDBFF && inLeft >= 4) {
+            char16_t next = *reinterpret_cast<const char16_t*>(in + 2);
+            if (next >= 0xDC00 && next <= 0xDFFF) units = 2;
+        }
+        if (singleByte && c >= 0x80 && c <= 0xFF && UndefinedBytes(codePage)[c - 0x80]) {
+            out += static_cast<char>(c);
+        } else {
+            out += '?';
+            if (lossy) *lossy = true;
+        }
+        in += units * sizeof(char16_t);
+        inLeft -= std::min(inLeft, units * sizeof(char16_t));
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (inLeft == 0) break;
+    }
+    return out;
+}
+
+std::u16string Utf8ToWide(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        char32_t cp;
+        std::size_t n;
+        if (c < 0x80) { cp = c; n = 1; }
+        else if (c >= 0xC2 && c < 0xE0) { cp = c & 0x1F; n = 2; }
+        else if (c >= 0xE0 && c < 0xF0) { cp = c & 0x0F; n = 3; }
+        else if (c >= 0xF0 && c < 0xF5) { cp = c & 0x07; n = 4; }
+        else { out += u'\uFFFD'; ++i; continue; }
+        if (i + n > s.size()) { out += u'\uFFFD'; ++i; continue; }
+        bool ok = true;
+        for (std::size_t k = 1; k < n; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) { ok = false; break; }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond U+10FFFF are invalid.
+        if (ok && ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+                   (cp >= 0xD800 && cp <= 0xDFFF)))
+            ok = false;
+        if (!ok) { out += u'\uFFFD'; ++i; continue; }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string WideToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;  // a lone surrogate
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+std::string AnsiToUtf8(std::string_view bytes, int codePage) {
+    if (Resolve(codePage) == 65001) return std::string(bytes);
+    return WideToUtf8(ToWide(bytes, codePage));
+}
+
+std::string Utf8ToAnsi(std::string_view utf8, int codePage) {
+    if (Resolve(codePage) == 65001) return std::string(utf8);
+    return FromWide(Utf8ToWide(utf8), codePage);
+}
+
+bool HasUtf16LeBom(std::string_view bytes) {
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
+
+std::u16string DecodeUtf16Le(std::string_view bytes) {
+    if (HasUtf16LeBom(bytes)) bytes.remove_prefix(2);
+    std::u16string out;
+    out.resize(bytes.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return out;
+}
+
+std::string EncodeUtf16Le(std::u16string_view text, bool withBom) {
+    std::string out;
+    out.reserve(text.size() * 2 + 2);
+    if (withBom) out += "\xFF\xFE";
+    for (char16_t c : text) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
+bool ReadUtf16File(const std::filesystem::path& path, std::u16string& out) {
+    out.clear();
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) return false;
+    out = DecodeUtf16Le(bytes);  // without a BOM the bytes are taken as UTF-16LE all the same
+    return true;
+}
+
+bool WriteUtf16File(const std::filesystem::path& path, std::u16string_view text) {
+    return WriteFileAtomic(path, EncodeUtf16Le(text, true));
+}
+
+}  // namespace pallix

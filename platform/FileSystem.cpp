@@ -1,0 +1,413 @@
+#include "platform/FileSystem.h"
+
+#include "platform/WinPath.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pallix {
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Length of the UTF-8 sequence starting at s[i] (1 for stray bytes).
+std::size_t CharLen(std::string_view s, std::size_t i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = 1;
+    if (c >= 0xF0 && c < 0xF8) n = 4;
+    else if (c >= 0xE0) n = 3;
+    else if (c >= 0xC0) n = 2;
+    if (n == 1 || i + n > s.size()) return 1;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    }
+    return n;
+}
+
+std::vector<std::string_view> Chars(std::string_view s) {
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = CharLen(s, i);
+        out.push_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+bool CharEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() == 1) return Upper(a[0]) == Upper(b[0]);
+    return a == b;
+}
+
+bool MatchChars(const std::vector<std::string_view>& p, const std::vector<std::string_view>& n) {
+    // Iterative wildcard match with back-tracking to the last '*'.
+    std::size_t pi = 0, ni = 0, starP = std::string::npos, starN = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && p[pi] == "*") {
+            starP = pi++;
+            starN = ni;
+        } else if (pi < p.size() && (p[pi] == "?" || CharEqual(p[pi], n[ni]))) {
+            ++pi;
+            ++ni;
+        } else if (starP != std::string::npos) {
+            pi = starP + 1;
+            ni = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == "*") ++pi;
+    return pi == p.size();
+}
+
+bool StatOf(const fs::path& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
+
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void SyncFolder(const fs::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool ModeReadOnly(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+// The file a write goes to: a symbolic link is followed so it stays a link.
+fs::path WriteTarget(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path, ec))) {
+        fs::path real = fs::weakly_canonical(path, ec);
+        if (!ec) return real;
+    }
+    return path;
+}
+
+// Copies the regular file `from` into a new temporary file beside `to` and
+// gives it the source's mode and modification time. Returns the temporary
+// path, or an empty path on failure.
+fs::path CopyToTemp(const fs::path& from, const fs::path& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return {};
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return {};
+    }
+    fs::path temp = TempSibling(to);
+    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return {};
+    }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (!WriteAll(out, std::string_view(buf, static_cast<std::size_t>(n)))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    if (ok) ok = ::fchmod(out, st.st_mode & 07777) == 0;
+    if (ok) {
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out, times);
+        ok = ::fsync(out) == 0;
+    }
+    if (::close(out) != 0) ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return {};
+    }
+    return temp;
+}
+
+// Puts `temp` in place of `to`: replacing it, or failing when it exists.
+bool PlaceTemp(const fs::path& temp, const fs::path& to, bool replace) {
+    int rc;
+    if (replace) {
+        rc = ::rename(temp.c_str(), to.c_str());
+    } else {
+        rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without RENAME_NOREPLACE: a hard link also refuses an existing name.
+            rc = ::link(temp.c_str(), to.c_str());
+            if (rc == 0) ::unlink(temp.c_str());
+        }
+    }
+    if (rc != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(to.parent_path());
+    return true;
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+}  // namespace
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+    if (pattern == "*" || pattern == "*.*") return true;  // "*.*" also matches names without a dot
+    auto p = Chars(pattern);
+    auto n = Chars(name);
+    if (MatchChars(p, n)) return true;
+    // A pattern ending in '.' matches a name without extension ("*." , "README.").
+    if (!p.empty() && p.back() == "." && name.find('.') == std::string_view::npos) {
+        p.pop_back();
+        return MatchChars(p, n);
+    }
+    return false;
+}
+
+std::vector<std::string> FindFiles(const fs::path& folder, std::string_view patterns, FindWhat what) {
+    std::vector<std::string> list;
+    for (std::size_t start = 0; start <= patterns.size();) {
+        std::size_t semi = patterns.find(';', start);
+        std::string_view item = patterns.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+        if (!item.empty()) list.emplace_back(item);
+        if (semi == std::string_view::npos) break;
+        start = semi + 1;
+    }
+    std::vector<std::string> names;
+    if (list.empty()) return names;
+    fs::path dir = ResolveCase(folder);
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name == "." || name == "..") continue;
+        if (name.front() == '.' && name.find(".~pallix-") != std::string::npos) continue;  // a write in progress
+        std::error_code se;
+        fs::file_status st = it->status(se);
+        if (se || st.type() == fs::file_type::not_found) continue;
+        bool isDir = fs::is_directory(st);
+        if (what == FindWhat::Files && isDir) continue;
+        if (what == FindWhat::Folders && !isDir) continue;
+        for (const auto& pat : list) {
+            if (WildcardMatch(pat, name)) {
+                names.push_back(name);
+                break;
+            }
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        if (NameLess(a, b)) return true;
+        if (NameLess(b, a)) return false;
+        return a < b;
+    });
+    return names;
+}
+
+bool FileExists(const fs::path& path) {
+    struct stat st {};
+    return StatOf(ResolveCase(path), st) && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const fs::path& path) {
+    struct stat st {};
+    return StatOf(ResolveCase(path), st) && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::uint64_t> FileSize(const fs::path& path) {
+    struct stat st {};
+    if (!StatOf(ResolveCase(path), st) || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool CopyFile(const fs::path& fromPath, const fs::path& toPath, bool failIfExists) {
+    fs::path from = ResolveCase(fromPath);
+    fs::path to = WriteTarget(ResolveCase(toPath));
+    struct stat src {}, dst {};
+    if (!StatOf(from, src) || !S_ISREG(src.st_mode)) return false;
+    if (StatOf(to, dst)) {
+        if (failIfExists || !S_ISREG(dst.st_mode)) return false;
+        if (src.st_dev == dst.st_dev && src.st_ino == dst.st_ino) return false;  // onto itself
+        if (ModeReadOnly(dst.st_mode)) return false;  // Windows refuses a read-only target
+    }
+    fs::path temp = CopyToTemp(from, to);
+    if (temp.empty()) return false;
+    return PlaceTemp(temp, to, !failIfExists);
+}
+
+bool MoveFile(const fs::path& fromPath, const fs::path& toPath, bool replace) {
+    fs::path from = ResolveCase(fromPath);
+    fs::path to = ResolveCase(toPath);
+    struct stat src {}, dst {};
+    if (::lstat(from.c_str(), &src) != 0) return false;
+    bool targetExists = ::lstat(to.c_str(), &dst) == 0;
+    if (targetExists && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino) {
+        // The same file under another case: rename to the name as written.
+        fs::path written = to.parent_path() / toPath.filename();
+        if (from == written) return true;
+        return ::rename(from.c_str(), written.c_str()) == 0;
+    }
+    if (targetExists) {
+        if (!replace) return false;
+        if (S_ISDIR(dst.st_mode) || S_ISDIR(src.st_mode)) return false;
+        if (ModeReadOnly(dst.st_mode)) return false;  // Windows refuses to replace a read-only file
+    }
+    int rc = replace ? ::rename(from.c_str(), to.c_str())
+                     : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
+        if (::lstat(to.c_str(), &dst) == 0) return false;
+        rc = ::rename(from.c_str(), to.c_str());
+    }
+    if (rc == 0) return true;
+    if (errno != EXDEV || !S_ISREG(src.st_mode)) return false;
+    // Another file system: copy beside the target, put it in place, delete the source.
+    fs::path temp = CopyToTemp(from, to);
+    if (temp.empty()) return false;
+    if (!PlaceTemp(temp, to, replace)) return false;
+    ::unlink(from.c_str());  // as MoveFileEx: the move succeeds even if the source stays
+    return true;
+}
+
+bool DeleteFile(const fs::path& pathIn) {
+    fs::path path = ResolveCase(pathIn);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return false;
+    if (!S_ISLNK(st.st_mode) && ModeReadOnly(st.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool CreateFolder(const fs::path& pathIn) {
+    fs::path path = ResolveCase(pathIn);
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    struct stat st {};
+    return errno == EEXIST && StatOf(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool CreateFolders(const fs::path& pathIn) {
+    fs::path path = ResolveCase(pathIn);
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    struct stat st {};
+    return StatOf(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool RemoveFolder(const fs::path& pathIn) {
+    fs::path path = ResolveCase(pathIn);
+    return ::rmdir(path.c_str()) == 0;
+}
+
+bool SetReadOnly(const fs::path& pathIn, bool readOnly) {
+    fs::path path = ResolveCase(pathIn);
+    struct stat st {};
+    if (!StatOf(path, st)) return false;
+    mode_t mode = st.st_mode & 07777;
+    if (readOnly) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    else mode |= S_IWUSR;
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+bool IsReadOnly(const fs::path& pathIn) {
+    struct stat st {};
+    return StatOf(ResolveCase(pathIn), st) && ModeReadOnly(st.st_mode);
+}
+
+bool ReadFileBytes(const fs::path& pathIn, std::string& out) {
+    out.clear();
+    fs::path path = ResolveCase(pathIn);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool WriteFileAtomic(const fs::path& pathIn, std::string_view bytes, bool ownerOnly) {
+    fs::path path = WriteTarget(ResolveCase(pathIn));
+    struct stat st {};
+    bool exists = StatOf(path, st);
+    if (exists && (!S_ISREG(st.st_mode) || ModeReadOnly(st.st_mode))) return false;
+    fs::path temp = TempSibling(path);
+    mode_t createMode = ownerOnly ? 0600 : 0666;  // the umask applies to a new file
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : createMode);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes);
+    if (ok && exists) {
+        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+        if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* keep our ownership */ }
+        }
+    }
+    if (ok) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(path.parent_path());
+    return true;
+}
+
+bool AppendToFile(const fs::path& pathIn, std::string_view bytes) {
+    fs::path path = ResolveCase(pathIn);
+    struct stat st {};
+    if (StatOf(path, st) && (!S_ISREG(st.st_mode) || ModeReadOnly(st.st_mode))) return false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes);
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+fs::path TempSibling(const fs::path& path) {
+    // A hidden name that no "*.ext" pattern of the target matches.
+    auto nonce = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::string name = "." + path.filename().string() + ".~pallix-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(g_tempCounter.fetch_add(1)) + "-" + std::to_string(nonce % 1000000007ULL);
+    return path.parent_path() / name;
+}
+
+}  // namespace pallix

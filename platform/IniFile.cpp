@@ -1,0 +1,415 @@
+#include "platform/IniFile.h"
+
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/WinPath.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace pallix {
+
+namespace {
+
+enum class Encoding { Ansi, Utf8Bom, Utf16Le };
+
+enum class LineKind { Blank, Comment, Section, Key };
+
+struct Line {
+    std::string raw;        // the line as stored (file encoding, no line end)
+    std::u16string text;    // decoded
+    bool changed = false;   // `text` replaces `raw` on writing
+    LineKind kind = LineKind::Blank;
+    std::u16string name;    // section or key name, trimmed
+    std::optional<std::u16string> value;  // key lines with '=': the value, trimmed
+};
+
+bool IsBlank(char16_t c) {
+    // As the profile functions: white space, CR and ^Z.
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == 0x1A;
+}
+
+std::u16string_view Trim(std::u16string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char16_t Fold(char16_t c) {
+    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
+    if (c < 0x80) return c;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 0x20);
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        // Latin Extended-A: mostly pairs (upper even, lower odd), shifted in two runs.
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 0) ? static_cast<char16_t>(c - 1) : c;
+        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        return (c % 2 == 1) ? static_cast<char16_t>(c - 1) : c;
+    }
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+    if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(c - 0x20);  // full-width letters
+    return c;
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    }
+    return true;
+}
+
+void Classify(Line& line) {
+    line.name.clear();
+    line.value.reset();
+    std::u16string_view t = Trim(line.text);
+    if (t.empty()) {
+        line.kind = LineKind::Blank;
+        return;
+    }
+    if (t.front() == u'[') {
+        std::size_t close = t.rfind(u']');
+        if (close != std::u16string_view::npos) {
+            line.kind = LineKind::Section;
+            line.name = std::u16string(Trim(t.substr(1, close - 1)));
+            return;
+        }
+        // Without ']' the line is an ordinary line, as Windows reads it.
+    }
+    if (t.front() == u';') {
+        line.kind = LineKind::Comment;
+        return;
+    }
+    line.kind = LineKind::Key;
+    std::size_t eq = t.find(u'=');
+    if (eq == std::u16string_view::npos) {
+        line.name = std::u16string(t);
+        return;
+    }
+    line.name = std::u16string(Trim(t.substr(0, eq)));
+    line.value = std::u16string(Trim(t.substr(eq + 1)));
+}
+
+struct Document {
+    bool exists = false;
+    Encoding encoding = Encoding::Ansi;
+    std::vector<Line> lines;
+};
+
+std::u16string Decode(std::string_view raw, Encoding enc) {
+    switch (enc) {
+    case Encoding::Utf16Le: return DecodeUtf16Le(raw);
+    case Encoding::Utf8Bom: return Utf8ToWide(raw);
+    case Encoding::Ansi: break;
+    }
+    return ToWide(raw);
+}
+
+std::string Encode(std::u16string_view text, Encoding enc) {
+    switch (enc) {
+    case Encoding::Utf16Le: return EncodeUtf16Le(text, false);
+    case Encoding::Utf8Bom: return WideToUtf8(text);
+    case Encoding::Ansi: break;
+    }
+    return FromWide(text);
+}
+
+// Reads the file afresh. A missing file gives an empty document; an existing
+// file that cannot be read gives nothing.
+std::optional<Document> Load(const std::filesystem::path& path) {
+    Document doc;
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) {
+        if (FileExists(path) || FolderExists(path)) return std::nullopt;
+        return doc;
+    }
+    doc.exists = true;
+    std::string_view body = bytes;
+    if (HasUtf16LeBom(body)) {
+        doc.encoding = Encoding::Utf16Le;
+        body.remove_prefix(2);
+    } else if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF") {
+        doc.encoding = Encoding::Utf8Bom;
+        body.remove_prefix(3);
+    }
+    auto addLine = [&](std::string_view raw, std::u16string text) {
+        Line line;
+        if (!text.empty() && text.back() == u'\r') {
+            text.pop_back();
+            raw.remove_suffix(doc.encoding == Encoding::Utf16Le ? 2 : 1);
+        }
+        line.raw = std::string(raw);
+        line.text = std::move(text);
+        Classify(line);
+        doc.lines.push_back(std::move(line));
+    };
+    if (doc.encoding == Encoding::Utf16Le) {
+        std::u16string all = DecodeUtf16Le(body);
+        std::size_t start = 0;
+        while (start < all.size()) {
+            std::size_t nl = all.find(u'\n', start);
+            std::size_t end = nl == std::u16string::npos ? all.size() : nl;
+            addLine(body.substr(start * 2, (end - start) * 2), all.substr(start, end - start));
+            if (nl == std::u16string::npos) break;
+            start = nl + 1;
+        }
+    } else {
+        // A line feed never occurs inside a character of the supported code pages.
+        std::size_t start = 0;
+        while (start < body.size()) {
+            std::size_t nl = body.find('\n', start);
+            std::size_t end = nl == std::string_view::npos ? body.size() : nl;
+            std::string_view raw = body.substr(start, end - start);
+            addLine(raw, Decode(raw, doc.encoding));
+            if (nl == std::string_view::npos) break;
+            start = nl + 1;
+        }
+    }
+    return doc;
+}
+
+std::string Serialize(const Document& doc) {
+    std::string out;
+    if (doc.encoding == Encoding::Utf16Le) out += "\xFF\xFE";
+    if (doc.encoding == Encoding::Utf8Bom) out += "\xEF\xBB\xBF";
+    std::string crlf = Encode(u"\r\n", doc.encoding);
+    for (const Line& line : doc.lines) {
+        out += line.changed ? Encode(line.text, doc.encoding) : line.raw;
+        out += crlf;
+    }
+    return out;
+}
+
+// Index of the first section line named `section`, or nothing.
+std::optional<std::size_t> FindSection(const Document& doc, std::u16string_view section) {
+    for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+        if (doc.lines[i].kind == LineKind::Section && SameName(doc.lines[i].name, section)) return i;
+    }
+    return std::nullopt;
+}
+
+std::size_t SectionEnd(const Document& doc, std::size_t header) {
+    std::size_t i = header + 1;
+    while (i < doc.lines.size() && doc.lines[i].kind != LineKind::Section) ++i;
+    return i;
+}
+
+// Index of the first line of the key in the first section of that name.
+std::optional<std::size_t> FindKey(const Document& doc, std::u16string_view section, std::u16string_view key) {
+    auto header = FindSection(doc, section);
+    if (!header) return std::nullopt;
+    std::size_t end = SectionEnd(doc, *header);
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        const Line& line = doc.lines[i];
+        if (line.kind == LineKind::Key && SameName(line.name, key)) return i;
+    }
+    return std::nullopt;
+}
+
+std::u16string StripQuotes(std::u16string_view v) {
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        return std::u16string(v.substr(1, v.size() - 2));
+    return std::u16string(v);
+}
+
+std::u16string StripTrailingSpaces(std::u16string_view v) {
+    while (!v.empty() && v.back() == u' ') v.remove_suffix(1);
+    return std::u16string(v);
+}
+
+// The value as GetPrivateProfileString returns it, or nothing.
+// Writes of this process are serialized, so two threads changing one file
+// do not lose each other's change (each write reads the file afresh).
+std::mutex g_writeMutex;
+
+std::optional<std::u16string> Lookup(const std::filesystem::path& path, std::u16string_view section,
+                                     std::u16string_view key) {
+    section = Trim(section);
+    key = Trim(key);
+    if (section.empty() || key.empty()) return std::nullopt;
+    auto doc = Load(path);
+    if (!doc || !doc->exists) return std::nullopt;
+    auto i = FindKey(*doc, section, key);
+    if (!i || !doc->lines[*i].value) return std::nullopt;
+    return StripQuotes(*doc->lines[*i].value);
+}
+
+}  // namespace
+
+// The shared write path of WriteString and WriteStringW.
+static bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool ownerOnly,
+                       std::u16string_view sectionIn, std::u16string_view keyIn, std::u16string_view valueIn) {
+    std::u16string section(Trim(sectionIn));
+    std::u16string key(Trim(keyIn));
+    if (section.empty() || key.empty()) return false;
+    std::u16string_view value = valueIn;
+    while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);  // as WritePrivateProfileString
+
+    std::lock_guard lock(g_writeMutex);
+    auto loaded = Load(path);
+    if (!loaded) return false;
+    Document& doc = *loaded;
+    bool created = !doc.exists;
+    if (created) doc.encoding = createUtf16 ? Encoding::Utf16Le : Encoding::Ansi;
+
+    auto makeLine = [](std::u16string text) {
+        Line line;
+        line.text = std::move(text);
+        line.changed = true;
+        Classify(line);
+        return line;
+    };
+
+    auto header = FindSection(doc, section);
+    if (!header) {
+        doc.lines.push_back(makeLine(u"[" + section + u"]"));
+        doc.lines.push_back(makeLine(key + u"=" + std::u16string(value)));
+    } else if (auto at = FindKey(doc, section, key)) {
+        Line& line = doc.lines[*at];
+        if (line.value && *line.value == value) return true;  // no change needed
+        line = makeLine(line.name + u"=" + std::u16string(value));  // the existing name keeps its case
+    } else {
+        // After the section's last line that is neither blank nor a comment.
+        std::size_t end = SectionEnd(doc, *header);
+        std::size_t after = *header;
+        for (std::size_t i = *header + 1; i < end; ++i) {
+            if (doc.lines[i].kind == LineKind::Key) after = i;
+        }
+        doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(after + 1),
+                         makeLine(key + u"=" + std::u16string(value)));
+    }
+    return WriteFileAtomic(path, Serialize(doc), created && ownerOnly);
+}
+
+IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+bool IniFile::Exists() const { return FileExists(path_); }
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+    auto v = Lookup(path_, ToWide(section), ToWide(key));
+    if (!v) {
+        while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
+        return std::string(def);
+    }
+    return FromWide(*v);
+}
+
+int IniFile::ReadInt(std::string_view section, std::string_view key, int def) const {
+    auto v = Lookup(path_, ToWide(section), ToWide(key));
+    if (!v || v->empty()) return def;
+    std::u16string_view s = *v;
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    bool negative = false;
+    if (!s.empty() && (s.front() == u'+' || s.front() == u'-')) {
+        negative = s.front() == u'-';
+        s.remove_prefix(1);
+    }
+    std::uint32_t n = 0;  // wraps like the 32-bit conversion of the profile functions
+    for (char16_t c : s) {
+        if (c < u'0' || c > u'9') break;
+        n = n * 10u + static_cast<std::uint32_t>(c - u'0');
+    }
+    if (negative) n = 0u - n;
+    return static_cast<int>(n);
+}
+
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    return WriteValue(path_, createUtf16_, ownerOnly_, ToWide(section), ToWide(key), ToWide(value));
+}
+
+bool IniFile::WriteInt(std::string_view section, std::string_view key, int value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+std::u16string IniFile::ReadStringW(std::u16string_view section, std::u16string_view key,
+                                    std::u16string_view def) const {
+    auto v = Lookup(path_, section, key);
+    return v ? *v : StripTrailingSpaces(def);
+}
+
+bool IniFile::WriteStringW(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+    return WriteValue(path_, createUtf16_, ownerOnly_, section, key, value);
+}
+
+bool IniFile::KeyExists(std::string_view sectionIn, std::string_view keyIn) const {
+    std::u16string section(Trim(ToWide(sectionIn)));
+    std::u16string key(Trim(ToWide(keyIn)));
+    if (section.empty() || key.empty()) return false;
+    auto doc = Load(path_);
+    if (!doc) return false;
+    auto i = FindKey(*doc, section, key);
+    return i && doc->lines[*i].value.has_value();
+}
+
+bool IniFile::SectionExists(std::string_view sectionIn) const {
+    std::u16string section(Trim(ToWide(sectionIn)));
+    if (section.empty()) return false;
+    auto doc = Load(path_);
+    return doc && FindSection(*doc, section).has_value();
+}
+
+bool IniFile::DeleteKey(std::string_view sectionIn, std::string_view keyIn) {
+    std::u16string section(Trim(ToWide(sectionIn)));
+    std::u16string key(Trim(ToWide(keyIn)));
+    std::lock_guard lock(g_writeMutex);
+    auto doc = Load(path_);
+    if (!doc) return false;
+    if (!doc->exists) return true;  // nothing to delete is no error, as on Windows
+    auto i = FindKey(*doc, section, key);
+    if (!i) return true;
+    doc->lines.erase(doc->lines.begin() + static_cast<std::ptrdiff_t>(*i));
+    return WriteFileAtomic(path_, Serialize(*doc));
+}
+
+bool IniFile::DeleteSection(std::string_view sectionIn) {
+    std::u16string section(Trim(ToWide(sectionIn)));
+    std::lock_guard lock(g_writeMutex);
+    auto doc = Load(path_);
+    if (!doc) return false;
+    if (!doc->exists) return true;
+    bool any = false;
+    for (std::size_t i = 0; i < doc->lines.size();) {
+        if (doc->lines[i].kind == LineKind::Section && SameName(doc->lines[i].name, section)) {
+            std::size_t end = SectionEnd(*doc, i);
+            doc->lines.erase(doc->lines.begin() + static_cast<std::ptrdiff_t>(i),
+                             doc->lines.begin() + static_cast<std::ptrdiff_t>(end));
+            any = true;
+        } else {
+            ++i;
+        }
+    }
+    if (!any) return true;
+    return WriteFileAtomic(path_, Serialize(*doc));
+}
+
+std::vector<std::string> IniFile::Sections() const {
+    std::vector<std::string> out;
+    auto doc = Load(path_);
+    if (!doc) return out;
+    for (const Line& line : doc->lines) {
+        if (line.kind == LineKind::Section) out.push_back(FromWide(line.name));
+    }
+    return out;
+}
+
+std::vector<std::string> IniFile::Keys(std::string_view sectionIn) const {
+    std::vector<std::string> out;
+    std::u16string section(Trim(ToWide(sectionIn)));
+    auto doc = Load(path_);
+    if (!doc) return out;
+    auto header = FindSection(*doc, section);
+    if (!header) return out;
+    std::size_t end = SectionEnd(*doc, *header);
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        const Line& line = doc->lines[i];
+        // Lines without '=' are not keys to the listing, as on Windows.
+        if (line.kind == LineKind::Key && line.value && !line.name.empty()) out.push_back(FromWide(line.name));
+    }
+    return out;
+}
+
+}  // namespace pallix

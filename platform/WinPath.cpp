@@ -1,0 +1,270 @@
+#include "platform/WinPath.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+namespace pallix {
+
+namespace {
+
+std::mutex g_programMutex;
+fs::path g_programOverride;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// The folder named by an environment value: a Linux path, or a Windows path
+// when it carries a drive letter or backslashes.
+fs::path EnvFolder(const std::string& value) {
+    if (value.find('\\') != std::string::npos || (value.size() >= 2 && IsLetter(value[0]) && value[1] == ':'))
+        return FromWindowsPath(value);
+    return fs::path(value).lexically_normal();
+}
+
+fs::path StripTrailingSeparator(fs::path p) {
+    std::string s = p.string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return fs::path(s);
+}
+
+fs::path Normalized(const fs::path& p) {
+    if (p.empty()) return p;
+    return StripTrailingSeparator(p.lexically_normal());
+}
+
+// Every mapped drive: letter and folder (drive C always included).
+std::vector<std::pair<char, fs::path>> MappedDrives() {
+    std::vector<std::pair<char, fs::path>> drives;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (auto folder = DriveFolder(letter)) drives.emplace_back(letter, Normalized(*folder));
+    }
+    return drives;
+}
+
+// `path` relative to `folder` when it lies inside it (or is it), component-wise.
+std::optional<fs::path> RelativeInside(const fs::path& path, const fs::path& folder) {
+    if (folder.empty()) return std::nullopt;
+    auto pi = path.begin();
+    for (auto fi = folder.begin(); fi != folder.end(); ++fi, ++pi) {
+        if (fi->empty()) continue;  // trailing separator
+        if (pi == path.end() || *pi != *fi) return std::nullopt;
+    }
+    fs::path rest;
+    for (; pi != path.end(); ++pi) {
+        if (!pi->empty()) rest /= *pi;
+    }
+    return rest;
+}
+
+}  // namespace
+
+std::optional<std::string> GetEnv(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+std::optional<fs::path> DriveFolder(char letter) {
+    if (!IsLetter(letter)) return std::nullopt;
+    letter = Upper(letter);
+    if (auto drives = GetEnv("PALLIX_DRIVES")) {
+        std::string_view list = *drives;
+        while (!list.empty()) {
+            std::size_t semi = list.find(';');
+            std::string item = Trim(list.substr(0, semi));
+            list = semi == std::string_view::npos ? std::string_view{} : list.substr(semi + 1);
+            std::size_t eq = item.find('=');
+            if (eq == std::string::npos) continue;
+            std::string name = Trim(std::string_view(item).substr(0, eq));
+            std::string folder = Trim(std::string_view(item).substr(eq + 1));
+            if (!name.empty() && name.back() == ':') name.pop_back();
+            if (name.size() != 1 || Upper(name[0]) != letter || folder.empty()) continue;
+            return fs::path(folder).lexically_normal();
+        }
+    }
+    if (letter != 'C') return std::nullopt;
+    // Drive C not named by PALLIX_DRIVES: "drive_c" beside the installation
+    // root, the root being the parent of the program's folder (POSInterface).
+    fs::path root = ProgramFolder().parent_path();
+    return root.parent_path() / "drive_c";
+}
+
+fs::path FromWindowsPath(std::string_view winPath, const fs::path& base) {
+    std::string s(winPath);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    fs::path result;
+    if (s.size() >= 2 && IsLetter(s[0]) && s[1] == ':') {
+        char letter = Upper(s[0]);
+        std::string rest = s.substr(2);
+        while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+        if (auto folder = DriveFolder(letter)) {
+            result = *folder / rest;
+        } else {
+            result = fs::path(std::string("/nonexistent-drive-") + letter) / rest;
+        }
+    } else if (!s.empty() && s.front() == '/') {
+        // Already a Linux path under a mapped drive folder: kept.
+        fs::path asIs = Normalized(fs::path(s));
+        for (const auto& [letter, folder] : MappedDrives()) {
+            (void)letter;
+            if (RelativeInside(asIs, folder)) return ResolveCase(asIs);
+        }
+        std::string rest = s;
+        while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+        auto folder = DriveFolder('C');
+        result = *folder / rest;
+    } else {
+        fs::path from = base;
+        if (from.empty()) {
+            std::error_code ec;
+            from = fs::current_path(ec);
+        }
+        result = from / s;
+    }
+    return ResolveCase(Normalized(result));
+}
+
+std::string ToWindowsPath(const fs::path& path) {
+    if (path.empty()) return {};
+    std::string written = path.string();
+    bool trailing = written.size() > 1 && written.back() == '/';
+    fs::path p = Normalized(path);
+    auto backslashed = [](std::string s) {
+        std::replace(s.begin(), s.end(), '/', '\\');
+        return s;
+    };
+    if (p.is_absolute()) {
+        std::optional<std::pair<char, fs::path>> best;
+        std::size_t bestLen = 0;
+        for (const auto& [letter, folder] : MappedDrives()) {
+            auto rel = RelativeInside(p, folder);
+            if (!rel) continue;
+            std::size_t len = std::distance(folder.begin(), folder.end());
+            if (!best || len > bestLen) {
+                best = std::make_pair(letter, *rel);
+                bestLen = len;
+            }
+        }
+        if (best) {
+            std::string out = std::string(1, best->first) + ":\\" + backslashed(best->second.string());
+            if (trailing && out.back() != '\\') out += '\\';
+            return out;
+        }
+    }
+    std::string out = backslashed(p.string());
+    if (trailing && !out.empty() && out.back() != '\\') out += '\\';
+    return out;
+}
+
+fs::path JoinWindows(const fs::path& folder, std::string_view relative) {
+    return FromWindowsPath(relative, folder);
+}
+
+fs::path WindowsFolder() {
+    if (auto dir = GetEnv("PALLIX_WINDIR"); dir && !dir->empty()) return ResolveCase(EnvFolder(*dir));
+    return ResolveCase(*DriveFolder('C') / "Windows");
+}
+
+void OverrideProgramPathForTesting(const fs::path& path) {
+    std::lock_guard lock(g_programMutex);
+    g_programOverride = path;
+}
+
+fs::path ProgramPath() {
+    {
+        std::lock_guard lock(g_programMutex);
+        if (!g_programOverride.empty()) return g_programOverride;
+    }
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    fs::path real = fs::canonical(exe, ec);
+    return ec ? exe : real;
+}
+
+fs::path ProgramFolder() { return ProgramPath().parent_path(); }
+
+std::string ProgramName() { return ProgramPath().stem().string(); }
+
+fs::path SiblingFolder(std::string_view name) {
+    return ResolveCase(ProgramFolder().parent_path() / std::string(name));
+}
+
+fs::path ResolveCase(const fs::path& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec) return path;
+
+    fs::path built = path.has_root_path() ? path.root_path() : fs::path();
+    bool lookup = true;  // the folder built so far exists
+    for (const fs::path& part : path.relative_path()) {
+        std::string name = part.string();
+        if (!lookup || name.empty() || name == "." || name == "..") {
+            built /= part;
+            if (lookup && !name.empty()) {
+                std::error_code e2;
+                lookup = fs::is_directory(built.empty() ? fs::path(".") : built, e2);
+            }
+            continue;
+        }
+        fs::path exact = built / part;
+        std::error_code e2;
+        if (fs::symlink_status(exact, e2).type() != fs::file_type::not_found && !e2) {
+            built = exact;
+            continue;
+        }
+        std::string found;
+        fs::path dir = built.empty() ? fs::path(".") : built;
+        std::error_code e3;
+        for (fs::directory_iterator it(dir, e3), end; !e3 && it != end; it.increment(e3)) {
+            std::string entry = it->path().filename().string();
+            if (!NamesEqual(entry, name)) continue;
+            if (found.empty() || NameLess(entry, found) || (!NameLess(found, entry) && entry < found)) found = entry;
+        }
+        if (found.empty()) {
+            built = exact;
+            lookup = false;
+        } else {
+            built /= found;
+        }
+    }
+    // Keep a trailing separator as written.
+    std::string written = path.string();
+    if (written.size() > 1 && written.back() == '/') {
+        std::string out = built.string();
+        if (out.empty() || out.back() != '/') out += '/';
+        return fs::path(out);
+    }
+    return built;
+}
+
+bool NamesEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Upper(a[i]) != Upper(b[i])) return false;
+    }
+    return true;
+}
+
+bool NameLess(std::string_view a, std::string_view b) {
+    // Upper-case folding, as NTFS orders names ('_' after the letters).
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto ca = static_cast<unsigned char>(Upper(a[i]));
+        auto cb = static_cast<unsigned char>(Upper(b[i]));
+        if (ca != cb) return ca < cb;
+    }
+    return a.size() < b.size();
+}
+
+}  // namespace pallix

@@ -1,0 +1,329 @@
+// File operations with Windows behaviour (platform/FileSystem.h).
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pallix;
+
+namespace {
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override { root_ = MakeTemp(fs::temp_directory_path()); }
+    void TearDown() override {
+        for (const auto& dir : cleanup_) {
+            std::error_code ec;
+            // Read-only files block nothing for root, but restore modes to be safe.
+            for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+                 it.increment(ec)) {
+                fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+            }
+            fs::remove_all(dir, ec);
+        }
+        fs::remove_all(root_);
+    }
+    fs::path MakeTemp(const fs::path& parent) {
+        std::string tmpl = (parent / "pallix-fs-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) return {};
+        if (!root_.empty()) cleanup_.push_back(tmpl);
+        return tmpl;
+    }
+    void Put(const fs::path& p, const std::string& bytes) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    std::string Get(const fs::path& p) {
+        std::string s;
+        EXPECT_TRUE(ReadFileBytes(p, s)) << p;
+        return s;
+    }
+    static mode_t Mode(const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+    std::vector<std::string> Entries() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path root_;
+    std::vector<fs::path> cleanup_;
+};
+
+}  // namespace
+
+TEST(FileSystemWildcard, Matches) {
+    EXPECT_TRUE(WildcardMatch("*.csv", "Sales.CSV"));
+    EXPECT_TRUE(WildcardMatch("*.CSV", "sales.csv"));
+    EXPECT_FALSE(WildcardMatch("*.csv", "sales.csv.bak"));
+    EXPECT_TRUE(WildcardMatch("KitchenPallix??????Sun.csv", "kitchenpallix200105sun.CSV"));
+    EXPECT_FALSE(WildcardMatch("KitchenPallix??????Sun.csv", "KitchenPallix20010Sun.csv"));
+    EXPECT_FALSE(WildcardMatch("KitchenPallix??????Sun.csv", "KitchenPallix2001055Sun.csv"));
+    EXPECT_TRUE(WildcardMatch("*", "anything.at.all"));
+    EXPECT_TRUE(WildcardMatch("*", ""));
+    EXPECT_TRUE(WildcardMatch("a*b*c", "aXXbYYc"));
+    EXPECT_TRUE(WildcardMatch("a*b*c", "abbbc"));
+    EXPECT_FALSE(WildcardMatch("a*b*c", "abbbcd"));
+    EXPECT_TRUE(WildcardMatch("**x", "abx"));
+    EXPECT_FALSE(WildcardMatch("?", ""));
+    EXPECT_TRUE(WildcardMatch("exact.txt", "EXACT.TXT"));
+    // "*.*" also matches a name without a dot, as on Windows.
+    EXPECT_TRUE(WildcardMatch("*.*", "README"));
+    // A pattern ending in '.' matches names without an extension.
+    EXPECT_TRUE(WildcardMatch("*.", "README"));
+    EXPECT_FALSE(WildcardMatch("*.", "readme.txt"));
+    // '?' stands for one character, also a multi-byte one.
+    EXPECT_TRUE(WildcardMatch("caf?.txt", "caf\xC3\xA9.txt"));
+    EXPECT_FALSE(WildcardMatch("caf??.txt", "caf\xC3\xA9.txt"));
+}
+
+TEST_F(FileSystemTest, FindFilesPatternListsAndOrder) {
+    for (const char* n : {"b.csv", "A.CSV", "c.txt", "_u.csv", "Z.csv", "d.log", "a.csv.bak"}) Put(root_ / n, "x");
+    fs::create_directories(root_ / "Folder.csv");
+    EXPECT_EQ(FindFiles(root_, "*.csv"), (std::vector<std::string>{"A.CSV", "b.csv", "Z.csv", "_u.csv"}));
+    EXPECT_EQ(FindFiles(root_, "*.csv; *.TXT"), (std::vector<std::string>{"A.CSV", "b.csv", "c.txt", "Z.csv", "_u.csv"}));
+    EXPECT_EQ(FindFiles(root_, "*.csv", FindWhat::Folders), (std::vector<std::string>{"Folder.csv"}));
+    EXPECT_EQ(FindFiles(root_, "*.csv", FindWhat::Both),
+              (std::vector<std::string>{"A.CSV", "b.csv", "Folder.csv", "Z.csv", "_u.csv"}));
+    EXPECT_EQ(FindFiles(root_, "*").size(), 7u);  // "." and ".." never appear
+    EXPECT_TRUE(FindFiles(root_, "").empty());
+    EXPECT_TRUE(FindFiles(root_ / "missing", "*").empty());
+    // The folder itself is found without regard to case.
+    Put(root_ / "Sub" / "x.csv", "x");
+    EXPECT_EQ(FindFiles(root_ / "SUB", "*.CSV"), (std::vector<std::string>{"x.csv"}));
+}
+
+TEST_F(FileSystemTest, ExistsAndSize) {
+    Put(root_ / "File.txt", "12345");
+    EXPECT_TRUE(FileExists(root_ / "File.txt"));
+    EXPECT_TRUE(FileExists(root_ / "FILE.TXT"));
+    EXPECT_FALSE(FileExists(root_));
+    EXPECT_TRUE(FolderExists(root_));
+    EXPECT_FALSE(FolderExists(root_ / "File.txt"));
+    EXPECT_FALSE(FileExists(root_ / "nope"));
+    EXPECT_EQ(FileSize(root_ / "file.txt"), std::optional<std::uint64_t>(5));
+    EXPECT_FALSE(FileSize(root_ / "nope").has_value());
+    EXPECT_FALSE(FileSize(root_).has_value());
+}
+
+TEST_F(FileSystemTest, CopyFile) {
+    Put(root_ / "a.txt", "alpha");
+    Put(root_ / "b.txt", "beta");
+    EXPECT_FALSE(CopyFile(root_ / "a.txt", root_ / "b.txt", true));
+    EXPECT_EQ(Get(root_ / "b.txt"), "beta");
+    EXPECT_TRUE(CopyFile(root_ / "a.txt", root_ / "b.txt", false));
+    EXPECT_EQ(Get(root_ / "b.txt"), "alpha");
+    EXPECT_TRUE(CopyFile(root_ / "A.TXT", root_ / "c.txt", true));
+    EXPECT_EQ(Get(root_ / "c.txt"), "alpha");
+    EXPECT_FALSE(CopyFile(root_ / "missing", root_ / "d.txt", false));
+    EXPECT_FALSE(CopyFile(root_ / "a.txt", root_ / "nofolder" / "d.txt", false));
+    EXPECT_FALSE(CopyFile(root_ / "a.txt", root_ / "a.txt", false));
+    EXPECT_EQ(Get(root_ / "a.txt"), "alpha");
+    // No temporary file is left behind.
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+}
+
+TEST_F(FileSystemTest, CopyFileKeepsTheReadOnlyAttributeAndRefusesAReadOnlyTarget) {
+    Put(root_ / "ro.txt", "ro");
+    ASSERT_TRUE(SetReadOnly(root_ / "ro.txt", true));
+    EXPECT_TRUE(CopyFile(root_ / "ro.txt", root_ / "copy.txt", false));
+    EXPECT_TRUE(IsReadOnly(root_ / "copy.txt"));
+    Put(root_ / "src.txt", "new");
+    EXPECT_FALSE(CopyFile(root_ / "src.txt", root_ / "copy.txt", false));
+    EXPECT_EQ(Get(root_ / "copy.txt"), "ro");
+}
+
+TEST_F(FileSystemTest, MoveFileWithoutReplace) {
+    Put(root_ / "a.txt", "alpha");
+    Put(root_ / "b.txt", "beta");
+    EXPECT_FALSE(MoveFile(root_ / "a.txt", root_ / "b.txt", false));
+    EXPECT_EQ(Get(root_ / "a.txt"), "alpha");
+    EXPECT_EQ(Get(root_ / "b.txt"), "beta");
+    EXPECT_TRUE(MoveFile(root_ / "A.txt", root_ / "c.txt", false));
+    EXPECT_FALSE(FileExists(root_ / "a.txt"));
+    EXPECT_EQ(Get(root_ / "c.txt"), "alpha");
+    EXPECT_FALSE(MoveFile(root_ / "missing", root_ / "d.txt", false));
+    // Folders move too.
+    fs::create_directories(root_ / "dir1");
+    EXPECT_TRUE(MoveFile(root_ / "dir1", root_ / "dir2", false));
+    EXPECT_TRUE(FolderExists(root_ / "dir2"));
+}
+
+TEST_F(FileSystemTest, MoveFileWithReplace) {
+    Put(root_ / "a.txt", "alpha");
+    Put(root_ / "b.txt", "beta");
+    EXPECT_TRUE(MoveFile(root_ / "a.txt", root_ / "B.TXT", true));
+    EXPECT_FALSE(FileExists(root_ / "a.txt"));
+    EXPECT_EQ(Get(root_ / "b.txt"), "alpha");
+    // A read-only target is not replaced, as on Windows.
+    Put(root_ / "c.txt", "gamma");
+    ASSERT_TRUE(SetReadOnly(root_ / "b.txt", true));
+    EXPECT_FALSE(MoveFile(root_ / "c.txt", root_ / "b.txt", true));
+    EXPECT_EQ(Get(root_ / "b.txt"), "alpha");
+    EXPECT_EQ(Get(root_ / "c.txt"), "gamma");
+}
+
+TEST_F(FileSystemTest, MoveFileChangesOnlyTheCaseOfAName) {
+    Put(root_ / "name.txt", "n");
+    EXPECT_TRUE(MoveFile(root_ / "name.txt", root_ / "NAME.TXT", false));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"NAME.TXT"}));
+}
+
+TEST_F(FileSystemTest, MoveFileAcrossFileSystems) {
+    struct stat a {}, b {};
+    if (::stat("/dev/shm", &b) != 0 || ::stat(root_.c_str(), &a) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    fs::path other = MakeTemp("/dev/shm");
+    ASSERT_FALSE(other.empty());
+    Put(root_ / "a.txt", "alpha");
+    ::chmod((root_ / "a.txt").c_str(), 0640);
+    EXPECT_TRUE(MoveFile(root_ / "a.txt", other / "a.txt", false));
+    EXPECT_FALSE(FileExists(root_ / "a.txt"));
+    EXPECT_EQ(Get(other / "a.txt"), "alpha");
+    EXPECT_EQ(Mode(other / "a.txt"), 0640u);
+
+    Put(root_ / "b.txt", "beta");
+    EXPECT_FALSE(MoveFile(root_ / "b.txt", other / "a.txt", false));
+    EXPECT_EQ(Get(other / "a.txt"), "alpha");
+    EXPECT_TRUE(FileExists(root_ / "b.txt"));
+    EXPECT_TRUE(MoveFile(root_ / "b.txt", other / "a.txt", true));
+    EXPECT_EQ(Get(other / "a.txt"), "beta");
+    EXPECT_FALSE(FileExists(root_ / "b.txt"));
+    // Nothing but the target in the other folder: the copy went through a temporary file.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(other)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt"}));
+}
+
+TEST_F(FileSystemTest, DeleteFileRefusesReadOnly) {
+    Put(root_ / "a.txt", "x");
+    ASSERT_TRUE(SetReadOnly(root_ / "a.txt", true));
+    EXPECT_TRUE(IsReadOnly(root_ / "A.TXT"));
+    EXPECT_FALSE(DeleteFile(root_ / "a.txt"));
+    EXPECT_TRUE(FileExists(root_ / "a.txt"));
+    ASSERT_TRUE(SetReadOnly(root_ / "a.txt", false));
+    EXPECT_FALSE(IsReadOnly(root_ / "a.txt"));
+    EXPECT_TRUE(DeleteFile(root_ / "A.txt"));
+    EXPECT_FALSE(FileExists(root_ / "a.txt"));
+    EXPECT_FALSE(DeleteFile(root_ / "a.txt"));
+    fs::create_directories(root_ / "dir");
+    EXPECT_FALSE(DeleteFile(root_ / "dir"));
+}
+
+TEST_F(FileSystemTest, ReadOnlyIsTheOwnerWriteBit) {
+    Put(root_ / "a.txt", "x");
+    ::chmod((root_ / "a.txt").c_str(), 0664);
+    ASSERT_TRUE(SetReadOnly(root_ / "a.txt", true));
+    EXPECT_EQ(Mode(root_ / "a.txt"), 0444u);
+    ASSERT_TRUE(SetReadOnly(root_ / "a.txt", false));
+    EXPECT_EQ(Mode(root_ / "a.txt"), 0644u);
+    ::chmod((root_ / "a.txt").c_str(), 0466);
+    EXPECT_TRUE(IsReadOnly(root_ / "a.txt"));
+    EXPECT_FALSE(SetReadOnly(root_ / "missing", true));
+    EXPECT_FALSE(IsReadOnly(root_ / "missing"));
+}
+
+TEST_F(FileSystemTest, Folders) {
+    EXPECT_TRUE(CreateFolder(root_ / "One"));
+    EXPECT_TRUE(FolderExists(root_ / "One"));
+    EXPECT_TRUE(CreateFolder(root_ / "ONE"));  // exists already (without regard to case)
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"One"}));
+    EXPECT_FALSE(CreateFolder(root_ / "x" / "y"));  // one level only
+    EXPECT_TRUE(CreateFolders(root_ / "x" / "y" / "z"));
+    EXPECT_TRUE(FolderExists(root_ / "X" / "Y" / "Z"));
+    EXPECT_TRUE(CreateFolders(root_ / "x" / "y" / "z"));
+    Put(root_ / "file", "x");
+    EXPECT_FALSE(CreateFolder(root_ / "file"));
+    EXPECT_FALSE(CreateFolders(root_ / "file" / "sub"));
+    EXPECT_FALSE(RemoveFolder(root_ / "x"));  // not empty
+    EXPECT_TRUE(RemoveFolder(root_ / "X" / "y" / "Z"));
+    EXPECT_FALSE(FolderExists(root_ / "x" / "y" / "z"));
+    EXPECT_FALSE(RemoveFolder(root_ / "missing"));
+}
+
+TEST_F(FileSystemTest, ReadFileBytes) {
+    std::string bytes("a\0b\r\n\xff", 6);
+    Put(root_ / "bin", bytes);
+    std::string got = "old";
+    EXPECT_TRUE(ReadFileBytes(root_ / "BIN", got));
+    EXPECT_EQ(got, bytes);
+    EXPECT_FALSE(ReadFileBytes(root_ / "missing", got));
+    EXPECT_TRUE(got.empty());
+    EXPECT_FALSE(ReadFileBytes(root_, got));
+}
+
+TEST_F(FileSystemTest, WriteFileAtomicNewFileModes) {
+    mode_t old = ::umask(022);
+    EXPECT_TRUE(WriteFileAtomic(root_ / "plain.txt", "plain"));
+    EXPECT_TRUE(WriteFileAtomic(root_ / "secret.ini", "secret", true));
+    ::umask(old);
+    EXPECT_EQ(Get(root_ / "plain.txt"), "plain");
+    EXPECT_EQ(Get(root_ / "secret.ini"), "secret");
+    EXPECT_EQ(Mode(root_ / "plain.txt"), 0644u);
+    EXPECT_EQ(Mode(root_ / "secret.ini"), 0600u);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"plain.txt", "secret.ini"}));
+}
+
+TEST_F(FileSystemTest, WriteFileAtomicKeepsTheModeAndReplacesTheFile) {
+    Put(root_ / "Data.ini", "old contents");
+    ::chmod((root_ / "Data.ini").c_str(), 0640);
+    struct stat before {};
+    ::stat((root_ / "Data.ini").c_str(), &before);
+    EXPECT_TRUE(WriteFileAtomic(root_ / "DATA.INI", "new", true));  // ownerOnly only applies to new files
+    EXPECT_EQ(Get(root_ / "Data.ini"), "new");
+    EXPECT_EQ(Mode(root_ / "Data.ini"), 0640u);
+    struct stat after {};
+    ::stat((root_ / "Data.ini").c_str(), &after);
+    EXPECT_NE(before.st_ino, after.st_ino);  // replaced by a rename, not rewritten in place
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Data.ini"}));
+}
+
+TEST_F(FileSystemTest, WriteFileAtomicFailures) {
+    EXPECT_FALSE(WriteFileAtomic(root_ / "missing" / "x.txt", "x"));
+    EXPECT_FALSE(FolderExists(root_ / "missing"));
+    Put(root_ / "ro.txt", "keep");
+    ASSERT_TRUE(SetReadOnly(root_ / "ro.txt", true));
+    EXPECT_FALSE(WriteFileAtomic(root_ / "ro.txt", "changed"));
+    EXPECT_EQ(Get(root_ / "ro.txt"), "keep");
+    fs::create_directories(root_ / "dir");
+    EXPECT_FALSE(WriteFileAtomic(root_ / "dir", "x"));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dir", "ro.txt"}));
+}
+
+TEST_F(FileSystemTest, WriteFileAtomicThroughASymbolicLink) {
+    Put(root_ / "real.txt", "old");
+    fs::create_symlink("real.txt", root_ / "link.txt");
+    EXPECT_TRUE(WriteFileAtomic(root_ / "link.txt", "new"));
+    EXPECT_TRUE(fs::is_symlink(root_ / "link.txt"));
+    EXPECT_EQ(Get(root_ / "real.txt"), "new");
+}
+
+TEST_F(FileSystemTest, AppendToFile) {
+    EXPECT_TRUE(AppendToFile(root_ / "log.txt", "one\r\n"));
+    EXPECT_TRUE(AppendToFile(root_ / "LOG.TXT", "two\r\n"));
+    EXPECT_EQ(Get(root_ / "log.txt"), "one\r\ntwo\r\n");
+    EXPECT_FALSE(AppendToFile(root_ / "missing" / "log.txt", "x"));
+    ASSERT_TRUE(SetReadOnly(root_ / "log.txt", true));
+    EXPECT_FALSE(AppendToFile(root_ / "log.txt", "three"));
+    EXPECT_EQ(Get(root_ / "log.txt"), "one\r\ntwo\r\n");
+}
+
+TEST_F(FileSystemTest, TempSibling) {
+    fs::path a = TempSibling(root_ / "Settings.ini");
+    fs::path b = TempSibling(root_ / "Settings.ini");
+    EXPECT_EQ(a.parent_path(), root_);
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(WildcardMatch("*.ini", a.filename().string()));
+    EXPECT_FALSE(fs::exists(a));
+    // FindFiles never lists a write in progress.
+    Put(a, "partial");
+    Put(root_ / "Settings.ini", "x");
+    EXPECT_EQ(FindFiles(root_, "*"), (std::vector<std::string>{"Settings.ini"}));
+}

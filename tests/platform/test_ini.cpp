@@ -1,0 +1,494 @@
+// INI files with the behaviour of the Windows profile functions
+// (platform/IniFile.h). Each case notes what GetPrivateProfileString and
+// WritePrivateProfileString give on Windows.
+#include "platform/IniFile.h"
+
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace pallix;
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "pallix-ini-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        path_ = root_ / "Test.ini";
+    }
+    void TearDown() override {
+        SetAnsiCodePageForTesting(0);
+        fs::remove_all(root_);
+    }
+    void Put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+    std::string Get() {
+        std::string s;
+        ReadFileBytes(path_, s);
+        return s;
+    }
+    std::vector<std::string> Entries() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static ino_t Inode(const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_ino;
+    }
+    static std::string Utf16(std::u16string_view text) { return EncodeUtf16Le(text, true); }
+
+    fs::path root_;
+    fs::path path_;
+};
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(IniFileTest, MissingFileGivesDefaults) {
+    IniFile ini(path_);
+    EXPECT_FALSE(ini.Exists());
+    EXPECT_EQ(ini.ReadString("A", "k", "def"), "def");
+    EXPECT_EQ(ini.ReadInt("A", "k", 42), 42);
+    EXPECT_EQ(ini.ReadStringW(u"A", u"k", u"wide"), u"wide");
+    EXPECT_FALSE(ini.KeyExists("A", "k"));
+    EXPECT_FALSE(ini.SectionExists("A"));
+    EXPECT_TRUE(ini.Sections().empty());
+    EXPECT_TRUE(ini.Keys("A").empty());
+    EXPECT_TRUE(ini.DeleteKey("A", "k"));  // nothing to delete is no error
+    EXPECT_TRUE(ini.DeleteSection("A"));
+    EXPECT_FALSE(ini.Exists());            // and creates nothing
+}
+
+TEST_F(IniFileTest, DefaultLosesTrailingBlanks) {
+    // GetPrivateProfileString strips trailing blanks from the default.
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("A", "k", "  x  "), "  x");
+    EXPECT_EQ(ini.ReadStringW(u"A", u"k", u"y "), u"y");
+}
+
+TEST_F(IniFileTest, BlanksAroundEqualsAndNames) {
+    Put("[Sec]\r\n  Key1  =  value one  \r\n\tKey2\t=\tv2\t\r\n");
+    IniFile ini(path_);
+    // Windows: name and value are trimmed; inner blanks stay.
+    EXPECT_EQ(ini.ReadString("Sec", "Key1"), "value one");
+    EXPECT_EQ(ini.ReadString("Sec", "Key2"), "v2");
+    // Names given to the lookup are trimmed too.
+    EXPECT_EQ(ini.ReadString("  Sec ", " Key1 "), "value one");
+    EXPECT_EQ(ini.Keys("Sec"), (Strings{"Key1", "Key2"}));
+}
+
+TEST_F(IniFileTest, BlanksInsideTheSectionBrackets) {
+    Put("[ Spaced Name ]\r\nk=v\r\n");
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("Spaced Name", "k"), "v");
+    EXPECT_EQ(ini.Sections(), (Strings{"Spaced Name"}));
+}
+
+TEST_F(IniFileTest, KeyBeforeAnySection) {
+    Put("Orphan=1\r\n[A]\r\nk=v\r\n");
+    IniFile ini(path_);
+    // Windows: a key before the first section belongs to no section and no lookup finds it.
+    EXPECT_EQ(ini.ReadString("", "Orphan", "def"), "def");
+    EXPECT_EQ(ini.ReadString("A", "Orphan", "def"), "def");
+    EXPECT_EQ(ini.Sections(), (Strings{"A"}));
+    // It is kept on writing.
+    ASSERT_TRUE(ini.WriteString("A", "k", "w"));
+    EXPECT_EQ(Get(), "Orphan=1\r\n[A]\r\nk=w\r\n");
+}
+
+TEST_F(IniFileTest, DuplicateSectionsFirstWins) {
+    Put("[A]\r\nk=1\r\n[B]\r\nb=2\r\n[a]\r\nk=2\r\nj=3\r\n");
+    IniFile ini(path_);
+    // Windows: lookups see the first section of the name only.
+    EXPECT_EQ(ini.ReadString("A", "k"), "1");
+    EXPECT_EQ(ini.ReadString("A", "j", "def"), "def");
+    EXPECT_FALSE(ini.KeyExists("A", "j"));
+    EXPECT_EQ(ini.Keys("a"), (Strings{"k"}));
+    EXPECT_EQ(ini.Sections(), (Strings{"A", "B", "a"}));
+    // A write goes to the first section, too.
+    ASSERT_TRUE(ini.WriteString("A", "j", "x"));
+    EXPECT_EQ(Get(), "[A]\r\nk=1\r\nj=x\r\n[B]\r\nb=2\r\n[a]\r\nk=2\r\nj=3\r\n");
+}
+
+TEST_F(IniFileTest, DuplicateKeysFirstWins) {
+    Put("[A]\r\nk=1\r\nK=2\r\n");
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("A", "k"), "1");
+    ASSERT_TRUE(ini.WriteString("A", "k", "9"));
+    EXPECT_EQ(Get(), "[A]\r\nk=9\r\nK=2\r\n");
+    // Deleting removes the first one; the second then shows.
+    ASSERT_TRUE(ini.DeleteKey("A", "K"));
+    EXPECT_EQ(ini.ReadString("A", "k"), "2");
+    EXPECT_EQ(Get(), "[A]\r\nK=2\r\n");
+}
+
+TEST_F(IniFileTest, QuotesAroundValues) {
+    Put("[A]\r\n"
+        "double=\"quoted value\"\r\n"
+        "single='single'\r\n"
+        "mismatch=\"open'\r\n"
+        "lone=\"\r\n"
+        "empty=\"\"\r\n"
+        "padded= \" both \" \r\n"
+        "inner=a \"b\" c\r\n"
+        "number=\"17\"\r\n");
+    IniFile ini(path_);
+    // Windows strips one pair of matching quotes around the whole value and nothing else.
+    EXPECT_EQ(ini.ReadString("A", "double"), "quoted value");
+    EXPECT_EQ(ini.ReadString("A", "single"), "single");
+    EXPECT_EQ(ini.ReadString("A", "mismatch"), "\"open'");
+    EXPECT_EQ(ini.ReadString("A", "lone"), "\"");
+    EXPECT_EQ(ini.ReadString("A", "empty", "def"), "");
+    EXPECT_EQ(ini.ReadString("A", "padded"), " both ");
+    EXPECT_EQ(ini.ReadString("A", "inner"), "a \"b\" c");
+    EXPECT_EQ(ini.ReadInt("A", "number", 0), 17);
+    EXPECT_EQ(ini.ReadStringW(u"A", u"double"), u"quoted value");
+}
+
+TEST_F(IniFileTest, MissingTrailingLineEnd) {
+    Put("[A]\r\nk=last");
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("A", "k"), "last");
+    ASSERT_TRUE(ini.WriteString("A", "j", "v"));
+    EXPECT_EQ(Get(), "[A]\r\nk=last\r\nj=v\r\n");
+}
+
+TEST_F(IniFileTest, ValueWithEqualsSign) {
+    Put("[A]\r\nformula = a=b=c\r\nurl=ftp://host/?x=1\r\n");
+    IniFile ini(path_);
+    // Windows: the name ends at the first '='; the rest is the value.
+    EXPECT_EQ(ini.ReadString("A", "formula"), "a=b=c");
+    EXPECT_EQ(ini.ReadString("A", "url"), "ftp://host/?x=1");
+    ASSERT_TRUE(ini.WriteString("A", "new", "x=y"));
+    EXPECT_EQ(IniFile(path_).ReadString("A", "new"), "x=y");
+}
+
+TEST_F(IniFileTest, Comments) {
+    Put("; header comment\r\n[A]\r\n;k=hidden\r\n  ; indented\r\nk=v ; not a comment\r\n[B]\r\n");
+    IniFile ini(path_);
+    // Windows: only a line starting with ';' is a comment; a ';' after a value is part of it.
+    EXPECT_EQ(ini.ReadString("A", "k"), "v ; not a comment");
+    EXPECT_EQ(ini.Keys("A"), (Strings{"k"}));
+    // Comment lines are kept on writing.
+    ASSERT_TRUE(ini.WriteString("A", "k", "w"));
+    ASSERT_TRUE(ini.WriteString("B", "x", "1"));
+    EXPECT_EQ(Get(), "; header comment\r\n[A]\r\n;k=hidden\r\n  ; indented\r\nk=w\r\n[B]\r\nx=1\r\n");
+}
+
+TEST_F(IniFileTest, CaseInsensitiveLookupCasePreservingWrite) {
+    Put("[Settings]\r\nKey=old\r\n");
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("SETTINGS", "kEy"), "old");
+    EXPECT_TRUE(ini.KeyExists("settings", "KEY"));
+    EXPECT_TRUE(ini.SectionExists("sEtTiNgS"));
+    // Windows: writing "KEY" updates the existing line, which keeps its name "Key".
+    ASSERT_TRUE(ini.WriteString("SETTINGS", "KEY", "new"));
+    EXPECT_EQ(Get(), "[Settings]\r\nKey=new\r\n");
+    // A new key gets the name as written.
+    ASSERT_TRUE(ini.WriteString("settings", "NewKey", "1"));
+    EXPECT_EQ(Get(), "[Settings]\r\nKey=new\r\nNewKey=1\r\n");
+}
+
+TEST_F(IniFileTest, NonAsciiNamesMatchWithoutRegardToCase) {
+    SetAnsiCodePageForTesting(1252);
+    Put("[\xC9t\xE9]\r\n\xC4nderung=1\r\n");  // [Été] Änderung=1 in code page 1252
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("\xE9T\xC9", "\xE4NDERUNG"), "1");
+    EXPECT_EQ(ini.ReadStringW(u"ÉTÉ", u"änderung"), u"1");
+}
+
+TEST_F(IniFileTest, DeleteKey) {
+    Put("[A]\r\n; note\r\nk=1\r\nj=2\r\n\r\n[B]\r\nk=3\r\n");
+    IniFile ini(path_);
+    ASSERT_TRUE(ini.DeleteKey("a", "K"));
+    EXPECT_EQ(Get(), "[A]\r\n; note\r\nj=2\r\n\r\n[B]\r\nk=3\r\n");
+    EXPECT_EQ(ini.ReadString("A", "k", "gone"), "gone");
+    EXPECT_EQ(ini.ReadString("B", "k"), "3");
+    // A missing key or section: true, file untouched.
+    ino_t before = Inode(path_);
+    EXPECT_TRUE(ini.DeleteKey("A", "missing"));
+    EXPECT_TRUE(ini.DeleteKey("Missing", "k"));
+    EXPECT_EQ(Inode(path_), before);
+}
+
+TEST_F(IniFileTest, DeleteSectionRemovesEverySectionOfTheName) {
+    Put("top=1\r\n[A]\r\nk=1\r\n; about A\r\n[B]\r\nb=2\r\n[a]\r\nk=3\r\n");
+    IniFile ini(path_);
+    ASSERT_TRUE(ini.DeleteSection("A"));
+    EXPECT_EQ(Get(), "top=1\r\n[B]\r\nb=2\r\n");
+    EXPECT_FALSE(ini.SectionExists("A"));
+    EXPECT_EQ(ini.Sections(), (Strings{"B"}));
+}
+
+TEST_F(IniFileTest, ListSectionsAndKeys) {
+    // Windows lists keys with '=' only (an empty value counts); lines without '=' are not keys.
+    Put("[s]\r\nname1=val1\r\nname2=\r\nname3\r\nname4=val4\r\n[Second]\r\n[third]\r\nx=1\r\n");
+    IniFile ini(path_);
+    EXPECT_EQ(ini.Sections(), (Strings{"s", "Second", "third"}));
+    EXPECT_EQ(ini.Keys("S"), (Strings{"name1", "name2", "name4"}));
+    EXPECT_TRUE(ini.Keys("Second").empty());
+    EXPECT_TRUE(ini.Keys("missing").empty());
+    EXPECT_EQ(ini.ReadString("s", "name3", "def"), "def");
+    EXPECT_FALSE(ini.KeyExists("s", "name3"));
+    EXPECT_TRUE(ini.KeyExists("s", "name2"));
+    EXPECT_EQ(ini.ReadString("s", "name2", "def"), "");
+    // Adding a key keeps the file usable.
+    ASSERT_TRUE(ini.WriteString("s", "name5", "val5"));
+    EXPECT_EQ(ini.Keys("s"), (Strings{"name1", "name2", "name4", "name5"}));
+}
+
+TEST_F(IniFileTest, WriteCreatesFileSectionAndKey) {
+    IniFile ini(path_);
+    ASSERT_TRUE(ini.WriteString("Main", "Key", "Value"));
+    EXPECT_TRUE(ini.Exists());
+    EXPECT_EQ(Get(), "[Main]\r\nKey=Value\r\n");
+    // A new section goes at the end.
+    ASSERT_TRUE(ini.WriteString("Other", "x", "1"));
+    EXPECT_EQ(Get(), "[Main]\r\nKey=Value\r\n[Other]\r\nx=1\r\n");
+    // A new key follows the section's last key.
+    ASSERT_TRUE(ini.WriteString("Main", "Second", "2"));
+    EXPECT_EQ(Get(), "[Main]\r\nKey=Value\r\nSecond=2\r\n[Other]\r\nx=1\r\n");
+    ASSERT_TRUE(ini.WriteInt("Other", "n", -5));
+    EXPECT_EQ(ini.ReadInt("Other", "n", 0), -5);
+    EXPECT_EQ(Get(), "[Main]\r\nKey=Value\r\nSecond=2\r\n[Other]\r\nx=1\r\nn=-5\r\n");
+}
+
+TEST_F(IniFileTest, NewKeyGoesBeforeTrailingBlankLinesAndComments) {
+    Put("[A]\r\nk=1\r\n\r\n; about B\r\n\r\n[B]\r\nb=1\r\n\r\n");
+    IniFile ini(path_);
+    ASSERT_TRUE(ini.WriteString("A", "j", "2"));
+    ASSERT_TRUE(ini.WriteString("B", "c", "3"));
+    EXPECT_EQ(Get(), "[A]\r\nk=1\r\nj=2\r\n\r\n; about B\r\n\r\n[B]\r\nb=1\r\nc=3\r\n\r\n");
+    // A section without keys takes its first key right after the header.
+    Put("[Empty]\r\n\r\n[Next]\r\n");
+    ASSERT_TRUE(ini.WriteString("Empty", "k", "v"));
+    EXPECT_EQ(Get(), "[Empty]\r\nk=v\r\n\r\n[Next]\r\n");
+}
+
+TEST_F(IniFileTest, NewSectionAfterTrailingBlankLines) {
+    Put("[A]\r\nk=1\r\n\r\n");
+    IniFile ini(path_);
+    ASSERT_TRUE(ini.WriteString("B", "x", "y"));
+    EXPECT_EQ(Get(), "[A]\r\nk=1\r\n\r\n[B]\r\nx=y\r\n");
+}
+
+TEST_F(IniFileTest, WriteStripsLeadingBlanksOfTheValue) {
+    IniFile ini(path_);
+    ASSERT_TRUE(ini.WriteString(" A ", " k ", "  value  "));
+    // WritePrivateProfileString drops the leading blanks; the trailing ones are trimmed on reading.
+    EXPECT_EQ(Get(), "[A]\r\nk=value  \r\n");
+    EXPECT_EQ(ini.ReadString("A", "k"), "value");
+    EXPECT_FALSE(ini.WriteString("", "k", "v"));
+    EXPECT_FALSE(ini.WriteString("A", "  ", "v"));
+}
+
+TEST_F(IniFileTest, LineEndsLfReadAndCrLfWritten) {
+    Put("[A]\nk=1\nj=2\n");
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("A", "j"), "2");
+    ASSERT_TRUE(ini.WriteString("A", "k", "3"));
+    EXPECT_EQ(Get(), "[A]\r\nk=3\r\nj=2\r\n");
+}
+
+TEST_F(IniFileTest, UntouchedLinesKeepTheirBytes) {
+    Put("[A]\r\n  k  =  1  \r\nodd line\r\n[B]\r\nx=\x81\xFE\r\n");
+    IniFile ini(path_);
+    ASSERT_TRUE(ini.WriteString("B", "y", "2"));
+    EXPECT_EQ(Get(), "[A]\r\n  k  =  1  \r\nodd line\r\n[B]\r\nx=\x81\xFE\r\ny=2\r\n");
+}
+
+TEST_F(IniFileTest, UnchangedValueDoesNotRewrite) {
+    Put("[A]\r\nk = same\r\n");
+    IniFile ini(path_);
+    ino_t before = Inode(path_);
+    ASSERT_TRUE(ini.WriteString("A", "K", "same"));
+    EXPECT_EQ(Inode(path_), before);
+    EXPECT_EQ(Get(), "[A]\r\nk = same\r\n");
+}
+
+TEST_F(IniFileTest, AtomicReplaceOnWrite) {
+    Put("[A]\r\nk=1\r\n");
+    ::chmod(path_.c_str(), 0640);
+    ino_t before = Inode(path_);
+    IniFile ini(path_);
+    ini.SetCreateOwnerOnly(true);  // new files only
+    ASSERT_TRUE(ini.WriteString("A", "k", "2"));
+    EXPECT_NE(Inode(path_), before);  // a new file renamed over the old one
+    EXPECT_EQ(Entries(), (Strings{"Test.ini"}));  // no temporary file left
+    struct stat st {};
+    ::stat(path_.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // an existing file keeps its mode
+}
+
+TEST_F(IniFileTest, NewFileOwnerOnly) {
+    IniFile ini(root_ / "Credentials.ini");
+    ini.SetCreateOwnerOnly(true);
+    ASSERT_TRUE(ini.WriteString("Ftp", "Password", "secret"));
+    struct stat st {};
+    ::stat((root_ / "Credentials.ini").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(IniFileTest, WriteIntoMissingFolderFails) {
+    IniFile ini(root_ / "missing" / "x.ini");
+    EXPECT_FALSE(ini.WriteString("A", "k", "v"));
+    EXPECT_FALSE(fs::exists(root_ / "missing"));
+}
+
+TEST_F(IniFileTest, WriteToReadOnlyFileFails) {
+    Put("[A]\r\nk=1\r\n");
+    ASSERT_TRUE(SetReadOnly(path_, true));
+    IniFile ini(path_);
+    EXPECT_FALSE(ini.WriteString("A", "k", "2"));
+    EXPECT_EQ(ini.ReadString("A", "k"), "1");
+}
+
+TEST_F(IniFileTest, PathIsResolvedWithoutRegardToCase) {
+    Put("[A]\r\nk=1\r\n");
+    IniFile ini(root_ / "TEST.INI");
+    EXPECT_TRUE(ini.Exists());
+    EXPECT_EQ(ini.ReadString("A", "k"), "1");
+    ASSERT_TRUE(ini.WriteString("A", "k", "2"));
+    EXPECT_EQ(Entries(), (Strings{"Test.ini"}));
+    EXPECT_EQ(Get(), "[A]\r\nk=2\r\n");
+}
+
+TEST_F(IniFileTest, ReadIntLikeGetPrivateProfileInt) {
+    Put("[N]\r\n"
+        "minus=-1\r\nplus=+1\r\nwrap=4294967296\r\nwrap1=4294967297\r\nnegwrap=-4294967297\r\n"
+        "trail=42A94967297\r\nletters=B4294967297\r\nblank=\r\npadded=  12  \r\nbig=2147483648\r\n"
+        "hex=0x1F\r\n");
+    IniFile ini(path_);
+    // Results of the Windows test suite for GetPrivateProfileInt (as int).
+    EXPECT_EQ(ini.ReadInt("N", "minus", 5), -1);
+    EXPECT_EQ(ini.ReadInt("N", "plus", 5), 1);
+    EXPECT_EQ(ini.ReadInt("N", "wrap", 5), 0);
+    EXPECT_EQ(ini.ReadInt("N", "wrap1", 5), 1);
+    EXPECT_EQ(ini.ReadInt("N", "negwrap", 5), -1);
+    EXPECT_EQ(ini.ReadInt("N", "trail", 5), 42);
+    EXPECT_EQ(ini.ReadInt("N", "letters", 5), 0);
+    EXPECT_EQ(ini.ReadInt("N", "missing", 5), 5);
+    EXPECT_EQ(ini.ReadInt("N", "blank", 5), 5);  // an empty value gives the default
+    EXPECT_EQ(ini.ReadInt("N", "padded", 5), 12);
+    EXPECT_EQ(ini.ReadInt("N", "big", 5), -2147483647 - 1);
+    EXPECT_EQ(ini.ReadInt("N", "hex", 5), 0);  // decimal digits only
+}
+
+TEST_F(IniFileTest, EightBitFileReadAndWritten) {
+    SetAnsiCodePageForTesting(1252);
+    Put("[Caf\xE9]\r\nName=Cr\xE8me br\xFBl\xE9\r\n");
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("Caf\xE9", "Name"), "Cr\xE8me br\xFBl\xE9");
+    EXPECT_EQ(ini.ReadStringW(u"Café", u"Name"), u"Crème brûlé");
+    ASSERT_TRUE(ini.WriteStringW(u"Café", u"Größe", u"groß €"));
+    ASSERT_TRUE(ini.WriteString("Caf\xE9", "Raw", "\xE4\x80"));
+    // The file stays 8-bit in the ANSI code page.
+    EXPECT_EQ(Get(), "[Caf\xE9]\r\nName=Cr\xE8me br\xFBl\xE9\r\nGr\xF6\xDF" "e=gro\xDF \x80\r\nRaw=\xE4\x80\r\n");
+    EXPECT_EQ(ini.ReadStringW(u"CAFÉ", u"raw"), u"ä€");
+}
+
+TEST_F(IniFileTest, EightBitFileInAnotherCodePage) {
+    SetAnsiCodePageForTesting(1251);
+    Put("[\xCC\xE5\xED\xFE]\r\n\xC1\xEB\xFE\xE4\xEE=\xD1\xF3\xEF\r\n");  // [Меню] Блюдо=Суп
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadStringW(u"меню", u"БЛЮДО"), u"Суп");
+    ASSERT_TRUE(ini.WriteStringW(u"Меню", u"Цена", u"100"));
+    EXPECT_EQ(Get(), "[\xCC\xE5\xED\xFE]\r\n\xC1\xEB\xFE\xE4\xEE=\xD1\xF3\xEF\r\n\xD6\xE5\xED\xE0=100\r\n");
+}
+
+TEST_F(IniFileTest, Utf16FileReadAndWritten) {
+    SetAnsiCodePageForTesting(1252);
+    std::string original = Utf16(u"[Menu]\r\nItem=Crème ☕\r\n; 注释\r\n[Other]\r\nx=1\r\n");
+    Put(original);
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadStringW(u"menu", u"item"), u"Crème ☕");
+    // 8-bit reading converts to the ANSI code page ('?' for what it lacks).
+    EXPECT_EQ(ini.ReadString("Menu", "Item"), "Cr\xE8me ?");
+    EXPECT_EQ(ini.Sections(), (Strings{"Menu", "Other"}));
+    ASSERT_TRUE(ini.WriteStringW(u"Menu", u"名前", u"寿司"));
+    ASSERT_TRUE(ini.WriteString("Other", "x", "\xE9"));
+    // The file stays UTF-16LE with its BOM.
+    EXPECT_EQ(Get(), Utf16(u"[Menu]\r\nItem=Crème ☕\r\n名前=寿司\r\n; 注释\r\n[Other]\r\nx=é\r\n"));
+    EXPECT_EQ(ini.ReadStringW(u"Menu", u"名前"), u"寿司");
+}
+
+TEST_F(IniFileTest, Utf16FileWithLfLineEnds) {
+    Put(Utf16(u"[A]\nk=v\n"));
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("A", "k"), "v");
+    ASSERT_TRUE(ini.WriteString("A", "j", "w"));
+    EXPECT_EQ(Get(), Utf16(u"[A]\r\nk=v\r\nj=w\r\n"));
+}
+
+TEST_F(IniFileTest, NewFileAsUtf16) {
+    IniFile ini(path_);
+    ini.SetCreateAsUtf16(true);
+    ASSERT_TRUE(ini.WriteStringW(u"Sección", u"Clé", u"Wert ß"));
+    EXPECT_EQ(Get(), Utf16(u"[Sección]\r\nClé=Wert ß\r\n"));
+    EXPECT_EQ(ini.ReadStringW(u"SECCIÓN", u"clé"), u"Wert ß");
+    // An existing 8-bit file stays 8-bit even when new files would be UTF-16.
+    IniFile eight(root_ / "Eight.ini");
+    ASSERT_TRUE(eight.WriteString("A", "k", "1"));
+    eight.SetCreateAsUtf16(true);
+    ASSERT_TRUE(eight.WriteString("A", "j", "2"));
+    std::string bytes;
+    ReadFileBytes(root_ / "Eight.ini", bytes);
+    EXPECT_EQ(bytes, "[A]\r\nk=1\r\nj=2\r\n");
+}
+
+TEST_F(IniFileTest, Utf8FileWithBomKeepsItsEncoding) {
+    Put("\xEF\xBB\xBF[A]\r\nk=caf\xC3\xA9\r\n");
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadStringW(u"A", u"k"), u"café");
+    ASSERT_TRUE(ini.WriteStringW(u"A", u"j", u"ü"));
+    EXPECT_EQ(Get(), "\xEF\xBB\xBF[A]\r\nk=caf\xC3\xA9\r\nj=\xC3\xBC\r\n");
+}
+
+TEST_F(IniFileTest, EachCallReadsTheFileAfresh) {
+    IniFile a(path_);
+    IniFile b(path_);
+    ASSERT_TRUE(a.WriteString("S", "k", "1"));
+    EXPECT_EQ(b.ReadString("S", "k"), "1");
+    ASSERT_TRUE(b.WriteString("S", "k", "2"));
+    EXPECT_EQ(a.ReadString("S", "k"), "2");
+    Put("[S]\r\nk=3\r\n");
+    EXPECT_EQ(a.ReadString("S", "k"), "3");
+}
+
+TEST_F(IniFileTest, SectionHeaderWithoutClosingBracketIsNoSection) {
+    Put("[A]\r\nk=1\r\n[Broken\r\nj=2\r\n");
+    IniFile ini(path_);
+    EXPECT_EQ(ini.Sections(), (Strings{"A"}));
+    EXPECT_EQ(ini.ReadString("A", "j"), "2");
+    EXPECT_FALSE(ini.SectionExists("Broken"));
+}
+
+TEST_F(IniFileTest, ConcurrentWritersInOneProcessLoseNothing) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([this, t] {
+            IniFile ini(path_);
+            for (int i = 0; i < 10; ++i) ini.WriteInt("T" + std::to_string(t), "k" + std::to_string(i), i);
+        });
+    }
+    for (auto& th : threads) th.join();
+    IniFile ini(path_);
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(ini.Keys("T" + std::to_string(t)).size(), 10u);
+        EXPECT_EQ(ini.ReadInt("T" + std::to_string(t), "k9", -1), 9);
+    }
+    EXPECT_EQ(Entries(), (Strings{"Test.ini"}));
+}

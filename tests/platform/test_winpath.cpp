@@ -1,0 +1,245 @@
+// Windows paths, drives and the program's folders (platform/WinPath.h).
+#include "platform/WinPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdlib.h>
+#include <unistd.h>
+
+using namespace pallix;
+
+namespace {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+class WinPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "pallix-winpath-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+    }
+    void TearDown() override {
+        OverrideProgramPathForTesting({});
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    void Touch(const fs::path& p) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+    }
+    fs::path root_;
+};
+
+}  // namespace
+
+TEST_F(WinPathTest, GetEnvTellsUnsetFromEmpty) {
+    {
+        ScopedEnv e("PALLIX_TEST_VARIABLE", nullptr);
+        EXPECT_FALSE(GetEnv("PALLIX_TEST_VARIABLE").has_value());
+    }
+    {
+        ScopedEnv e("PALLIX_TEST_VARIABLE", "");
+        ASSERT_TRUE(GetEnv("PALLIX_TEST_VARIABLE").has_value());
+        EXPECT_EQ(*GetEnv("PALLIX_TEST_VARIABLE"), "");
+    }
+    {
+        ScopedEnv e("PALLIX_TEST_VARIABLE", "abc");
+        EXPECT_EQ(GetEnv("PALLIX_TEST_VARIABLE").value_or(""), "abc");
+    }
+}
+
+TEST_F(WinPathTest, DriveCDefaultsToDriveCBesideTheInstallationRoot) {
+    ScopedEnv drives("PALLIX_DRIVES", nullptr);
+    // <root>/install/POSInterface/PCPallix: the installation root is <root>/install.
+    OverrideProgramPathForTesting(root_ / "install" / "POSInterface" / "PCPallix");
+    EXPECT_EQ(DriveFolder('C'), root_ / "drive_c");
+    EXPECT_EQ(DriveFolder('c'), root_ / "drive_c");
+    EXPECT_FALSE(DriveFolder('D').has_value());
+    EXPECT_FALSE(DriveFolder('1').has_value());
+}
+
+TEST_F(WinPathTest, DrivesFromEnvironment) {
+    ScopedEnv drives("PALLIX_DRIVES", "C=/srv/pallix/c; d = /mnt/d ;E:=/media/e/;junk;F=");
+    EXPECT_EQ(DriveFolder('C'), fs::path("/srv/pallix/c"));
+    EXPECT_EQ(DriveFolder('D'), fs::path("/mnt/d"));
+    EXPECT_EQ(DriveFolder('e'), fs::path("/media/e/"));
+    EXPECT_FALSE(DriveFolder('F').has_value());
+    EXPECT_FALSE(DriveFolder('G').has_value());
+}
+
+TEST_F(WinPathTest, DriveCStaysMappedWhenTheListLeavesItOut) {
+    ScopedEnv drives("PALLIX_DRIVES", "D=/mnt/d");
+    OverrideProgramPathForTesting(root_ / "install" / "POSInterface" / "PCPallix");
+    EXPECT_EQ(DriveFolder('C'), root_ / "drive_c");
+}
+
+TEST_F(WinPathTest, FromWindowsPathAbsoluteForms) {
+    std::string spec = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string();
+    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    // A trailing backslash is dropped: the result names the folder.
+    EXPECT_EQ(FromWindowsPath("C:\\POSDataForXWC\\"), root_ / "c" / "POSDataForXWC");
+    EXPECT_EQ(FromWindowsPath("C:\\POSDataForXWC\\file.csv"), root_ / "c" / "POSDataForXWC" / "file.csv");
+    EXPECT_EQ(FromWindowsPath("c:/a/b"), root_ / "c" / "a" / "b");
+    EXPECT_EQ(FromWindowsPath("D:\\x"), root_ / "d" / "x");
+    EXPECT_EQ(FromWindowsPath("C:"), root_ / "c");
+    EXPECT_EQ(FromWindowsPath("C:\\"), root_ / "c");
+    // A leading backslash means the root of drive C.
+    EXPECT_EQ(FromWindowsPath("\\out\\today"), root_ / "c" / "out" / "today");
+    // "." and ".." are folded as Windows does.
+    EXPECT_EQ(FromWindowsPath("C:\\a\\.\\b\\..\\c"), root_ / "c" / "a" / "c");
+    // Unmapped drive: a path every file operation fails on.
+    EXPECT_EQ(FromWindowsPath("Q:\\x\\y.txt"), fs::path("/nonexistent-drive-Q/x/y.txt"));
+}
+
+TEST_F(WinPathTest, FromWindowsPathKeepsALinuxPathUnderADriveFolder) {
+    std::string spec = "C=" + (root_ / "c").string();
+    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    fs::path already = root_ / "c" / "data" / "x.ini";
+    EXPECT_EQ(FromWindowsPath(already.string()), already);
+    EXPECT_EQ(FromWindowsPath(FromWindowsPath("C:\\data\\x.ini").string()), already);
+}
+
+TEST_F(WinPathTest, FromWindowsPathRelative) {
+    EXPECT_EQ(FromWindowsPath("Data\\Inbox", root_), root_ / "Data" / "Inbox");
+    EXPECT_EQ(FromWindowsPath("..\\up.txt", root_ / "sub"), root_ / "up.txt");
+    EXPECT_EQ(FromWindowsPath("rel.txt"), (fs::current_path() / "rel.txt").lexically_normal());
+}
+
+TEST_F(WinPathTest, FromWindowsPathResolvesCase) {
+    std::string spec = "C=" + (root_ / "c").string();
+    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    Touch(root_ / "c" / "POSDataForXWC" / "Kitchen.CSV");
+    EXPECT_EQ(FromWindowsPath("c:\\posdataforxwc\\KITCHEN.csv"), root_ / "c" / "POSDataForXWC" / "Kitchen.CSV");
+    // A new file keeps the name as written, inside the existing folder.
+    EXPECT_EQ(FromWindowsPath("C:\\POSDATAFORXWC\\New\\File.txt"), root_ / "c" / "POSDataForXWC" / "New" / "File.txt");
+}
+
+TEST_F(WinPathTest, ToWindowsPath) {
+    std::string spec = "C=" + (root_ / "c").string() + ";D=" + (root_ / "c" / "mnt" / "d").string();
+    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    EXPECT_EQ(ToWindowsPath(root_ / "c" / "POSDataForXWC" / "a.csv"), "C:\\POSDataForXWC\\a.csv");
+    EXPECT_EQ(ToWindowsPath(root_ / "c" / "POSDataForXWC/"), "C:\\POSDataForXWC\\");
+    EXPECT_EQ(ToWindowsPath(root_ / "c"), "C:\\");
+    // The drive whose folder is the longest match wins.
+    EXPECT_EQ(ToWindowsPath(root_ / "c" / "mnt" / "d" / "x"), "D:\\x");
+    // Not under a drive folder: the Linux path with backslashes.
+    EXPECT_EQ(ToWindowsPath("/elsewhere/file"), "\\elsewhere\\file");
+    EXPECT_EQ(ToWindowsPath("Data/Inbox"), "Data\\Inbox");
+    // Round trip.
+    EXPECT_EQ(ToWindowsPath(FromWindowsPath("C:\\POSDataForXWC\\file.csv")), "C:\\POSDataForXWC\\file.csv");
+}
+
+TEST_F(WinPathTest, JoinWindows) {
+    EXPECT_EQ(JoinWindows(root_, "Data\\Inbox"), root_ / "Data" / "Inbox");
+    fs::create_directories(root_ / "DATA");
+    EXPECT_EQ(JoinWindows(root_, "data\\Inbox"), root_ / "DATA" / "Inbox");
+    std::string spec = "C=" + (root_ / "c").string();
+    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    EXPECT_EQ(JoinWindows(root_, "C:\\abs"), root_ / "c" / "abs");
+}
+
+TEST_F(WinPathTest, WindowsFolder) {
+    std::string spec = "C=" + (root_ / "c").string();
+    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    {
+        ScopedEnv windir("PALLIX_WINDIR", nullptr);
+        EXPECT_EQ(WindowsFolder(), root_ / "c" / "Windows");
+        fs::create_directories(root_ / "c" / "WINDOWS");
+        EXPECT_EQ(WindowsFolder(), root_ / "c" / "WINDOWS");
+    }
+    {
+        ScopedEnv windir("PALLIX_WINDIR", (root_ / "win").c_str());
+        EXPECT_EQ(WindowsFolder(), root_ / "win");
+    }
+    {
+        ScopedEnv windir("PALLIX_WINDIR", "C:\\WinNT");
+        EXPECT_EQ(WindowsFolder(), root_ / "c" / "WinNT");
+    }
+}
+
+TEST_F(WinPathTest, ProgramPathIsTheRealExecutable) {
+    OverrideProgramPathForTesting({});
+    fs::path exe = ProgramPath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_TRUE(exe.is_absolute());
+    EXPECT_EQ(exe, fs::canonical("/proc/self/exe"));
+    EXPECT_EQ(ProgramName(), "tests_platform");
+    EXPECT_EQ(ProgramFolder(), exe.parent_path());
+}
+
+TEST_F(WinPathTest, ProgramPathOverride) {
+    OverrideProgramPathForTesting(root_ / "POSInterface" / "PCPallix.exe");
+    EXPECT_EQ(ProgramPath(), root_ / "POSInterface" / "PCPallix.exe");
+    EXPECT_EQ(ProgramFolder(), root_ / "POSInterface");
+    EXPECT_EQ(ProgramName(), "PCPallix");
+    OverrideProgramPathForTesting(root_ / "YRQ Pallix" / "YRQeod");
+    EXPECT_EQ(ProgramName(), "YRQeod");
+    OverrideProgramPathForTesting({});
+    EXPECT_EQ(ProgramName(), "tests_platform");
+}
+
+TEST_F(WinPathTest, SiblingFolder) {
+    OverrideProgramPathForTesting(root_ / "POSInterface" / "PCPallix");
+    EXPECT_EQ(SiblingFolder("YRQ Pallix"), root_ / "YRQ Pallix");
+    fs::create_directories(root_ / "YRQ PALLIX");
+    EXPECT_EQ(SiblingFolder("YRQ Pallix"), root_ / "YRQ PALLIX");
+}
+
+TEST_F(WinPathTest, ResolveCase) {
+    Touch(root_ / "Alpha" / "Beta" / "File.Txt");
+    // Existing as written: unchanged.
+    EXPECT_EQ(ResolveCase(root_ / "Alpha" / "Beta" / "File.Txt"), root_ / "Alpha" / "Beta" / "File.Txt");
+    EXPECT_EQ(ResolveCase(root_ / "ALPHA" / "beta" / "FILE.TXT"), root_ / "Alpha" / "Beta" / "File.Txt");
+    // The missing tail is kept as written.
+    EXPECT_EQ(ResolveCase(root_ / "alpha" / "NEW" / "Name.TXT"), root_ / "Alpha" / "NEW" / "Name.TXT");
+    EXPECT_EQ(ResolveCase(root_ / "alpha/"), fs::path((root_ / "Alpha").string() + "/"));
+    EXPECT_EQ(ResolveCase(fs::path()), fs::path());
+}
+
+TEST_F(WinPathTest, ResolveCaseTakesTheFirstInNameOrderWhenNamesDifferOnlyInCase) {
+    Touch(root_ / "abc");
+    Touch(root_ / "ABC");
+    Touch(root_ / "Abc");
+    EXPECT_EQ(ResolveCase(root_ / "aBC"), root_ / "ABC");
+}
+
+TEST_F(WinPathTest, ResolveCaseOfARelativePath) {
+    Touch(root_ / "Sub" / "X.txt");
+    std::error_code ec;
+    fs::path old = fs::current_path();
+    fs::current_path(root_);
+    fs::path got = ResolveCase("sub/x.TXT");
+    fs::current_path(old, ec);
+    EXPECT_EQ(got, fs::path("Sub/X.txt"));
+}
+
+TEST_F(WinPathTest, NamesEqualAndNameLess) {
+    EXPECT_TRUE(NamesEqual("KitchenPallix.CSV", "kitchenpallix.csv"));
+    EXPECT_FALSE(NamesEqual("a", "ab"));
+    EXPECT_FALSE(NamesEqual("\xC3\xA9", "\xC3\x89"));  // only ASCII letters fold
+    EXPECT_TRUE(NameLess("apple", "Banana"));
+    EXPECT_TRUE(NameLess("APPLE", "banana"));
+    EXPECT_FALSE(NameLess("Apple", "apple"));
+    EXPECT_FALSE(NameLess("apple", "Apple"));
+    EXPECT_TRUE(NameLess("a", "ab"));
+    // As NTFS orders names: letters fold to upper case, so '_' sorts after them.
+    EXPECT_TRUE(NameLess("abc", "a_c"));
+    EXPECT_TRUE(NameLess("file1", "file2"));
+}
