@@ -6,8 +6,13 @@
 // the connection's name. Hanging up runs PALLIX_HANGUP_COMMAND with that
 // name as its argument. Unset, dialling fails with code 623 ("The system
 // could not find the phone book entry for this connection.").
+// A dial command that fails tells why by its exit code: 2 to 127 are the
+// remote-access error less 600 (76 line busy, 78 no answer, 91 access
+// denied); 1 gives 651; 128 and above (an end by a signal) 631. A dial
+// command that cannot be started gives 623.
 
 #include <string>
+#include <vector>
 
 namespace pallix {
 
@@ -21,6 +26,12 @@ int Dial(const std::string& number, const std::string& user, const std::string& 
          DialConnection& out);
 // Hangs up one connection this program made.
 bool HangUp(DialConnection& connection);
+// Hangs up every connection this program made and still holds, and stops a
+// dial under way (which then fails with 631). 0 on success, else the code
+// of the first hang-up that failed.
+int HangUpAllConnections();
+// The names of the connections this program made and still holds.
+std::vector<std::string> DialConnections();
 std::string DialErrorText(int code);
 
 }  // namespace pallix

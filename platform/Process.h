@@ -21,6 +21,11 @@ struct StartOptions {
     std::filesystem::path workingFolder;     // empty: inherit
     bool hidden = false;                     // a GUI child runs on Qt's offscreen platform
     std::map<std::string, std::string> env;  // added to (or replacing in) the inherited environment
+    // Descriptors the child gets as its standard input, output and error
+    // (-1: inherited). The caller keeps and closes its own copies.
+    int stdinFd = -1;
+    int stdoutFd = -1;
+    int stderrFd = -1;
 };
 
 class Process {

@@ -1,0 +1,504 @@
+#include "platform/FtpClient.h"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+
+namespace pallix {
+
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Reply {
+    int code = 0;
+    std::string text;
+};
+
+// libcurl's list of strings, freed with it.
+class CurlList {
+public:
+    CurlList() = default;
+    ~CurlList() { curl_slist_free_all(list_); }
+    CurlList(const CurlList&) = delete;
+    CurlList& operator=(const CurlList&) = delete;
+    void Add(const std::string& text) { list_ = curl_slist_append(list_, text.c_str()); }
+    curl_slist* Get() const { return list_; }
+
+private:
+    curl_slist* list_ = nullptr;
+};
+
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = path.find('/', start);
+        const size_t end = slash == std::string::npos ? path.size() : slash;
+        parts.push_back(path.substr(start, end - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return parts;
+}
+
+bool HasControlCharacters(const std::string& text) {
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) return true;
+    }
+    return false;
+}
+
+// The quoted path of a 257 reply: `257 "/a ""b""" is the current directory.`
+std::optional<std::string> QuotedPath(const std::string& reply) {
+    const auto open = reply.find('"');
+    if (open == std::string::npos) return std::nullopt;
+    std::string path;
+    for (size_t i = open + 1; i < reply.size(); ++i) {
+        if (reply[i] != '"') {
+            path += reply[i];
+        } else if (i + 1 < reply.size() && reply[i + 1] == '"') {
+            path += '"';
+            ++i;
+        } else {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+struct FtpClient::Impl {
+    CURL* curl = nullptr;
+    FtpOptions options;
+    bool connected = false;
+    std::string folder = "/";  // absolute, as the server names it
+    std::string lastReply;
+    int lastReplyCode = 0;
+
+    // The replies of the operation under way, complete ones in `replies`.
+    std::vector<Reply> replies;
+    Reply partial;
+    bool inMultiLine = false;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    ~Impl() { Close(); }
+
+    void Close() {
+        if (curl) curl_easy_cleanup(curl);  // sends QUIT on a live connection
+        curl = nullptr;
+        connected = false;
+    }
+
+    void Fail(const std::string& text) {
+        lastReply = text;
+        lastReplyCode = 0;
+    }
+
+    // Server replies arrive here a line at a time. Lines that are not part
+    // of a reply (libcurl's own header lines for a size query) are dropped.
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
+        auto* impl = static_cast<Impl*>(self);
+        std::string line(data, size * count);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        const bool numbered = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                              std::isdigit(static_cast<unsigned char>(line[1])) &&
+                              std::isdigit(static_cast<unsigned char>(line[2]));
+        const char mark = line.size() > 3 ? line[3] : ' ';
+        if (impl->inMultiLine) {
+            impl->partial.text += "\n" + line;
+            if (numbered && std::atoi(line.substr(0, 3).c_str()) == impl->partial.code && mark == ' ') {
+                impl->replies.push_back(impl->partial);
+                impl->inMultiLine = false;
+            }
+        } else if (numbered && (mark == ' ' || mark == '-')) {
+            impl->partial = Reply{std::atoi(line.substr(0, 3).c_str()), line};
+            if (mark == '-') {
+                impl->inMultiLine = true;
+            } else {
+                impl->replies.push_back(impl->partial);
+            }
+        }
+        return size * count;
+    }
+
+    std::string HostPart() const {
+        if (options.host.find(':') != std::string::npos && options.host.front() != '[') {
+            return "[" + options.host + "]";
+        }
+        return options.host;
+    }
+
+    std::string Escape(const std::string& text) const {
+        char* escaped = curl_easy_escape(curl, text.c_str(), static_cast<int>(text.size()));
+        std::string result = escaped ? escaped : "";
+        curl_free(escaped);
+        return result;
+    }
+
+    // "%2F" makes libcurl start at the server's root ("CWD /") and then
+    // enter each folder in turn, whatever folder it was in before.
+    std::string FolderUrl(const std::string& absolute) const {
+        std::string url = "ftp://" + HostPart() + ":" + std::to_string(options.port) + "/%2F";
+        for (const auto& part : SplitPath(absolute)) {
+            if (!part.empty()) url += "/" + Escape(part);
+        }
+        return url + "/";
+    }
+
+    // `path` made absolute against the current folder, "." and ".." resolved.
+    std::string Resolve(const std::string& path) const {
+        std::vector<std::string> parts;
+        if (path.empty() || path.front() != '/') {
+            for (auto& part : SplitPath(folder)) {
+                if (!part.empty()) parts.push_back(part);
+            }
+        }
+        for (auto& part : SplitPath(path)) {
+            if (part.empty() || part == ".") continue;
+            if (part == "..") {
+                if (!parts.empty()) parts.pop_back();
+            } else {
+                parts.push_back(part);
+            }
+        }
+        std::string result;
+        for (const auto& part : parts) result += "/" + part;
+        return result.empty() ? "/" : result;
+    }
+
+    struct Target {
+        std::string folder;  // absolute
+        std::string name;
+        std::string Path() const { return (folder == "/" ? "" : folder) + "/" + name; }
+    };
+
+    // A remote file name checked and split into its folder and name.
+    std::optional<Target> FileTarget(const std::string& remoteName) {
+        if (!connected) {
+            Fail("Not connected.");
+            return std::nullopt;
+        }
+        if (HasControlCharacters(remoteName) || remoteName.empty() || remoteName.back() == '/') {
+            Fail("Invalid remote file name.");
+            return std::nullopt;
+        }
+        const std::string absolute = Resolve(remoteName);
+        const auto slash = absolute.rfind('/');
+        const std::string name = absolute.substr(slash + 1);
+        if (name.empty()) {
+            Fail("Invalid remote file name.");
+            return std::nullopt;
+        }
+        return Target{slash == 0 ? "/" : absolute.substr(0, slash), name};
+    }
+
+    std::string FileUrl(const Target& target) const { return FolderUrl(target.folder) + Escape(target.name); }
+
+    // Options every operation starts from; the connection itself stays.
+    void Prepare(const std::string& url) {
+        curl_easy_reset(curl);
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(curl, CURLOPT_USERNAME, options.user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, options.password.c_str());
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        // Without a body, libcurl hands its own header lines to the body
+        // writer too: dropped unless an operation wants the body.
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) {
+            return size * count;
+        });
+        const long connectSeconds = static_cast<long>(options.connectTimeout.count());
+        const long stallSeconds = static_cast<long>(options.stallTimeout.count());
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectSeconds);
+        curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, connectSeconds * 1000L);
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
+        if (!options.passive) curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+    }
+
+    // Runs the prepared operation and records its reply: the server's last
+    // one, or libcurl's error text (code 0) when the failure was not the
+    // server's answer.
+    bool Perform() {
+        replies.clear();
+        inMultiLine = false;
+        errorText[0] = '\0';
+        const CURLcode rc = curl_easy_perform(curl);
+        const bool serverRefused = !replies.empty() && replies.back().code >= 400;
+        if (rc == CURLE_OK || serverRefused) {
+            if (!replies.empty()) {
+                lastReply = replies.back().text;
+                lastReplyCode = replies.back().code;
+            }
+        } else {
+            Fail(errorText[0] ? errorText : curl_easy_strerror(rc));
+        }
+        return rc == CURLE_OK;
+    }
+
+    // A transfer of the file at `url` in the given type. The bytes go as
+    // they are in either type (as on the original platform; libcurl's own
+    // text mode would change line ends on the way). The type is asked for
+    // just before the transfer, so it never depends on the type libcurl
+    // believes the connection is in.
+    bool Transfer(const std::string& url, bool binary, const std::function<void()>& setup) {
+        CurlList types;
+        types.Add(binary ? "TYPE I" : "TYPE A");
+        Prepare(url);
+        curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+        curl_easy_setopt(curl, CURLOPT_PREQUOTE, types.Get());
+        setup();
+        return Perform();
+    }
+
+    // Runs FTP commands (each with absolute paths) after entering the
+    // current folder; the last reply is the last command's.
+    bool Commands(const std::vector<std::string>& commands) {
+        CurlList list;
+        for (const auto& command : commands) list.Add(command);
+        Prepare(FolderUrl(folder));
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, list.Get());
+        return Perform();
+    }
+
+    std::optional<std::vector<std::string>> ListFolder(const std::string& absolute) {
+        std::string body;
+        Prepare(FolderUrl(absolute));
+        curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION,
+                         +[](char* data, size_t size, size_t count, void* out) {
+                             static_cast<std::string*>(out)->append(data, size * count);
+                             return size * count;
+                         });
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        if (!Perform()) return std::nullopt;
+        std::vector<std::string> names;
+        size_t start = 0;
+        while (start < body.size()) {
+            size_t end = body.find('\n', start);
+            if (end == std::string::npos) end = body.size();
+            std::string name = body.substr(start, end - start);
+            if (!name.empty() && name.back() == '\r') name.pop_back();
+            // Some servers answer with paths.
+            const auto slash = name.rfind('/');
+            if (slash != std::string::npos) name = name.substr(slash + 1);
+            if (!name.empty() && name != "." && name != "..") names.push_back(name);
+            start = end + 1;
+        }
+        return names;
+    }
+};
+
+FtpClient::FtpClient() : impl_(std::make_unique<Impl>()) {}
+
+FtpClient::~FtpClient() = default;
+
+bool FtpClient::Connect(const FtpOptions& options) {
+    GlobalInit();
+    impl_->Close();
+    impl_->options = options;
+    impl_->folder = "/";
+    if (options.host.empty() || HasControlCharacters(options.host) || HasControlCharacters(options.user) ||
+        HasControlCharacters(options.password) || options.port <= 0 || options.port > 65535) {
+        impl_->Fail("Invalid host, port, user name or password.");
+        return false;
+    }
+    impl_->curl = curl_easy_init();
+    if (!impl_->curl) {
+        impl_->Fail("Out of memory.");
+        return false;
+    }
+    // Logging in on the login folder: libcurl asks for it (PWD) at once.
+    impl_->Prepare("ftp://" + impl_->HostPart() + ":" + std::to_string(options.port) + "/");
+    curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L);
+    const bool ok = impl_->Perform();
+    if (!ok) {
+        const std::string reply = impl_->lastReply;
+        const int code = impl_->lastReplyCode;
+        impl_->Close();
+        impl_->lastReply = reply;
+        impl_->lastReplyCode = code;
+        return false;
+    }
+    for (const auto& reply : impl_->replies) {
+        if (reply.code == 257) {
+            if (auto path = QuotedPath(reply.text); path && !path->empty() && path->front() == '/') {
+                impl_->folder = impl_->Resolve(*path);
+            }
+        }
+    }
+    impl_->connected = true;
+    return true;
+}
+
+bool FtpClient::Connected() const { return impl_->connected; }
+
+void FtpClient::Quit() { impl_->Close(); }
+
+bool FtpClient::ChangeFolder(const std::string& folder) {
+    if (!impl_->connected) {
+        impl_->Fail("Not connected.");
+        return false;
+    }
+    if (folder.empty() || HasControlCharacters(folder)) {
+        impl_->Fail("Invalid remote folder name.");
+        return false;
+    }
+    const std::string target = impl_->Resolve(folder);
+    // libcurl enters the folder from the root, one CWD at a time; any
+    // refusal leaves the current folder as it was.
+    impl_->Prepare(impl_->FolderUrl(target));
+    curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L);
+    if (!impl_->Perform()) return false;
+    impl_->folder = target;
+    return true;
+}
+
+std::string FtpClient::CurrentFolder() const { return impl_->folder; }
+
+bool FtpClient::Put(const std::filesystem::path& local, const std::string& remoteName, bool binary) {
+    const auto target = impl_->FileTarget(remoteName);
+    if (!target) return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(local, ec)) {
+        impl_->Fail("No such local file: " + local.string());
+        return false;
+    }
+    std::FILE* file = std::fopen(local.c_str(), "rb");
+    if (!file) {
+        impl_->Fail("Cannot open the local file " + local.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    const auto size = std::filesystem::file_size(local, ec);
+    CURL* curl = impl_->curl;
+    const bool ok = impl_->Transfer(impl_->FileUrl(*target), binary, [&] {
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &std::fread);
+        curl_easy_setopt(curl, CURLOPT_READDATA, file);
+        if (!ec) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    });
+    std::fclose(file);
+    return ok;
+}
+
+bool FtpClient::Get(const std::string& remoteName, const std::filesystem::path& local, bool binary) {
+    const auto target = impl_->FileTarget(remoteName);
+    if (!target) return false;
+    // The file comes into a temporary file beside `local`, which takes its
+    // place only when all of it arrived.
+    const std::filesystem::path folder = local.has_parent_path() ? local.parent_path() : ".";
+    std::string pattern = (folder / ("." + local.filename().string() + ".partXXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        impl_->Fail("Cannot create a file in " + folder.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    const std::filesystem::path temporary = pattern;
+    // mkstemp's owner-only mode would outlive the rename.
+    struct stat existing {};
+    fchmod(fd, stat(local.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        std::filesystem::remove(temporary);
+        impl_->Fail("Cannot write the local file " + local.string());
+        return false;
+    }
+    CURL* curl = impl_->curl;
+    bool ok = impl_->Transfer(impl_->FileUrl(*target), binary, [&] {
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &std::fwrite);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+        // No SIZE before it: servers refuse SIZE in text type.
+        if (!binary) curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    });
+    const bool written = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    std::fclose(file);
+    if (ok && !written) {
+        impl_->Fail("Cannot write the local file " + local.string());
+        ok = false;
+    }
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(temporary, local, ec);
+        if (ec) {
+            impl_->Fail("Cannot replace the local file " + local.string() + ": " + ec.message());
+            ok = false;
+        }
+    }
+    if (!ok) std::filesystem::remove(temporary, ec);
+    return ok;
+}
+
+std::optional<std::int64_t> FtpClient::Size(const std::string& remoteName) {
+    const auto target = impl_->FileTarget(remoteName);
+    if (!target) return std::nullopt;
+    // Without a body libcurl asks SIZE. Servers answer it in binary type
+    // only, which a text transfer may have left unset.
+    CurlList binaryType;
+    binaryType.Add("TYPE I");
+    impl_->Prepare(impl_->FileUrl(*target));
+    curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(impl_->curl, CURLOPT_QUOTE, binaryType.Get());
+    if (!impl_->Perform()) return std::nullopt;
+    curl_off_t length = -1;
+    curl_easy_getinfo(impl_->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length < 0) return std::nullopt;
+    return static_cast<std::int64_t>(length);
+}
+
+bool FtpClient::Exists(const std::string& remoteName) {
+    const auto target = impl_->FileTarget(remoteName);
+    if (!target) return false;
+    const auto names = impl_->ListFolder(target->folder);
+    if (!names) return false;
+    for (const auto& name : *names) {
+        if (name == target->name) return true;
+    }
+    return false;
+}
+
+bool FtpClient::Delete(const std::string& remoteName) {
+    const auto target = impl_->FileTarget(remoteName);
+    if (!target) return false;
+    return impl_->Commands({"DELE " + target->Path()});
+}
+
+bool FtpClient::Rename(const std::string& from, const std::string& to) {
+    const auto source = impl_->FileTarget(from);
+    if (!source) return false;
+    const auto destination = impl_->FileTarget(to);
+    if (!destination) return false;
+    return impl_->Commands({"RNFR " + source->Path(), "RNTO " + destination->Path()});
+}
+
+std::optional<std::vector<std::string>> FtpClient::List() {
+    if (!impl_->connected) {
+        impl_->Fail("Not connected.");
+        return std::nullopt;
+    }
+    return impl_->ListFolder(impl_->folder);
+}
+
+const std::string& FtpClient::LastReply() const { return impl_->lastReply; }
+
+int FtpClient::LastReplyCode() const { return impl_->lastReplyCode; }
+
+}  // namespace pallix

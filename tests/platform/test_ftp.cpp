@@ -1,0 +1,294 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/FtpClient.h"
+#include "platform/Process.h"
+#include "tests/platform/ChildProcessTestUtil.h"
+
+namespace pallix {
+namespace {
+
+using namespace testutil;
+
+constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kUser = "kitchen";
+constexpr const char* kPassword = "s3cret-Pass";
+
+bool HavePyftpdlib() {
+    static const bool have = [] {
+        Process probe;
+        if (!probe.Start({kPython, {"-c", "import pyftpdlib"}, {}, false, {}})) return false;
+        return probe.Wait(std::chrono::seconds(60)) && probe.ExitCode() == 0;
+    }();
+    return have;
+}
+
+// The test's FTP server on 127.0.0.1, ended with the test (or when its
+// standard input closes, should the test process die).
+class FtpServer {
+public:
+    explicit FtpServer(const std::filesystem::path& root) {
+        int input[2];
+        int output[2];
+        if (pipe2(input, O_CLOEXEC) != 0) return;
+        if (pipe2(output, O_CLOEXEC) != 0) {
+            close(input[0]);
+            close(input[1]);
+            return;
+        }
+        StartOptions options;
+        options.program = kPython;
+        options.args = {std::string(PALLIX_TEST_DATA_DIR) + "/platform/ftpserver.py", root.string(), kUser,
+                        kPassword, "--watch-stdin"};
+        options.stdinFd = input[0];
+        options.stdoutFd = output[1];
+        const bool started = process_.Start(options);
+        close(input[0]);
+        close(output[1]);
+        stdin_ = input[1];
+        if (started) port_ = ReadPort(output[0]);
+        close(output[0]);
+    }
+    ~FtpServer() { Stop(); }
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    int Port() const { return port_; }
+
+    void Stop() {
+        if (process_.Running()) {
+            process_.Terminate();
+            process_.Wait(std::chrono::seconds(30));
+        }
+        if (stdin_ >= 0) close(stdin_);
+        stdin_ = -1;
+    }
+
+private:
+    static int ReadPort(int fd) {
+        std::string line;
+        while (line.find('\n') == std::string::npos) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, 30000) <= 0) return 0;
+            char buffer[64];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return 0;
+            line.append(buffer, static_cast<size_t>(n));
+        }
+        return std::atoi(line.c_str());
+    }
+
+    Process process_;
+    int stdin_ = -1;
+    int port_ = 0;
+};
+
+class FtpTest : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
+        std::filesystem::create_directories(root() / "sub" / "deeper");
+        server_ = std::make_unique<FtpServer>(root());
+        ASSERT_GT(server_->Port(), 0) << "the test FTP server did not start";
+    }
+
+    std::filesystem::path root() const { return temp_ / "root"; }
+    std::filesystem::path local() const { return temp_ / "local"; }
+
+    FtpOptions Options(const std::string& password = kPassword) const {
+        FtpOptions options;
+        options.host = "127.0.0.1";
+        options.port = server_->Port();
+        options.user = kUser;
+        options.password = password;
+        options.passive = GetParam();
+        options.connectTimeout = std::chrono::seconds(20);
+        options.stallTimeout = std::chrono::seconds(20);
+        return options;
+    }
+
+    void ConnectOrFail() {
+        ASSERT_TRUE(client_.Connect(Options())) << client_.LastReply();
+        std::filesystem::create_directories(local());
+    }
+
+    TempFolder temp_{"ftp"};
+    std::unique_ptr<FtpServer> server_;
+    FtpClient client_;
+};
+
+std::string AllByteValues() {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    return bytes + std::string("\r\n\0\n\r", 5);
+}
+
+TEST_P(FtpTest, LoginAndCheckedFolderChanges) {
+    ConnectOrFail();
+    EXPECT_TRUE(client_.Connected());
+    EXPECT_EQ(client_.CurrentFolder(), "/");
+
+    EXPECT_TRUE(client_.ChangeFolder("sub")) << client_.LastReply();
+    EXPECT_EQ(client_.CurrentFolder(), "/sub");
+    EXPECT_FALSE(client_.ChangeFolder("missing"));
+    EXPECT_EQ(client_.LastReplyCode(), 550);
+    EXPECT_EQ(client_.CurrentFolder(), "/sub") << "a refused change keeps the folder";
+    EXPECT_TRUE(client_.ChangeFolder("deeper"));
+    EXPECT_EQ(client_.CurrentFolder(), "/sub/deeper");
+    EXPECT_TRUE(client_.ChangeFolder(".."));
+    EXPECT_EQ(client_.CurrentFolder(), "/sub");
+    EXPECT_TRUE(client_.ChangeFolder("/"));
+    EXPECT_EQ(client_.CurrentFolder(), "/");
+    EXPECT_FALSE(client_.ChangeFolder("/sub/missing"));
+    EXPECT_EQ(client_.CurrentFolder(), "/");
+
+    // A file put after a refused change goes to the folder still current.
+    WriteFile(local() / "f.txt", "x");
+    EXPECT_TRUE(client_.ChangeFolder("/sub/deeper"));
+    EXPECT_FALSE(client_.ChangeFolder("/nowhere"));
+    ASSERT_TRUE(client_.Put(local() / "f.txt", "f.txt")) << client_.LastReply();
+    EXPECT_TRUE(std::filesystem::exists(root() / "sub" / "deeper" / "f.txt"));
+
+    client_.Quit();
+    EXPECT_FALSE(client_.Connected());
+    EXPECT_FALSE(client_.Put(local() / "f.txt", "g.txt"));
+    EXPECT_FALSE(client_.ChangeFolder("sub"));
+    EXPECT_FALSE(client_.List());
+}
+
+TEST_P(FtpTest, RefusedLoginAndNoServer) {
+    EXPECT_FALSE(client_.Connect(Options("wrong password")));
+    EXPECT_FALSE(client_.Connected());
+    EXPECT_EQ(client_.LastReplyCode(), 530);
+    EXPECT_NE(client_.LastReply().find("530"), std::string::npos) << client_.LastReply();
+    EXPECT_EQ(client_.LastReply().find("wrong password"), std::string::npos);
+
+    // A port nobody listens on.
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(sock);
+    FtpOptions options = Options();
+    options.port = ntohs(address.sin_port);
+    EXPECT_FALSE(client_.Connect(options));
+    EXPECT_EQ(client_.LastReplyCode(), 0);
+    EXPECT_FALSE(client_.LastReply().empty());
+    EXPECT_EQ(client_.LastReply().find(kPassword), std::string::npos);
+}
+
+TEST_P(FtpTest, BinaryTransfersAreByteIdentical) {
+    ConnectOrFail();
+    const std::string bytes = AllByteValues();
+    WriteFile(local() / "data.bin", bytes);
+    const std::string remote = "bin file #1%20.dat";  // blank, '#' and '%' stay literal
+
+    ASSERT_TRUE(client_.Put(local() / "data.bin", remote)) << client_.LastReply();
+    EXPECT_EQ(client_.LastReplyCode(), 226);
+    EXPECT_EQ(ReadFile(root() / remote), bytes);
+    EXPECT_EQ(client_.Size(remote), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_TRUE(client_.Exists(remote));
+    EXPECT_FALSE(client_.Exists("bin file"));
+
+    ASSERT_TRUE(client_.Get(remote, local() / "back.bin")) << client_.LastReply();
+    EXPECT_EQ(ReadFile(local() / "back.bin"), bytes);
+
+    // Names relative to the current folder may hold folders.
+    ASSERT_TRUE(client_.Put(local() / "data.bin", "sub/copy.bin"));
+    EXPECT_EQ(ReadFile(root() / "sub" / "copy.bin"), bytes);
+    ASSERT_TRUE(client_.ChangeFolder("sub/deeper"));
+    EXPECT_TRUE(client_.Exists("../copy.bin"));
+    EXPECT_EQ(client_.Size("/sub/copy.bin"), static_cast<std::int64_t>(bytes.size()));
+}
+
+TEST_P(FtpTest, AsciiTransfersUseTextType) {
+    ConnectOrFail();
+    WriteFile(local() / "text.txt", "line 1\r\nline 2\r\n");
+    ASSERT_TRUE(client_.Put(local() / "text.txt", "TEXT.NEW", false)) << client_.LastReply();
+    // The server stores text with its own line ends.
+    EXPECT_EQ(ReadFile(root() / "TEXT.NEW"), "line 1\nline 2\n");
+    ASSERT_TRUE(client_.Get("TEXT.NEW", local() / "back.txt", false)) << client_.LastReply();
+    EXPECT_EQ(ReadFile(local() / "back.txt"), "line 1\r\nline 2\r\n");
+    // A size query after a text transfer still works (binary type for it).
+    EXPECT_EQ(client_.Size("TEXT.NEW"), 14);
+}
+
+TEST_P(FtpTest, ListRenameDelete) {
+    ConnectOrFail();
+    WriteFile(root() / "a.raw", "a");
+    WriteFile(root() / "b c.raw", "b");
+    auto names = client_.List();
+    ASSERT_TRUE(names) << client_.LastReply();
+    std::sort(names->begin(), names->end());
+    EXPECT_EQ(*names, (std::vector<std::string>{"a.raw", "b c.raw", "sub"}));
+
+    ASSERT_TRUE(client_.ChangeFolder("sub/deeper"));
+    names = client_.List();
+    ASSERT_TRUE(names);
+    EXPECT_TRUE(names->empty());
+    ASSERT_TRUE(client_.ChangeFolder("/"));
+
+    EXPECT_TRUE(client_.Rename("b c.raw", "b (1).raw")) << client_.LastReply();
+    EXPECT_FALSE(std::filesystem::exists(root() / "b c.raw"));
+    EXPECT_EQ(ReadFile(root() / "b (1).raw"), "b");
+    EXPECT_FALSE(client_.Rename("missing.raw", "x.raw"));
+    EXPECT_EQ(client_.LastReplyCode(), 550);
+
+    EXPECT_TRUE(client_.Delete("a.raw")) << client_.LastReply();
+    EXPECT_EQ(client_.LastReplyCode(), 250);
+    EXPECT_FALSE(std::filesystem::exists(root() / "a.raw"));
+    EXPECT_FALSE(client_.Delete("a.raw"));
+    EXPECT_EQ(client_.LastReplyCode(), 550);
+    EXPECT_FALSE(client_.Size("a.raw"));
+}
+
+TEST_P(FtpTest, FailedGetKeepsTheLocalFile) {
+    ConnectOrFail();
+    WriteFile(local() / "keep.ini", "old");
+    EXPECT_FALSE(client_.Get("missing.ini", local() / "keep.ini"));
+    EXPECT_EQ(client_.LastReplyCode(), 550);
+    EXPECT_FALSE(client_.Get("missing.ini", local() / "new.ini"));
+    EXPECT_EQ(ReadFile(local() / "keep.ini"), "old");
+    EXPECT_FALSE(std::filesystem::exists(local() / "new.ini"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local()), {}), 1) << "no partial file left";
+
+    for (const auto& notAFile : {local() / "no-such-file", local()}) {
+        EXPECT_FALSE(client_.Put(notAFile, "x")) << notAFile;
+        EXPECT_EQ(client_.LastReplyCode(), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(root() / "x"));
+    for (const char* bad : {"", "a\r\nDELE b", "folder/"}) {
+        EXPECT_FALSE(client_.Put(local() / "keep.ini", bad)) << bad;
+        EXPECT_EQ(client_.LastReplyCode(), 0);
+    }
+}
+
+TEST_P(FtpTest, DroppedConnectionFailsCleanly) {
+    ConnectOrFail();
+    WriteFile(local() / "f.raw", "data");
+    ASSERT_TRUE(client_.Put(local() / "f.raw", "f.raw"));
+    server_->Stop();
+
+    EXPECT_FALSE(client_.Put(local() / "f.raw", "g.raw"));
+    EXPECT_EQ(client_.LastReplyCode(), 0);
+    EXPECT_FALSE(client_.LastReply().empty());
+    EXPECT_FALSE(client_.Get("f.raw", local() / "back.raw"));
+    EXPECT_FALSE(std::filesystem::exists(local() / "back.raw"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local()), {}), 1);
+    EXPECT_FALSE(client_.List());
+    EXPECT_FALSE(client_.ChangeFolder("sub"));
+    EXPECT_EQ(client_.CurrentFolder(), "/");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FtpTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& mode) { return mode.param ? "Passive" : "Active"; });
+
+}  // namespace
+}  // namespace pallix
