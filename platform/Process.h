@@ -81,8 +81,8 @@ struct InstanceToken {
 };
 
 // Turns SIGTERM (and SIGINT) into the program's orderly close. The handler
-// only records the request; `onClose` runs on the thread that calls
-// PollCloseRequest, or from the Qt event loop where ui/ installs it.
+// only records the request: console programs check CloseRequested() in their
+// loops, window programs watch CloseRequestFd() from their event loop.
 void InstallCloseSignalHandler();
 bool CloseRequested();
 void ResetCloseRequestForTesting();

@@ -1,0 +1,442 @@
+// Forecast ("POS") files: the check before reading, the reader, the taking
+// of the half-hour sales, the recall, Save As, the record of the last file
+// loaded and the purge of old backups.
+
+#include "forecast/ForecastFile.h"
+
+#include "forecast/DataFiles.h"
+#include "forecast/ForecastModel.h"
+#include "forecast/FrameLinks.h"
+#include "forecast/PlanningServices.h"
+#include "forecast/TextLines.h"
+#include "frame/Settings.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/Modal.h"
+#include "platform/WinPath.h"
+
+#include <cstdio>
+#include <deque>
+
+namespace pallix {
+
+using frame_link::Message;
+
+// --- names -----------------------------------------------------------------------
+
+std::string WeekdayAbbrev(int weekday)
+{
+    static const char* const kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    return (weekday >= 0 && weekday < 7) ? kDays[weekday] : "";
+}
+
+std::string DailyForecastName(int year, int month, int day)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "KitchenPallix%02d%02d%02d%s.csv", year % 100, month % 100, day % 100,
+                  WeekdayAbbrev(DayOfWeek(year, month, day)).c_str());
+    return buf;
+}
+
+namespace {
+int LeadingNumber(std::string_view text)
+{
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || v > 100000)
+            break;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+bool IsValidDate(int year, int month, int day)
+{
+    if (year <= 0 || month < 1 || month > 12 || day < 1)
+        return false;
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + ((month == 2 && leap) ? 1 : 0);
+}
+
+std::string RightAligned2(std::string_view text)
+{
+    std::string s(text);
+    while (s.size() < 2)
+        s.insert(s.begin(), ' ');
+    return s;
+}
+}  // namespace
+
+std::optional<std::string> SpecialDayForecastName(std::string_view name, std::string_view yearText,
+                                                  std::string_view monthText, std::string_view dayText)
+{
+    const int y = LeadingNumber(yearText), m = LeadingNumber(monthText), d = LeadingNumber(dayText);
+    const int fullYear = (y > 0 && y < 100) ? 2000 + y : y;
+    if (y == 0 || !IsValidDate(fullYear, m, d))
+        return std::nullopt;
+    std::string out = "Special Days\\";
+    if (name.find("KP_") == std::string_view::npos)
+        out += "KP_";
+    out += std::string(name) + RightAligned2(yearText) + RightAligned2(monthText) + RightAligned2(dayText) +
+           WeekdayAbbrev(DayOfWeek(fullYear, m, d));
+    return out;
+}
+
+std::filesystem::path ForecastFilePath(const std::filesystem::path& posFolder, std::string_view relativeName)
+{
+    return JoinWindows(posFolder, AnsiToUtf8(std::string(relativeName) + ".csv"));
+}
+
+std::filesystem::path ForecastBackupPath(const std::filesystem::path& csvPath)
+{
+    std::filesystem::path p = csvPath;
+    p.replace_extension(".bak");
+    return p;
+}
+
+std::filesystem::path ProgramSettingsPath() { return SettingsFilePath(); }
+
+// --- the check before reading ---------------------------------------------------------
+
+PosFileCheck ForecastModel::ValidatePosFile(const std::filesystem::path& path)
+{
+    std::vector<std::string> lines;
+    if (!FileExists(path) || !textlines::ReadLines(path, lines))
+        return lastCheck_ = PosFileCheck::Missing;
+    enum class State { Header, DayPart1, DayPart2, HalfHours } state = State::Header;
+    const long divisor = frame_link::SalesDivisor();
+    auto commas = [](const std::string& l) {
+        std::size_t n = 0;
+        for (char c : l)
+            n += (c == ',');
+        return n;
+    };
+    for (const auto& line : lines) {
+        switch (state) {
+        case State::Header:
+            if (line == "Day Part 1,")
+                state = State::DayPart1;
+            break;
+        case State::DayPart1:
+            if (line == "Day Part 2,")
+                state = State::DayPart2;
+            else if (commas(line) != 6)
+                return lastCheck_ = PosFileCheck::RejectedProductData;
+            break;
+        case State::DayPart2:
+            if (line.compare(0, 17, "Change Over time,") == 0)
+                state = State::HalfHours;
+            else if (commas(line) != 6)
+                return lastCheck_ = PosFileCheck::RejectedOther;
+            break;
+        case State::HalfHours: {
+            const auto comma = line.find(',');
+            const std::string_view value =
+                comma == std::string::npos ? std::string_view(line) : std::string_view(line).substr(comma + 1);
+            if (value.empty())
+                break;
+            const auto v = textlines::ParseWhole(value);
+            if (!v)
+                return lastCheck_ = PosFileCheck::RejectedOther;
+            if (*v / divisor > 9999)
+                return lastCheck_ = PosFileCheck::RejectedSalesLevel;
+            break;
+        }
+        }
+    }
+    return lastCheck_ = PosFileCheck::Accepted;
+}
+
+// --- the reader -------------------------------------------------------------------------
+
+// A forecast file as read, before it is handed to the model.
+struct PosFileReader {
+    std::vector<PosLine> lines;
+    std::int16_t dayPart1Line = 0, dayPart2Line = 0, changeOverLine = 0;
+    bool hasDayPart1 = false, hasDayPart2 = false, hasChangeOver = false;
+    std::int16_t productCount1 = 0, productCount2 = 0;
+    std::u16string changeOverTime;
+    bool truncated = false;
+
+    bool HasMarkers() const
+    {
+        return hasDayPart1 && hasDayPart2 && hasChangeOver && dayPart1Line < dayPart2Line &&
+               dayPart2Line < changeOverLine;
+    }
+
+    bool Read(const std::filesystem::path& path)
+    {
+        std::vector<std::string> text;
+        if (!FileExists(path) || !textlines::ReadLines(path, text)) {
+            frame_link::StandardBox(u"File: " + Utf8ToWide(path.string()) +
+                                        u"\n cannot be opened file does not exist\n or access denied.",
+                                    u"File Open Error");
+            return false;
+        }
+        enum class Section { None, DayPart1, DayPart2, HalfHours } section = Section::None;
+        const PosLine unset = {u"", u"-1", u"-1", u"-1", u"", u"-1", u"-1", u"-1"};
+        for (const auto& rawLine : text) {
+            std::string_view rest = rawLine;
+            // A field is the text up to the next comma; the comma is consumed.
+            auto next = [&rest]() {
+                const auto pos = rest.find(',');
+                std::string_view f = rest.substr(0, pos);
+                rest = pos == std::string_view::npos ? std::string_view{} : rest.substr(pos + 1);
+                return f;
+            };
+            while (!rest.empty()) {
+                if (lines.size() >= static_cast<std::size_t>(ForecastModel::kPosLines)) {
+                    truncated = true;
+                    break;
+                }
+                const auto d = static_cast<std::int16_t>(lines.size());
+                PosLine entry = unset;
+                const std::string_view first = next();
+                entry[0] = ToWide(first);
+                if (first == "Day Part 1" || first == "Day Part 2" || first == "Change Over time") {
+                    entry[4] = u"-1";
+                    if (first == "Day Part 1") {
+                        dayPart1Line = d, hasDayPart1 = true, section = Section::DayPart1;
+                    } else if (first == "Day Part 2") {
+                        dayPart2Line = d, hasDayPart2 = true, section = Section::DayPart2;
+                    } else {
+                        changeOverLine = d, hasChangeOver = true, section = Section::HalfHours;
+                        std::u16string time = ToWide(next());
+                        const int weekday = LocalNow().dayOfWeek;
+                        if (Planning().IsDayPartChangeOn(weekday))
+                            time = ForecastModel::MinutesToText(
+                                static_cast<std::int16_t>(Planning().DayPartChangeMinutes(weekday)));
+                        entry[1] = time;
+                        changeOverTime = time;
+                    }
+                } else if (section == Section::DayPart1 || section == Section::DayPart2) {
+                    ++(section == Section::DayPart1 ? productCount1 : productCount2);
+                    static const int kPositions[6] = {1, 2, 3, 5, 6, 7};
+                    int taken = 0;
+                    for (; taken < 6 && !rest.empty(); ++taken)
+                        entry[static_cast<std::size_t>(kPositions[taken])] = ToWide(next());
+                    if (taken < 6)
+                        BadLine(d, u"Bad Product Name");
+                } else if (section == Section::HalfHours) {
+                    const std::string_view value = next();
+                    entry[1] = value.empty() ? u"0" : ToWide(value);
+                    if (!rest.empty() && rest.front() != ',')
+                        BadLine(d, u"Bad Sales Level");
+                }
+                lines.push_back(std::move(entry));
+            }
+            if (truncated)
+                break;
+        }
+        if (truncated)
+            frame_link::StandardBox(u"File: " + Utf8ToWide(path.string()) + u"\n has more than 2000 entries;" +
+                                        u"\n the rest of the file was not read.",
+                                    u"Bad Line No");
+        return true;
+    }
+
+    static void BadLine(int d, const std::u16string& caption)
+    {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "Bad Line No: %d", d + 1);
+        frame_link::StandardBox(ToWide(buf), caption);
+    }
+};
+
+namespace {
+void Commit(const PosFileReader& r, ForecastModel& m, std::vector<PosLine>& posLines, std::int16_t& count,
+            std::int16_t& dp1, std::int16_t& dp2, std::int16_t& co, std::int16_t& lines1, std::int16_t& lines2,
+            std::int16_t& count1, std::int16_t& count2)
+{
+    for (auto& l : posLines)
+        l = PosLine{};
+    for (std::size_t i = 0; i < r.lines.size(); ++i)
+        posLines[i] = r.lines[i];
+    count = static_cast<std::int16_t>(r.lines.size());
+    // A marker the file lacks keeps its earlier position.
+    if (r.hasDayPart1)
+        dp1 = r.dayPart1Line;
+    if (r.hasDayPart2)
+        dp2 = r.dayPart2Line;
+    if (r.hasChangeOver) {
+        co = r.changeOverLine;
+        m.SetChangeOverTime(r.changeOverTime);
+    }
+    lines1 = static_cast<std::int16_t>(dp2 - dp1 - 1);
+    lines2 = static_cast<std::int16_t>(co - dp2 - 1);
+    count1 = r.productCount1;
+    count2 = r.productCount2;
+}
+}  // namespace
+
+bool ForecastModel::ReadPosFile(const std::filesystem::path& path)
+{
+    PosFileReader r;
+    if (!r.Read(path))
+        return false;
+    Commit(r, *this, posLines_, posLineCount_, dayPart1Line_, dayPart2Line_, changeOverLine_, posProductLines1_,
+           posProductLines2_, posProductCount1_, posProductCount2_);
+    return true;
+}
+
+void ForecastModel::TakeHalfHourSales()
+{
+    const long divisor = frame_link::SalesDivisor();
+    int taken = 0;
+    for (int i = 0; i < kHalfHours; ++i) {
+        const int index = changeOverLine_ + 1 + i;
+        if (index >= posLineCount_ || index < 0)
+            break;
+        const auto v = textlines::ParseWhole(FromWide(posLines_[static_cast<std::size_t>(index)][1]));
+        if (!v) {
+            frame_link::StandardBox(u"Not a valid value", u"Bad Half Hour Time", MB_OK | MB_ICONERROR);
+            return;
+        }
+        long value = *v / divisor;
+        if (value < 0) {
+            value = 0;
+        } else if (value > 9999) {
+            value = 9999;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "Greater than maximum, set to %ld", frame_link::MaxSalesLevel());
+            frame_link::StandardBox(ToWide(buf), u"Bad Half Hour Sales Level");
+        }
+        SetHalfHourSales(static_cast<std::int16_t>(i), static_cast<std::int16_t>(value));
+        ++taken;
+    }
+    FillHalfHourLabels();
+    SetHalfHourCount(static_cast<std::int16_t>(taken));
+}
+
+// --- the recall -------------------------------------------------------------------------
+
+bool ForecastModel::RecallPosFile(const std::filesystem::path& path)
+{
+    auto focus = [this]() {
+        if (view_)
+            view_->FocusMainWindow();
+    };
+    auto rejected = [&](int textMessage) {
+        frame_link::MsgBoxOK(textMessage < 0 ? std::u16string{} : Message(textMessage), Message(399));
+        return false;
+    };
+    if (!FileExists(path)) {
+        frame_link::StandardBox(u"File: " + Utf8ToWide(path.string()) +
+                                    u"\n cannot be opened file does not exist\n or access denied."
+                                    u"\nCheck for correct path and directory then restart PC Pallix",
+                                u"File Open Error");
+        return false;
+    }
+    switch (ValidatePosFile(path)) {
+    case PosFileCheck::Accepted: break;
+    case PosFileCheck::RejectedProductData: return rejected(400);
+    case PosFileCheck::RejectedSalesLevel: return rejected(401);
+    default: return rejected(-1);
+    }
+
+    PosFileReader r;
+    if (!r.Read(path)) {
+        if (view_)
+            view_->RecallFailed();
+        frame_link::MsgBoxOK(Message(71), Message(27));
+        focus();
+        return false;
+    }
+    if (!r.HasMarkers()) {
+        lastCheck_ = PosFileCheck::NoMarkers;
+        return rejected(400);
+    }
+
+    // The file is sound: from here on the model follows it.
+    frame_link::SetCurrentDayPart(Message(0));
+    if (view_)
+        view_->RecallStarted();
+    forecastRecalled_ = 1;
+    Commit(r, *this, posLines_, posLineCount_, dayPart1Line_, dayPart2Line_, changeOverLine_, posProductLines1_,
+           posProductLines2_, posProductCount1_, posProductCount2_);
+    TakeHalfHourSales();
+    Planning().CalcDayPartSales();
+    currentPosLine_ = 0;
+    if (view_)
+        view_->ResolveProducts();
+    resolvingPosFile_ = 1;
+    SaveLastFileLoaded(Utf8ToAnsi(ToWindowsPath(path)));
+    lastPosFile_ = path;
+    Planning().CalcDayPartSales();
+    Planning().UpdatePattiesPerDollar(Message(0));
+    Planning().UpdatePattiesPerDollar(Message(1));
+    return true;
+}
+
+// --- Save As --------------------------------------------------------------------------------
+
+std::string ForecastModel::FormatPosFile() const
+{
+    using textlines::AddLine;
+    std::string out;
+    for (int m : {12, 16, 13, 14, 15})
+        AddLine(out, FromWide(Message(m)) + ",");
+    auto product = [&out](const ProductSlot& p) {
+        const std::u16string& name = p.PosName.empty() ? p.PallixName : p.PosName;
+        AddLine(out, FromWide(name) + "," + std::to_string(p.TotalPatties) + "," + FromWide(p.PallixName) + "," +
+                         std::to_string(p.MaxPerPan) + "," + std::to_string(p.CookTime) + "," +
+                         std::to_string(p.HoldTime) + "," + (p.CrossOver == u"X" ? "1" : "0"));
+    };
+    AddLine(out, "Day Part 1,");
+    for (const auto& p : products1_)
+        if (p.CrossOver != u"X")
+            product(p);
+    AddLine(out, "Day Part 2,");
+    for (const auto& p : products2_)
+        product(p);
+    AddLine(out, "Change Over time," + FromWide(GetChangeOverTime()));
+    const long divisor = frame_link::SalesDivisor();
+    for (const auto& h : halfHours_)
+        AddLine(out, FromWide(h.Label) + "," + std::to_string(static_cast<long>(h.Sales) * divisor));
+    return out;
+}
+
+bool ForecastModel::WritePosFile(std::string name)
+{
+    const auto first = name.find_first_not_of(' ');
+    name = first == std::string::npos ? std::string{} : name.substr(first, name.find_last_not_of(' ') - first + 1);
+    if (!frame_link::MsgBoxYesNo(Message(93) + u"\n\n" + ToWide(name) + u".csv", Message(28)))
+        return false;
+    const auto path = ForecastFilePath(PosFolder(), name);
+    if (FileExists(path)) {
+        const bool overwrite = frame_link::MsgBoxYesNo(Message(94), Message(28));
+        if (view_)
+            view_->FocusMainWindow();
+        if (!overwrite)
+            return false;
+    }
+    if (!SaveWithBackup(path, ForecastBackupPath(path), FormatPosFile(), u"POS File Save Error"))
+        return false;
+    SaveLastFileLoaded(name);
+    return true;
+}
+
+void ForecastModel::SaveLastFileLoaded(const std::string& path)
+{
+    IniFile(ProgramSettingsPath()).WriteString("LastFileLoaded", "FileName", path);
+    frame_link::SetLastFileLoaded(path);
+}
+
+void ForecastModel::PurgeOldBackups()
+{
+    constexpr std::size_t kKeep = 31;
+    const auto folder = PosFolder();
+    std::deque<std::string> kept;
+    for (const auto& name : FindFiles(folder, "KitchenPallix*.bak", FindWhat::Both)) {
+        if (kept.size() == kKeep) {
+            DeleteFile(folder / kept.front());
+            kept.pop_front();
+        }
+        kept.push_back(name);
+    }
+}
+
+}  // namespace pallix

@@ -1,0 +1,381 @@
+// The controller format file KPFormat.txt: product lists, half-hour sales,
+// change-over time, PHU assignments and PHU warmer types.
+
+#include "forecast/ForecastModel.h"
+#include "forecast/FrameLinks.h"
+#include "forecast/DataFiles.h"
+#include "forecast/PlanningServices.h"
+#include "forecast/TextLines.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/Modal.h"
+#include "platform/WinPath.h"
+
+#include <cstdio>
+
+namespace pallix {
+
+using textlines::ParseWhole;
+using textlines::To16;
+
+std::filesystem::path KPFormatPath() { return ProgramFolder() / "KPFormat.txt"; }
+std::filesystem::path KPFormatBackupPath() { return ProgramFolder() / "KPFormat.bak"; }
+
+namespace {
+
+const char* const kProductHeader = "[PRODUCT MIX AND SALES]";
+const char* const kWarmerTypeHeader = "[WARMER TYPE]";
+constexpr int kHalfHourHeaderLine = 49;
+constexpr int kWarmerHeaderLine = 99;
+constexpr int kWarmerTypeHeaderLine = 109;
+
+// Takes fields off the front of a line the way the reader walks it.
+class FieldCursor {
+public:
+    explicit FieldCursor(std::string_view rest) : rest_(rest) {}
+    // The text before the next `sep`; the rest continues after it. Nothing
+    // (and the rest unchanged) when no `sep` is left.
+    std::optional<std::string_view> Take(char sep)
+    {
+        const auto pos = rest_.find(sep);
+        if (pos == std::string_view::npos)
+            return std::nullopt;
+        std::string_view field = rest_.substr(0, pos);
+        rest_.remove_prefix(pos + 1);
+        return field;
+    }
+    // Up to the next ',' or, with none left, up to the next ';'.
+    std::optional<std::string_view> TakeCommaOrSemicolon()
+    {
+        if (auto f = Take(','))
+            return f;
+        return Take(';');
+    }
+
+private:
+    std::string_view rest_;
+};
+
+std::string Ansi(const std::u16string& s) { return FromWide(s); }
+
+}  // namespace
+
+bool ForecastModel::ParseProductLine(std::string_view line, ProductSlot& p, bool firstList)
+{
+    std::size_t commas = 0;
+    for (char c : line)
+        commas += (c == ',');
+    const bool older = commas <= 11;
+    bool bad = false;
+    FieldCursor cur(line);
+
+    auto text = [&](std::u16string& field) {
+        if (auto f = cur.Take(','))
+            field = ToWide(*f);
+        else
+            bad = true;
+    };
+    auto number = [&](std::int16_t& field) {
+        auto f = cur.Take(',');
+        if (!f) {
+            bad = true;
+            return;
+        }
+        if (auto v = ParseWhole(*f)) {
+            field = To16(*v);
+        } else {
+            field = 0;
+            bad = true;
+        }
+    };
+    auto kestrin = [&]() {
+        if (auto f = cur.TakeCommaOrSemicolon())
+            p.KestrinDisplay = ToWide(*f);
+        else
+            bad = true;
+    };
+
+    // The fields both layouts share, from the total patties to the marks.
+    auto mixAndMarks = [&]() {
+        for (std::int16_t* f : {&p.TotalPatties, &p.PattiesPerDollar, &p.MaxPerPan, &p.MinPerPan, &p.HoldTime,
+                                &p.CookTime, &p.PansProgrammed})
+            number(*f);
+        text(p.CrossOver);
+        kestrin();
+    };
+
+    text(p.PosName);
+    text(p.PallixName);
+    if (older) {
+        mixAndMarks();
+        p.WarmerType = u"Duke/PC PHU";
+        p.Temperature = firstList ? 150 : 0;
+        p.Phase1Percent = firstList ? 20 : 0;
+        p.IdlePercent = firstList ? 15 : 0;
+        p.Phase2Percent = p.Phase3Percent = p.Phase1Time = p.Phase2Time = p.TurboLid = p.LowerTemperature = 0;
+        return bad;
+    }
+    text(p.WarmerType);
+    for (std::int16_t* f : {&p.Temperature, &p.Phase1Percent, &p.Phase2Percent, &p.Phase3Percent, &p.IdlePercent,
+                            &p.Phase1Time, &p.Phase2Time, &p.TurboLid})
+        number(*f);
+    mixAndMarks();
+    if (auto f = cur.Take(';')) {
+        if (auto v = ParseWhole(*f)) {
+            p.LowerTemperature = To16(*v);
+        } else {
+            p.LowerTemperature = 0;
+            bad = true;
+        }
+    } else {
+        p.LowerTemperature = 0;
+    }
+    return bad;
+}
+
+bool ForecastModel::ParseProductLineDayPart1(std::string_view line, std::int16_t slot)
+{
+    return ParseProductLine(line, MutSlot1(slot), true);
+}
+
+bool ForecastModel::ParseProductLineDayPart2(std::string_view line, std::int16_t slot)
+{
+    return ParseProductLine(line, MutSlot2(slot), false);
+}
+
+bool ForecastModel::ParseHalfHourLine(std::string_view line, int lineNumber)
+{
+    const auto slot = static_cast<std::int16_t>(lineNumber - 51);
+    const auto comma = line.find(',');
+    std::string_view label = comma == std::string_view::npos ? std::string_view{} : line.substr(0, comma);
+    SetHalfHourLabel(slot, ToWide(label));
+    std::string_view rest = comma == std::string_view::npos ? line : line.substr(comma + 1);
+    const auto semi = rest.find(';');
+    std::optional<long> value;
+    if (semi != std::string_view::npos)
+        value = ParseWhole(rest.substr(0, semi));
+    SetHalfHourSales(slot, value ? To16(*value) : std::int16_t{0});
+    return !value;
+}
+
+bool ForecastModel::ParsePhuLine(std::string_view line, int lineNumber)
+{
+    const int dayPart = lineNumber <= 102 ? 0 : (lineNumber <= 105 ? 1 : 2);
+    FieldCursor cur(line);
+    bool bad = false;
+    for (int i = 0; i < 24; ++i) {
+        auto f = cur.TakeCommaOrSemicolon();
+        if (!f)
+            break;
+        auto v = ParseWhole(*f);
+        bad |= !v;
+        int& count = phuValueCount_[static_cast<std::size_t>(dayPart)];
+        if (count < kPhuSlots) {
+            SetPhu(dayPart, static_cast<std::int16_t>(count), v ? static_cast<int>(*v) : 0);
+            ++count;
+        }
+    }
+    return bad;
+}
+
+bool ForecastModel::ParseWarmerTypeLine(std::string_view line)
+{
+    FieldCursor cur(line);
+    bool any = false;
+    for (int i = 0; i < 9; ++i) {
+        auto f = cur.TakeCommaOrSemicolon();
+        if (!f)
+            break;
+        auto v = ParseWhole(*f);
+        Planning().SetWarmerType(i, v ? To16(*v) : std::int16_t{0});
+        any = true;
+    }
+    return any;
+}
+
+bool ForecastModel::ParseKPFormatLine(std::string_view line)
+{
+    int expected = -1;
+    if (line == kProductHeader)
+        expected = 0;
+    else if (line == "[HALF HOUR SALES]")
+        expected = kHalfHourHeaderLine;
+    else if (line == "[WARMER FORMAT]" || line == "[PHU FORMAT]")
+        expected = kWarmerHeaderLine;
+    else if (line == kWarmerTypeHeader)
+        expected = kWarmerTypeHeaderLine;
+    if (expected >= 0) {
+        if (formatLineNumber_ == expected) {
+            ++formatLineNumber_;
+            return false;
+        }
+        formatLineNumber_ = 0;
+        return true;
+    }
+
+    const int n = formatLineNumber_;
+    if (n >= 1 && n <= 24) {
+        ParseProductLineDayPart1(line, static_cast<std::int16_t>(n - 1));
+    } else if (n >= 25 && n <= 48) {
+        ParseProductLineDayPart2(line, static_cast<std::int16_t>(n - 25));
+    } else if (n == 50) {
+        const int weekday = LocalNow().dayOfWeek;
+        if (Planning().IsDayPartChangeOn(weekday))
+            changeOverTime_ = MinutesToText(static_cast<std::int16_t>(Planning().DayPartChangeMinutes(weekday)));
+        else
+            changeOverTime_ = ToWide(line);
+    } else if (n >= 51 && n <= 98) {
+        ParseHalfHourLine(line, n);
+        halfHourCount_ = kHalfHours;
+    } else if (n >= 99 && n <= 108) {
+        ParsePhuLine(line, n);
+    } else if (n == 110) {
+        ParseWarmerTypeLine(line);
+    } else {
+        return false;  // not a place for data: skipped
+    }
+    ++formatLineNumber_;
+    return false;
+}
+
+// One pass over a file; false when it could not be read.
+bool ForecastModel::ReadKPFormatFile(const std::filesystem::path& path, bool& rejected)
+{
+    formatLineNumber_ = 0;
+    phuValueCount_ = {};
+    rejected = false;
+    std::vector<std::string> lines;
+    if (!textlines::ReadLines(path, lines))
+        return false;
+    for (const auto& line : lines) {
+        if (ParseKPFormatLine(line)) {
+            rejected = true;
+            break;
+        }
+    }
+    return true;
+}
+
+void ForecastModel::TakeKPFormatDefaults()
+{
+    FillHalfHourLabels();
+    ClearPhuSlots();
+    SetDefaultChangeOverTime();
+    ClearUnnamedProducts();
+    halfHourCount_ = kHalfHours;
+    SaveKPFormat();
+}
+
+void ForecastModel::LoadKPFormat()
+{
+    const auto txt = KPFormatPath();
+    const auto bak = KPFormatBackupPath();
+    bool rejected = false;
+    bool read = false;
+    if (FileExists(txt))
+        read = ReadKPFormatFile(txt, rejected);
+    else if (FileExists(bak))
+        read = ReadKPFormatFile(bak, rejected);
+    else {
+        TakeKPFormatDefaults();
+        return;
+    }
+    if (read && !rejected) {
+        ClearUnnamedProducts();
+        return;
+    }
+    // Rejected (or unreadable): fall back to the backup.
+    if (!FileExists(bak)) {
+        TakeKPFormatDefaults();
+        return;
+    }
+    bool backupRejected = false;
+    const bool backupRead = ReadKPFormatFile(bak, backupRejected);
+    if (view_)
+        view_->ShowNamesAndMix();
+    frame_link::MsgBoxOK(u"Check Product Mix, Sales Levels and PHU Assignment", u"KPFormat File Load Error");
+    if (backupRead && !backupRejected)
+        MoveFile(bak, txt, true);
+    ClearUnnamedProducts();
+}
+
+void ForecastModel::LoadDataFiles()
+{
+    LoadKPFormat();
+    ClearIgnoreEntries();
+    LoadIgnoreFile();
+}
+
+std::string ForecastModel::FormatKPFormat() const
+{
+    using textlines::AddLine;
+    std::string out;
+    char buf[64];
+    auto u16 = [](std::int16_t v) { return std::to_string(static_cast<std::uint16_t>(v)); };
+    auto product = [&](const ProductSlot& p) {
+        std::string line = Ansi(p.PosName) + "," + Ansi(p.PallixName) + "," +
+                           (p.WarmerType.empty() ? std::string("Duke/PC PHU") : Ansi(p.WarmerType)) + ",";
+        for (std::int16_t v : {p.Temperature, p.Phase1Percent, p.Phase2Percent, p.Phase3Percent, p.IdlePercent,
+                               p.Phase1Time, p.Phase2Time, p.TurboLid, p.TotalPatties, p.PattiesPerDollar,
+                               p.MaxPerPan, p.MinPerPan, p.HoldTime, p.CookTime, p.PansProgrammed})
+            line += u16(v) + ",";
+        line += Ansi(p.CrossOver) + "," + Ansi(p.KestrinDisplay) + "," + u16(p.LowerTemperature) + ";";
+        AddLine(out, line);
+    };
+    AddLine(out, kProductHeader);
+    for (const auto& p : products1_)
+        product(p);
+    for (const auto& p : products2_)
+        product(p);
+    AddLine(out, Ansi(frame_link::Message(5)));
+    AddLine(out, Ansi(GetChangeOverTime()));
+    for (const auto& h : halfHours_)
+        AddLine(out, Ansi(h.Label) + "," + std::to_string(h.Sales) + "; ");
+    AddLine(out, Ansi(frame_link::Message(6)));
+    for (const auto& part : phu_) {
+        for (int row = 0; row < 3; ++row) {
+            std::string line;
+            for (int i = 0; i < 24; ++i) {
+                const std::int16_t v = part[static_cast<std::size_t>(row * 24 + i)];
+                line += std::to_string(v > kEmptyPhu ? kEmptyPhu : v);
+                line += (i < 23) ? "," : "; ";
+            }
+            AddLine(out, line);
+        }
+    }
+    AddLine(out, kWarmerTypeHeader);
+    std::string types;
+    for (int i = 0; i < 9; ++i) {
+        std::snprintf(buf, sizeof buf, i < 8 ? "%02d," : "%02d;", static_cast<int>(Planning().GetWarmerType(i)));
+        types += buf;
+    }
+    AddLine(out, types);
+    return out;
+}
+
+bool ForecastModel::SaveKPFormat()
+{
+    // Stored slot values above 24 are normalised on the way out, as the
+    // getters do.
+    for (int d = 0; d < 3; ++d)
+        for (int s = 0; s < kPhuSlots; ++s)
+            GetPhu(d, static_cast<std::int16_t>(s));
+    return SaveWithBackup(KPFormatPath(), KPFormatBackupPath(), FormatKPFormat(), u"KPFormat File Save Error");
+}
+
+bool SaveWithBackup(const std::filesystem::path& file, const std::filesystem::path& backup,
+                    std::string_view content, std::u16string_view caption)
+{
+    // The previous file becomes the backup; the new one replaces it in a
+    // single rename, so a failed write leaves the previous file in place.
+    if (FileExists(file))
+        CopyFile(file, backup, false);
+    if (WriteFileAtomic(file, content))
+        return true;
+    ShowMessageBox(u"File: " + Utf8ToWide(file.string()) + u"\n could not be written.\nThe previous file was kept.",
+                   caption, MB_OK | MB_ICONERROR);
+    return false;
+}
+
+}  // namespace pallix

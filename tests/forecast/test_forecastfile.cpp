@@ -1,0 +1,185 @@
+#include "test_model_fixture.h"
+
+#include "forecast/ForecastFile.h"
+#include "frame/Currency.h"
+#include "platform/IniFile.h"
+
+namespace pallix {
+namespace {
+
+using testing_support::ForecastTest;
+using ForecastFileTest = ForecastTest;
+
+std::string HalfHours(int n, const std::string& value = "100")
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "05:00 AM to 05:30 AM," + value + "\r\n";
+    return s;
+}
+
+std::string Forecast1(const std::string& dp1, const std::string& dp2, const std::string& halfHours)
+{
+    return "Report: 1,\r\nProduct Mix,\r\nRest No: 5,\r\nDay Used,\r\nDate: ,\r\nDay Part 1,\r\n" + dp1 +
+           "Day Part 2,\r\n" + dp2 + "Change Over time,10:30AM\r\n" + halfHours;
+}
+
+const std::string kBurger = "Burger,40,BUR0,0,0,0,0\r\n";
+
+TEST_F(ForecastFileTest, CheckBeforeReadingAcceptsAndRejects)
+{
+    struct Case { const char* what; std::string file; int divisor; PosFileCheck verdict; };
+    const Case cases[] = {
+        {"sound", Forecast1(kBurger, kBurger, HalfHours(48)), 1, PosFileCheck::Accepted},
+        {"blank in day part 1", Forecast1(kBurger + "\r\n" + kBurger, kBurger, HalfHours(48)), 1,
+         PosFileCheck::RejectedProductData},
+        {"blank in day part 2", Forecast1(kBurger, kBurger + "\r\n" + kBurger, HalfHours(48)), 1,
+         PosFileCheck::RejectedOther},
+        {"above the limit", Forecast1(kBurger, kBurger, HalfHours(2, "1000000")), 100,
+         PosFileCheck::RejectedSalesLevel},
+        {"at the limit", Forecast1(kBurger, kBurger, HalfHours(2, "999999")), 100, PosFileCheck::Accepted},
+        {"not a number", Forecast1(kBurger, kBurger, HalfHours(2, "12x")), 1, PosFileCheck::RejectedOther},
+        {"negative", Forecast1(kBurger, kBurger, HalfHours(2, "-25")), 1, PosFileCheck::Accepted},
+        {"30 lines", Forecast1(kBurger, kBurger, HalfHours(30)), 1, PosFileCheck::Accepted},
+        {"60 lines", Forecast1(kBurger, kBurger, HalfHours(60)), 1, PosFileCheck::Accepted},
+    };
+    for (const Case& c : cases) {
+        ApplyCurrency(static_cast<int16_t>(c.divisor == 100 ? 3 : 0));
+        ASSERT_EQ(MainWindowSettings().GetSalesDivisor(), c.divisor);
+        ForecastModel m;
+        Write(Out() / "f.csv", c.file);
+        EXPECT_EQ(m.ValidatePosFile(Out() / "f.csv"), c.verdict) << c.what;
+    }
+    EXPECT_EQ(Forecast().ValidatePosFile(Out() / "missing.csv"), PosFileCheck::Missing);
+}
+
+TEST_F(ForecastFileTest, ReaderFillsTheEntryTable)
+{
+    Write(Out() / "f.csv", Forecast1(kBurger, "Chicken,120,Chick,3,4,30,1\r\n", HalfHours(3)));
+    ASSERT_TRUE(Forecast().ReadPosFile(Out() / "f.csv"));
+    EXPECT_EQ(Forecast().GetDayPart1Line(), 5);
+    EXPECT_EQ(Forecast().GetDayPart2Line(), 7);
+    EXPECT_EQ(Forecast().GetChangeOverLine(), 9);
+    EXPECT_EQ(Forecast().GetPosLineCount(), 13);
+    EXPECT_EQ(Forecast().GetPosProductLinesDayPart1(), 1);
+    EXPECT_EQ(Forecast().GetPosProductLinesDayPart2(), 1);
+    const PosLine& chicken = Forecast().GetPosLine(8);
+    const PosLine expected = {u"Chicken", u"120", u"Chick", u"3", u"", u"4", u"30", u"1"};
+    EXPECT_EQ(chicken, expected);
+    EXPECT_EQ(Forecast().GetPosLine(9)[1], u"10:30AM");
+    EXPECT_EQ(Forecast().GetPosLine(0)[1], u"-1");
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30AM");
+}
+
+TEST_F(ForecastFileTest, EmptyDayPartTwo)
+{
+    Write(Out() / "f.csv", Forecast1(kBurger, "", HalfHours(48)));
+    ASSERT_TRUE(Forecast().ReadPosFile(Out() / "f.csv"));
+    EXPECT_EQ(Forecast().GetPosProductLinesDayPart2(), 0);
+}
+
+TEST_F(ForecastFileTest, RecallTakesAtMost48HalfHours)
+{
+    struct Case { int lines; int count; };
+    for (const Case c : {Case{30, 30}, Case{60, 48}}) {
+        ResetForecast();
+        Write(Out() / "f.csv", Forecast1(kBurger, kBurger, HalfHours(c.lines, "-25")));
+        ASSERT_TRUE(Forecast().RecallPosFile(Out() / "f.csv"));
+        EXPECT_EQ(Forecast().GetHalfHourCount(), c.count);
+        EXPECT_EQ(Forecast().GetHalfHourSales(0), 0);
+        EXPECT_TRUE(Forecast().IsForecastRecalled());
+        EXPECT_TRUE(Forecast().IsResolvingPosFile());
+        EXPECT_EQ(Forecast().GetLastPosFile(), Out() / "f.csv");
+    }
+    EXPECT_EQ(IniFile(Prog() / "PCPallix.ini").ReadString("LastFileLoaded", "FileName"), "C:\\out\\f.csv");
+    EXPECT_EQ(MainWindowSettings().GetLastFileLoaded(), "C:\\out\\f.csv");
+}
+
+TEST_F(ForecastFileTest, RecallChangesNothingUntilTheFileIsKnownGood)
+{
+    Forecast().SetHalfHourSales(0, 77);
+    modal_.Expect(ModalKind::MessageBox, u"Check for correct path", IDOK);
+    EXPECT_FALSE(Forecast().RecallPosFile(Out() / "missing.csv"));
+    // No markers at all: the check passes it, the recall rejects it.
+    Write(Out() / "nomarks.csv", "Report: 1,\r\n05:00 AM to 05:30 AM,100\r\n");
+    modal_.Expect(ModalKind::AppMessageBox, u"Product Data Error", AppOk);
+    EXPECT_FALSE(Forecast().RecallPosFile(Out() / "nomarks.csv"));
+    Write(Out() / "bad.csv", Forecast1(kBurger + "\r\n", kBurger, HalfHours(48)));
+    modal_.Expect(ModalKind::AppMessageBox, u"Product Data Error", AppOk);
+    EXPECT_FALSE(Forecast().RecallPosFile(Out() / "bad.csv"));
+    EXPECT_EQ(modal_.Asked().back().caption, u"Forecast Read Error");
+    EXPECT_FALSE(Forecast().IsForecastRecalled());
+    EXPECT_EQ(Forecast().GetHalfHourSales(0), 77);
+    EXPECT_EQ(Forecast().GetPosLineCount(), 0);
+    EXPECT_FALSE(IniFile(Prog() / "PCPallix.ini").KeyExists("LastFileLoaded", "FileName"));
+}
+
+TEST_F(ForecastFileTest, SaveAsNames)
+{
+    EXPECT_EQ(DailyForecastName(2016, 5, 12), "KitchenPallix160512Thu.csv");
+    EXPECT_EQ(SpecialDayForecastName("KitchenPallix", "15", "05", "05").value(),
+              "Special Days\\KP_KitchenPallix150505Tue");
+    EXPECT_EQ(SpecialDayForecastName("KP_Holiday", "16", "12", "25").value(), "Special Days\\KP_Holiday161225Sun");
+    EXPECT_EQ(SpecialDayForecastName("Holiday", "16", "12", "25").value(), "Special Days\\KP_Holiday161225Sun");
+    EXPECT_FALSE(SpecialDayForecastName("Holiday", "15", "02", "29").has_value());
+    EXPECT_FALSE(SpecialDayForecastName("Holiday", "00", "01", "01").has_value());
+    EXPECT_EQ(ForecastBackupPath(Out() / "a.csv"), Out() / "a.bak");
+}
+
+TEST_F(ForecastFileTest, SaveAsWritesCrossOverOnceAndKeepsABackup)
+{
+    ApplyCurrency(0);
+    Forecast().SetPallixNameDayPart1(0, u"FRIES");
+    Forecast().SetCrossOverDayPart1(0, u"X");
+    Forecast().SetPosNameDayPart2(0, u"Fries");
+    Forecast().SetPallixNameDayPart2(0, u"FRIES");
+    Forecast().SetCrossOverDayPart2(0, u"X");
+    Forecast().SetChangeOverTime(u"10:30 AM");
+    std::filesystem::create_directories(Out() / "Special Days");
+    const std::string name = "Special Days\\KP_Holiday161225Sun";
+    modal_.Expect(ModalKind::AppMessageBox, u"KP_Holiday161225Sun.csv", AppYes);
+    ASSERT_TRUE(Forecast().WritePosFile("  " + name + " "));
+    const auto csv = Out() / "Special Days" / "KP_Holiday161225Sun.csv";
+    const std::string first = Read(csv);
+    const auto at = first.find("\r\nFries,0,FRIES,0,0,0,1\r\n");
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(first.find("FRIES"), at + 10);  // written once, in day part 2
+    EXPECT_GT(at, first.find("Day Part 2,"));
+    EXPECT_EQ(IniFile(Prog() / "PCPallix.ini").ReadString("LastFileLoaded", "FileName"), name);
+
+    modal_.Expect(ModalKind::AppMessageBox, u"", AppYes).Expect(ModalKind::AppMessageBox, u"already exists", AppYes);
+    Forecast().SetTotalPattiesDayPart2(0, 5);
+    ASSERT_TRUE(Forecast().WritePosFile(name));
+    EXPECT_EQ(Read(Out() / "Special Days" / "KP_Holiday161225Sun.bak"), first);
+
+    ResetForecast();
+    ASSERT_TRUE(Forecast().RecallPosFile(csv));
+    EXPECT_EQ(Forecast().GetPosLine(Forecast().GetDayPart2Line() + 1)[7], u"1");
+}
+
+TEST_F(ForecastFileTest, SaveAsFailureIsReportedAndNotRecorded)
+{
+    modal_.Expect(ModalKind::AppMessageBox, u"", AppYes).Expect(ModalKind::MessageBox, u"could not be written", IDOK);
+    EXPECT_FALSE(Forecast().WritePosFile("Special Days\\KP_X161225Sun"));  // no such folder
+    modal_.Expect(ModalKind::AppMessageBox, u"", AppNo);
+    EXPECT_FALSE(Forecast().WritePosFile("Other"));
+    EXPECT_FALSE(IniFile(Prog() / "PCPallix.ini").KeyExists("LastFileLoaded", "FileName"));
+}
+
+TEST_F(ForecastFileTest, PurgeOldBackupsKeeps31)
+{
+    for (int i = 0; i < 40; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "KitchenPallix1601%02dFri.bak", i);
+        Write(Out() / name, "x");
+    }
+    Write(Out() / "Other.bak", "x");
+    Forecast().PurgeOldBackups();
+    EXPECT_FALSE(FileExists(Out() / "KitchenPallix160108Fri.bak"));
+    EXPECT_TRUE(FileExists(Out() / "KitchenPallix160109Fri.bak"));
+    EXPECT_TRUE(FileExists(Out() / "Other.bak"));
+    EXPECT_EQ(FindFiles(Out(), "KitchenPallix*.bak").size(), 31u);
+}
+
+}  // namespace
+}  // namespace pallix

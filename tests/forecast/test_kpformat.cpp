@@ -1,0 +1,185 @@
+#include "test_model_fixture.h"
+
+#include "forecast/DataFiles.h"
+#include "forecast/TextLines.h"
+
+namespace pallix {
+namespace {
+
+using testing_support::ForecastTest;
+using KPFormatTest = ForecastTest;
+
+const std::string kEmptyProduct = ",,Duke/PC PHU,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,,,0;";
+
+TEST_F(KPFormatTest, FirstStartWritesTheDefaultFile)
+{
+    Forecast().LoadKPFormat();
+    const std::string bytes = Read(Prog() / "KPFormat.txt");
+    const auto lines = textlines::SplitLines(bytes);
+    ASSERT_EQ(lines.size(), 111u);
+    std::size_t crlf = 0;
+    for (std::size_t p = 0; (p = bytes.find("\r\n", p)) != std::string::npos; p += 2)
+        ++crlf;
+    EXPECT_EQ(crlf, 111u);
+    EXPECT_EQ(lines[0], "[PRODUCT MIX AND SALES]");
+    for (int i = 1; i <= 48; ++i)
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)], kEmptyProduct) << i;
+    EXPECT_EQ(lines[49], "[HALF HOUR SALES]");
+    EXPECT_EQ(lines[50], "10:30 AM");
+    EXPECT_EQ(lines[51], "05:00 AM to 05:30 AM,0; ");
+    EXPECT_EQ(lines[98], "04:30 AM to 05:00 AM,0; ");
+    EXPECT_EQ(lines[99], "[WARMER FORMAT]");
+    const std::string phu = "24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24; ";
+    for (int i = 100; i <= 108; ++i)
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)], phu) << i;
+    EXPECT_EQ(lines[109], "[WARMER TYPE]");
+    EXPECT_EQ(lines[110], "00,00,00,00,00,00,00,00,00;");
+    EXPECT_EQ(Forecast().GetHalfHourCount(), 48);
+}
+
+TEST_F(KPFormatTest, OlderElevenFieldLineTakesTheDefaultsOfItsList)
+{
+    const std::string older = "SANDWICH,SANDW,40,12,6,2,20,15,3,X,B;";
+    Forecast().ParseProductLineDayPart1(older, 0);
+    Forecast().ParseProductLineDayPart2(older, 0);
+    const ProductSlot& a = Forecast().ProductDayPart1(0);
+    const ProductSlot& b = Forecast().ProductDayPart2(0);
+    for (const ProductSlot* p : {&a, &b}) {
+        EXPECT_EQ(p->PosName, u"SANDWICH");
+        EXPECT_EQ(p->PallixName, u"SANDW");
+        EXPECT_EQ(p->TotalPatties, 40);
+        EXPECT_EQ(p->PattiesPerDollar, 12);
+        EXPECT_EQ(p->MaxPerPan, 6);
+        EXPECT_EQ(p->MinPerPan, 2);
+        EXPECT_EQ(p->HoldTime, 20);
+        EXPECT_EQ(p->CookTime, 15);
+        EXPECT_EQ(p->PansProgrammed, 3);
+        EXPECT_EQ(p->CrossOver, u"X");
+        EXPECT_EQ(p->KestrinDisplay, u"B");
+        EXPECT_EQ(p->WarmerType, u"Duke/PC PHU");
+    }
+    EXPECT_EQ(a.Temperature, 150);
+    EXPECT_EQ(a.Phase1Percent, 20);
+    EXPECT_EQ(a.IdlePercent, 15);
+    EXPECT_EQ(b.Temperature, 0);
+    EXPECT_EQ(b.Phase1Percent, 0);
+    EXPECT_EQ(b.IdlePercent, 0);
+}
+
+TEST_F(KPFormatTest, WrittenLayoutBadFieldsAndMissingSemicolon)
+{
+    EXPECT_TRUE(Forecast().ParseProductLineDayPart1("A,AA,Merco,abc,1,2,3,4,5,6,7,8,9,10,11,12,13,14,,B,77", 2));
+    const ProductSlot& p = Forecast().ProductDayPart1(2);
+    EXPECT_EQ(p.Temperature, 0);
+    EXPECT_EQ(p.Phase1Percent, 1);
+    EXPECT_EQ(p.PansProgrammed, 14);
+    EXPECT_EQ(p.KestrinDisplay, u"B");
+    EXPECT_EQ(p.LowerTemperature, 0);
+    EXPECT_EQ(p.WarmerType, u"Merco");
+}
+
+std::string ValidFile()
+{
+    // A file as SaveKPFormat writes it for a fresh model.
+    ResetForecast();
+    Forecast().FillHalfHourLabels(true);
+    Forecast().ClearPhuSlots();
+    Forecast().SetDefaultChangeOverTime();
+    Forecast().ClearUnnamedProducts();
+    return Forecast().FormatKPFormat();
+}
+
+TEST_F(KPFormatTest, MisplacedHeaderRejectsTheFileAndTheBackupIsUsed)
+{
+    std::string good = ValidFile();
+    // The backup names a product; the file has one day-part-1 line too few.
+    std::string backup = good;
+    backup.replace(backup.find(kEmptyProduct), kEmptyProduct.size(), "Fish,FISH,Merco,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,,,16;");
+    std::string broken = good;
+    broken.erase(broken.find(kEmptyProduct), kEmptyProduct.size() + 2);
+    Write(Prog() / "KPFormat.txt", broken);
+    Write(Prog() / "KPFormat.bak", backup);
+    ResetForecast();
+    struct Page : ForecastView {
+        int shown = 0;
+        void ShowNamesAndMix() override { ++shown; }
+    } page;
+    Forecast().SetView(&page);
+    modal_.Expect(ModalKind::AppMessageBox, u"Check Product Mix, Sales Levels and PHU Assignment", AppOk);
+    Forecast().LoadKPFormat();
+    EXPECT_EQ(page.shown, 1);
+    ASSERT_FALSE(modal_.Asked().empty());
+    EXPECT_EQ(modal_.Asked().back().caption, u"KPFormat File Load Error");
+    EXPECT_EQ(Forecast().GetPallixNameDayPart1(0), u"FISH");
+    EXPECT_EQ(Read(Prog() / "KPFormat.txt"), backup);  // the backup took the file's place
+    EXPECT_FALSE(FileExists(Prog() / "KPFormat.bak"));
+    Forecast().SetView(nullptr);
+}
+
+TEST_F(KPFormatTest, SaveAndLoadRoundTripKeepsEveryValue)
+{
+    ProductSlot p;
+    p.PosName = u"Big Burger";
+    p.PallixName = u"BIGBG";
+    p.WarmerType = u"PC Dual Temp";
+    p.Temperature = -1;
+    p.LowerTemperature = 140;
+    p.TurboLid = 5;
+    p.TotalPatties = 120;
+    p.CrossOver = u"X";
+    p.KestrinDisplay = u"B";
+    Forecast().SetProductDayPart1(3, p);
+    Forecast().SetProductDayPart2(23, p);
+    Forecast().SetHalfHourSales(10, 125);
+    Forecast().SetChangeOverTime(u"11:00 AM");
+    Forecast().ClearPhuSlots();
+    Forecast().SetPhuSlotDayPart3(71, 7);
+    Planning().SetWarmerType(8, 3);
+    ASSERT_TRUE(Forecast().SaveKPFormat());
+    const std::string bytes = Read(Prog() / "KPFormat.txt");
+    EXPECT_NE(bytes.find("Big Burger,BIGBG,PC Dual Temp,65535,"), std::string::npos);
+    EXPECT_NE(bytes.find("11:30 AM to 12:00 PM,0; "), std::string::npos);
+
+    ASSERT_TRUE(Forecast().SaveKPFormat());  // second save: the first file becomes the backup
+    EXPECT_EQ(Read(Prog() / "KPFormat.bak"), bytes);
+
+    ResetForecast();
+    Planning().SetWarmerType(8, 0);
+    Forecast().LoadKPFormat();
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(3), -1);
+    EXPECT_EQ(Forecast().GetLowerTemperatureDayPart2(23), 140);
+    EXPECT_EQ(Forecast().GetWarmerTypeDayPart2(23), "PC Dual Temp");
+    EXPECT_EQ(Forecast().GetKestrinMarkDayPart1(3), u"B");
+    EXPECT_EQ(Forecast().GetHalfHourSales(10), 125);
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"11:00 AM");
+    EXPECT_EQ(Forecast().GetPhuSlotDayPart3(71), 7);
+    EXPECT_EQ(Forecast().GetPhuSlotDayPart1(0), 24);
+    EXPECT_EQ(Planning().GetWarmerType(8), 3);
+    EXPECT_EQ(Forecast().FormatKPFormat(), bytes);
+}
+
+TEST_F(KPFormatTest, PhuFormatHeaderVariantAndOutOfRangeValues)
+{
+    std::string text = ValidFile();
+    text.replace(text.find("[WARMER FORMAT]"), 15, "[PHU format]");
+    const std::string firstPhu = "24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24; ";
+    text.replace(text.find(firstPhu), firstPhu.size(), "30,-2,5,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24,24; ");
+    Write(Prog() / "KPFormat.txt", text);
+    ResetForecast();
+    Forecast().LoadKPFormat();
+    EXPECT_EQ(Forecast().GetPhuSlotDayPart1(0), 24);
+    EXPECT_EQ(Forecast().GetPhuSlotDayPart1(1), 24);
+    EXPECT_EQ(Forecast().GetPhuSlotDayPart1(2), 5);
+    EXPECT_EQ(Forecast().GetPhuSlotDayPart3(71), 24);
+}
+
+TEST_F(KPFormatTest, FailedSaveIsReportedAndKeepsThePreviousFile)
+{
+    std::filesystem::create_directories(Prog() / "KPFormat.txt");  // cannot be replaced by a file
+    modal_.Expect(ModalKind::MessageBox, u"could not be written", IDOK);
+    EXPECT_FALSE(Forecast().SaveKPFormat());
+    EXPECT_TRUE(FolderExists(Prog() / "KPFormat.txt"));
+}
+
+}  // namespace
+}  // namespace pallix
