@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/Controls.h"
+#include "ui/Timer.h"
+
+namespace pallix {
+namespace {
+
+TEST(TabControl, ChangingMayRefuseAndCodeRunsNoHandler) {
+    TabControl tabs(nullptr);
+    tabs.SetTabs({u"Manager's Schedule", u"New Product Mix and Sales", u"Half Hour Sales"});
+    EXPECT_EQ(tabs.TabIndex(), 0);
+    std::string log;
+    bool allow = true;
+    tabs.OnChanging = [&](bool& allowChange) {
+        log += "changing" + std::to_string(tabs.TabIndex()) + ";";
+        allowChange = allow;
+    };
+    tabs.OnChange = [&] { log += "change" + std::to_string(tabs.TabIndex()) + ";"; };
+
+    EXPECT_TRUE(tabs.SelectTab(2));
+    allow = false;
+    EXPECT_FALSE(tabs.SelectTab(1));
+    EXPECT_EQ(tabs.TabIndex(), 2);
+    EXPECT_FALSE(tabs.SelectTab(2)) << "the shown tab is no change";
+    tabs.SetTabIndex(1);
+    EXPECT_EQ(tabs.TabIndex(), 1);
+    EXPECT_EQ(log, "changing0;change2;changing2;");
+
+    tabs.SetTabs({u"A", u"B", u"C"});
+    EXPECT_EQ(tabs.Tabs(), (std::vector<std::u16string>{u"A", u"B", u"C"}));
+    EXPECT_EQ(tabs.TabIndex(), 1) << "new captions keep the index";
+}
+
+TEST(ProgressBar, PositionStaysWithinRangeAndStepsWrap) {
+    ProgressBar bar(nullptr);
+    bar.SetMax(10);
+    bar.Step = 4;
+    struct Case {
+        int action;  // 0: set position, 1: StepIt
+        int value;
+        int expect;
+    };
+    const std::vector<Case> cases = {{0, 5, 5}, {0, 20, 10}, {0, -3, 0}, {1, 0, 4}, {1, 0, 8}, {1, 0, 2}};
+    for (const auto& c : cases) {
+        if (c.action == 0)
+            bar.SetPosition(c.value);
+        else
+            bar.StepIt();
+        EXPECT_EQ(bar.Position(), c.expect);
+    }
+}
+
+TEST(Timer, FiredByHandOnlyWhileEnabled) {
+    Timer::SetDrivenByHand(true);
+    Timer timer;
+    int ticks = 0;
+    timer.OnTimer = [&] { ++ticks; };
+    timer.SetInterval(100);
+    EXPECT_TRUE(timer.Enabled());
+    EXPECT_TRUE(timer.Fire());
+    timer.SetEnabled(false);
+    EXPECT_FALSE(timer.Fire());
+    timer.SetEnabled(true);
+    timer.OnTimer = [&] { timer.SetEnabled(false); ++ticks; };  // a one-shot state
+    EXPECT_TRUE(timer.Fire());
+    EXPECT_FALSE(timer.Fire());
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(timer.Interval(), 100);
+}
+
+TEST(TextControls, TextInAndOutAsWideText) {
+    Edit edit(nullptr);
+    int changes = 0;
+    edit.OnChange = [&] { ++changes; };
+    edit.SetText(u"Café Ω");
+    EXPECT_EQ(edit.Text(), u"Café Ω");
+    EXPECT_EQ(changes, 1);
+
+    Memo memo(nullptr);
+    memo.AddLine(u"1. Recall a forecast");
+    memo.AddLine(u"2. Review the sales");
+    EXPECT_EQ(memo.Lines(), (std::vector<std::u16string>{u"1. Recall a forecast", u"2. Review the sales"}));
+    memo.Clear();
+    EXPECT_EQ(memo.LineCount(), 0);
+
+    Label label(nullptr, u"Update Status Bar");
+    label.SetCaption(u"KP");
+    EXPECT_EQ(label.Caption(), u"KP");
+    Button button(nullptr, u"Done");
+    int clicks = 0;
+    button.OnClick = [&] { ++clicks; };
+    button.Click();
+    button.SetEnabled(false);
+    button.Click();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(ListControls, ItemsSelectionAndChecks) {
+    ListBox list(nullptr);
+    list.SetItems({u"Bacon", u"Egg"});
+    list.InsertItem(1, u"Cheese");
+    list.AddItem(u"Onion");
+    list.DeleteItem(0);
+    EXPECT_EQ(list.Items(), (std::vector<std::u16string>{u"Cheese", u"Egg", u"Onion"}));
+    EXPECT_EQ(list.ItemIndex(), -1);
+    list.SetItemIndex(2);
+    EXPECT_EQ(list.ItemIndex(), 2);
+    list.SetMultiSelect(true);
+    list.SetSelected(0, true);
+    EXPECT_TRUE(list.Selected(0));
+    EXPECT_FALSE(list.Selected(1));
+
+    CheckListBox checks(nullptr);
+    checks.SetItems({u"Mon", u"Tue"});
+    std::vector<int> clicked;
+    checks.OnClickCheck = [&](int index) { clicked.push_back(index); };
+    checks.SetChecked(1, true);
+    EXPECT_TRUE(checks.Checked(1));
+    EXPECT_FALSE(checks.Checked(0));
+    EXPECT_TRUE(clicked.empty()) << "only the user's clicks are reported";
+
+    ComboBox combo(nullptr);
+    combo.SetItems({u"Duke/PC PHU", u"Duke IRHS", u"Merco"});
+    combo.SetItemIndex(2);
+    EXPECT_EQ(combo.Text(), u"Merco");
+    combo.SetText(u"Duke IRHS");
+    EXPECT_EQ(combo.ItemIndex(), 1);
+}
+
+}  // namespace
+}  // namespace pallix

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/Controls.h"
+#include "ui/Form.h"
+
+namespace pallix {
+namespace {
+
+struct Dialog : Form {
+    Edit Name{*this};
+    Button OkButton{*this, u"OK"};
+    std::string log;
+    bool mayClose = true;
+    CloseAction action = CloseAction::Hide;
+
+    Dialog() {
+        SetCaption(u"Name Forecast");
+        SetClientSize(300, 120);
+        Name.SetBounds(10, 10, 200, 24);
+        OkButton.SetBounds(10, 50, 80, 30);
+        OkButton.OnClick = [this] { SetModalResult(mrOk); };
+        OnShow = [this] { log += "show;"; };
+        OnHide = [this] { log += "hide;"; };
+        OnCloseQuery = [this](bool& canClose) {
+            log += "query;";
+            canClose = mayClose;
+        };
+        OnClose = [this](CloseAction& closeAction) {
+            log += "close;";
+            closeAction = action;
+        };
+    }
+};
+
+TEST(Form, ControlsSitInTheClientArea) {
+    Dialog d;
+    EXPECT_EQ(d.Caption(), u"Name Forecast");
+    EXPECT_EQ(d.ClientWidth(), 300);
+    EXPECT_EQ(d.ClientHeight(), 120);
+    EXPECT_EQ(d.Name.Widget()->parentWidget(), d.Client());
+    EXPECT_EQ(d.OkButton.Left(), 10);
+    EXPECT_EQ(d.OkButton.Top(), 50);
+}
+
+TEST(Form, CloseAsksQueryThenCloseAndMayBeRefused) {
+    Dialog d;
+    d.Show();
+    EXPECT_TRUE(d.Visible());
+    d.mayClose = false;
+    d.Close();
+    EXPECT_TRUE(d.Visible());
+    d.mayClose = true;
+    d.action = CloseAction::None;
+    d.Close();
+    EXPECT_TRUE(d.Visible());
+    d.action = CloseAction::Hide;
+    d.Close();
+    EXPECT_FALSE(d.Visible());
+    EXPECT_EQ(d.log, "show;query;query;close;query;close;hide;");
+}
+
+TEST(Form, ShowModalReturnsTheResultOfTheScriptedRun) {
+    Dialog d;
+    Form::SetModalRunner([](Form& form) {
+        auto& dialog = static_cast<Dialog&>(form);
+        EXPECT_TRUE(dialog.Visible());
+        dialog.Name.SetText(u"Holiday");
+        dialog.OkButton.Click();
+    });
+    EXPECT_EQ(d.ShowModal(), mrOk);
+    EXPECT_EQ(d.Name.Text(), u"Holiday");
+    EXPECT_FALSE(d.Visible());
+
+    Form::SetModalRunner([](Form& form) { form.Close(); });
+    EXPECT_EQ(d.ShowModal(), mrCancel);
+    Form::SetModalRunner(nullptr);
+}
+
+TEST(Form, KeyPreviewSeesKeysOfItsControlsFirst) {
+    Dialog d;
+    std::string keys;
+    d.KeyPreview = true;
+    d.OnKeyDown = [&](uint16_t& key, unsigned) {
+        keys += "form" + std::to_string(key) + ";";
+        if (key == VK_F2) key = 0;
+    };
+    d.Name.OnKeyDown = [&](uint16_t& key, unsigned) { keys += "edit" + std::to_string(key) + ";"; };
+    d.Name.SendKeyDown(VK_F2);
+    d.Name.SendKeyDown(VK_F3);
+    EXPECT_EQ(keys, "form113;form114;edit114;");
+}
+
+TEST(Form, DockedPageBecomesAChildOfTheHost) {
+    Dialog host;
+    Dialog page;
+    page.Dock(host, 0, 25);
+    EXPECT_EQ(page.Window()->parentWidget(), host.Client());
+    EXPECT_EQ(page.Top(), 25);
+    page.Show();
+    EXPECT_TRUE(page.Visible());
+}
+
+}  // namespace
+}  // namespace pallix

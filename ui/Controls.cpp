@@ -1,0 +1,342 @@
+#include "ui/Controls.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+
+#include <algorithm>
+
+#include "ui/QtText.h"
+
+namespace pallix {
+
+namespace {
+
+std::vector<std::u16string> SplitLines(const QString& text) {
+    std::vector<std::u16string> lines;
+    if (text.isEmpty()) return lines;
+    for (const QString& line : text.split(u'\n')) lines.push_back(FromQ(line));
+    return lines;
+}
+
+QStringList ToQList(const std::vector<std::u16string>& items) {
+    QStringList list;
+    for (const auto& item : items) list << ToQ(item);
+    return list;
+}
+
+}  // namespace
+
+// ---- Label
+
+Label::Label(Parent parent, std::u16string_view caption)
+    : Control(new QLabel(ToQ(caption), parent.Widget())), label_(static_cast<QLabel*>(Widget())) {
+    label_->adjustSize();
+}
+
+std::u16string Label::Caption() const { return FromQ(label_->text()); }
+
+void Label::SetCaption(std::u16string_view caption) {
+    label_->setText(ToQ(caption));
+    if (autoSize_) label_->adjustSize();
+}
+
+void Label::SetAutoSize(bool autoSize) {
+    autoSize_ = autoSize;
+    if (autoSize_) label_->adjustSize();
+}
+
+void Label::SetAlignment(Alignment alignment) {
+    const Qt::Alignment horizontal = alignment == Alignment::Center ? Qt::AlignHCenter
+                                     : alignment == Alignment::Right ? Qt::AlignRight
+                                                                     : Qt::AlignLeft;
+    label_->setAlignment(horizontal | Qt::AlignTop);
+}
+
+void Label::SetWordWrap(bool wrap) { label_->setWordWrap(wrap); }
+void Label::SetTransparent(bool transparent) { label_->setAutoFillBackground(!transparent); }
+
+// ---- Button
+
+Button::Button(Parent parent, std::u16string_view caption)
+    : Control(new QPushButton(ToQ(caption), parent.Widget())), button_(static_cast<QPushButton*>(Widget())) {
+    QObject::connect(button_, &QPushButton::clicked, [this] { RunHandler(OnClick); });
+}
+
+std::u16string Button::Caption() const { return FromQ(button_->text()); }
+void Button::SetCaption(std::u16string_view caption) { button_->setText(ToQ(caption)); }
+void Button::SetDefault(bool isDefault) { button_->setDefault(isDefault); }
+
+void Button::Click() {
+    if (button_->isEnabled()) RunHandler(OnClick);
+}
+
+// ---- Edit
+
+Edit::Edit(Parent parent, std::u16string_view text)
+    : Control(new QLineEdit(ToQ(text), parent.Widget())), edit_(static_cast<QLineEdit*>(Widget())) {
+    QObject::connect(edit_, &QLineEdit::textChanged, [this] { RunHandler(OnChange); });
+}
+
+std::u16string Edit::Text() const { return FromQ(edit_->text()); }
+void Edit::SetText(std::u16string_view text) { edit_->setText(ToQ(text)); }
+void Edit::SetMaxLength(int length) { edit_->setMaxLength(length > 0 ? length : 32767); }
+void Edit::SetReadOnly(bool readOnly) { edit_->setReadOnly(readOnly); }
+void Edit::SetPasswordChar(char16_t mask) { edit_->setEchoMode(mask != 0 ? QLineEdit::Password : QLineEdit::Normal); }
+void Edit::SelectAll() { edit_->selectAll(); }
+
+// ---- Memo
+
+Memo::Memo(Parent parent)
+    : Control(new QPlainTextEdit(parent.Widget())), memo_(static_cast<QPlainTextEdit*>(Widget())) {
+    QObject::connect(memo_, &QPlainTextEdit::textChanged, [this] { RunHandler(OnChange); });
+}
+
+std::vector<std::u16string> Memo::Lines() const { return SplitLines(memo_->toPlainText()); }
+void Memo::SetLines(const std::vector<std::u16string>& lines) { memo_->setPlainText(ToQList(lines).join(u'\n')); }
+void Memo::AddLine(std::u16string_view line) { memo_->appendPlainText(ToQ(line)); }
+void Memo::Clear() { memo_->clear(); }
+int Memo::LineCount() const { return static_cast<int>(Lines().size()); }
+std::u16string Memo::Text() const { return FromQ(memo_->toPlainText()); }
+void Memo::SetText(std::u16string_view text) { memo_->setPlainText(ToQ(text)); }
+void Memo::SetReadOnly(bool readOnly) { memo_->setReadOnly(readOnly); }
+void Memo::SetVerticalScrollBar(bool shown) {
+    memo_->setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+void Memo::SetWordWrap(bool wrap) {
+    memo_->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+// ---- ListBox
+
+ListBox::ListBox(Parent parent)
+    : Control(new QListWidget(parent.Widget())), list_(static_cast<QListWidget*>(Widget())) {
+    QObject::connect(list_, &QListWidget::itemClicked, [this] { RunHandler(OnClick); });
+    QObject::connect(list_, &QListWidget::itemDoubleClicked, [this] { RunHandler(OnDblClick); });
+}
+
+int ListBox::Count() const { return list_->count(); }
+
+std::u16string ListBox::Item(int index) const {
+    const QListWidgetItem* item = list_->item(index);
+    return item != nullptr ? FromQ(item->text()) : std::u16string();
+}
+
+std::vector<std::u16string> ListBox::Items() const {
+    std::vector<std::u16string> items;
+    for (int i = 0; i < Count(); ++i) items.push_back(Item(i));
+    return items;
+}
+
+void ListBox::SetItems(const std::vector<std::u16string>& items) {
+    Clear();
+    for (const auto& item : items) AddItem(item);
+}
+
+void ListBox::AddItem(std::u16string_view item) { InsertItem(Count(), item); }
+
+void ListBox::InsertItem(int index, std::u16string_view text) {
+    auto* item = new QListWidgetItem(ToQ(text));
+    if (dynamic_cast<CheckListBox*>(this) != nullptr) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    list_->insertItem(index, item);
+}
+
+void ListBox::DeleteItem(int index) { delete list_->takeItem(index); }
+void ListBox::Clear() { list_->clear(); }
+int ListBox::ItemIndex() const { return list_->currentRow(); }
+void ListBox::SetItemIndex(int index) { list_->setCurrentRow(index); }
+
+void ListBox::SetMultiSelect(bool multi) {
+    list_->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool ListBox::Selected(int index) const {
+    const QListWidgetItem* item = list_->item(index);
+    return item != nullptr && item->isSelected();
+}
+
+void ListBox::SetSelected(int index, bool selected) {
+    if (QListWidgetItem* item = list_->item(index)) item->setSelected(selected);
+}
+
+void ListBox::SetSorted(bool sorted) { list_->setSortingEnabled(sorted); }
+
+// ---- CheckListBox
+
+CheckListBox::CheckListBox(Parent parent) : ListBox(parent) {
+    QObject::connect(list_, &QListWidget::itemChanged, [this](QListWidgetItem* item) {
+        if (settingCheck_ || !OnClickCheck) return;
+        const int row = list_->row(item);
+        RunHandler([&] { OnClickCheck(row); });
+    });
+}
+
+bool CheckListBox::Checked(int index) const {
+    const QListWidgetItem* item = list_->item(index);
+    return item != nullptr && item->checkState() == Qt::Checked;
+}
+
+void CheckListBox::SetChecked(int index, bool checked) {
+    QListWidgetItem* item = list_->item(index);
+    if (item == nullptr) return;
+    settingCheck_ = true;
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    settingCheck_ = false;
+}
+
+// ---- ComboBox
+
+ComboBox::ComboBox(Parent parent, ComboStyle style)
+    : Control(new QComboBox(parent.Widget())), combo_(static_cast<QComboBox*>(Widget())) {
+    combo_->setEditable(style == ComboStyle::DropDown);
+    QObject::connect(combo_, &QComboBox::activated, [this] { RunHandler(OnChange); });
+    if (combo_->lineEdit() != nullptr)
+        QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, [this] { RunHandler(OnChange); });
+}
+
+int ComboBox::Count() const { return combo_->count(); }
+std::u16string ComboBox::Item(int index) const { return FromQ(combo_->itemText(index)); }
+
+std::vector<std::u16string> ComboBox::Items() const {
+    std::vector<std::u16string> items;
+    for (int i = 0; i < Count(); ++i) items.push_back(Item(i));
+    return items;
+}
+
+void ComboBox::SetItems(const std::vector<std::u16string>& items) {
+    combo_->clear();
+    combo_->addItems(ToQList(items));
+}
+
+void ComboBox::AddItem(std::u16string_view item) { combo_->addItem(ToQ(item)); }
+void ComboBox::Clear() { combo_->clear(); }
+int ComboBox::ItemIndex() const { return combo_->currentIndex(); }
+void ComboBox::SetItemIndex(int index) { combo_->setCurrentIndex(index); }
+std::u16string ComboBox::Text() const { return FromQ(combo_->currentText()); }
+
+void ComboBox::SetText(std::u16string_view text) {
+    const int found = combo_->findText(ToQ(text));
+    if (combo_->isEditable())
+        combo_->setEditText(ToQ(text));
+    else
+        combo_->setCurrentIndex(found);
+}
+
+// ---- GroupBox and Panel
+
+GroupBox::GroupBox(Parent parent, std::u16string_view caption)
+    : Control(new QGroupBox(ToQ(caption), parent.Widget())), box_(static_cast<QGroupBox*>(Widget())) {}
+
+std::u16string GroupBox::Caption() const { return FromQ(box_->title()); }
+void GroupBox::SetCaption(std::u16string_view caption) { box_->setTitle(ToQ(caption)); }
+
+Panel::Panel(Parent parent, std::u16string_view caption)
+    : Control(new QLabel(ToQ(caption), parent.Widget())), panel_(static_cast<QLabel*>(Widget())) {
+    panel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel_->setAlignment(Qt::AlignCenter);
+    panel_->setAutoFillBackground(true);
+}
+
+std::u16string Panel::Caption() const { return FromQ(panel_->text()); }
+void Panel::SetCaption(std::u16string_view caption) { panel_->setText(ToQ(caption)); }
+
+// ---- ProgressBar
+
+ProgressBar::ProgressBar(Parent parent)
+    : Control(new QProgressBar(parent.Widget())), bar_(static_cast<QProgressBar*>(Widget())) {
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+    bar_->setTextVisible(false);
+}
+
+int ProgressBar::Min() const { return bar_->minimum(); }
+int ProgressBar::Max() const { return bar_->maximum(); }
+int ProgressBar::Position() const { return bar_->value(); }
+void ProgressBar::SetMin(int min) { bar_->setMinimum(min); }
+void ProgressBar::SetMax(int max) { bar_->setMaximum(max); }
+void ProgressBar::SetPosition(int position) { bar_->setValue(std::clamp(position, Min(), std::max(Min(), Max()))); }
+void ProgressBar::StepBy(int delta) { SetPosition(Position() + delta); }
+
+void ProgressBar::StepIt() {
+    const int next = Position() + Step;
+    SetPosition(next > Max() ? Min() + (next - Max()) : next);
+}
+
+// ---- TabControl
+
+class TabControl::Bar : public QTabBar {
+public:
+    Bar(TabControl& owner, QWidget* parent) : QTabBar(parent), owner_(owner) {
+        setFocusPolicy(Qt::NoFocus);
+        setDrawBase(true);
+        setExpanding(false);
+        setUsesScrollButtons(false);
+        setElideMode(Qt::ElideNone);
+        // Tabs as narrow as the window library draws them.
+        setStyleSheet(
+            "QTabBar::tab { padding: 2px 6px; margin-right: 1px; background: #dcdcdc;"
+            " border: 1px solid #808080; border-bottom: none; }"
+            "QTabBar::tab:selected { background: #f4f4f4; }");
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return;
+        const int index = tabAt(event->position().toPoint());
+        if (index >= 0) owner_.SelectTab(index);
+    }
+    void wheelEvent(QWheelEvent* /*event*/) override {}
+    void keyPressEvent(QKeyEvent* /*event*/) override {}
+
+private:
+    TabControl& owner_;
+};
+
+TabControl::TabControl(Parent parent) : Control(new Bar(*this, parent.Widget())), bar_(static_cast<QTabBar*>(Widget())) {}
+
+TabControl::~TabControl() = default;
+
+std::vector<std::u16string> TabControl::Tabs() const {
+    std::vector<std::u16string> tabs;
+    for (int i = 0; i < bar_->count(); ++i) tabs.push_back(FromQ(bar_->tabText(i)));
+    return tabs;
+}
+
+void TabControl::SetTabs(const std::vector<std::u16string>& captions) {
+    const int keep = std::max(bar_->currentIndex(), 0);
+    while (bar_->count() > static_cast<int>(captions.size())) bar_->removeTab(bar_->count() - 1);
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        const int index = static_cast<int>(i);
+        if (index < bar_->count())
+            bar_->setTabText(index, ToQ(captions[i]));
+        else
+            bar_->addTab(ToQ(captions[i]));
+    }
+    if (keep < bar_->count()) bar_->setCurrentIndex(keep);
+}
+
+int TabControl::TabCount() const { return bar_->count(); }
+int TabControl::TabIndex() const { return bar_->currentIndex(); }
+void TabControl::SetTabIndex(int index) { bar_->setCurrentIndex(index); }
+
+bool TabControl::SelectTab(int index) {
+    if (index < 0 || index >= bar_->count() || index == bar_->currentIndex()) return false;
+    bool allow = true;
+    if (OnChanging) RunHandler([&] { OnChanging(allow); });
+    if (!allow) return false;
+    bar_->setCurrentIndex(index);
+    RunHandler(OnChange);
+    return true;
+}
+
+}  // namespace pallix

@@ -1,0 +1,213 @@
+#pragma once
+// The plain controls of the forms: labels, buttons, edits, memos, lists,
+// combo boxes, group boxes, panels, progress bars and the tab strip. Text
+// goes in and out as wide text.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/Control.h"
+
+class QLabel;
+class QPushButton;
+class QLineEdit;
+class QPlainTextEdit;
+class QListWidget;
+class QComboBox;
+class QGroupBox;
+class QProgressBar;
+class QTabBar;
+
+namespace pallix {
+
+enum class Alignment { Left, Center, Right };
+
+class Label : public Control {
+public:
+    explicit Label(Parent parent, std::u16string_view caption = {});
+    std::u16string Caption() const;
+    void SetCaption(std::u16string_view caption);
+    // A label that sizes itself to its text (the default, as designed).
+    void SetAutoSize(bool autoSize);
+    void SetAlignment(Alignment alignment);
+    void SetWordWrap(bool wrap);
+    void SetTransparent(bool transparent);
+
+private:
+    QLabel* label_;
+    bool autoSize_ = true;
+};
+
+class Button : public Control {
+public:
+    explicit Button(Parent parent, std::u16string_view caption = {});
+    std::u16string Caption() const;
+    void SetCaption(std::u16string_view caption);
+    void SetDefault(bool isDefault);
+    // Runs OnClick as a press of the button does (only while enabled).
+    void Click();
+    NotifyEvent OnClick;
+
+private:
+    QPushButton* button_;
+};
+
+class Edit : public Control {
+public:
+    explicit Edit(Parent parent, std::u16string_view text = {});
+    std::u16string Text() const;
+    void SetText(std::u16string_view text);
+    void SetMaxLength(int length);
+    void SetReadOnly(bool readOnly);
+    void SetPasswordChar(char16_t mask);  // 0: plain text
+    void SelectAll();
+    // Runs on every change of the text, by the user or by SetText.
+    NotifyEvent OnChange;
+
+private:
+    QLineEdit* edit_;
+};
+
+class Memo : public Control {
+public:
+    explicit Memo(Parent parent);
+    // The memo's lines.
+    std::vector<std::u16string> Lines() const;
+    void SetLines(const std::vector<std::u16string>& lines);
+    void AddLine(std::u16string_view line);
+    void Clear();
+    int LineCount() const;
+    std::u16string Text() const;
+    void SetText(std::u16string_view text);
+    void SetReadOnly(bool readOnly);
+    void SetVerticalScrollBar(bool shown);
+    void SetWordWrap(bool wrap);
+    NotifyEvent OnChange;
+
+private:
+    QPlainTextEdit* memo_;
+};
+
+class ListBox : public Control {
+public:
+    explicit ListBox(Parent parent);
+    int Count() const;
+    std::u16string Item(int index) const;
+    std::vector<std::u16string> Items() const;
+    void SetItems(const std::vector<std::u16string>& items);
+    void AddItem(std::u16string_view item);
+    void InsertItem(int index, std::u16string_view item);
+    void DeleteItem(int index);
+    void Clear();
+    // The focused item, -1 for none.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    void SetMultiSelect(bool multi);
+    bool Selected(int index) const;
+    void SetSelected(int index, bool selected);
+    void SetSorted(bool sorted);
+    NotifyEvent OnClick;
+    NotifyEvent OnDblClick;
+
+protected:
+    QListWidget* list_;
+};
+
+class CheckListBox : public ListBox {
+public:
+    explicit CheckListBox(Parent parent);
+    bool Checked(int index) const;
+    void SetChecked(int index, bool checked);
+    // Runs when the user changes an item's check mark.
+    std::function<void(int index)> OnClickCheck;
+
+private:
+    bool settingCheck_ = false;
+};
+
+enum class ComboStyle { DropDown, DropDownList };
+
+class ComboBox : public Control {
+public:
+    explicit ComboBox(Parent parent, ComboStyle style = ComboStyle::DropDownList);
+    int Count() const;
+    std::u16string Item(int index) const;
+    std::vector<std::u16string> Items() const;
+    void SetItems(const std::vector<std::u16string>& items);
+    void AddItem(std::u16string_view item);
+    void Clear();
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    std::u16string Text() const;
+    void SetText(std::u16string_view text);
+    // Runs when the user picks an item or edits the text (not from code).
+    NotifyEvent OnChange;
+
+private:
+    QComboBox* combo_;
+};
+
+class GroupBox : public Control {
+public:
+    explicit GroupBox(Parent parent, std::u16string_view caption = {});
+    std::u16string Caption() const;
+    void SetCaption(std::u16string_view caption);
+
+private:
+    QGroupBox* box_;
+};
+
+// A raised panel; its caption is drawn centred behind its controls.
+class Panel : public Control {
+public:
+    explicit Panel(Parent parent, std::u16string_view caption = {});
+    std::u16string Caption() const;
+    void SetCaption(std::u16string_view caption);
+
+private:
+    QLabel* panel_;
+};
+
+class ProgressBar : public Control {
+public:
+    explicit ProgressBar(Parent parent);
+    int Min() const;
+    int Max() const;
+    int Position() const;
+    void SetMin(int min);
+    void SetMax(int max);
+    void SetPosition(int position);  // kept within Min..Max
+    int Step = 10;
+    void StepIt();                   // Position + Step, wrapping to Min past Max
+    void StepBy(int delta);
+
+private:
+    QProgressBar* bar_;
+};
+
+// The tab strip: captions only; the pages under it are separate forms.
+// Setting TabIndex from code runs no handler. A click on another tab first
+// asks OnChanging (which may refuse), then changes the index, then runs
+// OnChange.
+class TabControl : public Control {
+public:
+    explicit TabControl(Parent parent);
+    ~TabControl() override;
+    std::vector<std::u16string> Tabs() const;
+    void SetTabs(const std::vector<std::u16string>& captions);
+    int TabCount() const;
+    int TabIndex() const;
+    void SetTabIndex(int index);
+    // Acts as a click on tab `index`; returns true when the tab changed.
+    bool SelectTab(int index);
+
+    std::function<void(bool& allowChange)> OnChanging;
+    NotifyEvent OnChange;
+
+private:
+    class Bar;
+    QTabBar* bar_;
+};
+
+}  // namespace pallix

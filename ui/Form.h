@@ -1,0 +1,132 @@
+#pragma once
+// A form: one window of the program (or a page docked inside another form).
+// Form classes derive from it and keep their controls as members placed in
+// Client(). Handlers are bound to the event members (OnShow = [this] {
+// FormShow(); }). Closing follows the window library's order: OnCloseQuery
+// may refuse, OnClose chooses the action, then the form hides; closing the
+// program's main form ends the main loop.
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ui/Control.h"
+
+class QMenuBar;
+
+namespace pallix {
+
+enum class CloseAction { None, Hide, Free, Minimize };
+enum class BorderStyle { Sizeable, Single, Dialog, None };
+
+// Modal results, as the window library numbers them.
+enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+
+class Form {
+public:
+    Form();
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    QWidget* Window() const { return window_; }  // the whole window
+    QWidget* Client() const { return client_; }  // where the controls sit
+
+    std::u16string Caption() const;
+    void SetCaption(std::u16string_view caption);
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetWidth(int width);
+    void SetHeight(int height);
+    void SetBounds(int left, int top, int width, int height);
+    void SetClientSize(int width, int height);
+    void SetSizeConstraints(int minWidth, int minHeight, int maxWidth, int maxHeight);
+    void SetBorderStyle(BorderStyle style);
+    void SetStayOnTop(bool onTop);
+    void CenterOnScreen();
+
+    void SetColor(const QColor& background);
+    void SetFont(const FontSpec& font);
+    void SetFontColor(const QColor& color);
+
+    bool Visible() const;
+    void SetVisible(bool visible);
+    void Show();
+    void Hide();
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+    void SetFocus();
+    void BringToFront();
+
+    // Makes this form a child of `host` at left, top of its client area, as
+    // pages are docked into the main window.
+    void Dock(Form& host, int left, int top);
+
+    // Closes as the close box would: OnCloseQuery, OnClose, hide (or end
+    // the modal loop); the main form ends the program's main loop.
+    void Close();
+    // Shows the form modally and returns its modal result once it closes.
+    int ShowModal();
+    bool Modal() const { return modal_; }
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int result);
+
+    // Runs the paint handler now (a paint event runs it soon after the
+    // window was painted; repeated paints before it runs count once).
+    void Paint();
+    void Invalidate();
+
+    // Keys reach the form's OnKeyDown before its focused control.
+    bool KeyPreview = false;
+    // Sends a key as if typed on the form; false when a handler swallowed it.
+    bool SendKeyDown(uint16_t key, unsigned shift = ssNone);
+
+    NotifyEvent OnCreate;  // run by the program when it creates its forms
+    NotifyEvent OnShow;
+    NotifyEvent OnHide;
+    NotifyEvent OnPaint;
+    NotifyEvent OnActivate;
+    NotifyEvent OnDestroy;
+    std::function<void(bool& canClose)> OnCloseQuery;
+    std::function<void(CloseAction& action)> OnClose;
+    KeyEvent OnKeyDown;
+    KeyPressEvent OnKeyPress;
+
+    // Tests replace what ShowModal does while the form is up: the runner
+    // gets the form (shown), presses its buttons or sets ModalResult;
+    // ShowModal then returns the modal result. Empty: a real modal loop.
+    static void SetModalRunner(std::function<void(Form&)> runner);
+
+    // Used by MainMenu (nullptr when it goes).
+    void SetMenuBar(QMenuBar* bar);
+
+private:
+    class Window_;
+    friend class Window_;
+    bool HandleKey(uint16_t& key, unsigned shift, const QString& text);
+    bool TryClose();  // false when refused
+    void Layout();
+
+    QWidget* window_;
+    QWidget* client_;
+    QPointer<QWidget> alive_;  // null once Qt deleted the window with a host form
+    QMenuBar* menuBar_ = nullptr;
+    bool fixedSize_ = false;
+    bool modal_ = false;
+    int modalResult_ = mrNone;
+    bool paintPending_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace pallix

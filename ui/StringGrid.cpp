@@ -1,0 +1,246 @@
+#include "ui/StringGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+#include "ui/QtText.h"
+
+namespace pallix {
+
+class StringGrid::View : public QTableWidget {
+public:
+    View(StringGrid& owner, QWidget* parent) : QTableWidget(parent), owner_(owner) {}
+    using QTableWidget::closeEditor;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        const QModelIndex target = QTableWidget::moveCursor(action, modifiers);
+        if (!target.isValid() || target == currentIndex()) return target;
+        return owner_.MaySelect(target.column(), target.row()) ? target : currentIndex();
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid() && at != currentIndex() && !owner_.MaySelect(at.column(), at.row())) return;
+        QTableWidget::mousePressEvent(event);
+        RunHandler(owner_.OnClick);
+    }
+
+private:
+    StringGrid& owner_;
+};
+
+class StringGrid::Delegate : public QStyledItemDelegate {
+public:
+    Delegate(StringGrid& owner, QObject* parent) : QStyledItemDelegate(parent), owner_(owner) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
+                          const QModelIndex& index) const override {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        const int col = index.column();
+        const int row = index.row();
+        QObject::connect(editor, &QLineEdit::textEdited, editor, [this, col, row](const QString& text) {
+            owner_.EditorTextChanged(col, row, FromQ(text));
+        });
+        owner_.EditorOpened(editor, col, row);
+        return editor;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        std::u16string text = owner_.Cell(index.column(), index.row());
+        if (owner_.OnGetEditText) RunHandler([&] { owner_.OnGetEditText(index.column(), index.row(), text); });
+        static_cast<QLineEdit*>(editor)->setText(ToQ(text));
+    }
+    void setModelData(QWidget* /*editor*/, QAbstractItemModel* /*model*/, const QModelIndex& /*index*/) const override {
+        // The cell already holds every change of the editor's text.
+    }
+
+    void destroyEditor(QWidget* widget, const QModelIndex& index) const override {
+        if (widget == openEditor) openEditor = nullptr;
+        QStyledItemDelegate::destroyEditor(widget, index);
+    }
+
+    mutable QPointer<QLineEdit> openEditor;
+
+private:
+    StringGrid& owner_;
+};
+
+StringGrid::StringGrid(Parent parent, int colCount, int rowCount)
+    : Control(new View(*this, parent.Widget())), view_(static_cast<View*>(Widget())) {
+    delegate_ = new Delegate(*this, view_);
+    view_->setItemDelegate(delegate_);
+    view_->horizontalHeader()->hide();
+    view_->verticalHeader()->hide();
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setTabKeyNavigation(false);
+    view_->horizontalHeader()->setMinimumSectionSize(1);
+    view_->verticalHeader()->setMinimumSectionSize(1);
+    view_->horizontalHeader()->setDefaultSectionSize(defaultColWidth_);
+    view_->verticalHeader()->setDefaultSectionSize(defaultRowHeight_);
+    view_->setColumnCount(colCount);
+    view_->setRowCount(rowCount);
+    ApplyFlags();
+    if (colCount > fixedCols_ && rowCount > fixedRows_) view_->setCurrentCell(fixedRows_, fixedCols_);
+}
+
+StringGrid::~StringGrid() = default;
+
+int StringGrid::ColCount() const { return view_->columnCount(); }
+int StringGrid::RowCount() const { return view_->rowCount(); }
+
+void StringGrid::SetColCount(int count) {
+    view_->setColumnCount(count);
+    ApplyFlags();
+}
+
+void StringGrid::SetRowCount(int count) {
+    view_->setRowCount(count);
+    ApplyFlags();
+}
+
+void StringGrid::SetFixedCols(int count) {
+    fixedCols_ = count;
+    ApplyFlags();
+}
+
+void StringGrid::SetFixedRows(int count) {
+    fixedRows_ = count;
+    ApplyFlags();
+}
+
+bool StringGrid::IsFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows_; }
+
+void StringGrid::ApplyFlags() {
+    const QBrush fixed = view_->palette().button();
+    for (int row = 0; row < RowCount(); ++row) {
+        for (int col = 0; col < ColCount(); ++col) {
+            QTableWidgetItem* item = view_->item(row, col);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                view_->setItem(row, col, item);
+            }
+            if (IsFixed(col, row)) {
+                item->setFlags(Qt::ItemIsEnabled);
+                item->setBackground(fixed);
+            } else {
+                Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+                if (editing_) flags |= Qt::ItemIsEditable;
+                item->setFlags(flags);
+                item->setBackground(QBrush());
+            }
+        }
+    }
+    const QModelIndex current = view_->currentIndex();
+    if (current.isValid() && IsFixed(current.column(), current.row()) && ColCount() > fixedCols_ &&
+        RowCount() > fixedRows_)
+        view_->setCurrentCell(fixedRows_, fixedCols_);
+}
+
+std::u16string StringGrid::Cell(int col, int row) const {
+    const QTableWidgetItem* item = view_->item(row, col);
+    return item != nullptr ? FromQ(item->text()) : std::u16string();
+}
+
+void StringGrid::SetCell(int col, int row, std::u16string_view text) {
+    QTableWidgetItem* item = view_->item(row, col);
+    if (item == nullptr) return;
+    item->setText(ToQ(text));
+    // An open editor on that cell shows the new text.
+    if (delegate_->openEditor && view_->currentRow() == row && view_->currentColumn() == col &&
+        FromQ(delegate_->openEditor->text()) != text)
+        delegate_->openEditor->setText(ToQ(text));
+}
+
+int StringGrid::Col() const { return view_->currentColumn(); }
+int StringGrid::Row() const { return view_->currentRow(); }
+void StringGrid::SetCol(int col) { SelectCell(col, Row()); }
+void StringGrid::SetRow(int row) { SelectCell(Col(), row); }
+
+bool StringGrid::MaySelect(int col, int row) {
+    if (IsFixed(col, row)) return false;
+    bool canSelect = true;
+    if (OnSelectCell) RunHandler([&] { OnSelectCell(col, row, canSelect); });
+    return canSelect;
+}
+
+bool StringGrid::SelectCell(int col, int row) {
+    if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return false;
+    if (col == Col() && row == Row()) return true;
+    if (!MaySelect(col, row)) return false;
+    SetEditorMode(false);
+    view_->setCurrentCell(row, col);
+    return true;
+}
+
+void StringGrid::SetEditing(bool editing) {
+    editing_ = editing;
+    view_->setEditTriggers(editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                                   : QAbstractItemView::NoEditTriggers);
+    if (!editing) SetEditorMode(false);
+    ApplyFlags();
+}
+
+void StringGrid::SetTabs(bool tabs) { view_->setTabKeyNavigation(tabs); }
+
+bool StringGrid::EditorMode() const { return delegate_->openEditor != nullptr; }
+
+void StringGrid::SetEditorMode(bool open) {
+    if (open && !EditorMode() && editing_) {
+        view_->edit(view_->currentIndex());
+    } else if (!open && EditorMode()) {
+        QLineEdit* editor = delegate_->openEditor;
+        view_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        delegate_->openEditor = nullptr;
+    }
+}
+
+void StringGrid::SetEditText(std::u16string_view text) {
+    if (!EditorMode()) return;
+    delegate_->openEditor->setText(ToQ(text));
+    EditorTextChanged(Col(), Row(), std::u16string(text));
+}
+
+void StringGrid::EditorOpened(QLineEdit* editor, int /*col*/, int /*row*/) {
+    delegate_->openEditor = editor;
+    WatchEvents(editor);
+}
+
+void StringGrid::EditorTextChanged(int col, int row, const std::u16string& text) {
+    if (QTableWidgetItem* item = view_->item(row, col)) item->setText(ToQ(text));
+    if (OnSetEditText) RunHandler([&] { OnSetEditText(col, row, text); });
+}
+
+int StringGrid::ColWidth(int col) const { return view_->columnWidth(col); }
+int StringGrid::RowHeight(int row) const { return view_->rowHeight(row); }
+void StringGrid::SetColWidth(int col, int width) { view_->setColumnWidth(col, width); }
+void StringGrid::SetRowHeight(int row, int height) { view_->setRowHeight(row, height); }
+
+void StringGrid::SetDefaultColWidth(int width) {
+    defaultColWidth_ = width;
+    view_->horizontalHeader()->setDefaultSectionSize(width);
+    for (int col = 0; col < ColCount(); ++col) view_->setColumnWidth(col, width);
+}
+
+void StringGrid::SetDefaultRowHeight(int height) {
+    defaultRowHeight_ = height;
+    view_->verticalHeader()->setDefaultSectionSize(height);
+    for (int row = 0; row < RowCount(); ++row) view_->setRowHeight(row, height);
+}
+
+void StringGrid::SetScrollBars(bool shown) {
+    const auto policy = shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    view_->setHorizontalScrollBarPolicy(policy);
+    view_->setVerticalScrollBarPolicy(policy);
+}
+
+void StringGrid::SetGridLines(bool shown) { view_->setShowGrid(shown); }
+
+}  // namespace pallix

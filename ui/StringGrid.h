@@ -1,0 +1,124 @@
+#pragma once
+// A grid of text cells with fixed (header) rows and columns and optional
+// in-place editing. Cells are addressed column first: Cells[col][row].
+// Moving the selection to a cell (by key, mouse or Row/Col from code)
+// first asks OnSelectCell, which may refuse. While an editor is open every
+// change of its text is written to the cell at once and reported to
+// OnSetEditText; OnGetEditText may change the text an editor opens with.
+
+#include <functional>
+#include <string>
+
+#include "ui/Control.h"
+
+class QTableWidget;
+class QLineEdit;
+
+namespace pallix {
+
+class StringGrid : public Control {
+public:
+    explicit StringGrid(Parent parent, int colCount = 5, int rowCount = 5);
+    ~StringGrid() override;
+
+    int ColCount() const;
+    int RowCount() const;
+    void SetColCount(int count);
+    void SetRowCount(int count);
+    int FixedCols() const { return fixedCols_; }
+    int FixedRows() const { return fixedRows_; }
+    void SetFixedCols(int count);
+    void SetFixedRows(int count);
+
+    std::u16string Cell(int col, int row) const;
+    void SetCell(int col, int row, std::u16string_view text);
+
+    // Cells[col][row], readable and assignable as wide text.
+    class CellRef {
+    public:
+        CellRef(StringGrid& grid, int col, int row) : grid_(grid), col_(col), row_(row) {}
+        operator std::u16string() const { return grid_.Cell(col_, row_); }  // NOLINT: text on purpose
+        CellRef& operator=(std::u16string_view text) {
+            grid_.SetCell(col_, row_, text);
+            return *this;
+        }
+        CellRef& operator=(const CellRef& other) { return *this = std::u16string(other); }
+        bool operator==(std::u16string_view text) const { return grid_.Cell(col_, row_) == text; }
+
+    private:
+        StringGrid& grid_;
+        int col_;
+        int row_;
+    };
+    class Column {
+    public:
+        Column(StringGrid& grid, int col) : grid_(grid), col_(col) {}
+        CellRef operator[](int row) const { return CellRef(grid_, col_, row); }
+
+    private:
+        StringGrid& grid_;
+        int col_;
+    };
+    class CellsAccess {
+    public:
+        explicit CellsAccess(StringGrid& grid) : grid_(grid) {}
+        Column operator[](int col) const { return Column(grid_, col); }
+
+    private:
+        StringGrid& grid_;
+    };
+    CellsAccess Cells{*this};
+
+    // The selected cell.
+    int Col() const;
+    int Row() const;
+    void SetCol(int col);
+    void SetRow(int row);
+    // Selects a cell after asking OnSelectCell; false when refused or fixed.
+    bool SelectCell(int col, int row);
+
+    // In-place editing (goEditing) and Tab moving between cells (goTabs).
+    bool Editing() const { return editing_; }
+    void SetEditing(bool editing);
+    void SetTabs(bool tabs);
+    // The editor of the selected cell is open.
+    bool EditorMode() const;
+    void SetEditorMode(bool open);
+    // Replaces the open editor's text as if typed.
+    void SetEditText(std::u16string_view text);
+
+    int ColWidth(int col) const;
+    int RowHeight(int row) const;
+    void SetColWidth(int col, int width);
+    void SetRowHeight(int row, int height);
+    void SetDefaultColWidth(int width);
+    void SetDefaultRowHeight(int height);
+    void SetScrollBars(bool shown);
+    void SetGridLines(bool shown);
+
+    std::function<void(int col, int row, bool& canSelect)> OnSelectCell;
+    std::function<void(int col, int row, std::u16string& text)> OnGetEditText;
+    std::function<void(int col, int row, const std::u16string& text)> OnSetEditText;
+    NotifyEvent OnClick;
+
+private:
+    class View;
+    class Delegate;
+    friend class View;
+    friend class Delegate;
+    bool MaySelect(int col, int row);
+    bool IsFixed(int col, int row) const;
+    void ApplyFlags();
+    void EditorOpened(QLineEdit* editor, int col, int row);
+    void EditorTextChanged(int col, int row, const std::u16string& text);
+
+    View* view_;
+    Delegate* delegate_;
+    int fixedCols_ = 1;
+    int fixedRows_ = 1;
+    bool editing_ = false;
+    int defaultColWidth_ = 64;
+    int defaultRowHeight_ = 24;
+};
+
+}  // namespace pallix
