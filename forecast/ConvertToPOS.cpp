@@ -1,0 +1,564 @@
+#include "forecast/ConvertToPOS.h"
+
+#include "frame/Settings.h"
+#include "frame/SharedConsts.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/WinPath.h"
+
+#include <array>
+#include <chrono>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <type_traits>
+
+namespace pallix {
+
+namespace {
+
+template <typename Ch> using Str = std::basic_string<Ch>;
+template <typename Ch> using View = std::basic_string_view<Ch>;
+
+// Buffer limits of the export lines: longer texts are cut.
+struct Limits {
+    std::size_t line;    // one export line
+    std::size_t header;  // report version, restaurant number
+    std::size_t column;  // one column of a period-sales line
+};
+constexpr Limits kAnsiLimits{127, 15, 255};
+constexpr Limits kWideLimits{79, 31, 63};
+
+constexpr int kHalfHours = 48;
+constexpr int kMinutesPerDay = 24 * 60;
+constexpr int kMaxDayPart2Lines = 10000;
+constexpr int kDefaultChangeMinutes = 630;
+
+constexpr std::array<std::string_view, 7> kWeekdayKeys{
+    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllDigits(std::string_view s)
+{
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!IsDigit(c)) return false;
+    return true;
+}
+
+int DigitsValue(std::string_view s)
+{
+    int v = 0;
+    for (char c : s) v = v * 10 + (c - '0');
+    return v;
+}
+
+std::string Narrow(std::string_view s) { return std::string(s); }
+std::string Narrow(std::u16string_view s) { return FromWide(s); }
+
+template <typename Ch>
+View<Ch> Cut(View<Ch> s, std::size_t limit)
+{
+    return s.substr(0, limit);
+}
+
+// The export's lines. A line ends at a line feed; 8-bit exports drop a
+// carriage return right before it, UTF-16 exports drop every carriage
+// return. `lf` tells whether the line ended with a line feed; a line without
+// one was the last of the file.
+template <typename Ch>
+class LineReader {
+public:
+    struct Line {
+        Str<Ch> text;
+        bool lf = false;
+    };
+
+    LineReader(View<Ch> text, std::size_t limit) : text_(text), limit_(limit) {}
+
+    // Nothing when no data is left.
+    std::optional<Line> Next()
+    {
+        if (pos_ >= text_.size()) {
+            atEnd_ = true;
+            return std::nullopt;
+        }
+        Line line;
+        std::size_t end = text_.find(Ch('\n'), pos_);
+        line.lf = end != View<Ch>::npos;
+        if (!line.lf) end = text_.size();
+        View<Ch> raw = text_.substr(pos_, end - pos_);
+        pos_ = line.lf ? end + 1 : end;
+        atEnd_ = !line.lf;
+        if constexpr (std::is_same_v<Ch, char>) {
+            if (line.lf && !raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+            line.text.assign(raw);
+        } else {
+            line.text.reserve(raw.size());
+            for (Ch c : raw)
+                if (c != Ch('\r')) line.text.push_back(c);
+        }
+        if (line.text.size() > limit_) line.text.resize(limit_);
+        return line;
+    }
+
+    // The last read found the end of the data.
+    bool AtEnd() const { return atEnd_; }
+
+private:
+    View<Ch> text_;
+    std::size_t limit_;
+    std::size_t pos_ = 0;
+    bool atEnd_ = false;
+};
+
+// Walks the comma-separated columns of one line.
+template <typename Ch>
+class Columns {
+public:
+    explicit Columns(View<Ch> line) : line_(line) {}
+
+    // Up to the next ',' or the line's end.
+    Str<Ch> Plain()
+    {
+        std::size_t end = line_.find(Ch(','), pos_);
+        if (end == View<Ch>::npos) end = line_.size();
+        Str<Ch> field(line_.substr(pos_, end - pos_));
+        Skip(end);
+        return field;
+    }
+
+    // Up to the next '.', ',' or the line's end; decimals after a '.' are
+    // passed over up to the next ','.
+    Str<Ch> WholePart()
+    {
+        std::size_t end = pos_;
+        while (end < line_.size() && line_[end] != Ch('.') && line_[end] != Ch(',')) ++end;
+        Str<Ch> field(line_.substr(pos_, end - pos_));
+        if (end < line_.size() && line_[end] == Ch('.')) {
+            end = line_.find(Ch(','), end);
+            if (end == View<Ch>::npos) end = line_.size();
+        }
+        Skip(end);
+        return field;
+    }
+
+    // A text column: in double quotes, commas become blanks; outside them a
+    // comma ends the column. Quotes and backslashes are dropped.
+    Str<Ch> Text()
+    {
+        Str<Ch> field;
+        if (pos_ < line_.size() && line_[pos_] == Ch('"')) {
+            std::size_t i = pos_ + 1;
+            for (; i < line_.size() && line_[i] != Ch('"'); ++i) {
+                if (line_[i] == Ch(',')) field.push_back(Ch(' '));
+                else if (line_[i] != Ch('\\')) field.push_back(line_[i]);
+            }
+            std::size_t end = line_.size();
+            if (i < line_.size()) {
+                end = line_.find(Ch(','), i);
+                if (end == View<Ch>::npos) end = line_.size();
+            }
+            Skip(end);
+            return field;
+        }
+        std::size_t i = pos_;
+        for (; i < line_.size() && line_[i] != Ch(','); ++i)
+            if (line_[i] != Ch('"') && line_[i] != Ch('\\')) field.push_back(line_[i]);
+        Skip(i);
+        return field;
+    }
+
+private:
+    // Moves past the separator at `end` (if any).
+    void Skip(std::size_t end) { pos_ = end < line_.size() ? end + 1 : line_.size(); }
+
+    View<Ch> line_;
+    std::size_t pos_ = 0;
+};
+
+template <typename Ch>
+ConvertToPOS::rawProductMix ParseProduct(View<Ch> line, bool wholeCol4)
+{
+    Columns<Ch> c(line);
+    ConvertToPOS::rawProductMix m;
+    m.col1 = Narrow(View<Ch>(c.Plain()));
+    m.col2 = Narrow(View<Ch>(c.Plain()));
+    m.quantity = Narrow(View<Ch>(c.WholePart()));
+    m.col4 = Narrow(View<Ch>(wholeCol4 ? c.Plain() : c.WholePart()));
+    m.col5 = Narrow(View<Ch>(c.Text()));
+    m.name = Narrow(View<Ch>(c.Text()));
+    m.dayPart = Narrow(View<Ch>(c.Plain()));
+    return m;
+}
+
+template <typename Ch>
+ConvertToPOS::periodSales ParseSales(View<Ch> line, std::size_t columnLimit)
+{
+    Columns<Ch> c(line);
+    ConvertToPOS::periodSales s;
+    for (std::string* field : {&s.col1, &s.time, &s.value, &s.col4, &s.col5, &s.col6, &s.col7, &s.col8}) {
+        Str<Ch> text = c.Plain();
+        *field = Narrow(Cut(View<Ch>(text), columnLimit));
+    }
+    return s;
+}
+
+// The first field of a line: up to a ',' or the end.
+template <typename Ch>
+std::string FirstField(View<Ch> line, std::size_t limit)
+{
+    return Narrow(Cut(line.substr(0, line.find(Ch(','))), limit));
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// A whole number: optional sign, then digits only.
+std::optional<long long> WholeNumber(std::string_view s)
+{
+    long long v = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+// What one conversion needs besides the two exports.
+struct Recipe {
+    bool wide = false;
+    bool anyVersion = false;      // batch mode, 8-bit exports
+    bool fryRule = false;         // interactive mode, 8-bit exports
+    std::string fryName;
+    std::int16_t fryMultiplier = 0;
+    std::string changeOver;
+    const char* eol = "\r\n";
+};
+
+class ForecastText {
+public:
+    explicit ForecastText(const char* eol) : eol_(eol) {}
+    void Line(std::string_view text)
+    {
+        out_.append(text);
+        out_.append(eol_);
+    }
+    std::string Take() { return std::move(out_); }
+
+private:
+    const char* eol_;
+    std::string out_;
+};
+
+std::string ProductLine(const ConvertToPOS::rawProductMix& m, std::uint16_t index)
+{
+    return m.name + "," + m.quantity + "," + m.name.substr(0, 3) + std::to_string(index) + ",0,0,0,0";
+}
+
+// The forecast text of one export pair, or nothing when the pair is not
+// converted (version not accepted, an 8-bit export that ends early).
+template <typename Ch>
+std::optional<std::string> BuildText(View<Ch> raw, View<Ch> sales, const Recipe& r)
+{
+    const Limits& lim = r.wide ? kWideLimits : kAnsiLimits;
+    LineReader<Ch> in(raw, lim.line);
+
+    auto first = in.Next();
+    if (!first || !first->lf) return std::nullopt;
+    const std::string version = FirstField(View<Ch>(first->text), lim.header);
+    if (r.wide) {
+        if (version != "v5.3" && version != "v5.4") return std::nullopt;
+    } else if (!r.anyVersion) {
+        const std::string up = Upper(version);
+        if (up != "V5.3" && up != "V5.4") return std::nullopt;
+    }
+
+    auto second = in.Next();
+    if (!r.wide && (!second || !second->lf)) return std::nullopt;  // ends early: nothing written
+    const std::string restaurant = second ? FirstField(View<Ch>(second->text), lim.header) : std::string();
+
+    ForecastText out(r.eol);
+    out.Line("Report: " + version + ",");
+    out.Line("Product Mix,");
+    out.Line("Rest No: " + restaurant + ",");
+    out.Line("Day Used,");
+    out.Line("Date: ,");
+    out.Line("Day Part 1,");
+
+    // 8-bit exports look at the first character of the day-part column,
+    // UTF-16 exports at the whole column.
+    auto is = [&r](const std::string& dayPart, char digit) {
+        return r.wide ? dayPart.size() == 1 && dayPart[0] == digit : !dayPart.empty() && dayPart[0] == digit;
+    };
+    auto parse = [&r](const Str<Ch>& text) {
+        ConvertToPOS::rawProductMix m = ParseProduct(View<Ch>(text), r.wide);
+        if (r.fryRule && r.fryMultiplier > 0 && m.name == r.fryName) {
+            if (auto q = WholeNumber(m.quantity)) m.quantity = std::to_string(*q / r.fryMultiplier);
+        }
+        return m;
+    };
+
+    std::string dayPartValue = "0";
+    std::uint16_t index = 0;
+    bool dayPart2Written = false;
+    std::vector<std::string> dayPart1Lines;
+
+    while (!is(dayPartValue, '2') && !in.AtEnd()) {
+        auto line = in.Next();
+        if (!line) break;
+        ConvertToPOS::rawProductMix m = parse(line->text);
+        dayPartValue = m.dayPart;
+        if (is(m.dayPart, '2')) {
+            out.Line("Day Part 2,");
+            dayPart2Written = true;
+        }
+        if (!m.name.empty()) {
+            dayPart1Lines.push_back(ProductLine(m, index++));
+            out.Line(dayPart1Lines.back());
+        }
+    }
+
+    if (is(dayPartValue, '0')) {
+        // No day-part split: day part 2 repeats day part 1, codes included.
+        out.Line("Day Part 2,");
+        for (const std::string& l : dayPart1Lines) out.Line(l);
+    } else {
+        for (int n = 0; n < kMaxDayPart2Lines; ++n) {
+            auto line = in.Next();
+            if (!line || !line->lf) break;
+            ConvertToPOS::rawProductMix m = parse(line->text);
+            if (!m.name.empty()) out.Line(ProductLine(m, index++));
+        }
+        if (!dayPart2Written) out.Line("Day Part 2,");
+    }
+
+    out.Line("Change Over time," + r.changeOver);
+
+    // Half-hour sales: two header lines, then at most 48 lines. A line
+    // without a valid time of day sets no bin.
+    LineReader<Ch> ps(sales, lim.line);
+    ps.Next();
+    ps.Next();
+    std::array<std::int32_t, kHalfHours> bins{};
+    for (int n = 0; n < kHalfHours; ++n) {
+        auto line = ps.Next();
+        if (!line || !line->lf) break;
+        ConvertToPOS::periodSales s = ParseSales(View<Ch>(line->text), lim.column);
+        if (auto minutes = ConvertToPOS::ParseTimeMinutes(s.time))
+            bins[*minutes / 30] = ConvertToPOS::RoundQuantity(s.value);
+    }
+    // From 05:00 to 04:30 of the next morning.
+    for (int k = 0; k < kHalfHours; ++k) {
+        const int i = (k + 10) % kHalfHours;
+        out.Line(std::string(HalfHourLabels12[static_cast<std::size_t>(i)]) + "," +
+                 std::to_string(bins[static_cast<std::size_t>(i)]));
+    }
+    return out.Take();
+}
+
+}  // namespace
+
+struct ConvertToPOS::Pair {
+    std::filesystem::path rawUsage;
+    std::filesystem::path periodSales;
+    std::filesystem::path output;
+    std::filesystem::path convertCopy;  // batch mode only
+    int weekday = 0;
+};
+
+ConvertToPOS::ConvertToPOS(Mode mode) : mode_(mode) {}
+
+ConvertToPOS::~ConvertToPOS() = default;
+
+void ConvertToPOS::LoadSettings()
+{
+    IniFile ini = OpenSettings(SettingsFilePath());
+    posDirectory_ = ini.ReadString("POS File Directory", "Path", DefaultPosFolder);
+    xwcDirectory_ = ini.ReadString("XWC File Directory", "Path", DefaultXwcFolder);
+    if (mode_ == Mode::Batch) {
+        fryName_.clear();
+        fryMultiplier_ = 0;
+        return;
+    }
+    fryName_ = ini.ReadString("FryManagement", "Name", "Potatoes");
+    fryMultiplier_ = static_cast<std::int16_t>(ini.ReadInt("FryManagement", "Multiplier", 16));
+    ini.WriteString("FryManagement", "Name", fryName_);
+    ini.WriteInt("FryManagement", "Multiplier", fryMultiplier_);
+}
+
+void ConvertToPOS::ConvertFiles()
+{
+    written_.clear();
+    LoadSettings();
+    // The labour file does not change during one run: read it once.
+    for (int day = 0; day < 7; ++day) changeOver_[static_cast<std::size_t>(day)] = GetChangeOverTime(day);
+    const std::filesystem::path xwc = FromWindowsPath(AnsiToUtf8(xwcDirectory_));
+    const std::filesystem::path pos = FromWindowsPath(AnsiToUtf8(posDirectory_));
+    const bool batch = mode_ == Mode::Batch;
+
+    for (const std::string& name : FindFiles(xwc, batch ? "RawUsage*.csv" : "RawUsage_*.csv")) {
+        const auto dated = ForecastNameFor(name);
+        if (!dated) continue;
+        Pair pair;
+        pair.rawUsage = xwc / name;
+        pair.periodSales = xwc / ("PeriodSales" + name.substr(8));  // from the '_' after "RawUsage"
+        pair.weekday = dated->weekday;
+        if (batch) {
+            const std::filesystem::path folder = pos / RestaurantFolderName(name);
+            pair.output = folder / dated->forecastName;
+            pair.convertCopy = folder / "convert" / dated->forecastName;
+        } else {
+            // The partner may come later: the next start tries again.
+            if (!FileExists(pair.periodSales)) continue;
+            pair.output = pos / dated->forecastName;
+        }
+        if (ConvertFile(pair)) written_.push_back(ResolveCase(pair.output));
+    }
+}
+
+bool ConvertToPOS::ConvertFile(const Pair& pair)
+{
+    // An existing forecast is the record that the pair was converted.
+    if (FileExists(pair.output)) return false;
+    if (!FileExists(pair.rawUsage) || !FileExists(pair.periodSales)) return false;
+    std::string rawBytes, salesBytes;
+    if (!ReadFileBytes(pair.rawUsage, rawBytes) || !ReadFileBytes(pair.periodSales, salesBytes)) return false;
+
+    const std::optional<std::string> text = BuildForecast(rawBytes, salesBytes, pair.weekday);
+    if (!text) return false;
+
+    if (mode_ == Mode::Batch) {
+        const std::filesystem::path folder = pair.output.parent_path();
+        if (!CreateFolder(folder) || !CreateFolder(pair.convertCopy.parent_path())) return false;
+        // The copy first: the forecast itself marks the pair as done, so a
+        // failure in between leaves the pair to be converted again.
+        if (!WriteFileAtomic(pair.convertCopy, *text)) return false;
+    }
+    return WriteFileAtomic(pair.output, *text);
+}
+
+std::optional<std::string> ConvertToPOS::BuildForecast(const std::string& rawBytes,
+                                                       const std::string& salesBytes, int weekday) const
+{
+    Recipe r;
+    r.changeOver = changeOver_[static_cast<std::size_t>(weekday)];
+    if (HasUtf16LeBom(rawBytes)) {
+        r.wide = true;
+        r.eol = "\n";
+        const std::u16string raw = DecodeUtf16Le(rawBytes);
+        const std::u16string sales = DecodeUtf16Le(salesBytes);
+        std::optional<std::string> text = BuildText<char16_t>(raw, sales, r);
+        if (text && mode_ == Mode::Batch) return EncodeUtf16Le(ToWide(*text), true);
+        return text;
+    }
+    r.anyVersion = mode_ == Mode::Batch;
+    r.fryRule = mode_ == Mode::Interactive;
+    r.fryName = fryName_;
+    r.fryMultiplier = fryMultiplier_;
+    return BuildText<char>(rawBytes, salesBytes, r);
+}
+
+std::string ConvertToPOS::GetChangeOverTime(int weekday) const
+{
+    const IniFile labor(ResolveCase(ProgramFolder() / "LaborCfg.txt"));
+    const std::string_view key = kWeekdayKeys[static_cast<std::size_t>(((weekday % 7) + 7) % 7)];
+    return ChangeOverText(labor.ReadInt("DPChangeTime", key, kDefaultChangeMinutes));
+}
+
+std::string ConvertToPOS::ChangeOverText(int minutes)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, minutes < 720 ? "%02i:%02iAM" : "%02i:%02iPM", minutes / 60, minutes % 60);
+    return buf;
+}
+
+ConvertToPOS::rawProductMix ConvertToPOS::ParseRawUsageLine(std::string_view line, bool wide)
+{
+    return ParseProduct<char>(line, wide);
+}
+
+ConvertToPOS::rawProductMix ConvertToPOS::ParseRawUsageLineW(std::u16string_view line)
+{
+    return ParseProduct<char16_t>(line, true);
+}
+
+ConvertToPOS::periodSales ConvertToPOS::ParsePeriodSalesLine(std::string_view line)
+{
+    return ParseSales<char>(line, kAnsiLimits.column);
+}
+
+std::optional<std::uint16_t> ConvertToPOS::ParseTimeMinutes(std::string_view time)
+{
+    const std::size_t blank = time.find(' ');
+    if (blank == std::string_view::npos) return std::nullopt;
+    const std::size_t colon = time.find(':', blank + 1);
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::string_view hours = time.substr(blank + 1, colon - blank - 1);
+    while (!hours.empty() && hours.front() == ' ') hours.remove_prefix(1);
+    std::string_view minutes = time.substr(colon + 1);
+    std::size_t digits = 0;
+    while (digits < minutes.size() && IsDigit(minutes[digits])) ++digits;
+    minutes = minutes.substr(0, digits);
+    if (!AllDigits(hours) || hours.size() > 2 || !AllDigits(minutes) || minutes.size() > 2) return std::nullopt;
+    const int m = DigitsValue(minutes);
+    const int total = DigitsValue(hours) * 60 + m;
+    if (m >= 60 || total >= kMinutesPerDay) return std::nullopt;
+    return static_cast<std::uint16_t>(total);
+}
+
+std::int32_t ConvertToPOS::RoundQuantity(std::string_view value)
+{
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+    double v = 0;
+    std::from_chars(value.data(), value.data() + value.size(), v);  // stays 0 without a number
+    v += 0.5;
+    if (!(v > 0)) return 0;
+    if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    return static_cast<std::int32_t>(v);
+}
+
+std::optional<ConvertToPOS::DatedName> ConvertToPOS::ForecastNameFor(std::string_view exportName)
+{
+    const std::size_t p = exportName.find('.');
+    if (p == std::string_view::npos) return std::nullopt;
+    const std::string_view ext = exportName.substr(p + 1, 3);
+    if (ext == "csv" || ext == "CSV") return std::nullopt;  // no date in the name
+    if (p < 4 || p + 6 > exportName.size()) return std::nullopt;
+    const std::string_view year = exportName.substr(p - 4, 4);
+    const std::string_view month = exportName.substr(p + 1, 2);
+    const std::string_view day = exportName.substr(p + 4, 2);
+    if (!AllDigits(year) || !AllDigits(month) || !AllDigits(day)) return std::nullopt;
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year{DigitsValue(year)},
+                              std::chrono::month{static_cast<unsigned>(DigitsValue(month))},
+                              std::chrono::day{static_cast<unsigned>(DigitsValue(day))}};
+    if (!date.ok()) return std::nullopt;
+    DatedName result;
+    result.weekday = static_cast<int>(std::chrono::weekday{sys_days{date}}.c_encoding());
+    result.forecastName = std::string(ForecastFilePrefix);
+    result.forecastName.append(year.substr(2)).append(month).append(day);
+    result.forecastName.append(DayAbbrevAnsi[static_cast<std::size_t>(result.weekday)]).append(".csv");
+    return result;
+}
+
+std::string ConvertToPOS::RestaurantFolderName(std::string_view exportName)
+{
+    unsigned long long number = 0;
+    const std::size_t first = exportName.find('_');
+    if (first != std::string_view::npos) {
+        // Leading digits of the part after the first '_' (up to the second).
+        for (std::size_t i = first + 1, n = 0; i < exportName.size() && IsDigit(exportName[i]) && n < 18; ++i, ++n)
+            number = number * 10 + static_cast<unsigned>(exportName[i] - '0');
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "R%07llu", number);
+    return buf;
+}
+
+}  // namespace pallix

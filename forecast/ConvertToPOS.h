@@ -1,0 +1,121 @@
+#pragma once
+// The POS-export converter. The chain's back office drops two exports per
+// restaurant and business day into the XWC input folder:
+//   RawUsage_<store>_<yyyy>.<mm>.<dd>.csv     the products sold per day part
+//   PeriodSales_<store>_<yyyy>.<mm>.<dd>.csv  the sales per half hour
+// Each complete pair becomes one forecast file "KitchenPallix" + yymmdd + Ddd
+// + ".csv" in the POS file folder. A forecast that exists already is the
+// record that its pair was converted; it is never written again.
+//
+// Exports come as 8-bit text (ANSI code page) or as UTF-16LE with a
+// byte-order mark. The converter never changes or deletes an export, and a
+// forecast only appears once it is complete (written to a temporary name and
+// renamed).
+//
+// Interactive mode (PCPallix): settings from the running program's INI,
+// forecasts straight into the POS file folder, the fry rule applies.
+// Batch mode (CmdLinePCPallix): settings from the running program's INI
+// (CmdLinePCPallix.ini), forecasts into the restaurant folder "R" + seven
+// digits of the POS file folder with a copy in its "convert" subfolder, any
+// report version on 8-bit exports, UTF-16 forecasts for UTF-16 exports.
+//
+// No windows and no messages: the converter works silently.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pallix {
+
+class ConvertToPOS {
+public:
+    enum class Mode { Interactive, Batch };
+
+    // The columns of a product line of a raw-usage export (8-bit text).
+    struct rawProductMix {
+        std::string col1, col2;
+        std::string quantity;  // column 3, its digits before a '.'
+        std::string col4;      // 8-bit exports: cut at a '.' too
+        std::string col5;
+        std::string name;      // column 6
+        std::string dayPart;   // column 7
+    };
+
+    // The columns of a period-sales line (8-bit text).
+    struct periodSales {
+        std::string col1, time, value, col4, col5, col6, col7, col8;
+    };
+
+    explicit ConvertToPOS(Mode mode = Mode::Interactive);
+    ~ConvertToPOS();
+    ConvertToPOS(const ConvertToPOS&) = delete;
+    ConvertToPOS& operator=(const ConvertToPOS&) = delete;
+
+    Mode GetMode() const { return mode_; }
+
+    // Converts every complete, not yet converted export pair of the input
+    // folder. Reads the settings afresh first.
+    void ConvertFiles();
+
+    // The forecasts written by the last ConvertFiles (batch mode: the
+    // restaurant folder's file; its "convert" copy is written as well).
+    const std::vector<std::filesystem::path>& WrittenFiles() const { return written_; }
+
+    // Fills the folders (and, interactive, the fry rule) from the running
+    // program's INI; interactive mode writes the two [FryManagement] keys back.
+    void LoadSettings();
+    const std::string& PosDirectory() const { return posDirectory_; }  // Windows form, 8-bit
+    const std::string& XwcDirectory() const { return xwcDirectory_; }
+    const std::string& FryName() const { return fryName_; }
+    std::int16_t FryMultiplier() const { return fryMultiplier_; }
+
+    // The change-over text for a weekday (0 = Sunday) from LaborCfg.txt in
+    // the program's folder: "10:30AM" for the default of 630 minutes.
+    std::string GetChangeOverTime(int weekday) const;
+
+    // Line-level rules, public for the tests.
+    // `wide`: the line came from a UTF-16 export (column 4 taken whole).
+    static rawProductMix ParseRawUsageLine(std::string_view line, bool wide = false);
+    static rawProductMix ParseRawUsageLineW(std::u16string_view line);
+    static periodSales ParsePeriodSalesLine(std::string_view line);
+    // Minutes after midnight of "m/d/yyyy H:MM[:SS]"; nothing when the text
+    // holds no valid time of day (no blank, no ':', 24:00 or later).
+    static std::optional<std::uint16_t> ParseTimeMinutes(std::string_view time);
+    // The number at the start of the text plus 0.5, truncated; at least 0.
+    static std::int32_t RoundQuantity(std::string_view value);
+    // "HH:MMAM" below 720 minutes, "HH:MMPM" from 720 on (24-hour hours).
+    static std::string ChangeOverText(int minutes);
+
+    // The forecast file name for an export name ("RawUsage_7_2016.05.12.csv"
+    // -> "KitchenPallix160512Thu.csv"), with the weekday; nothing when the
+    // name carries no valid dotted date.
+    struct DatedName {
+        std::string forecastName;
+        int weekday = 0;
+    };
+    static std::optional<DatedName> ForecastNameFor(std::string_view exportName);
+
+    // Batch mode: the restaurant number between the name's first and second
+    // '_' (0 without leading digits) and its folder name "R%07i".
+    static std::string RestaurantFolderName(std::string_view exportName);
+
+private:
+    struct Pair;
+    bool ConvertFile(const Pair& pair);
+    std::optional<std::string> BuildForecast(const std::string& rawBytes,
+                                             const std::string& salesBytes, int weekday) const;
+
+    Mode mode_;
+    std::string fryName_;
+    std::int16_t fryMultiplier_ = 0;
+    std::string posDirectory_;
+    std::string xwcDirectory_;
+    std::array<std::string, 7> changeOver_;  // per weekday, read at the start of a run
+    std::vector<std::filesystem::path> written_;
+};
+
+}  // namespace pallix
