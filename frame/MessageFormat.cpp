@@ -59,17 +59,17 @@ std::u16string TextOf<char16_t>(const FormatArg& arg) { return arg.Wide(); }
 template <>
 std::string TextOf<char>(const FormatArg& arg) { return arg.Ansi(); }
 
-// printf on one number; `spec` is built here from checked characters only.
+// printf on one number; `conversion` is built here from checked characters only.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <class T>
-std::string PrintNumber(const std::string& spec, T value) {
+std::string PrintNumber(const std::string& conversion, T value) {
     char buffer[512];
-    int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    int n = std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
     if (n < 0) return {};
     if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
     std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), conversion.c_str(), value);
     big.resize(static_cast<size_t>(n));
     return big;
 }

@@ -175,17 +175,17 @@ bool Control::Focused() const { return widget_->hasFocus(); }
 void Control::BringToFront() { widget_->raise(); }
 void Control::Repaint() { widget_->repaint(); }
 
-QFont WithFontSpec(QFont font, const FontSpec& spec) {
-    if (!spec.name.empty()) font.setFamily(ToQ(spec.name));
-    if (spec.points > 0) font.setPointSizeF(spec.points);
-    if (spec.pixels > 0) font.setPixelSize(spec.pixels);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+QFont WithFontSpec(QFont font, const FontSpec& font) {
+    if (!font.name.empty()) font.setFamily(ToQ(font.name));
+    if (font.points > 0) font.setPointSizeF(font.points);
+    if (font.pixels > 0) font.setPixelSize(font.pixels);
+    font.setBold(font.bold);
+    font.setItalic(font.italic);
+    font.setUnderline(font.underline);
     return font;
 }
 
-void Control::SetFont(const FontSpec& spec) { widget_->setFont(WithFontSpec(widget_->font(), spec)); }
+void Control::SetFont(const FontSpec& font) { widget_->setFont(WithFontSpec(widget_->font(), font)); }
 
 void Control::SetFontSize(double points) {
     QFont font = widget_->font();

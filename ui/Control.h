@@ -68,8 +68,8 @@ struct FontSpec {
     bool underline = false;
 };
 
-// `font` with the settings of `spec`.
-QFont WithFontSpec(QFont font, const FontSpec& spec);
+// `font` with the settings of `font`.
+QFont WithFontSpec(QFont font, const FontSpec& font);
 
 class Control {
 public:

@@ -147,7 +147,7 @@ void Form::SetColor(const QColor& background) {
     window_->setAutoFillBackground(true);
 }
 
-void Form::SetFont(const FontSpec& spec) { window_->setFont(WithFontSpec(window_->font(), spec)); }
+void Form::SetFont(const FontSpec& font) { window_->setFont(WithFontSpec(window_->font(), font)); }
 
 void Form::SetFontColor(const QColor& color) {
     QPalette palette = window_->palette();

@@ -51,12 +51,12 @@ struct ButtonSpec {
 int RunBox(const ModalRequest& request, QMessageBox::Icon icon, const std::vector<ButtonSpec>& buttons,
            int closed) {
     QMessageBox box(icon, Caption(request), ToQ(request.text), QMessageBox::NoButton, DialogParent());
-    for (const auto& spec : buttons) box.addButton(spec.button);
+    for (const auto& choice : buttons) box.addButton(choice.button);
     if (!buttons.empty()) box.setDefaultButton(buttons.front().button);
     box.exec();
     const auto pressed = box.standardButton(box.clickedButton());
-    for (const auto& spec : buttons)
-        if (spec.button == pressed) return spec.answer;
+    for (const auto& choice : buttons)
+        if (choice.button == pressed) return choice.answer;
     return closed;
 }
 
@@ -74,8 +74,8 @@ int SystemBox(const ModalRequest& request) {
     // A box closed without a button: OK for a lone OK, else Cancel where the
     // box has one, else its last button.
     int closed = buttons.back().answer;
-    for (const auto& spec : buttons)
-        if (spec.answer == IDCANCEL) closed = IDCANCEL;
+    for (const auto& choice : buttons)
+        if (choice.answer == IDCANCEL) closed = IDCANCEL;
     return RunBox(request, IconOf(request.flags), buttons, closed);
 }
 
