@@ -175,13 +175,13 @@ bool Control::Focused() const { return widget_->hasFocus(); }
 void Control::BringToFront() { widget_->raise(); }
 void Control::Repaint() { widget_->repaint(); }
 
-QFont WithFontSpec(QFont font, const FontSpec& font) {
-    if (!font.name.empty()) font.setFamily(ToQ(font.name));
-    if (font.points > 0) font.setPointSizeF(font.points);
-    if (font.pixels > 0) font.setPixelSize(font.pixels);
-    font.setBold(font.bold);
-    font.setItalic(font.italic);
-    font.setUnderline(font.underline);
+QFont WithFontSpec(QFont font, const FontSpec& style) {
+    if (!style.name.empty()) font.setFamily(ToQ(style.name));
+    if (style.points > 0) font.setPointSizeF(style.points);
+    if (style.pixels > 0) font.setPixelSize(style.pixels);
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    font.setUnderline(style.underline);
     return font;
 }
 

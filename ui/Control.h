@@ -68,8 +68,8 @@ struct FontSpec {
     bool underline = false;
 };
 
-// `font` with the settings of `font`.
-QFont WithFontSpec(QFont font, const FontSpec& font);
+// `font` with the settings of `style`.
+QFont WithFontSpec(QFont font, const FontSpec& style);
 
 class Control {
 public:
