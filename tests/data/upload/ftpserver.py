@@ -1,0 +1,86 @@
+"""The FTP server of the uploader tests.
+
+Usage: python3 ftpserver.py ROOT USER PASSWORD [--drop=TEXT] [--watch-stdin]
+
+Serves ROOT on 127.0.0.1 at a port the system picks (never one whose
+digits hold "208" or "218", which the uploaders read as an old server
+address) and prints that port on the first line of its output.
+--drop=TEXT drops the link (control and data connection) in the middle of
+every upload whose file name contains TEXT; the part received stays.
+--watch-stdin ends the server when its standard input closes.
+"""
+
+import logging
+import os
+import socket
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+DROP = None
+
+
+class DroppingDTPHandler(DTPHandler):
+    def handle_read(self):
+        super().handle_read()
+        name = getattr(self.file_obj, "name", "") or ""
+        if DROP and DROP in os.path.basename(str(name)) and self.tot_bytes_received > 0:
+            self.cmd_channel.close()
+
+    handle_read_event = handle_read
+
+
+def free_socket():
+    while True:
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        sock.bind(("127.0.0.1", 0))
+        port = str(sock.getsockname()[1])
+        if "208" in port or "218" in port:
+            sock.close()
+            continue
+        sock.listen(5)
+        return sock
+
+
+def main():
+    global DROP
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    for a in sys.argv[1:]:
+        if a.startswith("--drop="):
+            DROP = a[len("--drop="):]
+    if len(args) != 3:
+        sys.stderr.write(__doc__)
+        return 2
+    root, user, password = args
+    logging.basicConfig(level=logging.CRITICAL)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.dtp_handler = DroppingDTPHandler
+    handler.banner = "Test FTP server ready."
+    handler.permit_foreign_addresses = True
+    handler.auth_failed_timeout = 0.05
+
+    server = FTPServer(free_socket(), handler)
+    sys.stdout.write("%d\n" % server.socket.getsockname()[1])
+    sys.stdout.flush()
+
+    if "--watch-stdin" in sys.argv:
+        def watch():
+            while sys.stdin.buffer.read(4096):
+                pass
+            os._exit(0)
+        threading.Thread(target=watch, daemon=True).start()
+
+    server.serve_forever()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "upload/CMyThread.h"
+#include "upload/UploadCommon.h"
+
+namespace pallix::upload {
+namespace {
+
+TEST(ServerNameRule, PrefixAndReplacement) {
+    const struct {
+        const char* value;
+        const char* result;
+    } cases[] = {
+        {"ftp://files.example", "ftp://files.example"},
+        {"files.example", "ftp://files.example"},
+        {"FTP://files.example", "ftp://FTP://files.example"},  // the prefix test is case-sensitive
+        {"ftp://10.208.1.1", "DEFAULT"},
+        {"218.1.2.3", "DEFAULT"},
+        {"Maker.Example", "DEFAULT"},
+        {"ftp://MAKER.example", "DEFAULT"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AdjustServerName(c.value, "DEFAULT", "maker.example"), c.result) << c.value;
+    }
+}
+
+TEST(FtpUrlParse, HostPortAndPath) {
+    const auto url = ParseFtpUrl("ftp://127.0.0.1:2121/yrqdir/");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->host, "127.0.0.1");
+    EXPECT_EQ(url->port, 2121);
+    EXPECT_EQ(url->path, "/yrqdir/");
+    EXPECT_EQ(RemoteFolder(url->path), "/yrqdir");
+    const auto plain = ParseFtpUrl("FTP://files.example");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->port, 21);
+    EXPECT_EQ(plain->path, "/");
+    for (const char* bad : {"files.example/yrqdir/", "ftp:///yrqdir/", "ftp://host:99999/", "ftp://ho st/",
+                            "ftp://host:x/", "http://host/"}) {
+        EXPECT_FALSE(ParseFtpUrl(bad)) << bad;
+    }
+}
+
+TEST(Watchdog, CountsOnlyWhileRunningAndFiresOnce) {
+    std::atomic<int> failures{0};
+    CMyThread watchdog(failures, std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(watchdog.Ticks(), 0u) << "a suspended watchdog does not count";
+    watchdog.Resume();
+    for (int i = 0; i < 400 && !watchdog.Fired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(watchdog.Fired());
+    EXPECT_EQ(failures.load(), 4);
+    EXPECT_FALSE(watchdog.Running());
+    watchdog.Resume();   // no effect once ended
+    watchdog.Suspend();
+    EXPECT_FALSE(watchdog.Running());
+    watchdog.Quit();
+    watchdog.Quit();
+}
+
+TEST(Watchdog, RunningTimeAddsUpOverSuspensions) {
+    std::atomic<int> failures{0};
+    CMyThread watchdog(failures, std::chrono::milliseconds(20));
+    for (int i = 0; i < 3; ++i) {
+        watchdog.Resume();
+        std::this_thread::sleep_for(std::chrono::milliseconds(70));
+        watchdog.Suspend();
+    }
+    const unsigned ticks = watchdog.Ticks();
+    EXPECT_GE(ticks, 8u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LE(watchdog.Ticks(), ticks + 1) << "no catching up for suspended time";
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace
+}  // namespace pallix::upload

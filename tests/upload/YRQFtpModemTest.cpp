@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "platform/IniFile.h"
+#include "tests/upload/UploadTestSupport.h"
+
+namespace pallix::uploadtest {
+namespace {
+
+// The dial-up tool against a live FTP server, with a fake dial-up layer:
+// the dial command keeps each number in dialled.txt and answers for the
+// numbers listed in answer.txt; the hang-up command keeps its argument.
+class YRQFtpModemTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
+        server_ = std::make_unique<FtpServer>(inst_.ServerRoot());
+        ASSERT_GT(server_->Port(), 0);
+        const fs::path t = inst_.Temp();
+        WriteScript(t / "dial.sh", "read number; read user; read password\n"
+                                   "echo \"$number|$user|$password\" >> '" + (t / "dialled.txt").string() + "'\n"
+                                   "sleep \"$(cat '" + (t / "delay.txt").string() + "' 2>/dev/null || echo 0)\" </dev/null >/dev/null 2>&1\n"
+                                   "grep -qx \"$number\" '" + (t / "answer.txt").string() + "' || exit 76\n"
+                                   "echo \"link-$number\"\n");
+        WriteScript(t / "hangup.sh", "echo \"$1\" >> '" + (t / "hungup.txt").string() + "'\n");
+        inst_.Env()["PALLIX_DIAL_COMMAND"] = (t / "dial.sh").string();
+        inst_.Env()["PALLIX_HANGUP_COMMAND"] = (t / "hangup.sh").string();
+        inst_.Env()["PALLIX_UPLOAD_TICK_MS"] = "10";
+        inst_.Defaults("[Server]\r\nMakerHost=127.0.0.1:" + std::to_string(server_->Port()) +
+                       "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
+                       "\r\n[NetUser]\r\nName=netstore\r\nPW=615724\r\n[NetTelephoneNumber]\r\nServiceNumber=5550100\r\n"
+                       "[PhoneBook]\r\nName=Service\r\n");
+        inst_.Settings("[Paths]\r\nRemotePath=/yrqdir/\r\n[NetTelephoneNumber]\r\nPhoneNumber=5550001\r\n"
+                       "PhoneNumber1=5550002\r\nPhoneNumber2=5550003\r\nPhoneNumber3=5550004\r\n");
+    }
+
+    void Answer(const std::string& numbers) { WriteFile(inst_.Temp() / "answer.txt", numbers); }
+    std::string Dialled() const { return ReadFile(inst_.Temp() / "dialled.txt"); }
+    std::string HungUp() const { return ReadFile(inst_.Temp() / "hungup.txt"); }
+
+    Installation inst_{"modem"};
+    std::unique_ptr<FtpServer> server_;
+};
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(YRQFtpModemTest, FirstNumberBusySecondAnswersAndEveryFileGoes) {
+    Answer("5550002\n");
+    const std::string products = Utf16Products();
+    WriteFile(inst_.Outbox() / "R1_Products.raw", products);
+    WriteFile(inst_.Remote() / "R1_Log.raw", "old");
+    WriteFile(inst_.Outbox() / "R1_Log.raw", "new log");
+
+    const RunResult run = inst_.Run("YRQFtpModem");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Dialled(), "5550001|netstore|615724\n5550002|netstore|615724\n");
+    EXPECT_EQ(Count(run.out, "Dialing Number: "), 2) << run.out;
+    EXPECT_EQ(HungUp(), "link-5550002\n") << "only the own connection is hung up";
+    EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Products.raw"), products);
+    EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log.raw"), "new log") << "a file of the same name is replaced";
+    EXPECT_TRUE(fs::is_empty(inst_.Outbox()));
+
+    const std::string log = WithoutTimes(inst_.Log());
+    EXPECT_EQ(log,
+              "[D]\r\nStart Time T\r\n"
+              "\tT - Server Address: ftp://127.0.0.1:" + std::to_string(server_->Port()) + "\r\n"
+              "\tT - User: store\r\n"
+              "\tT - Password: ********\r\n"
+              "\tT - Remote Path: /yrqdir/\r\n"
+              "\tT - Local Path: C:\\Store\\Data\\InBox\\\r\n"
+              "\tT - Net User: netstore\r\n"
+              "\tT - Net Password: ********\r\n"
+              "\tT - Net Phone Number: 5550001\r\n"
+              "\tT - Net Phone Number1: 5550002\r\n"
+              "\tT - Net Phone Number2: 5550003\r\n"
+              "\tT - Net Phone Number3: 5550004\r\n"
+              "\tT - Net Phone Number4: 5550100\r\n"
+              "\tT - Net Phone Number5: 5550100\r\n"
+              "\tT - Dialup Mode: Yes\r\n"
+              "\tT - Operating System: WindowsNT\r\n"
+              "\tT - Use Phonebook: No\r\n"
+              "\tT - PhoneBook: Service\r\n"
+              "\tT - Get Active FTP Connection\r\n"
+              "Connect Time T\r\n"
+              "Local Directory C:\\Store\\Data\\InBox\\\r\n"
+              "R1_Log.raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"
+              "R1_Products.raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"
+              "Files Transfered 2\r\nFiles Not Transfered 0\r\n"
+              "Discount Time T\r\n\r\n");
+    const std::string ini = ReadFile(inst_.Folder() / "YrqFtp.ini");
+    EXPECT_EQ(ini.find("615724"), std::string::npos) << "a defaulted password is never written back";
+    EXPECT_EQ(ini.find(kPassword), std::string::npos);
+}
+
+TEST_F(YRQFtpModemTest, ThreeFailedDialCyclesEndWithTwo) {
+    Answer("");
+    WriteFile(inst_.Outbox() / "a.raw", "abc");
+    const RunResult run = inst_.Run("YRQFtpModem");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(Count(Dialled(), "\n"), 12);
+    EXPECT_EQ(Count(inst_.Log(), "The phone line is busy.\r\n"), 3) << inst_.Log();
+    EXPECT_EQ(Count(run.err, "The phone line is busy."), 3);
+    EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
+}
+
+TEST_F(YRQFtpModemTest, WatchdogEndsEndlessFailedTransfersAndHangsUp) {
+    // The remote folder is missing: every transfer fails after a good dial,
+    // so only the watchdog (101 ticks of 10 ms over the dials) ends the run.
+    Answer("5550001\n");
+    WriteFile(inst_.Temp() / "delay.txt", "0.1");
+    inst_.Settings("[Paths]\r\nRemotePath=/missing/\r\n[NetTelephoneNumber]\r\nPhoneNumber=5550001\r\n");
+    WriteFile(inst_.Outbox() / "a.raw", "abc");
+    const RunResult run = inst_.Run("YRQFtpModem");
+    // The watchdog fires in a dial (which it ends: 2) or after a failed
+    // transfer (1).
+    const auto lastDial = run.out.rfind("Dialing Number: ");
+    const auto lastSite = run.out.rfind("strFtpSite ");
+    EXPECT_EQ(run.exitCode, lastSite != std::string::npos && lastSite > lastDial ? 1 : 2) << run.out;
+    EXPECT_GE(Count(Dialled(), "\n"), 3) << "failed transfers are not counted as dial failures";
+    EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
+    EXPECT_FALSE(fs::exists(inst_.ServerRoot() / "a.raw"));
+    EXPECT_NE(HungUp().find("link-5550001"), std::string::npos);
+}
+
+TEST_F(YRQFtpModemTest, DialUpNoUsesTheExistingConnection) {
+    inst_.Settings("[Paths]\r\nRemotePath=/yrqdir/\r\n[DialUpMode]\r\nDialUp=no\r\n");
+    WriteFile(inst_.Outbox() / "a.raw", "abc");
+    const RunResult run = inst_.Run("YRQFtpModem");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Dialled(), "") << "nothing is dialled";
+    EXPECT_EQ(HungUp(), "");
+    EXPECT_EQ(ReadFile(inst_.Remote() / "a.raw"), "abc");
+}
+
+TEST_F(YRQFtpModemTest, DialUpNoWithAFailingServerStopsAfterThreeCycles) {
+    inst_.Settings("[Paths]\r\nRemotePath=/missing/\r\n[DialUpMode]\r\nDialUp=NO\r\n");
+    WriteFile(inst_.Outbox() / "a.raw", "abc");
+    const RunResult run = inst_.Run("YRQFtpModem");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Count(run.out, "strFtpSite "), 3);
+    EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
+}
+
+TEST_F(YRQFtpModemTest, CloseRequestWhileDiallingEndsTheDialAndKeepsTheFiles) {
+    Answer("5550001\n");
+    WriteFile(inst_.Temp() / "delay.txt", "30");
+    inst_.Env()["PALLIX_UPLOAD_TICK_MS"] = "10000";
+    WriteFile(inst_.Outbox() / "a.raw", "abc");
+    Process tool = inst_.Start("YRQFtpModem");
+    ASSERT_TRUE(tool.Started());
+    for (int i = 0; i < 100 && Dialled().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(Dialled().empty());
+    tool.RequestClose();
+    ASSERT_TRUE(tool.Wait(std::chrono::seconds(10))) << "the tool must end promptly on a close request";
+    EXPECT_NE(tool.ExitCode(), 0);
+    EXPECT_EQ(Count(Dialled(), "\n"), 1) << "no further number is dialled";
+    EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
+}
+
+}  // namespace
+}  // namespace pallix::uploadtest

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/IniFile.h"
+#include "tests/upload/UploadTestSupport.h"
+
+namespace pallix::uploadtest {
+namespace {
+
+class YRQftpTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
+    }
+
+    std::unique_ptr<FtpServer> StartServer(const std::string& drop = {}) {
+        auto server = std::make_unique<FtpServer>(inst_.ServerRoot(), drop);
+        EXPECT_GT(server->Port(), 0) << "the test FTP server did not start";
+        return server;
+    }
+
+    // Servers 1 to 3 and the account as an installation lays them out.
+    void Defaults(const std::string& s1, const std::string& s2 = DeadServerUrl(),
+                  const std::string& s3 = DeadServerUrl(), const std::string& password = kPassword) {
+        inst_.Defaults("[Server]\r\nName=" + s1 + "\r\nName2=" + s2 + "\r\nName3=" + s3 +
+                       "\r\nMakerHost=ftp.maker.example\r\n[User]\r\nUser=" + kUser + "\r\nPassWord=" + password +
+                       "\r\n");
+    }
+
+    Installation inst_{"yrqftp"};
+};
+
+TEST_F(YRQftpTest, SendsEveryFileByteForByteDeletesItAndLogsTheRun) {
+    auto server = StartServer();
+    Defaults(server->Url());
+    const std::string products = Utf16Products();
+    const std::string data = Bytes(150000, 7) + "\r\n\n\r";
+    WriteFile(inst_.Outbox() / "R0000001_Products_20140117.raw", products);
+    WriteFile(inst_.Outbox() / "R0000001_Data_20140117.raw", data);
+    fs::create_directories(inst_.Outbox() / "Keep");
+
+    const RunResult run = inst_.Run("YRQftp");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(inst_.Remote() / "R0000001_Products_20140117.raw"), products);
+    EXPECT_EQ(ReadFile(inst_.Remote() / "R0000001_Data_20140117.raw"), data);
+    EXPECT_FALSE(fs::exists(inst_.Outbox() / "R0000001_Products_20140117.raw"));
+    EXPECT_FALSE(fs::exists(inst_.Outbox() / "R0000001_Data_20140117.raw"));
+    EXPECT_TRUE(fs::is_directory(inst_.Outbox() / "Keep")) << "a subfolder is neither sent nor removed";
+
+    EXPECT_EQ(WithoutTimes(inst_.Log()),
+              "[D]\r\nYRQftp Version 6.0\r\nStart Time T\r\n"
+              "\tT - Server Address 1: " + server->Url() + "\r\n"
+              "\tT - Server Address 2: ftp://127.0.0.1:9\r\n"
+              "\tT - Server Address 3: ftp://127.0.0.1:9\r\n"
+              "\tT - User: store\r\n"
+              "\tT - Password: ********\r\n"
+              "\tT - FTP Mode: passive\r\n"
+              "\tT - Remote Path: /yrqdir/\r\n"
+              "\tT - Local Path: C:\\Store\\Data\\InBox\\\r\n"
+              "\tT - Get passive FTP Connection\r\n"
+              "Connect Time T\r\n"
+              "Local Directory C:\\Store\\Data\\InBox\\\r\n"
+              "R0000001_Data_20140117.raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"
+              "R0000001_Products_20140117.raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"
+              "Files Transfered 2\r\nFiles Not Transfered 0\r\n"
+              "Disconnect Time T\r\n\r\n");
+    EXPECT_NE(run.out.find("**************** Wait *****************\n"), std::string::npos);
+
+    // The settings file: every key, owner-only, no defaulted password.
+    const fs::path ini = inst_.Folder() / "YrqFtp.ini";
+    struct stat st {};
+    ASSERT_EQ(stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string text = ReadFile(ini);
+    EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+    const IniFile settings(ini);
+    EXPECT_EQ(settings.Keys("Server"), (std::vector<std::string>{"Name", "Name2", "Name3", "Mode"}));
+    EXPECT_EQ(settings.Keys("User"), std::vector<std::string>{"User"});
+    EXPECT_EQ(settings.ReadString("Paths", "RemotePath"), "/yrqdir/");
+    EXPECT_EQ(settings.ReadString("Settings", "InstallDir"), "C:\\Store\\Data\\InBox\\");
+}
+
+TEST_F(YRQftpTest, FirstServerDownSecondUsedAndTheWorkingModeKept) {
+    auto server = StartServer();
+    Defaults(DeadServerUrl(), server->Url());
+    WriteFile(inst_.Outbox() / "a.raw", "abc");
+
+    const RunResult run = inst_.Run("YRQftp");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(inst_.Remote() / "a.raw"), "abc");
+    const std::string log = WithoutTimes(inst_.Log());
+    const std::string expected =
+        "\tT - Get passive FTP Connection\r\n\tT - Error: ";
+    const auto first = log.find(expected);
+    ASSERT_NE(first, std::string::npos) << log;
+    const auto second = log.find("\tT - Get active FTP Connection\r\n\tT - Error: ", first);
+    ASSERT_NE(second, std::string::npos) << log;
+    const auto third = log.find("\tT - Get active FTP Connection\r\nConnect Time T\r\n", second);
+    EXPECT_NE(third, std::string::npos) << log;
+    EXPECT_EQ(IniFile(inst_.Folder() / "YrqFtp.ini").ReadString("Server", "Mode"), "active");
+}
+
+TEST_F(YRQftpTest, NoServerUsable) {
+    // A refused login, servers that are down, and a server without the
+    // remote folder: nothing is sent, the files stay, exit code 1.
+    const struct {
+        const char* what;
+        std::string password;
+        std::string remotePath;
+        const char* modeAfter;
+    } cases[] = {
+        // Three failed first attempts leave the flipped mode.
+        {"refused login", "wrong", "/yrqdir/", "active"},
+        // The missing folder is found after a good login: no flip there.
+        {"missing remote folder", kPassword, "/missing/", "passive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation inst("yrqftp-none");
+        auto server = std::make_unique<FtpServer>(inst.ServerRoot());
+        ASSERT_GT(server->Port(), 0);
+        inst.Defaults("[Server]\r\nName=" + server->Url() + "\r\nName2=" + DeadServerUrl() +
+                      "\r\nName3=" + DeadServerUrl() + "\r\n[User]\r\nUser=store\r\nPassWord=" + c.password + "\r\n");
+        inst.Settings("[Paths]\r\nRemotePath=" + c.remotePath + "\r\n");
+        WriteFile(inst.Outbox() / "a.raw", "abc");
+
+        const RunResult run = inst.Run("YRQftp");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(ReadFile(inst.Outbox() / "a.raw"), "abc");
+        EXPECT_FALSE(fs::exists(inst.ServerRoot() / "a.raw")) << "nothing lands in the account's home";
+        const std::string log = inst.Log();
+        EXPECT_EQ(log.find("Files Transfered"), std::string::npos) << log;
+        EXPECT_EQ(IniFile(inst.Folder() / "YrqFtp.ini").ReadString("Server", "Mode"), c.modeAfter);
+    }
+}
+
+TEST_F(YRQftpTest, ClashingNamesAreSentUnderNumberedRawNames) {
+    auto server = StartServer();
+    Defaults(server->Url());
+    const struct {
+        const char* local;
+        std::vector<const char*> onServer;
+        const char* sentAs;
+    } cases[] = {
+        {"R0000001_YRQLog_20140117.raw", {"R0000001_YRQLog_20140117.raw", "R0000001_YRQLog_20140117(1).raw"},
+         "R0000001_YRQLog_20140117(2).raw"},
+        {"a.b.txt", {"a.b.txt"}, "a(1).raw"},
+        {"noext", {"noext"}, "(1).raw"},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : c.onServer) WriteFile(inst_.Remote() / name, "old");
+        WriteFile(inst_.Outbox() / c.local, std::string("new ") + c.local);
+    }
+    const RunResult run = inst_.Run("YRQftp");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadFile(inst_.Remote() / c.sentAs), std::string("new ") + c.local) << c.sentAs;
+        for (const char* name : c.onServer) EXPECT_EQ(ReadFile(inst_.Remote() / name), "old") << name;
+        EXPECT_NE(inst_.Log().find(std::string(c.sentAs) + "\r\n"), std::string::npos);
+    }
+}
+
+TEST_F(YRQftpTest, DroppedLinkInTheMiddleOfAFileKeepsIt) {
+    auto server = StartServer("Dump");
+    Defaults(server->Url());
+    const std::string dump = Bytes(3 * 1024 * 1024, 3);
+    WriteFile(inst_.Outbox() / "R1_Dump.raw", dump);
+    WriteFile(inst_.Outbox() / "R1_Log.raw", "log");
+
+    const RunResult run = inst_.Run("YRQftp");
+    EXPECT_EQ(run.exitCode, 0) << "the run went through the outbox";
+    EXPECT_EQ(ReadFile(inst_.Outbox() / "R1_Dump.raw"), dump) << "a file that did not arrive stays";
+    const std::string log = WithoutTimes(inst_.Log());
+    EXPECT_NE(log.find("R1_Dump.raw\r\n\tT\r\n\tFile Not Transfered\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Files Not Transfered 1\r\n"), std::string::npos) << log;
+}
+
+TEST_F(YRQftpTest, SentFileThatCannotBeDeletedCountsAsSent) {
+    auto server = StartServer();
+    Defaults(server->Url());
+    WriteFile(inst_.Outbox() / "a.raw", "abc");
+    chmod((inst_.Outbox() / "a.raw").c_str(), 0444);
+    const RunResult run = inst_.Run("YRQftp");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ReadFile(inst_.Remote() / "a.raw"), "abc");
+    const std::string log = inst_.Log();
+    EXPECT_NE(log.find("\tFile Transfered\r\n\tFile NotErased\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Files Transfered 1\r\n"), std::string::npos);
+}
+
+TEST_F(YRQftpTest, MissingOutboxEndsWithOneAndNoTotals) {
+    auto server = StartServer();
+    Defaults(server->Url());
+    fs::remove_all(inst_.Outbox());
+    const RunResult run = inst_.Run("YRQftp");
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string log = inst_.Log();
+    EXPECT_NE(log.find("Local Directory "), std::string::npos);
+    EXPECT_EQ(log.find("Files Transfered"), std::string::npos);
+}
+
+TEST_F(YRQftpTest, ServerSettingsCopyTakenOnlyWhenItReadsAsSettings) {
+    const struct {
+        const char* what;
+        std::string copy;
+        bool taken;
+    } cases[] = {
+        {"settings", "[Server]\r\nName=ftp://next.example\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n", true},
+        {"empty", "", false},
+        {"binary junk", std::string("\0\1\2[Server]\r\n", 14), false},
+        {"no settings section", "<html>Not found</html>\r\n", false},
+        {"too big", "[Server]\r\n" + std::string(70000, 'x'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation inst("yrqftp-copy");
+        auto server = std::make_unique<FtpServer>(inst.ServerRoot());
+        ASSERT_GT(server->Port(), 0);
+        inst.Defaults("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
+                      "\r\n");
+        WriteFile(inst.Remote() / "yrqftp.ini", c.copy);
+        const RunResult run = inst.Run("YRQftp");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string local = ReadFile(inst.Folder() / "YrqFtp.ini");
+        if (c.taken) {
+            EXPECT_EQ(local, c.copy);
+        } else {
+            EXPECT_NE(local.find("[Server]"), std::string::npos);
+            EXPECT_NE(local.find("InstallDir="), std::string::npos) << "the own settings stay";
+        }
+        struct stat st {};
+        ASSERT_EQ(stat((inst.Folder() / "YrqFtp.ini").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        for (const auto& entry : fs::directory_iterator(inst.Folder())) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+                << "no temporary file left: " << entry.path();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pallix::uploadtest

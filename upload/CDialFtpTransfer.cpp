@@ -1,0 +1,227 @@
+#include "upload/CDialFtpTransfer.h"
+
+#include <iostream>
+
+#include "platform/DialUp.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+
+namespace pallix::upload {
+
+CDialFtpTransfer::CDialFtpTransfer(std::atomic<int>& dialFailures) : dialFailures_(dialFailures) {
+    SetPaths();
+    OpenLog();
+    ReadSettings();
+    watchdog_ = std::make_unique<CMyThread>(dialFailures_, WatchdogTickPeriod());
+}
+
+CDialFtpTransfer::~CDialFtpTransfer() {
+    Disconnect();
+    watchdog_->Quit();  // hangs up every connection of this program
+    log_.Close();
+}
+
+void CDialFtpTransfer::SetPaths() { paths_ = ResolveToolPaths(); }
+
+void CDialFtpTransfer::OpenLog() {
+    if (!log_.Open(paths_.log)) {
+        Report("Unable to open FTP Log file");
+        return;
+    }
+    log_.Header({});
+}
+
+void CDialFtpTransfer::Fail(const std::string& text) {
+    Report(text);
+    log_.Write(text + "\r\n");
+}
+
+void CDialFtpTransfer::ReadSettings() {
+    const InstallDefaults d = ReadInstallDefaults(paths_.defaultsIni);
+    SettingsReader s(paths_.ftpIni, log_);
+    server_ = s.Take("Server", "Name", d.makerHost.empty() ? std::string() : "ftp://" + d.makerHost,
+                     "Server Address: ");
+    user_ = s.Take("User", "User", d.user, "User: ");
+    password_ = s.TakePassword("User", "PassWord", d.password, "Password: ");
+    remotePath_ = s.Take("Paths", "RemotePath", d.user.empty() ? "/yrqdir/" : "/home/" + d.user + "/yrqdir/",
+                         "Remote Path: ");
+    const std::string install = CutValue(
+        IniFile(paths_.yrqIni).ReadString("Settings", "InstallDir", "C:\\Program Files\\QMK\\YRQ Pallix\\"));
+    s.WriteBack("Settings", "InstallDir", install);
+    uploadFolder_ = install + "\\Data\\InBox\\";
+    localFolder_ = LocalFolder(uploadFolder_);
+    s.LogSetting("Local Path: ", uploadFolder_);
+    netUser_ = s.Take("NetUser", "Name", d.netUser, "Net User: ");
+    netPassword_ = s.TakePassword("NetUser", "PW", d.netPassword, "Net Password: ");
+    phones_[0] = s.Take("NetTelephoneNumber", "PhoneNumber", d.serviceNumber, "Net Phone Number: ");
+    // The own number first when one is set, else the service numbers 0 to 5.
+    const bool ownNumber = phones_[0] != d.serviceNumber;
+    std::size_t slot = ownNumber ? 1 : 0;
+    for (int entry = ownNumber ? 1 : 0; entry <= 5; ++entry, ++slot) {
+        const std::string key = "PhoneNumber" + std::to_string(entry);
+        phones_[slot] = s.Take("NetTelephoneNumber", key, d.serviceNumber,
+                               "Net Phone Number" + std::to_string(entry) + ": ");
+    }
+    const std::string mode = s.Take("DialUpMode", "DialUp", "Yes", "Dialup Mode: ");
+    dialWanted_ = !(mode == "No" || mode == "no" || mode == "NO");
+    s.Take("WindowsType", "OperatingSystem", "WindowsNT", "Operating System: ");
+    s.Take("PhoneBook", "UsePhoneBook", "No", "Use Phonebook: ");
+    s.Take("PhoneBook", "Name", d.phoneBookName, "PhoneBook: ");
+}
+
+bool CDialFtpTransfer::Dial() {
+    if (!dialWanted_) {
+        std::cout << "Dial-up not wanted: using the existing connection" << std::endl;
+        return true;
+    }
+    watchdog_->Resume();
+    int code = 0;
+    bool answered = false;
+    for (std::size_t i = 0; i < 4 && !CloseRequested(); ++i) {
+        std::cout << "Dialing Number: " << phones_[i] << std::endl;
+        DialConnection connection;
+        code = pallix::Dial(phones_[i], netUser_, netPassword_, connection);
+        if (code == 0) {
+            answered = true;
+            break;
+        }
+        HangUpAllConnections();
+    }
+    if (!answered) {
+        std::string text = DialErrorText(code);
+        if (text.size() > kMaxDialErrorText) text.resize(kMaxDialErrorText);
+        Fail(text);
+        HangUpAllConnections();
+    }
+    watchdog_->Suspend();
+    return answered;
+}
+
+bool CDialFtpTransfer::HangUp() {
+    HangUpAllConnections();
+    return true;
+}
+
+int CDialFtpTransfer::Connect() {
+    Disconnect();
+    std::string url = server_ + remotePath_;
+    std::cout << "strFtpSite " << url << std::endl;
+    auto parsed = ParseFtpUrl(url);
+    if (!parsed) {
+        url = "ftp://" + url;
+        parsed = ParseFtpUrl(url);
+    }
+    if (!parsed) {
+        log_.Stamped("Invalid URL: " + url);
+        Report("Invalid URL");
+        return 1;
+    }
+    for (const bool passive : {false, true}) {
+        log_.Stamped(passive ? "Get Passive FTP Connection" : "Get Active FTP Connection");
+        FtpOptions options;
+        options.host = parsed->host;
+        options.port = parsed->port;
+        options.user = user_;
+        options.password = password_;
+        options.passive = passive;
+        ftp_ = std::make_unique<FtpClient>();
+        if (ftp_->Connect(options)) break;
+        const std::string text = ErrorText(*ftp_);
+        Report(text);
+        log_.Stamped("Error: " + text);
+        ftp_.reset();
+    }
+    if (!ftp_) return 1;
+    // Files must not land in the account's home when the folder is missing.
+    if (!ftp_->ChangeFolder(RemoteFolder(parsed->path))) {
+        const std::string text = ErrorText(*ftp_);
+        Report(text);
+        log_.Stamped("Error: " + text);
+        Disconnect();
+        return 1;
+    }
+    return 0;
+}
+
+void CDialFtpTransfer::Disconnect() {
+    if (ftp_) ftp_->Quit();
+    ftp_.reset();
+}
+
+int CDialFtpTransfer::Transfer() {
+    if (Connect() != 0) return 1;
+    watchdog_->Resume();
+    std::cout << "Sending Data" << std::endl;
+    log_.Write("Connect Time " + TimeText() + "\r\n");
+    log_.Write("Local Directory " + uploadFolder_ + "\r\n");
+    if (!FolderExists(localFolder_)) {
+        Fail("UnKnown Error");
+        Disconnect();
+        return 1;
+    }
+    transferred_ = 0;
+    notTransferred_ = 0;
+    for (const std::string& name : FindFiles(localFolder_, "*", FindWhat::Files)) {
+        if (CloseRequested()) {
+            Disconnect();
+            return 1;
+        }
+        const fs::path local = localFolder_ / name;
+        if (!RemoteHolds(*ftp_, name)) {
+            Fail(ErrorText(*ftp_));
+            Disconnect();
+            return 1;
+        }
+        const std::string time = "\t" + TimeText() + "\r\n";
+        log_.Write(name + "\r\n");
+        log_.Write(time);
+        std::cout << "Sending\t" << name << " to " << name << time << std::endl;
+        bool sent = false;
+        for (int attempt = 0; attempt < kPutTries && !sent && !CloseRequested(); ++attempt) {
+            sent = ftp_->Put(local, name, true);
+        }
+        if (!sent) {
+            ++notTransferred_;
+            log_.Write("\tFile Not Transfered\r\n");
+            log_.Write("Unable to Send File\r\n");
+            Report("Unable to Send File " + name + ": " + ErrorText(*ftp_));
+            Disconnect();
+            return 1;
+        }
+        ++transferred_;
+        log_.Write("\tFile Transfered\r\n");
+        if (!DeleteFile(local)) {
+            log_.Write("\tFile NotErased\r\n");
+            Disconnect();
+            return 1;
+        }
+        log_.Write("\tFile Erased\r\n");
+    }
+    log_.Write("Files Transfered " + std::to_string(transferred_) + "\r\n");
+    log_.Write("Files Not Transfered " + std::to_string(notTransferred_) + "\r\n");
+    log_.Write("Discount Time " + TimeText() + "\r\n\r\n");
+    Disconnect();
+    watchdog_->Suspend();
+    return 0;
+}
+
+int RunDialUpUpload() {
+    std::atomic<int> dialFailures{0};
+    CDialFtpTransfer transfer(dialFailures);
+    int result = 1;
+    do {
+        transfer.HangUp();
+        if (transfer.Dial()) {
+            result = transfer.Transfer();
+            // Without dialling nothing else bounds the retries.
+            if (result != 0 && !transfer.DialWanted()) ++dialFailures;
+        } else {
+            result = 2;
+            ++dialFailures;
+        }
+        transfer.HangUp();
+    } while (dialFailures < 3 && result != 0 && !CloseRequested());
+    return result;
+}
+
+}  // namespace pallix::upload

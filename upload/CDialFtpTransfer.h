@@ -1,0 +1,66 @@
+#pragma once
+// The dial-up uploader: dials the service numbers through the dial-up
+// layer, sends every outbox file (active, then passive FTP), deletes what
+// was sent, and logs everything. A watchdog limits the time spent dialling
+// and sending over the whole process run.
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/FtpClient.h"
+#include "upload/CMyThread.h"
+#include "upload/UploadCommon.h"
+
+namespace pallix::upload {
+
+class CDialFtpTransfer {
+public:
+    static constexpr int kPutTries = 5;
+
+    // Resolves the folder, opens the log, reads the settings and creates
+    // the watchdog (not running).
+    explicit CDialFtpTransfer(std::atomic<int>& dialFailures);
+    ~CDialFtpTransfer();
+    CDialFtpTransfer(const CDialFtpTransfer&) = delete;
+    CDialFtpTransfer& operator=(const CDialFtpTransfer&) = delete;
+
+    // True when a number answered, or at once when dialling is not wanted
+    // ([DialUpMode] DialUp "No"): the existing connection is used.
+    bool Dial();
+    // Hangs up the connections this program made.
+    bool HangUp();
+    int Connect();     // 0 connected and in the remote folder, 1 failed
+    int Transfer();    // 0 every file handled, 1 failed
+    void Disconnect();
+
+    bool DialWanted() const { return dialWanted_; }
+
+private:
+    void SetPaths();
+    void OpenLog();
+    void ReadSettings();
+    void Fail(const std::string& text);  // box text: standard error, and the log
+
+    std::atomic<int>& dialFailures_;
+    ToolPaths paths_;
+    RunLog log_;
+    std::string server_, user_, password_, remotePath_;
+    std::string uploadFolder_;
+    fs::path localFolder_;
+    std::string netUser_, netPassword_;
+    std::array<std::string, 6> phones_;
+    bool dialWanted_ = true;
+    std::unique_ptr<FtpClient> ftp_;
+    int transferred_ = 0;
+    int notTransferred_ = 0;
+    std::unique_ptr<CMyThread> watchdog_;
+};
+
+// The whole run: the cycles of hang-up, dial, transfer and hang-up. Exit
+// code 0 after a complete transfer, 2 after three failed dial cycles, 1
+// when the retries ended after a failed transfer.
+int RunDialUpUpload();
+
+}  // namespace pallix::upload

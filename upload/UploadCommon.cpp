@@ -1,0 +1,257 @@
+#include "upload/UploadCommon.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/FtpClient.h"
+#include "platform/WinPath.h"
+
+namespace pallix::upload {
+
+namespace {
+
+constexpr const char* kDefaultsFile = "YrqFtpDefaults.ini";
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+ToolPaths PathsIn(const fs::path& folder) {
+    ToolPaths paths;
+    paths.folder = folder;
+    paths.yrqIni = ResolveCase(folder / "YRQ.ini");
+    paths.ftpIni = ResolveCase(folder / "YrqFtp.ini");
+    paths.defaultsIni = ResolveCase(folder / kDefaultsFile);
+    paths.log = ResolveCase(folder / "FTPLogFile.txt");
+    return paths;
+}
+
+}  // namespace
+
+ToolPaths ResolveToolPaths() {
+    fs::path folder = ProgramFolder();
+    if (folder.empty()) {
+        IniFile qmk(ResolveCase(WindowsFolder() / "QMK.ini"));
+        std::string yrq = qmk.ReadString("EXE Paths", "YRQ", "C:\\Program Files\\QMK\\YRQ Pallix");
+        if (yrq.empty() || yrq.back() != '\\') yrq += '\\';
+        folder = FromWindowsPath(yrq);
+    }
+    return PathsIn(folder);
+}
+
+InstallDefaults ReadInstallDefaults(const fs::path& defaultsIni) {
+    const IniFile ini(defaultsIni);
+    InstallDefaults d;
+    d.server1 = ini.ReadString("Server", "Name");
+    d.server2 = ini.ReadString("Server", "Name2");
+    d.server3 = ini.ReadString("Server", "Name3");
+    d.makerHost = ini.ReadString("Server", "MakerHost");
+    d.user = ini.ReadString("User", "User");
+    d.password = ini.ReadString("User", "PassWord");
+    d.netUser = ini.ReadString("NetUser", "Name");
+    d.netPassword = ini.ReadString("NetUser", "PW");
+    d.serviceNumber = ini.ReadString("NetTelephoneNumber", "ServiceNumber");
+    d.phoneBookName = ini.ReadString("PhoneBook", "Name");
+    return d;
+}
+
+std::string TimeText() {
+    const LocalTime t = LocalNow();
+    return std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
+}
+
+RunLog::~RunLog() { Close(); }
+
+bool RunLog::Open(const fs::path& path) {
+    Close();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    return fd_ >= 0;
+}
+
+void RunLog::Close() {
+    if (fd_ >= 0) {
+        ::fsync(fd_);
+        ::close(fd_);
+    }
+    fd_ = -1;
+}
+
+void RunLog::Write(std::string_view text) {
+    if (fd_ < 0) return;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void RunLog::Stamped(std::string_view text) {
+    Write("\t" + TimeText() + " - " + std::string(text) + "\r\n");
+}
+
+void RunLog::Header(std::string_view version) {
+    const LocalTime t = LocalNow();
+    Write("[" + std::to_string(t.month) + "/" + std::to_string(t.day) + "/" + std::to_string(t.year) + "]\r\n");
+    if (!version.empty()) Write("YRQftp Version " + std::string(version) + "\r\n");
+    Write("Start Time " + TimeText() + "\r\n");
+}
+
+void Report(std::string_view text) {
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::cerr << line << std::endl;
+}
+
+SettingsReader::SettingsReader(const fs::path& ftpIni, RunLog& log) : ini_(ftpIni), log_(log) {
+    ini_.SetCreateOwnerOnly(true);
+}
+
+std::string CutValue(std::string value) {
+    if (value.size() > kMaxValue) value.resize(kMaxValue);
+    return value;
+}
+
+std::string SettingsReader::Peek(std::string_view section, std::string_view key, const std::string& def) const {
+    return CutValue(ini_.ReadString(section, key, def));
+}
+
+void SettingsReader::WriteBack(std::string_view section, std::string_view key, const std::string& value) {
+    ini_.WriteString(section, key, value);
+}
+
+void SettingsReader::LogSetting(std::string_view label, std::string_view value) {
+    log_.Stamped(std::string(label) + std::string(value));
+}
+
+std::string SettingsReader::Take(std::string_view section, std::string_view key, const std::string& def,
+                                 std::string_view label) {
+    const std::string value = Peek(section, key, def);
+    WriteBack(section, key, value);
+    LogSetting(label, value);
+    return value;
+}
+
+std::string SettingsReader::TakePassword(std::string_view section, std::string_view key, const std::string& def,
+                                         std::string_view label) {
+    const bool stored = ini_.KeyExists(section, key);
+    const std::string value = Peek(section, key, def);
+    if (stored) WriteBack(section, key, value);
+    LogSetting(label, kPasswordMask);
+    return value;
+}
+
+std::string AdjustServerName(const std::string& value, const std::string& def, const std::string& makerHost) {
+    const std::string lower = Lower(value);
+    const std::string host = Lower(makerHost);
+    if (value.find("208") != std::string::npos || value.find("218") != std::string::npos || lower == host ||
+        lower == "ftp://" + host) {
+        return def;
+    }
+    if (!StartsWith(value, "ftp://")) return "ftp://" + value;
+    return value;
+}
+
+std::optional<FtpUrl> ParseFtpUrl(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos || Lower(url.substr(0, scheme)) != "ftp") return std::nullopt;
+    const std::string rest = url.substr(scheme + 3);
+    const auto slash = rest.find('/');
+    std::string authority = rest.substr(0, slash);
+    FtpUrl parsed;
+    parsed.path = slash == std::string::npos ? "/" : rest.substr(slash);
+    if (const auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    if (const auto colon = authority.find(':'); colon != std::string::npos) {
+        const std::string port = authority.substr(colon + 1);
+        authority.resize(colon);
+        if (port.empty() || port.size() > 5 ||
+            !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); })) {
+            return std::nullopt;
+        }
+        parsed.port = std::stoi(port);
+        if (parsed.port < 1 || parsed.port > 65535) return std::nullopt;
+    }
+    if (authority.empty() ||
+        std::any_of(authority.begin(), authority.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; })) {
+        return std::nullopt;
+    }
+    parsed.host = authority;
+    return parsed;
+}
+
+std::string RemoteFolder(const std::string& path) {
+    std::string folder = path.empty() ? "/" : path;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string ErrorText(const FtpClient& client) {
+    std::string text = client.LastReply();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.empty()) return "UnKnown Error";
+    if (text.size() > kMaxErrorText) text.resize(kMaxErrorText);
+    return text;
+}
+
+std::optional<bool> RemoteHolds(FtpClient& client, const std::string& name) {
+    const auto names = client.List();
+    if (!names) return std::nullopt;
+    return std::find(names->begin(), names->end(), name) != names->end();
+}
+
+bool LooksLikeSettingsFile(const fs::path& path) {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes) || bytes.empty() || bytes.size() > kMaxServerSettingsSize) return false;
+    const bool utf16 = bytes.size() >= 2 && bytes[0] == '\xff' && bytes[1] == '\xfe';
+    if (!utf16 && bytes.find('\0') != std::string::npos) return false;
+    const IniFile ini(path);
+    const auto sections = ini.Sections();
+    for (const char* known : {"Server", "User", "Paths", "NetUser", "NetTelephoneNumber", "DialUpMode"}) {
+        for (const auto& section : sections) {
+            if (NamesEqual(section, known)) return true;
+        }
+    }
+    return false;
+}
+
+bool TakeServerSettings(FtpClient& client, const fs::path& ftpIni) {
+    const fs::path incoming = TempSibling(ftpIni);
+    bool taken = false;
+    if (client.Get("yrqftp.ini", incoming, true) && LooksLikeSettingsFile(incoming)) {
+        ::chmod(incoming.c_str(), 0600);
+        taken = MoveFile(incoming, ftpIni, true);
+    }
+    std::error_code ec;
+    fs::remove(incoming, ec);
+    return taken;
+}
+
+std::chrono::milliseconds WatchdogTickPeriod() {
+    if (const auto value = GetEnv("PALLIX_UPLOAD_TICK_MS")) {
+        try {
+            const long ms = std::stol(*value);
+            if (ms > 0) return std::chrono::milliseconds(ms);
+        } catch (...) {
+        }
+    }
+    return std::chrono::seconds(10);
+}
+
+fs::path LocalFolder(const std::string& windowsFolder) { return FromWindowsPath(windowsFolder); }
+
+}  // namespace pallix::upload

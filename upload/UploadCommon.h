@@ -1,0 +1,148 @@
+#pragma once
+// What both uploaders share: the tool folder and its files, the run log
+// FTPLogFile.txt, the reading and write-back of YrqFtp.ini, the installation
+// defaults, server URLs and the server's settings copy.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/IniFile.h"
+
+namespace pallix {
+class FtpClient;
+}
+
+namespace pallix::upload {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* kPasswordMask = "********";
+inline constexpr const char* kWaitBanner = "**************** Wait *****************";
+inline constexpr std::size_t kMaxValue = 259;         // a 260-byte text buffer
+inline constexpr std::size_t kMaxErrorText = 1024;    // Internet error message
+inline constexpr std::size_t kMaxDialErrorText = 256; // remote-access error text
+// Largest server settings copy taken in place of YrqFtp.ini.
+inline constexpr std::uintmax_t kMaxServerSettingsSize = 64 * 1024;
+
+// The tool folder and the files in it.
+struct ToolPaths {
+    fs::path folder;
+    fs::path yrqIni;
+    fs::path ftpIni;
+    fs::path defaultsIni;
+    fs::path log;
+};
+
+// The running program's folder; when it cannot be had, QMK.ini [EXE Paths]
+// YRQ of the Windows folder.
+ToolPaths ResolveToolPaths();
+
+// The values an installation lays out in YrqFtpDefaults.ini beside the
+// tools (readable by the owner only): endpoints and accounts are never
+// part of the program.
+struct InstallDefaults {
+    std::string server1, server2, server3;  // [Server] Name, Name2, Name3
+    std::string makerHost;                  // [Server] MakerHost, bare host name
+    std::string user, password;             // [User] User, PassWord
+    std::string netUser, netPassword;       // [NetUser] Name, PW
+    std::string serviceNumber;              // [NetTelephoneNumber] ServiceNumber
+    std::string phoneBookName;              // [PhoneBook] Name
+};
+InstallDefaults ReadInstallDefaults(const fs::path& defaultsIni);
+
+// "%i:%i:%i" of the local time, no leading zeros.
+std::string TimeText();
+
+// FTPLogFile.txt: appended line by line, each line written at once.
+class RunLog {
+public:
+    RunLog() = default;
+    ~RunLog();
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+    bool Open(const fs::path& path);
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
+    // Writes the text as it stands.
+    void Write(std::string_view text);
+    // "\t%i:%i:%i - " + text + "\r\n"
+    void Stamped(std::string_view text);
+    // The header lines; `version` empty for the dial-up tool.
+    void Header(std::string_view version);
+
+private:
+    int fd_ = -1;
+};
+
+// A message the original showed in a box: standard error (and the log
+// where the caller also wants it there).
+void Report(std::string_view text);
+
+// Reads YrqFtp.ini keys with their defaults, writes each back at once and
+// logs its settings line.
+class SettingsReader {
+public:
+    SettingsReader(const fs::path& ftpIni, RunLog& log);
+
+    IniFile& Ini() { return ini_; }
+
+    // Value cut to 259 characters; written back and logged with `label`.
+    std::string Take(std::string_view section, std::string_view key, const std::string& def,
+                     std::string_view label);
+    // A password: logged masked, and written back only when the file held
+    // it (a defaulted password never lands in the file).
+    std::string TakePassword(std::string_view section, std::string_view key, const std::string& def,
+                             std::string_view label);
+    // Reads without writing back or logging.
+    std::string Peek(std::string_view section, std::string_view key, const std::string& def) const;
+    void WriteBack(std::string_view section, std::string_view key, const std::string& value);
+    void LogSetting(std::string_view label, std::string_view value);
+
+private:
+    IniFile ini_;
+    RunLog& log_;
+};
+
+std::string CutValue(std::string value);
+
+// The broadband rule for a server name read from the settings file.
+std::string AdjustServerName(const std::string& value, const std::string& def, const std::string& makerHost);
+
+// The parts of an FTP URL "ftp://host[:port][/path]".
+struct FtpUrl {
+    std::string host;
+    int port = 21;
+    std::string path = "/";
+};
+std::optional<FtpUrl> ParseFtpUrl(const std::string& url);
+
+// The remote folder as it is given to the server: without a trailing "/"
+// except for the root.
+std::string RemoteFolder(const std::string& path);
+
+// The server's last error text, cut, or "UnKnown Error".
+std::string ErrorText(const FtpClient& client);
+
+// Whether the remote folder holds `name`: nothing when it cannot be listed.
+std::optional<bool> RemoteHolds(FtpClient& client, const std::string& name);
+
+// Whether a downloaded file reads as a settings file of sensible size.
+bool LooksLikeSettingsFile(const fs::path& path);
+
+// Fetches the server's "yrqftp.ini" onto a temporary file beside `ftpIni`
+// and puts it in place only when it reads as a settings file. True when
+// the local file was replaced.
+bool TakeServerSettings(FtpClient& client, const fs::path& ftpIni);
+
+// Time limits, shortened by tests through the environment.
+std::chrono::milliseconds WatchdogTickPeriod();  // PALLIX_UPLOAD_TICK_MS, default 10 s
+
+// Windows upload folder text -> Linux folder.
+fs::path LocalFolder(const std::string& windowsFolder);
+
+}  // namespace pallix::upload
