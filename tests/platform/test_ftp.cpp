@@ -42,7 +42,7 @@ public:
         }
         StartOptions options;
         options.program = kPython;
-        options.args = {std::string(PALLIX_TEST_DATA_DIR) + "/platform/ftpserver.py", root.string(), kUser,
+        options.args = {std::string(PALLIX_SOURCE_DIR) + "/tests/common/ftpserver.py", root.string(), kUser,
                         kPassword, "--watch-stdin"};
         options.stdinFd = input[0];
         options.stdoutFd = output[1];

@@ -54,7 +54,7 @@ public:
         }
         StartOptions options;
         options.program = kPython;
-        options.args = {std::string(PALLIX_TEST_DATA_DIR) + "/upload/ftpserver.py", root.string(), kUser, kPassword,
+        options.args = {std::string(PALLIX_SOURCE_DIR) + "/tests/common/ftpserver.py", root.string(), kUser, kPassword,
                         "--watch-stdin"};
         if (!drop.empty()) options.args.push_back("--drop=" + drop);
         options.stdinFd = input[0];

@@ -1,4 +1,4 @@
-"""The FTP server of the uploader tests.
+"""The FTP server of the tests (FTP client and uploaders).
 
 Usage: python3 ftpserver.py ROOT USER PASSWORD [--drop=TEXT] [--watch-stdin]
 
