@@ -1,0 +1,108 @@
+#include "endofday/CYRQeodApp.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "endofday/CYRQeodView.h"
+#include "endofday/EodDecision.h"
+#include "endofday/EodTiming.h"
+#include "endofday/Uploader.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+
+namespace pallix::eod {
+
+namespace {
+constexpr const char* kVersion = "5.04.04";
+}
+
+int ReadConnection(const std::filesystem::path& yrqIni)
+{
+    return std::atoi(IniFile(yrqIni).ReadString("Settings", "Connection", "1").c_str());
+}
+
+CYRQeodApp::CYRQeodApp(std::string commandLine) : commandLine_(std::move(commandLine)) {}
+
+void CYRQeodApp::RecordResult(int code)
+{
+    IniFile(paths_.yrqIni).WriteInt("BackupLog", "lastResult", code);
+    SetResult(code);
+}
+
+int CYRQeodApp::EndWith(int code)
+{
+    RecordResult(code);
+    return m_nResult;
+}
+
+int CYRQeodApp::CloseMonitor(const std::string& handle, const std::string& threshold)
+{
+    const auto monitor = InstanceToken::Parse(handle);
+    if (!monitor || !monitor->IsAlive())
+        return 0;
+    // Only the verified instance is asked: a reused process id never is.
+    monitor->RequestClose();
+    std::this_thread::sleep_for(CurrentEodTiming().monitorCloseWait);
+    if (monitor->IsAlive())
+        return MonitorStayedCode(m_nPrevResult, m_strPrevLastRun, threshold);
+    IniFile(paths_.yrqIni).WriteString("Instance", "Handle", "0");
+    return 0;
+}
+
+int CYRQeodApp::Run()
+{
+    const auto paths = FindEodPaths();
+    if (!paths) {
+        std::fputs("Can't find YRQ.ini.\nPlease call QMK for support\n", stderr);
+        return 2;
+    }
+    paths_ = *paths;
+    IniFile yrq(paths_.yrqIni);
+    yrq.WriteString("Settings", "YRQeodVersion", kVersion);
+    const int corpInst = yrq.ReadInt("Settings", "CorpInst", 0);
+    const std::string handle = yrq.ReadString("Instance", "Handle", "0");
+    const std::string eodHandle = yrq.ReadString("Instance", "eodHandle", "0");
+    const TimePoint now = Now();
+    const std::string threshold = ThresholdText(now);
+    std::string lower = commandLine_;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    m_strPrevLastRun = yrq.ReadString("BackupLog", "lastRun", "");
+    m_nPrevResult = yrq.ReadInt("BackupLog", "lastResult", -1);
+    m_strPrevCaller = yrq.ReadString("BackupLog", "lastCaller", "");
+    const int connection = ReadConnection(paths_.yrqIni);
+    const bool pending = OutboxPending(paths_.inbox());
+    yrq.WriteString("BackupLog", "lastRun", StampText(now));
+
+    if (const auto running = InstanceToken::Parse(eodHandle); running && running->IsAlive())
+        return EndWith(kAlreadyRunning);
+
+    if (lower.find("/b") != std::string::npos) {
+        yrq.WriteString("BackupLog", "lastCaller", "backup");
+        const BackupInputs in{corpInst, m_strPrevLastRun, m_nPrevResult, pending, connection};
+        switch (DecideBackupRun(in, threshold)) {
+        case BackupDecision::Skip:
+            return EndWith(kNothingToDo);
+        case BackupDecision::UploadOnly:
+            RunUploader(paths_.folder, connection);
+            std::this_thread::sleep_for(CurrentEodTiming().uploadOnlySettle);
+            return EndWith(OutboxPending(paths_.inbox()) ? kOutboxLeft : kBackupAfterOutbox);
+        case BackupDecision::FullRun:
+            break;
+        }
+    } else {
+        yrq.WriteString("BackupLog", "lastCaller", "yrq");
+    }
+
+    if (const int stayed = CloseMonitor(handle, threshold))
+        return EndWith(stayed);
+    RecordResult(kRunning);
+
+    CYRQeodView view(*this);
+    view.Run();
+    return m_nResult;
+}
+
+}  // namespace pallix::eod

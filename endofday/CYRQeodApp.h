@@ -1,0 +1,47 @@
+#pragma once
+// The end-of-day collector's process frame: finds its folder and YRQ.ini,
+// records every start, refuses a second instance, applies the 22-hour rule
+// to backup runs ("/b"), may repeat only the upload, closes the monitor and
+// runs the controller exchange. Its result is the exit code and
+// [BackupLog] lastResult.
+
+#include <optional>
+#include <string>
+
+#include "endofday/EodFiles.h"
+
+namespace pallix::eod {
+
+class CYRQeodApp {
+public:
+    // `commandLine`: the program's arguments joined by blanks.
+    explicit CYRQeodApp(std::string commandLine);
+
+    // The whole run; returns the exit code.
+    int Run();
+
+    // For the view.
+    void SetResult(int code) { m_nResult = code; }
+    // Writes lastResult and stores the code.
+    void RecordResult(int code);
+    int GetPrevResult() const { return m_nPrevResult; }
+    const EodPaths& Paths() const { return paths_; }
+    const std::string& CommandLine() const { return commandLine_; }
+
+private:
+    int EndWith(int code);
+    // 0 when the monitor closed or was not running, else 2 or 3.
+    int CloseMonitor(const std::string& handle, const std::string& threshold);
+
+    std::string commandLine_;
+    EodPaths paths_;
+    int m_nResult = -1;
+    std::string m_strPrevLastRun;
+    int m_nPrevResult = -1;
+    std::string m_strPrevCaller;
+};
+
+// [Settings] Connection: text (default "1") read as a number; empty is 0.
+int ReadConnection(const std::filesystem::path& yrqIni);
+
+}  // namespace pallix::eod

@@ -1,0 +1,631 @@
+#include "endofday/CYRQeodView.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "controller/ControllerFrame.h"
+#include "controller/ControllerTiming.h"
+#include "endofday/CYRQeodApp.h"
+#include "endofday/EodDecision.h"
+#include "endofday/Uploader.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+#include "platform/WinPath.h"
+
+namespace pallix::eod {
+
+namespace {
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...)
+{
+    char buf[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    return buf;
+}
+
+// A port number from PCPallix.ini: text, default "4"; an empty value
+// leaves no port (0, which never opens).
+int ReadPort(const IniFile& pcp, const char* section)
+{
+    return std::atoi(pcp.ReadString(section, "Port", "4").c_str());
+}
+
+const char* TimeoutText(char state)
+{
+    switch (state) {
+    case 'v': return "Connection timed out waiting for version number.\n";
+    case 'b': return "Connection timed out setting XW Number.\n";
+    case 'p':
+    case 'q': return "Connection timed out waiting for Product Mix.\n";
+    case 't': return "Connection timed out setting time.\n";
+    default: return "Connection timed out waiting for Error Data.\n";
+    }
+}
+
+ControllerTiming Timing() { return CurrentControllerTiming(); }
+
+}  // namespace
+
+CYRQeodView::CYRQeodView(CYRQeodApp& app) : app_(app), paths_(app.Paths()) {}
+
+void CYRQeodView::Run()
+{
+    Create();
+    Start();
+    while (!quit_) {
+        Deadline next = replyTimer_;
+        if (watchdog_ && (!next || *watchdog_ < *next))
+            next = watchdog_;
+        const EodPort::Event event = port_.Wait(next);
+        if (event == EodPort::Event::Bytes) {
+            OnReceived(port_.TakeReceived());
+        } else if (event == EodPort::Event::CloseRequest) {
+            // Asked to close, as the monitor's end-of-day entry does when
+            // the collector overruns: the run ends with what it has.
+            quit_ = true;
+        } else {
+            const auto now = std::chrono::steady_clock::now();
+            if (watchdog_ && *watchdog_ <= now)
+                OnWatchdog();
+            else if (replyTimer_ && *replyTimer_ <= now)
+                OnReplyTimer();
+        }
+    }
+    Destroy();
+}
+
+void CYRQeodView::Create()
+{
+    const IniFile yrq(paths_.yrqIni);
+    const IniFile pcp(paths_.pcpIni);
+    m_nPortA = ReadPort(pcp, "Communication Port");
+    m_nPortB = ReadPort(pcp, "Communication Port0");
+    m_nPortC = ReadPort(pcp, "Communication Port1");
+    m_nControllers = pcp.ReadInt("Multi Serial Ports", "Setting", 1);
+    if (m_nControllers <= 1)
+        m_nPortB = m_nPortC = m_nPortA;
+    else if (m_nControllers == 2)
+        m_nPortC = m_nPortB;
+    corpInst_ = yrq.ReadInt("Settings", "CorpInst", 0);
+    xwNum_ = yrq.ReadString("Settings", "XWNum", "R0000000");
+    store_ = StoreForFileNames(xwNum_);
+    language_ = yrq.ReadInt("Settings", "Language", 0);
+
+    const std::string& cmd = app_.CommandLine();
+    m_bClearOnly = cmd.find("/cKP") != std::string::npos;
+    std::string lower = cmd;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int level = 3;
+    if (const auto at = lower.find("/d"); at != std::string::npos)
+        std::sscanf(lower.c_str() + at, "/d%d", &level);
+
+    CreateFolder(paths_.charts());
+    CreateFolder(paths_.dataFolder());
+    CreateFolder(paths_.inbox());
+    const TimePoint t0 = Now();
+    files_ = MakeRunFiles(paths_, store_, t0);
+    log_ = EodLog(files_.log, files_.dump, level);
+    PurgeOldFiles(paths_, store_, yrq.ReadInt("Settings", "Purge", 45), t0);
+
+    // The frame records this instance, so a second start is refused.
+    IniFile(paths_.yrqIni).WriteString("Instance", "eodHandle", InstanceToken::Self().ToString());
+}
+
+void CYRQeodView::Start()
+{
+    const std::string head = "******************** " + FormatLocal(Now(), "%m.%d.%Y, %H:%M:%S - ") +
+                             (corpInst_ ? "Corporate - " : "Franchise - ");
+    if (m_bClearOnly) {
+        for (int ch : {1, 2})
+            log_.Write(head + "Clear Only ********************\n", ch);
+    } else {
+        log_.Write(head + "End-of-Day - ", 1);
+        log_.Write(head + "End-of-Day ********************\n", 2);
+    }
+    if (!IsValidStore(xwNum_))
+        log_.Stamped("Store number is not \"R\" and seven digits; files are named " + store_ + ".\n", 1);
+    watchdog_ = std::chrono::steady_clock::now() + Timing().eodWatchdog;
+    if (OpenPort()) {
+        if (m_bClearOnly)
+            SendOpcode('c');
+        else
+            SendGetVersion();
+    }
+}
+
+// ------------------------------------------------------------- requests
+
+void CYRQeodView::SetReplyTimer(std::chrono::milliseconds ms)
+{
+    replyTimer_ = std::chrono::steady_clock::now() + ms;
+}
+
+std::string CYRQeodView::Frame(const std::string& text) const
+{
+    return m_cOpen + text + Printf("%03d", TextChecksum(text)) + m_cClose;
+}
+
+bool CYRQeodView::OpenPort()
+{
+    if (m_bPortOpen)
+        return true;
+    if (port_.Open(m_nPortA)) {
+        m_bPortOpen = true;
+        SetReplyTimer(Timing().eodReplyTimeout);
+        return true;
+    }
+    if (m_cState == 0) {
+        log_.Write("KP v0.00 ********************\n", 1);
+        const std::string text =
+            Printf("Could not connect to Kitchen Pallix. COM Port %d in use or does not exist.\n", m_nPortA);
+        log_.Stamped(text, 1);
+        log_.Stamped(text, 2);
+    }
+    if (FileExists(files_.collectedData)) {
+        log_.Stamped("YRQ Closed.\n\n\n\n", 1);
+        log_.Write("\n\n\n", 2);
+    }
+    SetReplyTimer(Timing().eodOpenFailWait);
+    return false;
+}
+
+void CYRQeodView::ClosePort()
+{
+    port_.Close();
+    m_bPortOpen = false;
+}
+
+void CYRQeodView::Send(char state, const std::string& frame, const std::string& logText)
+{
+    m_cState = state;
+    log_.Stamped(logText, 3);
+    // Each request starts from an empty reply: nothing left of an earlier
+    // answer can run into this one.
+    m_strReply.clear();
+    port_.TakeReceived();
+    SetReplyTimer(Timing().eodReplyTimeout);
+    port_.Write(frame);
+}
+
+void CYRQeodView::SendGetVersion()
+{
+    // Odd tries frame in braces, even ones in STX/ETX.
+    const Framing framing = (m_nTries % 2) ? Framing::Braces : Framing::StxEtx;
+    m_cOpen = PairOf(framing).open;
+    m_cClose = PairOf(framing).close;
+    Send('v', m_cOpen + std::string("25,147") + m_cClose, "{25,147} = GetVersion()\n");
+}
+
+void CYRQeodView::SendSetRestaurant()
+{
+    const std::string digits = xwNum_.size() > 7 ? xwNum_.substr(xwNum_.size() - 7) : xwNum_;
+    const unsigned long number = std::strtoul(digits.c_str(), nullptr, 10);
+    const std::string frame = Frame(Printf("40,%05hu,%05hu,", static_cast<unsigned short>(number >> 16),
+                                           static_cast<unsigned short>(number & 0xFFFF)));
+    Send('b', frame, frame + " = SetRestaurant()\n");
+}
+
+void CYRQeodView::SendTime()
+{
+    const LocalTime t = LocalNow();
+    const std::string frame =
+        m_bNewFirmware ? Frame(Printf("31,%03d,%03d,%03d,%03d,%03d,%03d,", t.minute, t.hour, t.day, t.month,
+                                      t.year % 100, t.dayOfWeek))
+                       : Frame(Printf("39,%03d,%03d,", t.hour, t.minute));
+    Send('t', frame, frame + " = SendTime()\n");
+}
+
+void CYRQeodView::SendProduct()
+{
+    const int opcode = m_cProductForm == 'q' ? 27 : 20;
+    const std::string frame = Frame(Printf("%d,%d,%02d,", opcode, m_nDayPart, m_nProduct));
+    Send(m_cProductForm, frame,
+         Printf("%s = Get Product Mix; DayPart %d, Product %d\n", frame.c_str(), m_nDayPart, m_nProduct));
+}
+
+void CYRQeodView::SendOpcode(char state)
+{
+    struct Entry {
+        char state;
+        const char* text;
+        const char* log;
+    };
+    static const Entry entries[] = {
+        {'a', "34,147", "{34,147} = GetAll()\n"},
+        {'n', "35,148", "{35,148} = GetNext()\n"},
+        {'l', "36,149", "{36,149} = GetLast()\n"},
+        {'c', "37,150", "{37,150} = ClearBuf()\n"},
+    };
+    for (const Entry& e : entries)
+        if (e.state == state)
+            Send(state, m_cOpen + std::string(e.text) + m_cClose, e.log);
+}
+
+void CYRQeodView::Resend()
+{
+    switch (m_cState) {
+    case 'v': SendGetVersion(); break;
+    case 'b': SendSetRestaurant(); break;
+    case 't': SendTime(); break;
+    case 'p':
+    case 'q': SendProduct(); break;
+    default: SendOpcode(m_cState); break;
+    }
+}
+
+void CYRQeodView::GiveUp()
+{
+    m_cState = 'x';
+    SetReplyTimer(Timing().eodFinishWait);
+}
+
+// -------------------------------------------------------------- replies
+
+void CYRQeodView::OnReceived(const std::string& chunk)
+{
+    if (chunk.empty())
+        return;
+    const char c = chunk.front();
+    if (m_cState == 'b' && (c == 'g' || c == 'b')) {
+        KillReplyTimer();
+        m_bNewFirmware = c == 'g';
+        SendTime();
+        return;
+    }
+    if (m_cState == 't') {
+        KillReplyTimer();
+        const bool refused = c == 'b';
+        if (refused && --m_nBadReplyBudget > 0) {
+            SendTime();
+            return;
+        }
+        if (!m_bProductPhase) {
+            if (!m_bNewFirmware)
+                m_cProductForm = 'p';
+            m_strReply.clear();
+            m_nDayPart = m_nProduct = 0;
+            SendProduct();
+        } else {
+            NextControllerOrEnd(refused);
+        }
+        return;
+    }
+    // All bytes of one reply are gathered, however the line splits them.
+    m_strReply += chunk;
+    const char last = m_strReply.back();
+    if (last != '}' && last != kEtx && chunk != "b")
+        return;
+    KillReplyTimer();
+    m_nTries = 5;
+    switch (m_cState) {
+    case 'v': OnVersionReply(); break;
+    case 'p':
+    case 'q': OnProductReply(); break;
+    case 'a':
+    case 'n':
+    case 'l': OnRecordReply(); break;
+    case 'c':
+        if (m_bClearOnly) {
+            m_cState = 'x';
+            log_.Stamped("Kitchen Pallix Error Buffer Cleared.\n", 1);
+            SetReplyTimer(Timing().eodClearOnlyFinishWait);
+        } else {
+            OnRecordReply();
+        }
+        break;
+    default: m_strReply.clear(); break;
+    }
+}
+
+void CYRQeodView::OnVersionReply()
+{
+    if (m_strReply.front() == 'b') {
+        m_strReply.clear();
+        if (--m_nBadReplyBudget <= 0)
+            GiveUp();
+        else
+            SendGetVersion();
+        return;
+    }
+    std::string r = m_strReply;
+    if (r.front() == 'g')
+        r.erase(0, 1);
+    log_.Stamped(r, 2);
+    m_strReply.clear();
+    if (!r.empty() && ReplyChecksumOk(r)) {
+        log_.Write("\n", 2);
+        int version = 0;
+        if (std::sscanf(r.c_str() + 1, "%*d,%d,", &version) == 1)
+            m_nVersion = version;
+        m_nBufferSize = m_nVersion > 426 ? 1600 : 400;
+        log_.Write(Printf("KP v%.02f ********************\n", m_nVersion / 100.0), 1);
+        SendSetRestaurant();
+        return;
+    }
+    log_.Write(" - BAD CHECKSUM\n", 2);
+    if (--m_nChecksumBudget <= 0)
+        GiveUp();
+    else
+        SendGetVersion();
+}
+
+void CYRQeodView::OnProductReply()
+{
+    m_bProductPhase = true;
+    if (m_strReply.front() == 'b') {
+        // Refused: this controller reads names with command 20, and so do
+        // the ones after it.
+        m_cProductForm = 'p';
+        m_cState = 'p';
+        m_strReply.clear();
+        if (--m_nBadReplyBudget <= 0)
+            GiveUp();
+        else
+            SendProduct();
+        return;
+    }
+    std::string r = m_strReply;
+    if (r.front() == 'g')
+        r.erase(0, 1);
+    const bool longForm = m_cState == 'p';
+    std::string& name = m_strProductNames[static_cast<std::size_t>(m_nDayPart * 24 + m_nProduct)];
+    if (!MatchesLayout(r, longForm ? ProductReplyLayout() : ProductNameReplyLayout())) {
+        name = Printf("PR%02d", m_nProduct + 1);
+        log_.Write("\n" + r + " - " + name + "\n", 2);
+        m_strReply.clear();
+        AdvanceProduct();
+        return;
+    }
+    log_.Stamped(r, 2);
+    m_strReply.clear();
+    if (!ReplyChecksumOk(r)) {
+        log_.Write(" - BAD CHECKSUM\n", 2);
+        if (--m_nChecksumBudget <= 0)
+            GiveUp();
+        else
+            SendProduct();
+        return;
+    }
+    log_.Write("\n", 2);
+    name = NameFromController(r.substr(longForm ? 9 : 7, 6), language_);
+    AdvanceProduct();
+}
+
+void CYRQeodView::AdvanceProduct()
+{
+    if (++m_nProduct == 24) {
+        m_nProduct = 0;
+        ++m_nDayPart;
+    }
+    if (m_nDayPart < 2) {
+        SendProduct();
+        return;
+    }
+    log_.Stamped("Product Mix OK.\n", 1);
+    m_bProductMixRead = true;
+    SendOpcode('a');
+}
+
+void CYRQeodView::OnRecordReply()
+{
+    std::string r = m_strReply;
+    if (r.size() == static_cast<std::size_t>(kErrorRecordLength) + 1 && r.front() == 'g')
+        r.erase(0, 1);
+    log_.Stamped(r, 2);
+    m_strReply.clear();
+    const bool clearing = m_cState == 'c';
+    const bool laidOut = MatchesLayout(r, ErrorRecordLayout());
+    if (laidOut && !clearing && !ReplyChecksumOk(r)) {
+        log_.Write(" - BAD CHECKSUM", 2);
+        if (--m_nChecksumBudget <= 0) {
+            GiveUp();
+        } else if (OpenPort()) {
+            SendOpcode('l');  // the same record once more
+        }
+        return;
+    }
+    if (!laidOut && !clearing) {
+        SendOpcode('n');  // a malformed record is skipped
+        return;
+    }
+    if (clearing) {
+        // The buffer is only known to be empty after a sound answer; a
+        // garbled one asks again, so the records just read are never
+        // read and written twice.
+        if (!laidOut || !ReplyChecksumOk(r)) {
+            log_.Write(" - BAD CHECKSUM", 2);
+            if (--m_nChecksumBudget <= 0)
+                GiveUp();
+            else if (OpenPort())
+                SendOpcode('c');
+            return;
+        }
+        log_.Write("\n", 2);
+        log_.Stamped("Kitchen Pallix Error Buffer Cleared.\n", 1);
+        if (OpenPort())
+            SendTime();
+        return;
+    }
+    log_.Write("\n", 2);
+    const auto record = ParseErrorRecord(r);
+    const ErrorRecord fields = record.value_or(ErrorRecord{});
+    ++m_nReceived;
+    if (fields.event != 0)
+        m_strRecords.push_back(r);
+    else if (m_strRecords.empty())
+        ++m_nNulls;
+    if (m_nReceived >= m_nBufferSize || fields.IsEnd()) {
+        m_cState = 'z';
+        KillReplyTimer();
+        WriteData();
+        log_.Stamped(Printf("Retrieved %d BODs, %d NULLs, and %d Errors from Error Buffer.\n", m_nDateRecords,
+                            m_nNulls, static_cast<int>(m_strRecords.size())),
+                     1);
+    } else {
+        SendOpcode('n');
+    }
+}
+
+void CYRQeodView::WriteData()
+{
+    const IniFile yrq(paths_.yrqIni);
+    const IniFile pcp(paths_.pcpIni);
+    const int mark = m_bNewFirmware ? 669 : 664;
+    if (!FileExists(files_.rawData)) {
+        AppendToFile(files_.rawData,
+                     Printf("%s, %s, KP v%.02f, %d, YRQ v%s, YRQeod v%s, PCPallix v%s\n", xwNum_.c_str(),
+                            FormatLocal(Now(), "%m/%d/%Y %H:%M:%S").c_str(), m_nVersion / 100.0, mark,
+                            yrq.ReadString("Settings", "YRQVersion", "5.04.03").c_str(),
+                            yrq.ReadString("Settings", "YRQeodVersion", "5.04.04").c_str(),
+                            pcp.ReadString("Version", "Number", "6.0").c_str()));
+    } else {
+        m_bDataFileExisted = true;
+    }
+    if (!m_strRecords.empty()) {
+        const std::string text = DataRecordsText(m_strRecords, m_cOpen, Now(), m_nDateRecords);
+        if (!AppendToFile(files_.collectedData, text))
+            log_.Stamped("Could not write " + files_.collectedData.string() + ".\n", 1);
+        if (!AppendToFile(files_.rawData, text))
+            log_.Stamped("Could not write " + files_.rawData.string() + ".\n", 1);
+    }
+    if (OpenPort())
+        SendOpcode('c');
+}
+
+void CYRQeodView::NextControllerOrEnd(bool refused)
+{
+    if (m_nControllers > 1 && m_nPortB != m_nPortA) {
+        m_nPortA = m_nPortB;
+        m_nPortB = m_nPortC;
+        --m_nControllers;
+        m_bProductPhase = false;
+        m_nProduct = m_nDayPart = 0;
+        m_strRecords.clear();
+        m_nReceived = m_nNulls = m_nDateRecords = 0;
+        ClosePort();
+        m_cState = 'v';  // a port that does not open is retried as GetVersion
+        if (OpenPort())
+            SendGetVersion();
+        return;
+    }
+    if (!refused)
+        m_bDone = true;
+    m_cState = 'x';
+    SetReplyTimer(Timing().eodFinishWait);
+}
+
+// --------------------------------------------------------------- timers
+
+void CYRQeodView::OnReplyTimer()
+{
+    log_.Stamped("OnTimer Event\n", 3);
+    KillReplyTimer();
+    if (m_cState == 'x' || m_cState == 'z') {
+        // The finishing wait, not a reply that failed to come.
+        ClosePort();
+        quit_ = true;
+        return;
+    }
+    --m_nTries;
+    ClosePort();
+    if (m_nTries <= 0) {
+        if (m_cState == 'v')
+            log_.Write("KP v0.00 ********************\n", 1);
+        log_.Stamped(TimeoutText(m_cState), 1);
+        log_.Stamped(TimeoutText(m_cState), 2);
+        m_cState = 'x';
+        app_.RecordResult(kControllerSilent);
+        quit_ = true;
+        return;
+    }
+    if (m_cState == 0) {
+        app_.RecordResult(kPortFailed);
+        quit_ = true;
+        return;
+    }
+    if (OpenPort())
+        Resend();
+}
+
+void CYRQeodView::OnWatchdog()
+{
+    watchdog_.reset();
+    ClosePort();
+    log_.Stamped("YRQ Automatically Closed After 10 Minutes.\n\n\n\n", 1);
+    log_.Write("\n\n\n", 2);
+    quit_ = true;
+}
+
+// ------------------------------------------------------------- clean-up
+
+void CYRQeodView::Destroy()
+{
+    ClosePort();
+    if (m_bClearOnly) {
+        log_.Stamped("YRQ Closed.\n\n\n\n", 1);
+        log_.Write("\n\n\n", 2);
+        replyTimer_.reset();
+        watchdog_.reset();
+        return;
+    }
+    Cleanup();
+}
+
+void CYRQeodView::Cleanup()
+{
+    log_.Stamped("Cleanup()\n", 2);
+    if (m_bProductMixRead) {
+        WriteProductFiles(files_.collectedProducts, files_.rawProducts, m_strProductNames, language_, Now());
+        log_.Stamped("Product Mix written.\n", 1);
+    }
+    const std::string shortHeader = Printf("%s, %s, KP v%.02f, %d\n", xwNum_.c_str(),
+                                           FormatLocal(Now(), "%m/%d/%Y %H:%M:%S").c_str(), m_nVersion / 100.0,
+                                           m_bNewFirmware ? 669 : 664);
+    for (const fs::path& file : {files_.collectedData, files_.rawData})
+        if (!FileExists(file))
+            AppendToFile(file, shortHeader);
+
+    const fs::path source = ResolveCase(paths_.pcpFolder / "LaborCfg.txt");
+    const fs::path copy = paths_.inbox() / (store_ + "_YRQLabor_" + FormatLocal(Now(), "%Y%m%d") + ".raw");
+    std::string error;
+    const std::string message =
+        CopyLabourFile(source, copy, Now(), error)
+            ? Printf("Labor File Copied from %s to %s.\n", source.c_str(), copy.c_str())
+            : Printf("Error Copying Labor File from %s to %s.\n\t\t%s\n", source.c_str(), copy.c_str(),
+                     error.substr(0, 256).c_str());
+    log_.Stamped(message, 1);
+    log_.Stamped("YRQ Closed.\n\n\n\n", 1);
+    log_.Write("\n\n\n", 2);
+    IniFile(paths_.yrqIni).WriteString("Instance", "eodHandle", "0");
+    replyTimer_.reset();
+    watchdog_.reset();
+    if (m_bDone)
+        Upload();
+}
+
+void CYRQeodView::Upload()
+{
+    const IniFile yrq(paths_.yrqIni);
+    const int connection = ReadConnection(paths_.yrqIni);
+    if (OutboxPending(paths_.inbox()) && connection != 0)
+        RunUploader(paths_.folder, connection);
+    FinalInputs in;
+    in.prevResult = app_.GetPrevResult();
+    in.pendingAfter = OutboxPending(paths_.inbox());
+    in.connection = connection;
+    in.corpInst = yrq.ReadInt("Settings", "CorpInst", 0);
+    in.dataFileExisted = m_bDataFileExisted;
+    in.eodErrorMessage = yrq.ReadInt("Settings", "EODErrorMessage", 1);
+    in.backupLowerCase = app_.CommandLine().find("/b") != std::string::npos;
+    app_.RecordResult(FinalResult(in));
+}
+
+}  // namespace pallix::eod

@@ -1,0 +1,62 @@
+#pragma once
+// The collector's run decision and result table, free of files and
+// processes so every case can be checked with an injected clock.
+
+#include <string>
+
+#include "platform/Clock.h"
+
+namespace pallix::eod {
+
+// The collector's result codes (also its exit code and [BackupLog] lastResult).
+enum Result : int {
+    kRunning = -1,
+    kNothingToDo = 0,
+    kAlreadyRunning = 1,
+    kMonitorStayedRecent = 2,
+    kMonitorStayedOld = 3,
+    kPortFailed = 4,
+    kControllerSilent = 5,
+    kOutboxLeft = 6,
+    kDoneAfterResult = 7,
+    kBackupAfterPort = 24,
+    kBackupAfterSilent = 25,
+    kBackupAfterOutbox = 26,
+};
+
+inline constexpr int kBackupRuleSeconds = 79200;  // 22 hours
+
+// Local time as "%Y-%m-%d %H:%M:%S", the form of [BackupLog] lastRun.
+std::string StampText(TimePoint t);
+// The stamp of `now` less 22 hours.
+std::string ThresholdText(TimePoint now);
+
+enum class BackupDecision { Skip, UploadOnly, FullRun };
+
+struct BackupInputs {
+    int corpInst = 0;
+    std::string prevLastRun;   // as found at start
+    int prevResult = -1;
+    bool uploadPending = false;
+    int connection = 1;
+};
+
+// The 22-hour rule of a "/b" run; `threshold` is ThresholdText(now).
+BackupDecision DecideBackupRun(const BackupInputs& in, const std::string& threshold);
+
+// The code when the monitor did not close (2 or 3).
+int MonitorStayedCode(int prevResult, const std::string& prevLastRun, const std::string& threshold);
+
+// The final result after a complete exchange.
+struct FinalInputs {
+    int prevResult = -1;
+    bool pendingAfter = false;
+    int connection = 1;
+    int corpInst = 0;
+    bool dataFileExisted = false;
+    int eodErrorMessage = 1;
+    bool backupLowerCase = false;  // the command line holds "/b" exactly so written
+};
+int FinalResult(const FinalInputs& in);
+
+}  // namespace pallix::eod

@@ -1,0 +1,404 @@
+#include "endofday/EodFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <utility>
+
+#include "controller/ControllerFrame.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/WinPath.h"
+
+namespace pallix::eod {
+
+namespace {
+
+constexpr const char* kDefaultStore = "R0000000";
+
+// A folder read from QMK.ini [EXE Paths].
+fs::path QmkFolder(const char* key, const char* def)
+{
+    const IniFile qmk(ResolveCase(WindowsFolder() / "QMK.ini"));
+    std::string value = qmk.ReadString("EXE Paths", key, def);
+    if (value.empty() || value.back() != '\\')
+        value += '\\';
+    return FromWindowsPath(value);
+}
+
+std::string Trim(std::string_view s)
+{
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos)
+        return {};
+    const auto e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::u16string TrimW(std::u16string_view s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return std::u16string(s.substr(b, e - b));
+}
+
+struct RecordFields {
+    int minute = 0, field2 = 0, event = 0, field4 = 0;
+};
+
+std::optional<RecordFields> ReadFields(const std::string& record)
+{
+    RecordFields f;
+    if (std::sscanf(record.c_str(), "%*c%04d,%03d,%03d,%03d", &f.minute, &f.field2, &f.event, &f.field4) != 4)
+        return std::nullopt;
+    return f;
+}
+
+bool IsCollectorDate(int event)
+{
+    return event == 10 || event == 11;
+}
+
+}  // namespace
+
+fs::path EodPaths::dataFolder() const { return ResolveCase(folder / "Data"); }
+fs::path EodPaths::inbox() const { return ResolveCase(folder / "Data" / "Inbox"); }
+fs::path EodPaths::charts() const { return ResolveCase(folder / "Charts"); }
+
+std::optional<EodPaths> FindEodPaths()
+{
+    EodPaths p;
+    fs::path folder = ProgramFolder();
+    bool viaQmk = folder.empty();
+    auto qmkFolder = [&]() -> std::optional<fs::path> {
+        if (!FolderExists(WindowsFolder()))
+            return std::nullopt;
+        return QmkFolder("YRQ", "C:\\Program Files\\QMK\\YRQ Pallix\\");
+    };
+    if (viaQmk) {
+        auto f = qmkFolder();
+        if (!f)
+            return std::nullopt;
+        folder = *f;
+    }
+    // Opening for appending creates an empty file when there is none.
+    if (!AppendToFile(ResolveCase(folder / "YRQ.ini"), "") && !viaQmk) {
+        auto f = qmkFolder();
+        if (!f)
+            return std::nullopt;
+        folder = *f;
+    }
+    p.folder = folder;
+    p.yrqIni = ResolveCase(folder / "YRQ.ini");
+    if (!ProgramFolder().empty())
+        p.pcpFolder = ResolveCase(ProgramFolder().parent_path() / "POSInterface");
+    else
+        p.pcpFolder = QmkFolder("PCPallix", "C:\\Program Files\\QMK\\POSInterface");
+    p.pcpIni = ResolveCase(p.pcpFolder / "PCPallix.ini");
+    return p;
+}
+
+bool OutboxPending(const fs::path& inbox)
+{
+    std::error_code ec;
+    fs::directory_iterator it(inbox, ec);
+    return !ec && it != fs::directory_iterator();
+}
+
+bool IsValidStore(std::string_view store)
+{
+    if (store.size() != 8 || store[0] != 'R')
+        return false;
+    for (char c : store.substr(1))
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+std::string StoreForFileNames(std::string_view store)
+{
+    return IsValidStore(store) ? std::string(store) : std::string(kDefaultStore);
+}
+
+TimePoint BusinessTime(TimePoint t)
+{
+    return ToLocal(t).hour < 5 ? t - std::chrono::seconds(86400) : t;
+}
+
+std::string FormatLocal(TimePoint t, const char* format)
+{
+    const LocalTime l = ToLocal(t);
+    std::tm tm{};
+    tm.tm_year = l.year - 1900;
+    tm.tm_mon = l.month - 1;
+    tm.tm_mday = l.day;
+    tm.tm_hour = l.hour;
+    tm.tm_min = l.minute;
+    tm.tm_sec = l.second;
+    tm.tm_wday = l.dayOfWeek;
+    tm.tm_isdst = -1;
+    char buf[128];
+    // The formats are the fixed ones of this folder's callers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
+#pragma GCC diagnostic pop
+    return std::string(buf, n);
+}
+
+RunFiles MakeRunFiles(const EodPaths& paths, const std::string& store, TimePoint t0)
+{
+    RunFiles f;
+    const fs::path inbox = paths.inbox();
+    const fs::path data = paths.dataFolder();
+    const std::string day = FormatLocal(t0, "%Y%m%d");
+    f.log = inbox / (store + "_YRQLog_" + day + ".raw");
+    f.dump = inbox / (store + "_YRQDump_" + day + ".raw");
+    f.rawData = inbox / (store + "_YRQData_" + FormatLocal(BusinessTime(t0), "%Y%m%d%H%M%S") + ".raw");
+    f.rawProducts = inbox / (store + "_YRQProducts_" + FormatLocal(BusinessTime(t0), "%Y%m%d") + ".raw");
+    f.collectedData = data / (store + "_Data.yrq");
+    f.collectedProducts = data / (store + "_Products.yrq");
+    return f;
+}
+
+void EodLog::Write(std::string_view text, int channel) const
+{
+    const bool toLog = channel == 1 && level_ >= 1;
+    const bool toDump = (channel == 2 && level_ >= 2) || (channel == 3 && level_ >= 3);
+    if (!toLog && !toDump)
+        return;
+    const std::string line = text.empty() ? FormatLocal(Now(), "%H:%M:%S - ") : std::string(text);
+    AppendToFile(toLog ? log_ : dump_, line);  // a file that cannot be opened is skipped
+}
+
+void EodLog::Stamped(std::string_view text, int channel) const
+{
+    Write({}, channel);
+    Write(text, channel);
+}
+
+std::string DataRecordsText(const std::vector<std::string>& records, char open, TimePoint now,
+                            int& dateRecords)
+{
+    dateRecords = 0;
+    std::string out;
+    if (records.empty())
+        return out;
+    std::optional<std::pair<int, int>> previous;
+    std::optional<TimePoint> d1;
+    for (const std::string& r : records) {
+        const auto f = ReadFields(r);
+        if (!f || !IsCollectorDate(f->event))
+            continue;
+        const std::pair<int, int> pair{f->field2, f->field4};
+        if (previous && *previous == pair)
+            continue;
+        previous = pair;
+        ++dateRecords;
+        if (!d1) {
+            LocalTime l;
+            l.year = 2000 + (f->field4 >> 4);
+            l.month = f->field4 & 0x0F;
+            l.day = f->field2;
+            l.hour = 12;
+            d1 = FromLocal(l);
+        }
+    }
+    const auto first = ReadFields(records.front());
+    if (first && !IsCollectorDate(first->event)) {
+        const LocalTime d0 = ToLocal(d1.value_or(now) - std::chrono::seconds(86400));
+        const ErrorRecord made{(first->minute + 1439) % 1440, d0.day, 10, DateByte(d0.year, d0.month)};
+        // The made-up record carries its own checksum, so it passes the
+        // record rule wherever it is read.
+        out += FormatErrorRecord(made, FramingOfOpen(open).value_or(Framing::Braces)) + "\n";
+    }
+    for (const std::string& r : records)
+        out += r + "\n";
+    return out;
+}
+
+int ProductCodePage(int language)
+{
+    switch (language) {
+    case 6: return 932;
+    case 10: return 949;
+    case 11: return 950;
+    case 12: return 936;
+    default: return 1252;
+    }
+}
+
+std::string NameFromController(std::string_view bytes, int language)
+{
+    std::u16string wide;
+    switch (language) {
+    case 6:
+        for (unsigned char b : bytes)
+            wide += static_cast<char16_t>(b >= 0xA0 ? 0x3000 + b : b);
+        return FromWide(wide, 932);
+    case 10:
+    case 11:
+    case 12:
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) << 8 |
+                                                     static_cast<unsigned char>(bytes[i + 1]));
+            wide += (language != 10 && c == 0x2020) ? u' ' : c;
+        }
+        return FromWide(wide, ProductCodePage(language));
+    default:
+        return std::string(bytes);
+    }
+}
+
+std::u16string StripControls(std::u16string_view text)
+{
+    std::u16string out;
+    for (char16_t c : text)
+        if (c >= 0x20 && c != 0x7F)
+            out += c;
+    return out;
+}
+
+namespace {
+
+// Brings an older 8-bit collected products file to UTF-16; the old form
+// stays beside it with ".tmp" appended.
+void ConvertProductsToUtf16(const fs::path& collected, const std::string& bytes)
+{
+    std::u16string text;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find('\n', pos);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string line = bytes.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > 1022)
+            line.resize(1022);
+        text += ToWide(line, 1252) + u"\r\n";
+        pos = end + 1;
+    }
+    fs::path tmp = collected;
+    tmp += ".tmp";
+    CopyFile(collected, tmp, false);
+    WriteFileAtomic(collected, EncodeUtf16Le(text, true));
+}
+
+}  // namespace
+
+void WriteProductFiles(const fs::path& collected, const fs::path& raw, const ProductNames& names,
+                       int language, TimePoint now)
+{
+    WriteFileAtomic(raw, EncodeUtf16Le(u"", true));
+    std::string bytes;
+    if (ReadFileBytes(collected, bytes)) {
+        if (!HasUtf16LeBom(bytes))
+            ConvertProductsToUtf16(collected, bytes);
+    } else {
+        WriteFileAtomic(collected, EncodeUtf16Le(u"", true));
+    }
+    const std::u16string section = Utf8ToWide(FormatLocal(BusinessTime(now), "%Y.%m.%d"));
+    IniFile c(collected), r(raw);
+    const int cp = ProductCodePage(language);
+    for (int dp = 1; dp <= 2; ++dp) {
+        for (int p = 1; p <= 24; ++p) {
+            const std::u16string key = Utf8ToWide("DP" + std::to_string(dp) + "P" + std::to_string(p));
+            const std::u16string name = TrimW(StripControls(ToWide(Trim(names[(dp - 1) * 24 + p - 1]), cp)));
+            const std::u16string present = TrimW(c.ReadStringW(section, key).substr(0, 6));
+            if (name.empty() && present.empty())
+                continue;
+            c.WriteStringW(section, key, name);
+            r.WriteStringW(section, key, name);
+        }
+    }
+}
+
+void WriteTimeZoneSection(const fs::path& ini)
+{
+    const TimeZoneInfo tz = GetTimeZoneInfo();
+    const long offset = tz.daylightNow ? -(tz.bias + tz.daylightBias) : -(tz.bias + tz.standardBias);
+    IniFile f(ini);
+    f.DeleteSection("Timezone");
+    f.WriteInt("Timezone", "Offset", static_cast<int>(offset));
+    f.WriteInt("Timezone", "Bias", static_cast<int>(-tz.bias));
+    f.WriteInt("Timezone", "StandardBias", static_cast<int>(-tz.standardBias));
+    f.WriteInt("Timezone", "DaylightBias", static_cast<int>(-tz.daylightBias));
+    f.WriteInt("Timezone", "DST", tz.daylightNow ? 1 : 0);
+}
+
+bool CopyLabourFile(const fs::path& source, const fs::path& copy, TimePoint now, std::string& error)
+{
+    std::string bytes;
+    errno = 0;
+    if (!ReadFileBytes(source, bytes)) {
+        error = std::strerror(errno ? errno : ENOENT);
+        return false;
+    }
+    // The copy is finished under a hidden name and then put in place, so
+    // the outbox never holds a half-made labour file.
+    const fs::path work = TempSibling(copy);
+    if (!WriteFileAtomic(work, bytes)) {
+        error = std::strerror(errno ? errno : EIO);
+        DeleteFile(work);
+        return false;
+    }
+    LocalTime cut = ToLocal(now);
+    cut.day -= 16;
+    cut.hour = cut.minute = cut.second = cut.millisecond = 0;
+    const TimePoint cutoff = FromLocal(cut);
+    IniFile ini(work);
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (const std::string& name : ini.Sections()) {
+            LocalTime d;
+            if (std::sscanf(name.c_str(), "%d.%d.%d", &d.year, &d.month, &d.day) != 3)
+                continue;
+            if (FromLocal(d) < cutoff && ini.DeleteSection(name))
+                removed = true;
+        }
+    }
+    WriteTimeZoneSection(work);
+    if (!MoveFile(work, copy, true)) {
+        error = std::strerror(errno ? errno : EIO);
+        DeleteFile(work);
+        return false;
+    }
+    return true;
+}
+
+void PurgeOldFiles(const EodPaths& paths, const std::string& store, int purgeDays, TimePoint now)
+{
+    const auto span = std::chrono::seconds(static_cast<long long>(purgeDays) * 86400);
+    const LocalTime n = ToLocal(now);
+    struct Pass {
+        fs::path folder;
+        std::string pattern;
+        bool chart;
+    };
+    const Pass passes[] = {
+        {paths.dataFolder(), std::string(kDefaultStore) + "_YRQ_????????.raw", false},
+        {paths.dataFolder(), store + "_YRQ_????????.raw", false},
+        {paths.charts(), "????????.chart", true},
+    };
+    for (const Pass& pass : passes) {
+        for (const std::string& name : FindFiles(pass.folder, pass.pattern)) {
+            LocalTime d = n;
+            const int got = pass.chart
+                                ? std::sscanf(name.c_str(), "%04d%02d%02d.chart", &d.year, &d.month, &d.day)
+                                : std::sscanf(name.c_str(), "R%*07d_YRQ_%04d%02d%02d.raw", &d.year, &d.month, &d.day);
+            if (got != 3)
+                continue;
+            if (now - FromLocal(d) > span)
+                DeleteFile(pass.folder / name);
+        }
+    }
+}
+
+}  // namespace pallix::eod

@@ -1,0 +1,100 @@
+#pragma once
+// The collector's folders, settings and files: the log and dump writer, the
+// error-buffer records as they go into the data files, the product files,
+// the labour copy and the purge of old dated files.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+
+namespace pallix::eod {
+
+namespace fs = std::filesystem;
+
+inline constexpr int kProducts = 48;
+using ProductNames = std::array<std::string, kProducts>;
+
+// Where the collector lives and what it reads.
+struct EodPaths {
+    fs::path folder;     // the collector's folder
+    fs::path yrqIni;     // its settings file
+    fs::path pcpFolder;  // the main program's folder ("POSInterface" beside it)
+    fs::path pcpIni;
+    fs::path dataFolder() const;
+    fs::path inbox() const;   // the outbox, Data/Inbox
+    fs::path charts() const;
+};
+
+// Finds the folder and YRQ.ini (creating an empty one). Nothing when the
+// fall-back through QMK.ini is needed and the Windows folder is missing.
+std::optional<EodPaths> FindEodPaths();
+
+// The outbox holds at least one entry.
+bool OutboxPending(const fs::path& inbox);
+
+// The store number as it may appear in file names: "R" and seven digits.
+bool IsValidStore(std::string_view store);
+// `store` when valid, else "R0000000".
+std::string StoreForFileNames(std::string_view store);
+
+// A run between midnight and 05:00 belongs to the day before.
+TimePoint BusinessTime(TimePoint t);
+std::string FormatLocal(TimePoint t, const char* format);  // strftime on local time
+
+// File names of one run, fixed when the run begins at `t0`.
+struct RunFiles {
+    fs::path log, dump, rawData, rawProducts, collectedData, collectedProducts;
+};
+RunFiles MakeRunFiles(const EodPaths& paths, const std::string& store, TimePoint t0);
+
+// Log (channel 1) and dump (channels 2 and 3) lines. Level 0 writes
+// nothing, 1 the log, 2 adds channel 2, 3 adds channel 3. An empty text
+// writes the local time as "%H:%M:%S - ".
+class EodLog {
+public:
+    EodLog() = default;
+    EodLog(fs::path log, fs::path dump, int level) : log_(std::move(log)), dump_(std::move(dump)), level_(level) {}
+    void Write(std::string_view text, int channel) const;
+    // The usual pair: the time stamp, then the text.
+    void Stamped(std::string_view text, int channel) const;
+    int Level() const { return level_; }
+
+private:
+    fs::path log_, dump_;
+    int level_ = 3;
+};
+
+// The records of one controller as they go into both data files: a date
+// record made up for the first record when that is not a date record, then
+// every record, each followed by "\n". `dateRecords` counts the distinct
+// date records (codes 10 and 11).
+std::string DataRecordsText(const std::vector<std::string>& records, char open, TimePoint now,
+                            int& dateRecords);
+
+// The code page of product names for the monitor's language index.
+int ProductCodePage(int language);
+// The six name bytes of a controller reply as stored text in that code page.
+std::string NameFromController(std::string_view bytes, int language);
+// Control characters removed (they would break the INI line).
+std::u16string StripControls(std::u16string_view text);
+
+// Writes this run's names into the collected (all days) and raw (this run)
+// product files, both UTF-16 INI files with a byte-order mark.
+void WriteProductFiles(const fs::path& collected, const fs::path& raw, const ProductNames& names,
+                       int language, TimePoint now);
+
+// The labour copy: LaborCfg.txt without dated sections older than 16 days,
+// with [Timezone]. False with the system's text when the copy failed.
+bool CopyLabourFile(const fs::path& source, const fs::path& copy, TimePoint now, std::string& error);
+// Writes the [Timezone] section into `ini`.
+void WriteTimeZoneSection(const fs::path& ini);
+
+// Deletes dated files older than `purgeDays` from Data and Charts.
+void PurgeOldFiles(const EodPaths& paths, const std::string& store, int purgeDays, TimePoint now);
+
+}  // namespace pallix::eod

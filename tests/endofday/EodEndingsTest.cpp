@@ -1,0 +1,226 @@
+// Every way the built collector ends, with its result code.
+#include "EodInstall.h"
+#include "tests/controller/SimProcess.h"
+
+#include "endofday/EodDecision.h"
+#include "endofday/EodFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace pallix::eod {
+namespace {
+
+using pallix::test::DumpValues;
+using pallix::test::SimProcess;
+using test::EodInstall;
+
+std::string LogOf(const EodInstall& inst)
+{
+    const auto names = FindFiles(inst.Inbox(), "R1234567_YRQLog_*.raw");
+    return names.empty() ? std::string() : EodInstall::Read(inst.Inbox() / names.front());
+}
+
+// A stand-in for the monitor: a process of its own, optionally deaf to
+// the close request.
+class Monitor {
+public:
+    explicit Monitor(bool deaf)
+    {
+        StartOptions o;
+        o.program = "/bin/sh";
+        o.args = {"-c", deaf ? "trap '' TERM; while :; do sleep 1; done" : "exec sleep 60"};
+        process_.Start(o);
+        for (int i = 0; i < 100 && !token_; ++i) {
+            token_ = InstanceToken::Of(process_.Pid());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~Monitor()
+    {
+        process_.Terminate();
+        process_.Wait(std::chrono::seconds(5));
+    }
+    std::string Token() const { return token_ ? token_->ToString() : "0"; }
+    bool Alive() { return process_.Running(); }
+
+private:
+    Process process_;
+    std::optional<InstanceToken> token_;
+};
+
+std::string HoursAgo(int hours)
+{
+    return StampText(Now() - std::chrono::hours(hours));
+}
+
+const std::map<std::string, std::string> kNoPort{{"PALLIX_COM1", "/nonexistent/com1"}};
+
+TEST(EodEnding, PortThatDoesNotOpenGivesFourAndKeepsTheOutbox)
+{
+    EodInstall inst;
+    inst.SetUploader("send");
+    EXPECT_EQ(inst.Run(" /x", kNoPort), 4);
+    EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "4");
+    EXPECT_EQ(inst.Yrq().ReadString("Instance", "eodHandle"), "0");
+    EXPECT_NE(LogOf(inst).find("Could not connect to Kitchen Pallix. COM Port 1 in use or does not exist.\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(inst.Sent()));  // no uploader
+    EXPECT_EQ(FindFiles(inst.Inbox(), "R1234567_YRQData_*.raw").size(), 1u);
+}
+
+TEST(EodEnding, SilentControllerGivesFive)
+{
+    SimProcess sim({"--silent"});
+    ASSERT_TRUE(sim.Ready());
+    EodInstall inst;
+    inst.SetUploader("send");
+    EXPECT_EQ(inst.Run(" /x"), 5);
+    EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "5");
+    const std::string log = LogOf(inst);
+    EXPECT_NE(log.find("KP v0.00 ********************\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Connection timed out waiting for version number.\n"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(inst.Sent()));
+    // No labour file here: the clean-up says so and goes on.
+    EXPECT_NE(log.find("Error Copying Labor File from "), std::string::npos) << log;
+    EXPECT_NE(log.find("YRQ Closed.\n"), std::string::npos) << log;
+    EXPECT_EQ(inst.Yrq().ReadString("Instance", "eodHandle"), "0");
+}
+
+TEST(EodEnding, ClearOnlyRunEmptiesTheBufferAndWritesNoData)
+{
+    EodInstall inst;
+    const std::string errors = (inst.Root() / "errors.txt").string();
+    std::ofstream(errors) << "0650,005,003,001\n";
+    SimProcess sim({"--errors", errors});
+    ASSERT_TRUE(sim.Ready());
+    EXPECT_EQ(inst.Run(" /cKP"), 255);  // -1
+    EXPECT_NE(LogOf(inst).find("Clear Only ********************\n"), std::string::npos);
+    EXPECT_NE(LogOf(inst).find("Kitchen Pallix Error Buffer Cleared.\n"), std::string::npos);
+    EXPECT_TRUE(FindFiles(inst.Inbox(), "*Data*").empty());
+    const std::string tables = sim.StopAndDump();
+    EXPECT_EQ(DumpValues(tables, "errors"), std::vector<std::string>{"0"});
+}
+
+TEST(EodEnding, FilesLeftInTheOutboxGiveSixAndNothingIsLost)
+{
+    for (const char* uploader : {"keep", "hang"}) {
+        SCOPED_TRACE(uploader);
+        EodInstall inst;
+        const std::string errors = (inst.Root() / "errors.txt").string();
+        std::ofstream(errors) << "0650,005,003,001\n";
+        SimProcess sim({"--errors", errors});
+        ASSERT_TRUE(sim.Ready());
+        inst.SetUploader(uploader);
+        EXPECT_EQ(inst.Run(" /x"), 6);
+        EXPECT_TRUE(fs::exists(inst.Folder() / (std::string(uploader) == "keep" ? "kept.txt" : "hung.txt")));
+        const auto data = FindFiles(inst.Inbox(), "R1234567_YRQData_*.raw");
+        ASSERT_EQ(data.size(), 1u);
+        EXPECT_NE(EodInstall::Read(inst.Inbox() / data.front()).find("{0650,005,003,001,"), std::string::npos);
+        EXPECT_EQ(DumpValues(sim.StopAndDump(), "errors"), std::vector<std::string>{"0"});
+    }
+}
+
+TEST(EodEnding, SecondInstanceGivesOneAndLeavesTheFirstAlone)
+{
+    EodInstall inst;
+    Monitor first(false);  // any live process stands for the running collector
+    inst.Yrq().WriteString("Instance", "eodHandle", first.Token());
+    inst.Yrq().WriteString("BackupLog", "lastResult", "-1");
+    EXPECT_EQ(inst.Run(" /x", kNoPort), 1);
+    EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "1");
+    EXPECT_EQ(inst.Yrq().ReadString("Instance", "eodHandle"), first.Token());
+    EXPECT_TRUE(first.Alive());
+    EXPECT_FALSE(inst.Yrq().ReadString("BackupLog", "lastRun").empty());
+}
+
+TEST(EodEnding, StaleInstanceTokenDoesNotBlock)
+{
+    EodInstall inst;
+    inst.Yrq().WriteString("Instance", "eodHandle", std::to_string(::getpid()) + ":1");  // a reused id
+    inst.Yrq().WriteString("Instance", "Handle", std::to_string(::getpid()) + ":1");
+    EXPECT_EQ(inst.Run(" /x", kNoPort), 4);
+}
+
+TEST(EodEnding, MonitorThatWillNotCloseGivesTwoOrThree)
+{
+    struct Case {
+        std::string lastRun;
+        int prevResult;
+        int expected;
+    };
+    const Case cases[] = {{HoursAgo(3), 0, 2}, {HoursAgo(3), 6, 3}, {HoursAgo(23), 0, 3}, {"", 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastRun + " / " + std::to_string(c.prevResult));
+        EodInstall inst;
+        Monitor monitor(true);
+        inst.Yrq().WriteString("Instance", "Handle", monitor.Token());
+        inst.Yrq().WriteString("BackupLog", "lastRun", c.lastRun);
+        inst.Yrq().WriteInt("BackupLog", "lastResult", c.prevResult);
+        EXPECT_EQ(inst.Run(" /x", kNoPort), c.expected);
+        EXPECT_EQ(inst.Yrq().ReadInt("BackupLog", "lastResult", -9), c.expected);
+        EXPECT_EQ(inst.Yrq().ReadString("Instance", "Handle"), monitor.Token());
+        EXPECT_TRUE(monitor.Alive());
+    }
+}
+
+TEST(EodEnding, MonitorThatClosesLetsTheRunGoOn)
+{
+    EodInstall inst;
+    Monitor monitor(false);
+    inst.Yrq().WriteString("Instance", "Handle", monitor.Token());
+    EXPECT_EQ(inst.Run(" /x", kNoPort), 4);
+    EXPECT_FALSE(monitor.Alive());
+    EXPECT_EQ(inst.Yrq().ReadString("Instance", "Handle"), "0");
+}
+
+TEST(EodEnding, BackupRunCodes)
+{
+    struct Case {
+        const char* what;
+        int corpInst;
+        int prevResult;
+        int hoursAgo;        // of the previous start
+        bool fileWaits;      // in the outbox before the run
+        const char* uploader;
+        bool controller;     // a simulated controller answers
+        int expected;
+    };
+    const Case cases[] = {
+        {"recent and done", 0, 0, 1, false, "send", false, 0},
+        {"corporate", 3, 4, 1, true, "send", false, 0},
+        {"after a port failure", 0, 4, 1, false, "send", true, 24},
+        {"after a silent controller", 0, 5, 1, true, "send", true, 25},
+        {"after files were left, a day ago", 0, 6, 23, false, "send", true, 26},
+        {"upload only, sent", 0, 0, 1, true, "send", false, 26},
+        {"upload only, left", 0, 7, 1, true, "keep", false, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EodInstall inst;
+        inst.SetUploader(c.uploader);
+        inst.Yrq().WriteInt("Settings", "CorpInst", c.corpInst);
+        const std::string lastRun = HoursAgo(c.hoursAgo);
+        inst.Yrq().WriteString("BackupLog", "lastRun", lastRun);
+        inst.Yrq().WriteInt("BackupLog", "lastResult", c.prevResult);
+        if (c.fileWaits)
+            inst.PutInOutbox("R1234567_YRQData_20240101120000.raw");
+        std::optional<SimProcess> sim;
+        std::map<std::string, std::string> env = kNoPort;
+        if (c.controller) {
+            sim.emplace(std::vector<std::string>{});
+            ASSERT_TRUE(sim->Ready());
+            env.clear();
+        }
+        EXPECT_EQ(inst.Run(" /x /b", env), c.expected);
+        const IniFile yrq = inst.Yrq();
+        EXPECT_EQ(yrq.ReadInt("BackupLog", "lastResult", -9), c.expected);
+        EXPECT_EQ(yrq.ReadString("BackupLog", "lastCaller"), "backup");
+        EXPECT_GT(yrq.ReadString("BackupLog", "lastRun"), lastRun);
+        if (!c.controller) {
+            EXPECT_TRUE(FindFiles(inst.Inbox(), "R1234567_YRQLog_*.raw").empty());  // the controller was left alone
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pallix::eod

@@ -1,0 +1,115 @@
+#pragma once
+// A temporary installation for running the built collector: POSInterface
+// with PCPallix.ini and LaborCfg.txt, "YRQ Pallix" with YRQ.ini, a copy of
+// YRQeod and a stub uploader. The collector runs with the short time
+// limits (PALLIX_EOD_FAST_TIMING).
+
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace pallix::eod::test {
+
+namespace fs = std::filesystem;
+
+// The reply time-out the collector runs with in these tests (ms).
+inline constexpr int kFastReplyMs = 400;
+
+class EodInstall {
+public:
+    EodInstall()
+    {
+        char tmpl[] = "/tmp/pallix-eodinst-XXXXXX";
+        root_ = ::mkdtemp(tmpl);
+        fs::create_directories(Pcp());
+        fs::create_directories(Folder());
+        fs::create_directories(root_ / "Windows");
+        fs::copy_file(fs::path(PALLIX_BIN_DIR) / "YRQeod", Folder() / "YRQeod");
+        PcpIni().WriteString("Communication Port", "Port", "1");
+        PcpIni().WriteString("Version", "Number", "6.1");
+        Yrq().WriteString("Settings", "XWNum", "R1234567");
+        Yrq().WriteString("Settings", "Connection", "1");
+        Yrq().WriteString("Settings", "EODErrorMessage", "0");
+    }
+    ~EodInstall()
+    {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    fs::path Root() const { return root_; }
+    fs::path Pcp() const { return root_ / "POSInterface"; }
+    fs::path Folder() const { return root_ / "YRQ Pallix"; }
+    fs::path Inbox() const { return Folder() / "Data" / "Inbox"; }
+    fs::path Sent() const { return Folder() / "sent"; }
+    IniFile Yrq() const { return IniFile(Folder() / "YRQ.ini"); }
+    IniFile PcpIni() const { return IniFile(Pcp() / "PCPallix.ini"); }
+
+    // Uploaders: "send" copies the outbox to sent/ and empties it, "keep"
+    // leaves it, "hang" ignores the close request and never ends.
+    void SetUploader(const std::string& kind, const char* name = "YRQftp")
+    {
+        std::string body = "#!/bin/sh\n";
+        if (kind == "send")
+            body += "mkdir -p sent && cp Data/Inbox/* sent/ && rm -f Data/Inbox/*\n";
+        else if (kind == "hang")
+            body += "trap '' TERM\necho started > hung.txt\nwhile :; do sleep 1; done\n";
+        else
+            body += "echo started > kept.txt\n";
+        const fs::path p = Folder() / name;
+        std::ofstream(p) << body;
+        ::chmod(p.c_str(), 0755);
+    }
+
+    void PutInOutbox(const std::string& name, const std::string& text = "waiting\n")
+    {
+        fs::create_directories(Inbox());
+        std::ofstream(Inbox() / name, std::ios::binary) << text;
+    }
+
+    // Runs the collector; returns its exit code (-1 as 255).
+    int Run(const std::string& args = " /x", std::map<std::string, std::string> env = {})
+    {
+        StartOptions o;
+        o.program = Folder() / "YRQeod";
+        std::istringstream in(args);
+        for (std::string a; in >> a;)
+            o.args.push_back(a);
+        o.workingFolder = root_;
+        o.env = std::move(env);
+        o.env["PALLIX_EOD_FAST_TIMING"] = std::to_string(kFastReplyMs);
+        o.env["PALLIX_WINDIR"] = (root_ / "Windows").string();
+        o.env["PALLIX_DRIVES"] = "C=" + (root_ / "drive_c").string();
+        Process p;
+        if (!p.Start(o))
+            return -1000;
+        if (!p.Wait(std::chrono::seconds(60))) {
+            p.Terminate();
+            p.Wait(std::chrono::seconds(5));
+            return -2000;
+        }
+        return p.ExitCode().value_or(-3000);
+    }
+
+    static std::string Read(const fs::path& path)
+    {
+        std::string bytes;
+        ReadFileBytes(path, bytes);
+        return bytes;
+    }
+
+private:
+    fs::path root_;
+};
+
+}  // namespace pallix::eod::test

@@ -1,0 +1,260 @@
+// The collector's decisions and files, in-process with an injected clock.
+#include "endofday/EodDecision.h"
+#include "endofday/EodFiles.h"
+
+#include "controller/ControllerFrame.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+namespace pallix::eod {
+namespace {
+
+// Runs the test in UTC with a clock standing at `t`.
+class ClockedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        SetClock(&clock_);
+        char tmpl[] = "/tmp/pallix-eodrules-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+    }
+    void TearDown() override
+    {
+        SetClock(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+    static TimePoint At(int y, int mo, int d, int h = 12, int mi = 0, int s = 0)
+    {
+        LocalTime l;
+        l.year = y, l.month = mo, l.day = d, l.hour = h, l.minute = mi, l.second = s;
+        return FromLocal(l);
+    }
+    FixedClock clock_{TimePoint{}};
+    std::filesystem::path dir_;
+};
+
+using EodRule = ClockedTest;
+
+TEST_F(EodRule, TwentyTwoHourRuleTable)
+{
+    clock_.Set(At(2024, 3, 12, 23, 0, 0));
+    const std::string threshold = ThresholdText(Now());
+    EXPECT_EQ(threshold, "2024-03-12 01:00:00");
+    const std::string recent = StampText(Now() - std::chrono::hours(21));
+    const std::string old = StampText(Now() - std::chrono::hours(23));
+    struct Case {
+        const char* what;
+        BackupInputs in;
+        BackupDecision expected;
+    };
+    const Case cases[] = {
+        {"corporate", {3, recent, 4, true, 1}, BackupDecision::Skip},
+        {"recent, done, nothing waits", {0, recent, 0, false, 1}, BackupDecision::Skip},
+        {"recent, 7, no connection", {0, recent, 7, true, 0}, BackupDecision::Skip},
+        {"recent, 26, nothing waits", {0, recent, 26, false, 2}, BackupDecision::Skip},
+        {"recent, done, files wait", {0, recent, 0, true, 1}, BackupDecision::UploadOnly},
+        {"recent, 6, files wait", {0, recent, 6, true, 2}, BackupDecision::UploadOnly},
+        {"recent, 6, nothing waits", {0, recent, 6, false, 1}, BackupDecision::FullRun},
+        {"recent, 4", {0, recent, 4, true, 1}, BackupDecision::FullRun},
+        {"recent, 5", {0, recent, 5, false, 1}, BackupDecision::FullRun},
+        {"old, done", {0, old, 0, false, 1}, BackupDecision::FullRun},
+        {"old, files wait", {0, old, 0, true, 1}, BackupDecision::FullRun},
+        {"equal to the threshold, files wait", {0, threshold, 0, true, 1}, BackupDecision::UploadOnly},
+        {"equal to the threshold, nothing waits", {0, threshold, 0, false, 1}, BackupDecision::FullRun},
+        {"no previous run, files wait", {0, "", -1, true, 1}, BackupDecision::UploadOnly},
+        {"no previous run, nothing waits", {0, "", -1, false, 1}, BackupDecision::FullRun},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecideBackupRun(c.in, threshold), c.expected) << c.what;
+}
+
+TEST_F(EodRule, MonitorThatStaysGivesTwoOrThree)
+{
+    clock_.Set(At(2024, 3, 12, 23, 0, 0));
+    const std::string threshold = ThresholdText(Now());
+    const std::string threeHours = StampText(Now() - std::chrono::hours(3));
+    const std::string dayAgo = StampText(Now() - std::chrono::hours(23));
+    EXPECT_EQ(MonitorStayedCode(0, threeHours, threshold), 2);
+    EXPECT_EQ(MonitorStayedCode(6, threeHours, threshold), 3);
+    EXPECT_EQ(MonitorStayedCode(4, threeHours, threshold), 3);
+    EXPECT_EQ(MonitorStayedCode(0, dayAgo, threshold), 3);
+    EXPECT_EQ(MonitorStayedCode(0, "", threshold), 3);
+    EXPECT_EQ(MonitorStayedCode(0, threshold, threshold), 2);
+}
+
+TEST(EodResult, FinalResultTable)
+{
+    struct Case {
+        FinalInputs in;
+        int expected;
+    };
+    // prev, pendingAfter, connection, corpInst, dataFileExisted, EODErrorMessage, "/b"
+    const Case cases[] = {
+        {{-1, false, 1, 0, false, 1, false}, 0},
+        {{-1, true, 1, 0, false, 1, false}, 6},
+        {{-1, true, 0, 0, false, 1, false}, 0},
+        {{0, true, 1, 0, false, 0, false}, 6},
+        {{0, true, 0, 0, true, 0, false}, 6},
+        {{0, false, 1, 1, true, 0, false}, 6},
+        {{0, false, 1, 0, true, 0, false}, 0},
+        {{0, false, 1, 0, false, 1, false}, 7},
+        {{4, false, 1, 0, false, 1, true}, 7},
+        {{0, false, 1, 0, false, 0, false}, 0},
+        {{4, false, 1, 0, false, 0, true}, 24},
+        {{5, false, 1, 0, false, 0, true}, 25},
+        {{6, false, 1, 0, false, 0, true}, 26},
+        {{6, false, 1, 0, false, 0, false}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FinalResult(c.in), c.expected) << c.in.prevResult << " " << c.in.pendingAfter;
+}
+
+TEST(EodData, MadeUpDateRecordCarriesItsOwnChecksum)
+{
+    const TimePoint now{};
+    int dates = 0;
+    const std::string text = DataRecordsText(
+        {"{0650,005,003,001,170}", "{0300,012,010,131,012}", "{0301,012,010,131,013}", "{0302,013,010,131,014}"},
+        '{', now, dates);
+    EXPECT_EQ(dates, 2);
+    const std::string first = text.substr(0, text.find('\n'));
+    EXPECT_EQ(first, "{0649,011,010,131,015}");  // 12 March 2024 less a day, one minute earlier
+    EXPECT_TRUE(ParseErrorRecord(first).has_value());
+    EXPECT_EQ(text.substr(first.size() + 1), "{0650,005,003,001,170}\n{0300,012,010,131,012}\n"
+                                             "{0301,012,010,131,013}\n{0302,013,010,131,014}\n");
+}
+
+TEST(EodData, DateRecordFirstNeedsNoMadeUpRecordAndMinuteZeroWraps)
+{
+    int dates = 0;
+    EXPECT_EQ(DataRecordsText({"{0300,012,011,092,000}", "{0000,001,002,000,000}"}, '{', TimePoint{}, dates),
+              "{0300,012,011,092,000}\n{0000,001,002,000,000}\n");
+    EXPECT_EQ(dates, 1);
+    // Date byte 92 reads as December 2005: the day before 1 December is 30 November.
+    const std::string text =
+        DataRecordsText({"\x02" "0000,001,002,000,000\x03", "\x02" "0300,001,010,092,000\x03"}, kStx, TimePoint{}, dates);
+    EXPECT_EQ(text.substr(0, 23), FormatErrorRecord({1439, 30, 10, DateByte(2005, 11)}, Framing::StxEtx) + "\n");
+}
+
+TEST_F(EodRule, BusinessDateBeforeFiveBelongsToTheDayBefore)
+{
+    EodPaths paths;
+    paths.folder = dir_;
+    const RunFiles f = MakeRunFiles(paths, "R1234567", At(2024, 3, 12, 2, 30, 5));
+    EXPECT_EQ(f.rawData.filename(), "R1234567_YRQData_20240311023005.raw");
+    EXPECT_EQ(f.rawProducts.filename(), "R1234567_YRQProducts_20240311.raw");
+    EXPECT_EQ(f.log.filename(), "R1234567_YRQLog_20240312.raw");
+    EXPECT_EQ(f.dump.filename(), "R1234567_YRQDump_20240312.raw");
+    EXPECT_EQ(f.collectedData.filename(), "R1234567_Data.yrq");
+    EXPECT_EQ(MakeRunFiles(paths, "R1234567", At(2024, 3, 12, 5, 0, 0)).rawData.filename(),
+              "R1234567_YRQData_20240312050000.raw");
+}
+
+TEST(EodStore, OnlyRAndSevenDigitsNameFiles)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"R1234567", "R1234567"}, {"R0000000", "R0000000"}, {"r1234567", "R0000000"},
+        {"R123456", "R0000000"},  {"R12345678", "R0000000"}, {"R../../x", "R0000000"},
+        {"R123456/", "R0000000"}, {"", "R0000000"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(StoreForFileNames(in), out) << in;
+}
+
+TEST(EodNames, ControllerBytesBecomeStoredNames)
+{
+    EXPECT_EQ(NameFromController("BIGMAC", 0), "BIGMAC");
+    // Two-byte languages: three characters from byte pairs, double blanks fold.
+    EXPECT_EQ(ToWide(NameFromController(std::string("\x00" "A" "\x20\x20" "\x00" "B", 6), 11), 950), u"A B");
+    EXPECT_EQ(StripControls(u"BIG\tM\rAC\x7F"), u"BIGMAC");
+    EXPECT_EQ(ProductCodePage(6), 932);
+    EXPECT_EQ(ProductCodePage(3), 1252);
+}
+
+TEST_F(EodRule, ProductFilesAreUtf16AndSkipEmptyNames)
+{
+    clock_.Set(At(2024, 3, 12, 2, 0, 0));
+    const auto collected = dir_ / "R1_Products.yrq";
+    const auto raw = dir_ / "R1_YRQProducts.raw";
+    // An older 8-bit file is converted once and kept beside it.
+    std::ofstream(collected, std::ios::binary) << "[2024.03.10]\r\nDP1P2=OLD\r\nDP1P3=GONE\r\n";
+    ProductNames names;
+    names[0] = " BIG\x01MC";
+    names[47] = "FRIES ";
+    WriteProductFiles(collected, raw, names, 0, Now());
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(raw, bytes));
+    EXPECT_TRUE(HasUtf16LeBom(bytes));
+    ASSERT_TRUE(ReadFileBytes(collected, bytes));
+    EXPECT_TRUE(HasUtf16LeBom(bytes));
+    EXPECT_TRUE(FileExists(dir_ / "R1_Products.yrq.tmp"));
+    const IniFile c(collected), r(raw);
+    EXPECT_EQ(c.ReadStringW(u"2024.03.11", u"DP1P1"), u"BIGMC");
+    EXPECT_EQ(r.ReadStringW(u"2024.03.11", u"DP2P24"), u"FRIES");
+    EXPECT_EQ(c.ReadStringW(u"2024.03.10", u"DP1P2"), u"OLD");
+    EXPECT_FALSE(c.KeyExists("2024.03.11", "DP1P2"));
+    EXPECT_EQ(r.Keys("2024.03.11"), (std::vector<std::string>{"DP1P1", "DP2P24"}));
+    // A later run on the same day clears a name that went empty.
+    names[0].clear();
+    WriteProductFiles(collected, raw, names, 0, Now());
+    EXPECT_TRUE(c.KeyExists("2024.03.11", "DP1P1"));
+    EXPECT_EQ(c.ReadString("2024.03.11", "DP1P1", "x"), "");
+}
+
+TEST_F(EodRule, LabourCopyDropsOldDaysAndAddsTheTimeZone)
+{
+    clock_.Set(At(2015, 12, 14, 22, 0, 0));
+    const auto source = dir_ / "LaborCfg.txt";
+    const auto copy = dir_ / "R1_YRQLabor_20151214.raw";
+    std::ofstream(source, std::ios::binary) << "[2015.11.20]\r\nCount=1\r\n1a=Day Manager\r\n"
+                                               "[Manager Names]\r\nName1=Ann\r\n"
+                                               "[2015.11.28]\r\nCount=0\r\n"
+                                               "[2015.12.10]\r\nCount=2\r\n"
+                                               "[Timezone]\r\nOffset=999\r\nOld=1\r\n";
+    std::string error;
+    ASSERT_TRUE(CopyLabourFile(source, copy, Now(), error)) << error;
+    const IniFile c(copy);
+    EXPECT_EQ(c.Sections(), (std::vector<std::string>{"Manager Names", "2015.11.28", "2015.12.10", "Timezone"}));
+    EXPECT_EQ(c.ReadString("Timezone", "Offset"), "0");
+    EXPECT_EQ(c.ReadString("Timezone", "DST"), "0");
+    EXPECT_FALSE(c.KeyExists("Timezone", "Old"));
+    EXPECT_EQ(FindFiles(dir_, "*"), (std::vector<std::string>{"LaborCfg.txt", "R1_YRQLabor_20151214.raw"}));
+
+    std::ofstream(source, std::ios::binary) << "[2015.01.01]\r\nCount=0\r\n[2014.1.1]\r\nCount=1\r\n";
+    ASSERT_TRUE(CopyLabourFile(source, copy, Now(), error));
+    EXPECT_EQ(IniFile(copy).Sections(), std::vector<std::string>{"Timezone"});
+
+    EXPECT_FALSE(CopyLabourFile(dir_ / "missing.txt", copy, Now(), error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(FileExists(copy));  // the last good copy stays
+}
+
+TEST_F(EodRule, PurgeKeepsFortyFiveDays)
+{
+    clock_.Set(At(2024, 3, 12, 12, 0, 0));
+    EodPaths paths;
+    paths.folder = dir_;
+    CreateFolders(paths.dataFolder());
+    CreateFolders(paths.charts());
+    for (const char* name : {"R1234567_YRQ_20240126.raw", "R1234567_YRQ_20240127.raw", "R0000000_YRQ_20230101.raw",
+                             "R7654321_YRQ_20230101.raw"})
+        std::ofstream(paths.dataFolder() / name) << "x";
+    for (const char* name : {"20240126.chart", "20240127.chart", "notadate.chart"})
+        std::ofstream(paths.charts() / name) << "x";
+    PurgeOldFiles(paths, "R1234567", 45, Now());
+    EXPECT_EQ(FindFiles(paths.dataFolder(), "*"),
+              (std::vector<std::string>{"R1234567_YRQ_20240127.raw", "R7654321_YRQ_20230101.raw"}));
+    EXPECT_EQ(FindFiles(paths.charts(), "*"), (std::vector<std::string>{"20240127.chart", "notadate.chart"}));
+}
+
+}  // namespace
+}  // namespace pallix::eod
