@@ -174,4 +174,201 @@ char TSerialComm::ReadVersion()
     return 'g';
 }
 
+// --- read-back ---------------------------------------------------------------
+
+namespace {
+
+// Comma-separated decimal fields of `text`; a field without digits is 0.
+std::vector<int> DecimalFields(std::string_view text)
+{
+    std::vector<int> fields;
+    int value = 0;
+    for (char c : text) {
+        if (c == ',') {
+            fields.push_back(value);
+            value = 0;
+        } else if (c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+        }
+    }
+    fields.push_back(value);
+    return fields;
+}
+
+// The field at `index`, 0 when the reply has fewer.
+int FieldAt(const std::vector<int>& fields, std::size_t index)
+{
+    return index < fields.size() ? fields[index] : 0;
+}
+
+void Advance(TransferPage& page)
+{
+    if (page.ProgressCanFocus()) {
+        page.FocusProgress();
+        page.StepProgress();
+    }
+}
+
+void Place(TransferPage& page, int position)
+{
+    if (page.ProgressCanFocus())
+        page.SetProgressPosition(position);
+}
+
+}  // namespace
+
+char TSerialComm::ReadReply(int opcode, int a, int b, int expectedLength, int readSize, std::string& reply)
+{
+    const char status = Request(opcode, a, b, expectedLength);
+    if (status != 'g')
+        return status;
+    std::vector<uint8_t> buffer(static_cast<std::size_t>(readSize) + 1, 0);
+    const int got = serial_.Read(buffer.data(), readSize);
+    const char check = CheckReply(buffer.data(), readSize, static_cast<uint8_t>(expectedLength));
+    if (check != 'g')
+        return check;
+    const uint8_t open = static_cast<uint8_t>(PairOf(CurrentFraming()).open);
+    const auto end = buffer.begin() + std::max(got, 0);
+    const auto at = std::find(buffer.begin(), end, open);
+    reply.assign(at == end ? end : at + 1, end);
+    return 'g';
+}
+
+char TSerialComm::ReadProducts(ReadBackTables& tables, TransferPage& page)
+{
+    for (int d = 0; d < 2; ++d)
+        for (int i = 0; i < kp::kProductsPerDayPart; ++i) {
+            std::string reply;
+            const char status = ReadReply(kp::kGetProduct, d, i, kp::kProductReplyLength, 100, reply);
+            if (status != 'g')
+                return status;
+            // Opcode, day part and index, then the name by position: its six
+            // bytes may hold commas.
+            std::size_t pos = 0;
+            for (int comma = 0; comma < 3 && pos != std::string::npos; ++comma) {
+                pos = reply.find(',', pos);
+                if (pos != std::string::npos)
+                    ++pos;
+            }
+            if (pos == std::string::npos || pos + kp::kNameBytes >= reply.size())
+                return 'c';
+            ReadBackProduct& p = tables.products[static_cast<std::size_t>(d)][static_cast<std::size_t>(i)];
+            p.name = reply.substr(pos, kp::kNameBytes);
+            const auto values = DecimalFields(std::string_view(reply).substr(pos + kp::kNameBytes + 1));
+            p.ratio = static_cast<uint16_t>(FieldAt(values, 0));
+            p.maxPerPan = static_cast<uint16_t>(FieldAt(values, 1));
+            p.holdTime = static_cast<uint16_t>(FieldAt(values, 2));
+            p.cookTime = static_cast<uint16_t>(FieldAt(values, 3));
+            Advance(page);
+        }
+    return 'g';
+}
+
+namespace {
+
+char ReadMasks(TSerialComm& comm, int opcode, int readSize, std::size_t first, ReadBackTables& tables,
+               TransferPage& page)
+{
+    std::string reply;
+    const char status = comm.ReadReply(opcode, 0, 0, kp::kMaskReplyLength, readSize, reply);
+    if (status != 'g')
+        return status;
+    const auto fields = DecimalFields(reply);
+    for (std::size_t k = 0; k < 4; ++k) {
+        tables.marks[first + k] = static_cast<uint8_t>(FieldAt(fields, k + 1) & 0xFF);
+        Advance(page);
+    }
+    return 'g';
+}
+
+}  // namespace
+
+char TSerialComm::ReadCrossOverMasks(ReadBackTables& tables, TransferPage& page)
+{
+    return ReadMasks(*this, kp::kGetCrossOverMasks, 32, 0, tables, page);
+}
+
+char TSerialComm::ReadKestrinMasks(ReadBackTables& tables, TransferPage& page)
+{
+    return ReadMasks(*this, kp::kGetKestrinMasks, 31, 4, tables, page);
+}
+
+char TSerialComm::ReadPhuSlots(ReadBackTables& tables, TransferPage& page)
+{
+    const int dayParts = version_ < kp::kVersionThreeDayParts ? 2 : 3;
+    for (int d = 0; d < dayParts; ++d)
+        for (int w = 0; w < kp::kWarmers; ++w) {
+            std::string reply;
+            const char status = ReadReply(kp::kGetPhuSlots, d, w, kp::kPhuReplyLength, 63, reply);
+            if (status != 'g')
+                return status;
+            const auto fields = DecimalFields(reply);
+            // A reply for another place than asked is out of step with the
+            // request: it is not stored anywhere.
+            if (FieldAt(fields, 1) != d || FieldAt(fields, 2) != w)
+                return 'n';
+            for (std::size_t k = 0; k < 8; ++k)
+                tables.phu[static_cast<std::size_t>(d)][static_cast<std::size_t>(w)][k] =
+                    static_cast<uint8_t>(FieldAt(fields, k + 3) & 0xFF);
+            Advance(page);
+        }
+    return 'g';
+}
+
+char TSerialComm::ReadHalfHourSales(ReadBackTables& tables, TransferPage& page)
+{
+    const bool wide = version_ >= kp::kVersionProfiles;
+    for (int part = 0; part < kp::kHalfHourParts; ++part) {
+        std::string reply;
+        const char status = ReadReply(wide ? kp::kGetHalfHourSales4 : kp::kGetHalfHourSales, 0, part,
+                                      wide ? kp::kHalfHourReply4Length : kp::kHalfHourReplyLength, 255, reply);
+        if (status != 'g')
+            return status;
+        const auto fields = DecimalFields(reply);
+        tables.changeOverMinutes = static_cast<uint16_t>(FieldAt(fields, 3));
+        for (std::size_t k = 0; k < 16; ++k)
+            tables.halfHours[static_cast<std::size_t>(part)][k] = static_cast<uint16_t>(FieldAt(fields, k + 4));
+        Advance(page);
+    }
+    return 'g';
+}
+
+char TSerialComm::ReadAllTables(ReadBackTables& tables, TransferPage& page)
+{
+    const bool threeDayParts = version_ >= kp::kVersionThreeDayParts;
+    const bool kestrin = version_ >= kp::kVersionKestrin;
+    const int finalPosition = kestrin ? 86 : threeDayParts ? 82 : 73;
+    if (page.ProgressCanFocus()) {
+        page.FocusProgress();
+        page.SetProgressPosition(0);
+        page.SetProgressMax(finalPosition);
+    }
+    EnsureOpen();
+    char status = ReadProducts(tables, page);
+    if (status == 'g') {
+        Place(page, 48);
+        status = ReadCrossOverMasks(tables, page);
+    }
+    if (status == 'g') {
+        Place(page, 52);
+        if (kestrin) {
+            status = ReadKestrinMasks(tables, page);
+            if (status == 'g')
+                Place(page, 56);
+        }
+    }
+    if (status == 'g') {
+        status = ReadPhuSlots(tables, page);
+        if (status == 'g')
+            Place(page, kestrin ? 83 : threeDayParts ? 79 : 70);
+    }
+    if (status == 'g') {
+        status = ReadHalfHourSales(tables, page);
+        if (status == 'g')
+            Place(page, finalPosition);
+    }
+    serial_.Close();
+    return status;
+}
+
 }  // namespace pallix

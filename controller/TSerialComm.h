@@ -8,6 +8,8 @@
 #include "controller/CSerial.h"
 #include "controller/ControllerCommands.h"
 #include "controller/ControllerFrame.h"
+#include "controller/ReadBackTables.h"
+#include "controller/TransferPage.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +59,22 @@ public:
     char ReadVersion();
     void SetVersion(int16_t version) { version_ = version; }
     int16_t GetVersion() const { return version_; }
+
+    // The read-back: opens the port when closed, runs the readers below in
+    // order (Kestrin masks from firmware 400 only) into `tables`, sets the
+    // progress positions on `page` while its bar can take the focus, closes
+    // the port. The first status other than 'g', or 'g'. A PHU reply that
+    // names another day part or warmer than asked gives 'n'.
+    char ReadAllTables(ReadBackTables& tables, TransferPage& page);
+    char ReadProducts(ReadBackTables& tables, TransferPage& page);
+    char ReadCrossOverMasks(ReadBackTables& tables, TransferPage& page);
+    char ReadKestrinMasks(ReadBackTables& tables, TransferPage& page);
+    char ReadPhuSlots(ReadBackTables& tables, TransferPage& page);
+    char ReadHalfHourSales(ReadBackTables& tables, TransferPage& page);
+    // One read-back request: sends it, reads up to `readSize` bytes and
+    // checks the reply. On 'g' `reply` holds the bytes after the opening
+    // character.
+    char ReadReply(int opcode, int a, int b, int expectedLength, int readSize, std::string& reply);
 
     // The framing now in force, from the language index.
     Framing CurrentFraming() const;

@@ -1,0 +1,107 @@
+#pragma once
+// The "Data Transfer" page: one to three buttons that send the plan to the
+// kitchen controllers A, B and C (or, in Pallix Mode, write the controller
+// files), the progress bar of every controller exchange, the workbook and
+// label-printer buttons, and the end-of-day run after a send. It owns the
+// program's one TSerialComm.
+
+#include "controller/EodAfterSend.h"
+#include "controller/PlanReadBack.h"
+#include "controller/PlanSend.h"
+#include "controller/TSerialComm.h"
+#include "controller/TransferPage.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/Timer.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+class TDataTransfer : public pallix::Form, public pallix::TransferPage {
+public:
+    TDataTransfer();
+    ~TDataTransfer() override;
+
+    pallix::Label Label1{*this, u"Update Status Bar"};
+    pallix::Label KPLabel{*this};
+    pallix::Label GVTSMessage{*this};
+    pallix::ProgressBar ProgressBar1{*this};
+    pallix::Button HelpNow{*this, u"What Do I Do Now"};
+    pallix::GroupBox YRQStatus{*this, u"YRQ Check"};
+    pallix::Button DoneButton{YRQStatus, u"Done"};
+    pallix::ListBox YRQStatusListBox{YRQStatus};
+    pallix::Button SendKPData1{*this, u"     Send Forecast to        Kitchen Pallix A"};
+    pallix::Button SendKPData2{*this, u"     Send Forecast to        Kitchen Pallix B"};
+    pallix::Button SendKPData3{*this, u"     Send Forecast to        Kitchen Pallix C"};
+    pallix::Button SendForecastAndGVTS{*this};
+    pallix::Button SendGVTSFiles{*this};
+    pallix::Button KPPrintAndSend{*this};
+    pallix::Button KPPrintOnly{*this};
+    pallix::Button KP_GVTS{*this};
+    pallix::Timer YrqTimer;
+    pallix::Timer GVTSTimer;
+
+    // --- window events -----------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    void FormPaint();
+    void FormDestroy() {}
+    void FormKeyDown(uint16_t& key, unsigned shift);
+    void SendKPData1KeyDown(uint16_t& key, unsigned shift);
+    void GetKPDataKeyDown(uint16_t& key, unsigned shift);
+    void OnClickDone() { YRQStatus.Hide(); }
+    void SieralProgressTimer() { ProgressBar1.StepIt(); }
+
+    // --- plan send, read-back, controller files ----------------------------
+    // `senderName`: "SendKPData1", "SendKPData2" or another button's name
+    // (controller C).
+    void SendKPData1Click(std::string_view senderName);
+    bool SendForecast() { return send_.SendForecast(); }
+    void GetKPDataClick() { readBack_.GetKPDataClick(send_.SelectedPort()); }
+    static uint16_t ChangeOverMinutes() { return pallix::PlanSend::ChangeOverMinutes(); }
+
+    // --- end-of-day run -----------------------------------------------------
+    void StartYRQeodRun() { eod_.Start(); }
+    void YRQOnTimer() { eod_.Tick(); }
+    void ShowYRQeodResult(uint32_t exitCode) { eod_.ShowResult(exitCode); }
+    // The status dialog the run fills (the program's TYRQStatusDlg); the
+    // page's own YRQ Check box serves until one is set.
+    void SetStatusView(pallix::EodStatusView* view);
+
+    // The main window's page switch by function key (TForm1::SelectTabByKey).
+    std::function<void(uint16_t key)> selectTabByKey;
+
+    pallix::TSerialComm& SerialComm() { return comm_; }
+    pallix::PlanSend& Send() { return send_; }
+    pallix::PlanReadBack& ReadBack() { return readBack_; }
+    pallix::EodRun& EodRunState() { return eod_; }
+
+    // --- TransferPage ---------------------------------------------------------
+    bool ProgressCanFocus() const override;
+    void FocusProgress() override { ProgressBar1.SetFocus(); }
+    void SetProgressMax(int max) override { ProgressBar1.SetMax(max); }
+    void SetProgressPosition(int position) override { ProgressBar1.SetPosition(position); }
+    void StepProgress() override { ProgressBar1.StepIt(); }
+    void SetBusyCursor(bool busy) override;
+    void ProcessMessages() override;
+    void FocusPage() override;
+    void FocusMainWindow() override;
+
+private:
+    class StatusView;
+    void HandFunctionKey(uint16_t& key, unsigned shift);
+    static int DesktopHeight();
+
+    pallix::TSerialComm comm_;
+    pallix::PlanSend send_{comm_, *this};
+    pallix::PlanReadBack readBack_{comm_, *this};
+    std::unique_ptr<StatusView> ownStatus_;
+    pallix::EodStatusView* status_ = nullptr;
+    pallix::EodRun eod_;
+    bool busy_ = false;
+};
+
+// The one page, reached by the rest of the program (null before it exists).
+TDataTransfer* DataTransfer();

@@ -1,0 +1,24 @@
+#pragma once
+// The end-of-day run's view of the status dialog TYRQStatusDlg.
+
+#include "controller/EodAfterSend.h"
+#include "frame/forms/TYRQStatusDlg.h"
+
+class YRQStatusView : public pallix::EodStatusView {
+public:
+    explicit YRQStatusView(TYRQStatusDlg& dialog) : d_(dialog) {}
+    bool Visible() const override { return d_.Visible(); }
+    void Show() override { d_.Show(); }
+    void Hide() override { d_.Hide(); }
+    void ClearLines() override { d_.ListBox1.Clear(); }
+    void AddLine(const std::u16string& line) override { d_.ListBox1.AddItem(line); }
+    void SetOkVisible(bool visible) override { d_.OKButton.SetVisible(visible); }
+    void SetOkEnabled(bool enabled) override { d_.OKButton.SetEnabled(enabled); }
+    void SetProgressVisible(bool visible) override { d_.ProgressBar1.SetVisible(visible); }
+    void SetProgressPosition(int position) override { d_.ProgressBar1.SetPosition(position); }
+    void StepProgress() override { d_.ProgressBar1.StepIt(); }
+    void RepaintNow() override { d_.Paint(); }
+
+private:
+    TYRQStatusDlg& d_;
+};

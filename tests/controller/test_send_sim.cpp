@@ -1,0 +1,172 @@
+// The plan goes to the simulated controller and comes back, for each
+// firmware gate.
+#include "test_plan_support.h"
+
+#include "SimProcess.h"
+#include "controller/PlanReadBack.h"
+#include "controller/PlanSend.h"
+#include "controller/TSerialComm.h"
+#include "frame/Settings.h"
+#include "platform/IniFile.h"
+
+namespace pallix::plantest {
+namespace {
+
+using test::DumpValues;
+using test::SimProcess;
+
+class SendToSim : public PlanTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        PlanTest::SetUp();
+        MainWindowSettings().SetComPortA(7);
+        MainWindowSettings().SetLastFileLoaded("C:\\out\\KitchenPallix160915Thu.csv");
+        IniFile(SettingsFilePath()).WriteString("LastFileLoaded", "FileName", "C:\\out\\KitchenPallix160915Thu.csv");
+        Forecast().SetCorporateInstallation(1);  // no collector after the send
+    }
+};
+
+// What the send queues, as the controller should have accepted it.
+std::vector<std::string> ExpectedRecords(int version)
+{
+    std::vector<std::string> expected{ClockRecord(LocalNow())};
+    if (version >= 500)
+        expected.push_back("45,04,11,");
+    SendContext context;
+    context.version = version;
+    context.today = LocalNow();
+    context.lastFileLoaded = "C:\\out\\KitchenPallix160915Thu.csv";
+    for (auto& r : BuildSendQueue(Forecast(), context).records)
+        expected.push_back(r);
+    if (version >= 500)
+        expected.push_back("46,04,");
+    return expected;
+}
+
+TEST_P(SendToSim, ControllerHoldsThePlanAndReadBackRestoresIt)
+{
+    const int version = GetParam();
+    SimProcess sim({"--version", std::to_string(version)}, 1, 7);
+    ASSERT_TRUE(sim.Ready());
+    FillPlan(Forecast());
+    const std::vector<std::string> expected = ExpectedRecords(version);
+
+    TSerialComm comm;
+    RecordingPage page;
+    PlanSend send(comm, page);
+    ExpectAppBox(40);
+    send.SendKPData1Click("SendKPData1");
+    EXPECT_EQ(send.SelectedPort(), 7);
+    EXPECT_EQ(comm.GetVersion(), version);
+    EXPECT_EQ(Schedule().GetForecastName(MgrScheduleModel::kToday), "KitchenPallix160915Thu");
+
+    // Read back into a model that holds nothing.
+    ForecastModel planned = Forecast();
+    ResetForecast();
+    PlanReadBack readBack(comm, page);
+    ExpectAppBox(70, AppYes);
+    ExpectAppBox(41);
+    EXPECT_EQ(readBack.GetKPDataClick(send.SelectedPort()), 'g');
+    const int finalPosition = version >= 400 ? 86 : version >= 320 ? 82 : 73;
+    EXPECT_EQ(page.progressMax, finalPosition);
+    EXPECT_EQ(page.positions.back(), finalPosition);
+
+    ForecastModel& got = Forecast();
+    for (int16_t i = 0; i < 24; ++i) {
+        for (int list = 0; list < 2; ++list) {
+            const ProductSlot& a = list == 0 ? planned.ProductDayPart1(i) : planned.ProductDayPart2(i);
+            const ProductSlot& b = list == 0 ? got.ProductDayPart1(i) : got.ProductDayPart2(i);
+            EXPECT_EQ(a.PallixName, b.PallixName) << list << "/" << i;
+            EXPECT_EQ(a.PattiesPerDollar, b.PattiesPerDollar) << list << "/" << i;
+            EXPECT_EQ(a.MaxPerPan, b.MaxPerPan) << list << "/" << i;
+            EXPECT_EQ(a.HoldTime, b.HoldTime) << list << "/" << i;
+            EXPECT_EQ(a.CookTime, b.CookTime) << list << "/" << i;
+            EXPECT_EQ(a.CrossOver, b.CrossOver) << list << "/" << i;
+        }
+        EXPECT_EQ(got.GetKestrinMarkDayPart2(i), version >= 400 ? planned.GetKestrinMarkDayPart2(i) : u"");
+    }
+    for (int16_t s = 0; s < 72; ++s) {
+        EXPECT_EQ(got.GetPhu(0, s), planned.GetPhu(0, s));
+        EXPECT_EQ(got.GetPhu(1, s), planned.GetPhu(1, s));
+        EXPECT_EQ(got.GetPhu(2, s), planned.GetPhu(version >= 320 ? 2 : 1, s));
+    }
+    for (int16_t s = 0; s < 48; ++s)
+        EXPECT_EQ(got.GetHalfHourSales(s), planned.GetHalfHourSales(s)) << s;
+    EXPECT_EQ(got.StoredChangeOverTime(), u"10:30 AM");
+
+    const std::string dump = sim.StopAndDump();
+    EXPECT_EQ(DumpValues(dump, "record"), expected);
+    EXPECT_EQ(DumpValues(dump, "end"), std::vector<std::string>{version >= 500 ? "4" : ""});
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, SendToSim, ::testing::Values(300, 320, 400, 500));
+
+TEST_F(PlanTest, EmptyMixIsNotSent)
+{
+    MainWindowSettings().SetComPortA(7);
+    SimProcess sim({}, 1, 7);
+    ASSERT_TRUE(sim.Ready());
+    TSerialComm comm;
+    RecordingPage page;
+    PlanSend send(comm, page);
+    ExpectStandardBox(Msg(358));
+    send.SendKPData1Click("SendKPData1");
+    EXPECT_TRUE(send.EmptyMixVerdict());
+    EXPECT_EQ(Schedule().GetForecastName(MgrScheduleModel::kToday), "");
+    EXPECT_EQ(DumpValues(sim.StopAndDump(), "frames"), std::vector<std::string>{"0"});
+}
+
+TEST_F(PlanTest, SilentControllerTimesOut)
+{
+    MainWindowSettings().SetComPortB(7);
+    SimProcess sim({"--silent"}, 1, 7);
+    ASSERT_TRUE(sim.Ready());
+    FillPlan(Forecast());
+    TSerialComm comm;
+    RecordingPage page;
+    PlanSend send(comm, page);
+    ExpectAppBox(33);
+    ExpectStandardBox(Msg(263) + Msg(268));
+    send.SendKPData1Click("SendKPData2");
+    EXPECT_EQ(send.SelectedPort(), 7);
+}
+
+TEST_F(PlanTest, MissingPortSaysSo)
+{
+    MainWindowSettings().SetComPortC(9);
+    ::setenv("PALLIX_COM9", (dir_ / "no-such-device").c_str(), 1);
+    FillPlan(Forecast());
+    TSerialComm comm;
+    RecordingPage page;
+    PlanSend send(comm, page);
+    ExpectAppBox(35);
+    ExpectStandardBox(Msg(263));
+    send.SendKPData1Click("KPPrintAndSend");  // the combined buttons address C
+    EXPECT_EQ(send.SelectedPort(), 9);
+}
+
+TEST_F(PlanTest, ReadBackAnsweredNoTouchesNothing)
+{
+    FillPlan(Forecast());
+    TSerialComm comm;
+    RecordingPage page;
+    PlanReadBack readBack(comm, page);
+    ExpectAppBox(70, AppNo);
+    EXPECT_EQ(readBack.GetKPDataClick(0), 0);
+    EXPECT_EQ(Forecast().GetPallixNameDayPart2(0), u"LUNCH0");
+    EXPECT_FALSE(comm.Serial().IsOpen());
+}
+
+TEST_F(PlanTest, ReadBackBeforeAnySendTriesPortZero)
+{
+    TSerialComm comm;
+    RecordingPage page;
+    PlanReadBack readBack(comm, page);
+    ExpectAppBox(70, AppYes);
+    ExpectAppBox(35);
+    EXPECT_EQ(readBack.GetKPDataClick(0), 0);
+}
+
+}  // namespace
+}  // namespace pallix::plantest
