@@ -1,21 +1,267 @@
 #pragma once
-// The main window of PC Pallix: the menu bar and the tab strip over the
-// six pages.
+// The main window of PC Pallix: the menu bar, the tab strip over the six
+// pages, the start-up housekeeping, the title, and the File, Settings,
+// Tools and Help commands.
+//
+// The pages and the forms of other subsystems are handed in by the
+// program's entry (SetPages, SetDialogs and the hooks below); a command
+// whose form is not part of the program stays disabled.
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/forms/MainPages.h"
+#include "platform/Process.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/Menu.h"
+#include "ui/Timer.h"
+
+namespace pallix {
+class ConvertToPOS;
+class FilePurge;
+}  // namespace pallix
+
+class THelpGroupBox;
+class TPasswordDlg;
+class TForm9;
 
 class TForm1 : public pallix::Form {
 public:
     TForm1();
+    ~TForm1() override;
+
+    using Item = pallix::MenuItem;
+    using ItemList = std::vector<std::unique_ptr<Item>>;
 
     pallix::MainMenu MainMenu1{*this};
-    pallix::MenuItem File1{MainMenu1, u"&File", "File1"};
-    pallix::MenuItem Settings{MainMenu1, u"&Settings", "Settings"};
-    pallix::MenuItem Tools1{MainMenu1, u"&Tools", "Tools1"};
-    pallix::MenuItem Forecast{MainMenu1, u"Forecast", "Forecast"};
-    pallix::MenuItem About1{MainMenu1, u"&Help", "About1"};
+
+    // File
+    Item File1{MainMenu1, u"&File", "File1"};
+    Item Save1{File1, u"&Save", "Save1"};
+    Item FileSep1{File1, u"-"};
+    Item Exit1{File1, u"E&xit", "Exit1"};
+
+    // Settings
+    Item Settings{MainMenu1, u"&Settings", "Settings"};
+    Item Communication1{Settings, u"&Communication Settings A", "Communication1"};
+    Item Communication0{Settings, u"&Communication Settings B", "Communication0"};
+    Item Communication2{Settings, u"&Communication Settings C", "Communication2"};
+    Item SettingsSep1{Settings, u"-"};
+    Item ChangeUserOUTLocation1{Settings, u"POS File Directory Location", "ChangeUserOUTLocation1"};
+    Item ShowPath1{ChangeUserOUTLocation1, u"Show POS File Directory Path", "ShowPath1"};
+    Item Path1{ShowPath1, u"Path", "Path1"};
+    Item ChangeOUTDirectoryLocation1{ChangeUserOUTLocation1, u"Change POS File Directory Location",
+                                     "ChangeOUTDirectoryLocation1"};
+    Item SettingsSep2{Settings, u"-"};
+    Item GVTSDirectory1{Settings, u"GVTS Directory", "GVTSDirectory1"};
+    Item LabelPallix21{Settings, u"Label Pallix 2 Setup", "LabelPallix21"};
+    Item SettingsSep3{Settings, u"-"};
+    Item Language1{Settings, u"Language", "Language1"};
+    Item Currency1{Settings, u"Currency", "Currency1"};
+    Item DateFormat1{Settings, u"Date Format", "DateFormat1"};
+    Item MoDayYear1{DateFormat1, u"Mo/Day/Year", "MoDayYear1"};
+    Item DayMoYear1{DateFormat1, u"Day.Mo.Year", "DayMoYear1"};
+    Item YearMoDay1{DateFormat1, u"Year-Mo-Day", "YearMoDay1"};
+    Item TimeFormat1{Settings, u"Time Format", "TimeFormat1"};
+    Item N12HourFormat1{TimeFormat1, u"12Hour Format", "N12HourFormat1"};
+    Item N24HourFormat1{TimeFormat1, u"24 Hour Format", "N24HourFormat1"};
+    Item TempaUnits1{Settings, u"Temperature Units", "TempaUnits1"};
+    Item Fahrenheit1{TempaUnits1, u"Fahrenheit", "Fahrenheit1"};
+    Item Celsius1{TempaUnits1, u"Celsius", "Celsius1"};
+    Item SettingsSep4{Settings, u"-"};
+    Item SecondKP1{Settings, u"Multi KitchenPallix", "SecondKP1"};
+    Item KPEnabled1{SecondKP1, u"1 KP", "KPEnabled1"};
+    Item KPEnabled2{SecondKP1, u"2 KP", "KPEnabled2"};
+    Item KPEnabled3{SecondKP1, u"3 KP", "KPEnabled3"};
+    ItemList ComPortsA, ComPortsB, ComPortsC;  // "Com port &1" .. "&10"
+    ItemList LanguageItems;                    // by language index
+    ItemList CurrencyItems;                    // by currency index
+
+    // Tools
+    Item Tools1{MainMenu1, u"&Tools", "Tools1"};
+    Item EraseIgnoreFile1{Tools1, u"Erase Ignore File", "EraseIgnoreFile1"};
+    Item EditIgnoreFile1{Tools1, u"Edit Ignore File", "EditIgnoreFile1"};
+    Item ToolsSep1{Tools1, u"-"};
+    Item ClearWarmer1{Tools1, u"Clear Warmer", "ClearWarmer1"};
+    Item ClearAllWarmers1{Tools1, u"Clear All Warmers", "ClearAllWarmers1"};
+    Item ToolsSep2{Tools1, u"-"};
+    Item SelectWarmerToCopy1{Tools1, u"Select Warmer to Copy", "SelectWarmertoCopy1"};
+    Item SelectWarmerToPaste1{Tools1, u"Select Warmer to Paste", "SelectWarmertoPaste1"};
+    Item ToolsSep3{Tools1, u"-"};
+    Item CopyDP2ConfigurationtoDP31{Tools1, u"Copy DP2 Configuration to DP3", "CopyDP2ConfigurationtoDP31"};
+    Item ToolsSep4{Tools1, u"-"};
+    Item EditManagerNames1{Tools1, u"Edit Manager Names", "EditManagerNames1"};
+    Item EditOpenClose{Tools1, u"Edit Store Hours", "EditOpenClose"};
+    Item ToolsSep5{Tools1, u"-"};
+    Item CopySchedule1{Tools1, u"Copy Today's Schedule to Day(s)", "CopySchedule1"};
+    Item ToolsSep6{Tools1, u"-"};
+    Item GotoDate1{Tools1, u"Go to Date", "GotoDate1"};
+    Item ToolsSep7{Tools1, u"-"};
+    Item GetForecast1{Tools1, u"Get Forecast", "GetForecast1"};
+    Item ToolsSep8{Tools1, u"-"};
+    Item KPUpgradeA{Tools1, u"Device Upgrades A", "KPUpgradeA"};
+    Item KPUpgradeB{Tools1, u"Device Upgrades B", "KPUpgradeB"};
+    Item KPUpgradeC{Tools1, u"Device Upgrades C", "KPUpgradeC"};
+    Item ToolsSep9{Tools1, u"-"};
+    Item RunCmndLine1{Tools1, u"Run Cmnd Line", "RunCmndLine1"};
+    Item ToolsSep10{Tools1, u"-"};
+    Item CommunicationTest1{Tools1, u"Communication Test", "CommunicationTest1"};
+    ItemList ClearWarmerItems, CopyWarmerItems, PasteWarmerItems;  // "Warmer 1" .. "Warmer 9"
+    ItemList CopyDayItems;                                         // 13 days and "All Days"
+    ItemList GoToDayItems;                                         // 14 days
+    ItemList UpgradeItemsA, UpgradeItemsB, UpgradeItemsC;          // six devices each
+
+    // Forecast (its commands come with the forecast boxes)
+    Item Forecast{MainMenu1, u"Forecast", "Forecast"};
+    Item ForecastRecall{Forecast, u"Recall", "ForecastRecall"};
+    Item ForecastSaveAs{Forecast, u"Save As", "ForecastSaveAs"};
+    Item ForecastDelete{Forecast, u"Remove", "ForecastDelete"};
+
+    // Help
+    Item About1{MainMenu1, u"&Help", "About1"};
+    Item Ab2{About1, u"About", "Ab2"};
 
     pallix::TabControl TabControl1{*this};
+    pallix::GroupBox ForecastSelectBox{*this, u"Recall Forecast"};
+    pallix::GroupBox DeleteForecastBox{*this, u"Remove Forecast"};
+    pallix::GroupBox SaveAsBox{*this, u"Forecast Save As"};
+    pallix::Edit SaveAsForecastName{SaveAsBox, u"KitchenPallix"};
+    pallix::GroupBox LP2GroupBox{*this, u"Label Pallix 2 Setup"};
+    pallix::Timer CmndLineTimer;
+
+    // --- wiring by the program's entry -----------------------------------
+    void SetPages(pallix::SchedulePage& schedule, pallix::MainPage& namesAndMix, pallix::HalfHourPage& halfHour,
+                  pallix::MainPage& productMix, pallix::WarmerPage& warmer, pallix::MainPage& dataTransfer);
+    void SetDialogs(THelpGroupBox& help, TPasswordDlg& password, TForm9& posFolder);
+
+    // What other subsystems offer; an empty hook leaves its command disabled
+    // (or, for the first-paint calls, does nothing).
+    struct Hooks {
+        std::function<void()> scanForecastFiles;       // first paint
+        std::function<void()> checkForSpecialDay;      // start-up file check
+        std::function<void()> closeForecastBoxes;      // menus opening
+        std::function<void()> applyLanguage;           // captions of the Names and Mix page and the menus
+        std::function<void()> saveSettings;            // all settings (default: from the forecast model)
+        std::function<void()> editIgnoreFile;          // Tools > Edit Ignore File
+        std::function<void()> getForecast;             // Tools > Get Forecast (after the password)
+        std::function<void()> showManagerNames;        // Tools > Edit Manager Names (modal)
+        std::function<void()> showStoreHours;          // Tools > Edit Store Hours (modal)
+        std::function<void(bool)> fillStoreHoursTimeLists;
+        std::function<void(int)> setDeviceIndex;       // Tools > Device Upgrades
+        std::function<void()> showDeviceUpdate;
+        std::function<void(bool unlocked)> communicationTest;  // captions always, shows when unlocked
+        std::function<void()> labelPrinterSetup;       // Settings > Label Pallix 2 Setup (after the password)
+        std::function<void(bool)> setCelsius;          // warmer profile form
+        std::function<void(bool chosen)> workbookChosen;  // Data Transfer page's workbook buttons
+        std::function<void(int)> terminate;            // ends the program (default: the application)
+    } hooks;
+
+    // A caption of the catalogue for a menu item or panel by its component
+    // name; false when the window has no such control.
+    bool SetMainCaption(std::string_view name, std::u16string_view text);
+    Item* FindItem(std::string_view name) const;
+
+    // --- start-up and closing -----------------------------------------------
+    void FormCreate();
+    // false: a file could not be opened; the program has been told to end
+    // with exit code 1.
+    bool CheckStartupFiles();
+    void FormPaint();
+    void Exit1Click();
+    void FormClose();
+    void Save1Click();
+    bool FirstPaintDone() const { return firstPaintDone_; }
+    std::u16string TitlePrefix() const { return titlePrefix_; }
+
+    // The POS file folder of the settings file (8-bit, "C:\out" by default).
+    std::string ReadPosFileDirectory() const;
+    // The title's parts.
+    std::u16string RestaurantNumber() const;
+    std::u16string ForecastName() const;
+
+    // --- pages -----------------------------------------------------------
+    void TabControl1Changing(bool& allowChange);
+    void TabControl1Change();
+    void SelectTabByKey(uint16_t key);
+    pallix::Form* CurrentPage = nullptr;
+    pallix::MainPage* Page(int tab) const { return pages_.at(static_cast<std::size_t>(tab)); }
+
+    // --- Settings menu ---------------------------------------------------
+    void SettingsClick();
+    void File1Click();
+    void CommOnClick(Item& submenu, int16_t port);
+    void SetComPort(int controller, Item& item);  // 0 A, 1 B, 2 C
+    void ShowPath1Click();
+    void ChangeOUTDirectoryLocation1Click();
+    void GVTS_DirectoryClick();
+    void LabelPallixSetupClick();
+    void SelectLanguage(int16_t position);
+    void SetLanguageMarks();
+    void CurrencySelect(int16_t position);
+    void FormatDate(int groupIndex);
+    void FormatHour(int groupIndex);
+    void TempaUnits1Click(int position);
+    void KP2Enabled(int position);
+
+    // --- Tools menu --------------------------------------------------------
+    void Tools1Click();
+    void EraseIgnoreFile1Click();
+    void ClearWarmer(int warmer);  // 0..8, 9 = all
+    void WarmerCClick(int warmer);
+    void WarmerPClick(int warmer);
+    void CopyDP2ConfigurationtoDP31Click();
+    void CopySchedule1Click();
+    void CopyDayClick(int offset);  // 1..13, 14 = all days
+    void GotoDate1Click();
+    void GoToDayClick(int item);    // 1..14
+    void OnClickUpgradeDevice(const std::string& submenu);
+    void OnClickUpgrades(int device);
+    void OnClickRundCmdLine();
+    void OnCmndLineTimer();
+    int CmndLineState() const { return cmdState_; }
+    void CommunicationTest();
+
+    // --- Help ------------------------------------------------------------
+    void About1Click();
+    void Ab2Click();
+    // The About text for a language index.
+    static std::u16string AboutText(int16_t languageIndex);
+
+private:
+    void BuildMenus();
+    void MenusByControllers(int controllers);
+    void UpdateTitle();
+    void ShowTab(int tab);
+    void EnableInstallationMenus(bool enable);
+    bool Gate();
+    void SaveAllSettings();
+    void SaveDataFiles();
+    void ReshowCurrentPage();
+    void RecheckPort(int controller);
+    void CheckPortAtPaint(int controller);
+    std::u16string DayCaption(int offset) const;
+    void Terminate(int code);
+
+    std::unique_ptr<pallix::ConvertToPOS> converter_;
+    std::unique_ptr<pallix::FilePurge> purge_;
+    std::array<pallix::MainPage*, 6> pages_{};
+    pallix::SchedulePage* schedule_ = nullptr;
+    pallix::HalfHourPage* halfHour_ = nullptr;
+    pallix::WarmerPage* warmer_ = nullptr;
+    THelpGroupBox* help_ = nullptr;
+    TPasswordDlg* password_ = nullptr;
+    TForm9* posFolder_ = nullptr;
+    std::u16string titlePrefix_;
+    uint8_t forecastBoxOpen_ = 0;
+    bool firstPaintDone_ = false;
+    bool painting_ = false;
+    bool scheduleSavedOnLeave_ = false;
+    int cmdState_ = 0;
+    pallix::Process cmdProcess_;
 };

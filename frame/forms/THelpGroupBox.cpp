@@ -1,0 +1,41 @@
+#include "frame/forms/THelpGroupBox.h"
+
+#include "frame/LangTrans.h"
+
+using namespace pallix;
+
+THelpGroupBox::THelpGroupBox() {
+    SetCaption(u"What Do I Do Now");
+    SetColor(QColor(128, 0, 0));
+    SetBorderStyle(BorderStyle::Dialog);
+    SetStayOnTop(true);
+    SetClientSize(420, 300);
+    HelpBoxMemo.SetBounds(8, 8, 404, 240);
+    HelpBoxMemo.SetReadOnly(true);
+    HelpBoxMemo.SetWordWrap(true);
+    HelpBoxDone.SetBounds(170, 258, 80, 30);
+    HelpBoxDone.SetFontBold(true);
+    HelpBoxDone.SetDefault(true);
+    HelpBoxDone.OnClick = [this] { HelpBoxDoneClick(); };
+    CenterOnScreen();
+}
+
+void THelpGroupBox::HelpBoxDoneClick() {
+    SetHelpOpen(0);
+    HelpBoxMemo.SetVerticalScrollBar(false);
+    Hide();
+}
+
+void THelpGroupBox::ShowHelpPage(const std::function<std::u16string(uint16_t line)>& page) {
+    Show();
+    SetCaption(page(0));
+    HelpBoxDone.SetCaption(Msg(395));
+    HelpBoxMemo.Clear();
+    for (uint16_t line = 1; line < 1000; ++line) {
+        const std::u16string text = page(line);
+        if (text.empty()) break;
+        HelpBoxMemo.AddLine(text);
+    }
+    HelpBoxMemo.SetVerticalScrollBar(true);
+    SetHelpOpen(1);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The planning dialogs created at start: manager names, store hours and the
+// warmer profile editor. Their editing comes with the planning screens; for
+// now they carry their names, captions and the calls the main window makes.
+
+#include "ui/Controls.h"
+#include "ui/Form.h"
+
+// "Edit Manager Names".
+class TForm11 : public pallix::Form {
+public:
+    TForm11();
+    pallix::Button CloseBtn{*this, u"Close"};
+};
+
+// "Edit Store Hours".
+class TEdOpenCloseTimes : public pallix::Form {
+public:
+    TEdOpenCloseTimes();
+    pallix::Button CloseBtn{*this, u"Close"};
+    void FillTimeLists(bool twelveHour) { twelveHour_ = twelveHour; }
+    bool TwelveHour() const { return twelveHour_; }
+
+private:
+    bool twelveHour_ = true;
+};
+
+// "Warmer Type": reads [Temperature] Setting itself at start.
+class THotAirWarmerForm : public pallix::Form {
+public:
+    THotAirWarmerForm();
+    bool SetCelsius(bool celsius) { return celsius_ = celsius; }
+    bool Celsius() const { return celsius_; }
+
+private:
+    bool celsius_ = false;
+};

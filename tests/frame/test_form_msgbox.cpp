@@ -1,0 +1,99 @@
+// The program's message box: widths, button places, answers, nesting.
+
+#include <gtest/gtest.h>
+
+#include "frame/LangTrans.h"
+#include "frame/forms/TForm7.h"
+#include "platform/Modal.h"
+#include "ui/Form.h"
+
+namespace pallix::test {
+namespace {
+
+ModalRequest Question(AppButtons buttons, std::u16string text) {
+    ModalRequest r;
+    r.kind = ModalKind::AppMessageBox;
+    r.buttons = buttons;
+    r.text = std::move(text);
+    r.caption = u"Information";
+    return r;
+}
+
+class MsgBoxTest : public ::testing::Test {
+protected:
+    void TearDown() override { Form::SetModalRunner({}); }
+    TForm7 box_;
+};
+
+TEST_F(MsgBoxTest, WidthsForAOneLineText) {
+    struct Case {
+        AppButtons buttons;
+        int width;
+    };
+    for (const Case& c : {Case{AppButtons::Ok, 236}, Case{AppButtons::YesNo, 370}, Case{AppButtons::OkCancel, 370},
+                          Case{AppButtons::YesNoCancel, 505}}) {
+        box_.RestoreSize();
+        box_.Prepare(c.buttons, u"Saved.", u"Information", 792, 0);
+        EXPECT_EQ(box_.Width(), c.width) << static_cast<int>(c.buttons);
+        EXPECT_EQ(box_.Caption(), u"Information");
+    }
+    box_.Prepare(AppButtons::YesNo, u"Saved.", u"Information", 792, 0);
+    EXPECT_EQ(box_.Button2.Left(), 31);
+    EXPECT_EQ(box_.Button3.Left(), 246);
+    EXPECT_FALSE(box_.Button1.Visible());
+    EXPECT_TRUE(box_.Button2.Visible());
+    EXPECT_TRUE(box_.Button3.Visible());
+    EXPECT_FALSE(box_.Button4.Visible());
+    EXPECT_EQ(box_.Button2.Caption(), u"Yes");
+    EXPECT_EQ(box_.Button2.Top(), box_.ErrorMessage1.Top() + box_.ErrorMessage1.Height() + 20);
+}
+
+TEST_F(MsgBoxTest, WideTextTakesTheOwnersWidth) {
+    box_.Prepare(AppButtons::Ok, std::u16string(300, u'W'), u"Error Message", 600, 0);
+    EXPECT_EQ(box_.Width(), 600);
+}
+
+TEST_F(MsgBoxTest, LongestLineCountsItsLineFeed) {
+    EXPECT_EQ(TForm7::LongestLine(u"a\nbb\nccc\nbb\n"), u"ccc\n");
+    EXPECT_EQ(TForm7::LongestLine(u"ab\ncd"), u"ab\n");
+    EXPECT_EQ(TForm7::LongestLine(u""), u"");
+}
+
+TEST_F(MsgBoxTest, CancelAnswersTwoAndRestoresTheSize) {
+    Form::SetModalRunner([this](Form&) { box_.Button4.Click(); });
+    EXPECT_EQ(box_.Render(Question(AppButtons::YesNoCancel, u"Save?")), AppCancel);
+    EXPECT_EQ(TForm7::GetResult(), AppCancel);
+    EXPECT_EQ(box_.Width(), 415);
+    EXPECT_EQ(box_.Height(), 160);
+}
+
+TEST_F(MsgBoxTest, AnInformationBoxNeverReplacesAnOpenQuestion) {
+    int nestedAnswer = -1;
+    std::u16string nestedText;
+    Form::SetModalRunner([&](Form& form) {
+        auto& shown = static_cast<TForm7&>(form);
+        if (&shown == &box_) {
+            nestedAnswer = box_.Render(Question(AppButtons::Ok, u"Timer message"));
+            EXPECT_EQ(box_.ErrorMessage1.Caption(), u"Keep the changes?");
+            box_.Button2.Click();
+        } else {
+            nestedText = shown.ErrorMessage1.Caption();
+            shown.Button1.Click();
+        }
+    });
+    EXPECT_EQ(box_.Render(Question(AppButtons::YesNo, u"Keep the changes?")), AppYes);
+    EXPECT_EQ(nestedAnswer, AppOk);
+    EXPECT_EQ(nestedText, u"Timer message");
+}
+
+TEST_F(MsgBoxTest, OperationsAskTheModalService) {
+    ScriptedModal modal;
+    modal.Expect(ModalKind::AppMessageBox, u"Erase?", AppNo);
+    MsgBoxYesNo(nullptr, u"Erase?", u"Information");
+    EXPECT_EQ(TForm7::GetResult(), AppNo);
+    ASSERT_EQ(modal.Asked().size(), 1u);
+    EXPECT_EQ(modal.Asked()[0].buttons, AppButtons::YesNo);
+}
+
+}  // namespace
+}  // namespace pallix::test

@@ -1,0 +1,246 @@
+// The main window: start-up, title, pages and keys, the menus' gate, About.
+
+#include <fstream>
+
+#include "frame/Currency.h"
+#include "frame/LangTrans.h"
+#include "frame/forms/InstallationPassword.h"
+#include "platform/IniFile.h"
+#include "tests/frame/test_mainwindow_support.h"
+
+namespace pallix::test {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(p, ec)), '\0');
+    if (ec) return {};
+    std::ifstream in(p, std::ios::binary);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+TEST_F(MainWindowTest, FirstStartInAnEmptyInstallation) {
+    Start();
+    EXPECT_EQ(exitCode_, -1);
+    EXPECT_TRUE(main_->FirstPaintDone());
+    EXPECT_NE(ReadAll(Ini()).find("Number=6.01.70 \r\n"), std::string::npos);
+    EXPECT_EQ(IniFile(Ini()).ReadString("Multi Serial Ports", "Setting", ""), "1");
+    EXPECT_EQ(ReadAll(Folder() / "Ignore.txt"), std::string(1, '\0'));
+    // The check probes the labour file without leaving one behind.
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "LaborCfg.txt"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "out" / "OutTest.txt"));
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 0);
+    EXPECT_EQ(main_->CurrentPage, &schedule_);
+    EXPECT_TRUE(schedule_.Visible());
+    EXPECT_EQ(main_->CurrentPage->Caption(), u"Manager's Schedule");
+    EXPECT_EQ(MainWindowSettings().GetCurrentDayPart(), u"Day Part 1");
+    EXPECT_EQ(halfHour_.labelLength, 8);
+    EXPECT_TRUE(main_->MoDayYear1.Checked());
+    EXPECT_TRUE(main_->N12HourFormat1.Checked());
+    EXPECT_TRUE(main_->KPEnabled1.Checked());
+    EXPECT_FALSE(main_->Communication0.Visible());
+    EXPECT_EQ(main_->Communication1.Caption(), u"&Communication Settings");
+    EXPECT_TRUE(main_->LanguageItems[0]->Checked());
+    // A later paint does not run the start-up again.
+    main_->TabControl1.SelectTab(3);
+    main_->Paint();
+    EXPECT_EQ(main_->CurrentPage, &productMix_);
+}
+
+TEST_F(MainWindowTest, PallixModeStartsOnDataTransfer) {
+    IniFile(Ini()).WriteString("Pallix Mode", "Setting", "1");
+    Start();
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 5);
+    EXPECT_EQ(main_->CurrentPage, &transfer_);
+    EXPECT_EQ(main_->CurrentPage->Caption(), u"Data Transfer");
+}
+
+TEST_F(MainWindowTest, MissingPosFolderEndsWithExitCodeOne) {
+    modal_->Expect(ModalKind::MessageBox, u"Unable to access the \"out\" directory\n   !!! UNABLE TO CONTINUE!!!", IDOK);
+    Start(/*withPosFolder=*/false);
+    EXPECT_EQ(exitCode_, 1);
+    EXPECT_FALSE(main_->FirstPaintDone());
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "Ignore.txt"));
+    ASSERT_EQ(modal_->Asked().size(), 1u);
+    EXPECT_EQ(modal_->Asked()[0].caption, u"File Open Read Error");
+    EXPECT_EQ(main_->CurrentPage, nullptr);
+}
+
+TEST_F(MainWindowTest, TitleShowsRestaurantAndForecast) {
+    struct Case {
+        const char* xwnum;  // nullptr: no YRQ.ini
+        std::u16string shown;
+    };
+    const Case cases[] = {{"R9012345", u"0012345"}, {"R0001234", u"0001234"}, {nullptr, u"Not Assigned"},
+                          {"Not Assigned", u"Not Assigned"}, {"", u""}, {"R", u""}};
+    Start();
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(root_ / "YRQ Pallix");
+        if (c.xwnum != nullptr) {
+            std::filesystem::create_directories(root_ / "YRQ Pallix");
+            IniFile(root_ / "YRQ Pallix" / "YRQ.ini").WriteString("Settings", "XWNum", c.xwnum);
+        }
+        main_->Paint();
+        EXPECT_EQ(main_->Caption(), u"PC Pallix    Restaurant: " + c.shown + u"    Forecast: ")
+            << (c.xwnum ? c.xwnum : "(no YRQ.ini)");
+    }
+}
+
+TEST_F(MainWindowTest, ForecastNameFromTheLastFileLoaded) {
+    struct Case {
+        const char* folder;
+        const char* path;
+        std::u16string name;
+    };
+    const Case cases[] = {{"C:\\out", "C:\\out\\KitchenPallix160314Mon.csv", u"KitchenPallix160314Mon"},
+                          {"D:\\out", "C:\\out\\KitchenPallix160314Mon.csv", u"C:\\out\\KitchenPallix160314Mon.csv"},
+                          {"C:\\out", "C:\\out\\None", u""},
+                          {"C:\\out", "C:\\out\\ab", u"ab"},
+                          {"C:\\out", "C:\\out", u""}};
+    for (const Case& c : cases) {
+        IniFile(Ini()).WriteString("POS File Directory", "Path", c.folder);
+        MainWindowSettings().SetLastFileLoaded(c.path);
+        EXPECT_EQ(main_->ForecastName(), c.name) << c.path << " in " << c.folder;
+    }
+}
+
+TEST_F(MainWindowTest, NoPageChangeDuringAProductResolution) {
+    Start();
+    main_->SelectTabByKey(VK_F3);
+    ASSERT_EQ(main_->CurrentPage, &names_);
+    names_.dayPartEnabled = false;
+    EXPECT_FALSE(main_->TabControl1.SelectTab(2));
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 1);
+    for (uint16_t key = VK_F2; key <= VK_F7; ++key) main_->SelectTabByKey(key);
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 1);
+    EXPECT_EQ(main_->CurrentPage, &names_);
+    EXPECT_TRUE(names_.Visible());
+    EXPECT_FALSE(halfHour_.Visible());
+}
+
+TEST_F(MainWindowTest, FunctionKeysAndTheInstallationMenus) {
+    Start();
+    Form* const pages[] = {&schedule_, &names_, &halfHour_, &productMix_, &warmer_, &transfer_};
+    for (int tab : {1, 2, 3, 4, 5, 0, 3}) {
+        main_->SelectTabByKey(static_cast<uint16_t>(VK_F2 + tab));
+        EXPECT_EQ(main_->TabControl1.TabIndex(), tab);
+        EXPECT_EQ(main_->CurrentPage, pages[tab]);
+        for (auto* item : {&main_->Currency1, &main_->Language1, &main_->DateFormat1, &main_->TimeFormat1})
+            EXPECT_EQ(item->Enabled(), tab == 0) << "F" << tab + 2;
+        for (int other = 0; other < 6; ++other) EXPECT_EQ(pages[other]->Visible(), other == tab);
+    }
+    main_->SelectTabByKey(VK_F8);
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 3);
+}
+
+TEST_F(MainWindowTest, LeavingTheScheduleValidatesFirstAndSavesOnce) {
+    Start();
+    ASSERT_TRUE(schedule_.WasShown());
+    schedule_.validation = 2;
+    EXPECT_FALSE(main_->TabControl1.SelectTab(2));
+    EXPECT_EQ(schedule_.saved, 0);
+    EXPECT_EQ(main_->CurrentPage, &schedule_);
+    schedule_.validation = 0;
+    EXPECT_TRUE(main_->TabControl1.SelectTab(2));
+    EXPECT_EQ(schedule_.saved, 1);
+    EXPECT_EQ(main_->CurrentPage, &halfHour_);
+    // From another page the schedule is still checked and saved.
+    EXPECT_TRUE(main_->TabControl1.SelectTab(3));
+    EXPECT_EQ(schedule_.saved, 2);
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 3);
+}
+
+TEST_F(MainWindowTest, PasswordGateIsCaseSensitiveAndHoldsForTheRun) {
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", Folder() / "PCPallixDefaults.ini"));
+    EXPECT_EQ(ReadAll(Folder() / "PCPallixDefaults.ini").find("quorb"), std::string::npos);
+    Start();
+    const std::string before = IniFile(Ini()).ReadString("Currency", "Setting", "");
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"QUORB").Expect(ModalKind::MessageBox, u"Check Password", IDOK);
+    main_->CurrencyItems[5]->Click();
+    EXPECT_FALSE(password_.IsUnlocked());
+    EXPECT_EQ(IniFile(Ini()).ReadString("Currency", "Setting", ""), before);
+    EXPECT_EQ(MainWindowSettings().GetCurrencyIndex(), 0);
+    EXPECT_TRUE(main_->CurrencyItems[0]->Checked());
+    EXPECT_TRUE(password_.Password.Text().empty());
+
+    modal_->Expect(ModalKind::Password, u"", IDCANCEL);
+    main_->KPEnabled3.Click();
+    EXPECT_EQ(IniFile(Ini()).ReadString("Multi Serial Ports", "Setting", ""), "1");
+    EXPECT_TRUE(main_->KPEnabled1.Checked());
+
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    main_->CurrencyItems[5]->Click();
+    EXPECT_TRUE(password_.IsUnlocked());
+    EXPECT_TRUE(password_.Password.Text().empty());
+    EXPECT_EQ(MainWindowSettings().GetCurrencyIndex(), 5);
+    EXPECT_EQ(IniFile(Ini()).ReadString("Currency", "Setting", ""), "5");
+    // No more questions for the rest of the run.
+    main_->KPEnabled3.Click();
+    EXPECT_EQ(IniFile(Ini()).ReadString("Multi Serial Ports", "Setting", ""), "3");
+    EXPECT_EQ(modal_->Pending(), 0u);
+}
+
+TEST_F(MainWindowTest, NoPasswordSettingUnlocksNothing) {
+    Start();
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"").Expect(ModalKind::MessageBox, u"Check Password", IDOK);
+    main_->KPEnabled2.Click();
+    EXPECT_FALSE(password_.IsUnlocked());
+    EXPECT_EQ(IniFile(Ini()).ReadString("Multi Serial Ports", "Setting", ""), "1");
+}
+
+TEST_F(MainWindowTest, ClockSwitchKeepsTheChangeOverTime) {
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", Folder() / "PCPallixDefaults.ini"));
+    Start();
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    Forecast().SetChangeOverTime(u"11:30 AM");
+    main_->N24HourFormat1.Click();
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"11:30");
+    EXPECT_EQ(halfHour_.labelLength, 5);
+    Forecast().SetChangeOverTime(u"14:00");
+    main_->N12HourFormat1.Click();
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"02:00 PM");
+    Forecast().SetChangeOverTime(u"garbage");
+    main_->N24HourFormat1.Click();
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30");
+}
+
+TEST_F(MainWindowTest, ExitAnsweredCancelKeepsTheProgram) {
+    Start();
+    modal_->Expect(ModalKind::AppMessageBox, u"Do you want to save Manager's Schedule?", AppCancel);
+    main_->Exit1Click();
+    EXPECT_EQ(exitCode_, -1);
+    EXPECT_EQ(schedule_.saved, 0);
+    // An unanswered box counts as Cancel.
+    modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppUnanswered);
+    main_->Exit1Click();
+    EXPECT_EQ(exitCode_, -1);
+    modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppNo)
+        .Expect(ModalKind::AppMessageBox, u"save changes", AppNo);
+    main_->Exit1Click();
+    EXPECT_EQ(exitCode_, 0);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "KPFormat.bak"));
+}
+
+TEST_F(MainWindowTest, AboutText) {
+    EXPECT_EQ(TForm1::AboutText(0), u"PC Pallix\nVer. 6.01.70 \nCopyright \u00a9 QMK. All rights reserved.");
+    for (int16_t index : {9, 10, 11})
+        EXPECT_EQ(TForm1::AboutText(index), u"PC Pallix\nVer. 6.01.70 \nCopyrightQMK. All rights reserved.");
+    modal_->Expect(ModalKind::AppMessageBox, u"Ver. 6.01.70", AppOk);
+    main_->Ab2Click();
+    ASSERT_EQ(modal_->Asked().size(), 1u);
+    EXPECT_EQ(modal_->Asked()[0].caption, u"Information");
+    EXPECT_EQ(modal_->Asked()[0].buttons, AppButtons::Ok);
+}
+
+TEST_F(MainWindowTest, PortAboveEightIsResetAtPaint) {
+    Start();
+    MainWindowSettings().SetComPortA(9);
+    modal_->Expect(ModalKind::AppMessageBox, u"The communication port number is trying to be set to9", AppOk);
+    main_->Paint();
+    EXPECT_EQ(MainWindowSettings().GetComPortA(), 4);
+    EXPECT_TRUE(main_->ComPortsA[3]->Checked());
+}
+
+}  // namespace
+}  // namespace pallix::test
