@@ -1,0 +1,21 @@
+# Installs the build into a fresh prefix and checks the installation tree.
+#   cmake -DBUILD=<build dir> -DPREFIX=<prefix> -P CheckInstall.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "install failed: ${rc}")
+endif()
+foreach(f POSInterface/PCPallix POSInterface/FormatMigrate
+          "YRQ Pallix/YRQeod" "YRQ Pallix/YRQftp" "YRQ Pallix/YRQFtpModem")
+  if(NOT EXISTS "${PREFIX}/${f}")
+    message(FATAL_ERROR "missing from the installation: ${f}")
+  endif()
+endforeach()
+foreach(f POSInterface/PCPallixDefaults.ini "YRQ Pallix/YrqFtpDefaults.ini")
+  execute_process(COMMAND stat -c %a "${PREFIX}/${f}" OUTPUT_VARIABLE mode OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT mode STREQUAL "600")
+    message(FATAL_ERROR "${f} must be readable by its owner only, has mode '${mode}'")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")
