@@ -489,12 +489,22 @@ void CYRQeodView::WriteData()
     } else {
         m_bDataFileExisted = true;
     }
+    bool written = true;
     if (!m_strRecords.empty()) {
         const std::string text = DataRecordsText(m_strRecords, m_cOpen, Now(), m_nDateRecords);
-        if (!AppendToFile(files_.collectedData, text))
-            log_.Stamped("Could not write " + files_.collectedData.string() + ".\n", 1);
-        if (!AppendToFile(files_.rawData, text))
-            log_.Stamped("Could not write " + files_.rawData.string() + ".\n", 1);
+        for (const fs::path& file : {files_.collectedData, files_.rawData}) {
+            if (!AppendToFile(file, text)) {
+                log_.Stamped("Could not write " + file.string() + ".\n", 1);
+                written = false;
+            }
+        }
+    }
+    if (!written) {
+        // Clearing now would lose the records that did not reach the
+        // files: the controller keeps them for the next run.
+        log_.Stamped("Kitchen Pallix Error Buffer not cleared.\n", 1);
+        GiveUp();
+        return;
     }
     if (OpenPort())
         SendOpcode('c');
@@ -557,6 +567,7 @@ void CYRQeodView::OnReplyTimer()
 
 void CYRQeodView::OnWatchdog()
 {
+    log_.Stamped("OnTimer Event\n", 3);
     watchdog_.reset();
     ClosePort();
     log_.Stamped("YRQ Automatically Closed After 10 Minutes.\n\n\n\n", 1);

@@ -2,10 +2,18 @@
 #include "EodInstall.h"
 #include "tests/controller/SimProcess.h"
 
+#include "controller/ControllerFrame.h"
 #include "endofday/EodDecision.h"
 #include "endofday/EodFiles.h"
 
+#include <fcntl.h>
+#include <poll.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+#include <thread>
 
 namespace pallix::eod {
 namespace {
@@ -18,6 +26,14 @@ std::string LogOf(const EodInstall& inst)
 {
     const auto names = FindFiles(inst.Inbox(), "R1234567_YRQLog_*.raw");
     return names.empty() ? std::string() : EodInstall::Read(inst.Inbox() / names.front());
+}
+
+// An error buffer of one record for the simulated controller.
+std::string OneErrorFile(const EodInstall& inst)
+{
+    const std::string errors = (inst.Root() / "errors.txt").string();
+    std::ofstream(errors) << "0650,005,003,001\n";
+    return errors;
 }
 
 // A stand-in for the monitor: a process of its own, optionally deaf to
@@ -89,9 +105,7 @@ TEST(EodEnding, SilentControllerGivesFive)
 TEST(EodEnding, ClearOnlyRunEmptiesTheBufferAndWritesNoData)
 {
     EodInstall inst;
-    const std::string errors = (inst.Root() / "errors.txt").string();
-    std::ofstream(errors) << "0650,005,003,001\n";
-    SimProcess sim({"--errors", errors});
+    SimProcess sim({"--errors", OneErrorFile(inst)});
     ASSERT_TRUE(sim.Ready());
     EXPECT_EQ(inst.Run(" /cKP"), 255);  // -1
     EXPECT_NE(LogOf(inst).find("Clear Only ********************\n"), std::string::npos);
@@ -101,14 +115,117 @@ TEST(EodEnding, ClearOnlyRunEmptiesTheBufferAndWritesNoData)
     EXPECT_EQ(DumpValues(tables, "errors"), std::vector<std::string>{"0"});
 }
 
+TEST(EodEnding, RecordsThatCannotBeWrittenStayInTheController)
+{
+    EodInstall inst;
+    SimProcess sim({"--errors", OneErrorFile(inst)});
+    ASSERT_TRUE(sim.Ready());
+    inst.SetUploader("send");
+    // The collected data file cannot be written: a folder holds its name.
+    fs::create_directories(inst.Folder() / "Data" / "R1234567_Data.yrq");
+    EXPECT_EQ(inst.Run(" /x"), 255);  // -1: the run ended without a result
+    const std::string log = LogOf(inst);
+    EXPECT_NE(log.find("Kitchen Pallix Error Buffer not cleared.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Kitchen Pallix Error Buffer Cleared.\n"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(inst.Sent()));  // no upload
+    EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "-1");
+    const std::string tables = sim.StopAndDump();
+    EXPECT_EQ(DumpValues(tables, "clears"), std::vector<std::string>{"0"});
+    EXPECT_EQ(DumpValues(tables, "errors"), std::vector<std::string>{"1"});
+}
+
+// A controller of its own on a pseudo-terminal: it answers GetVersion and
+// then SetRestaurant with a frame that is neither 'g' nor 'b', so nothing
+// more is sent and only the watchdog ends the run.
+class StuckController {
+public:
+    StuckController()
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            return;
+        device_ = ::ptsname(master_);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~StuckController()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (master_ >= 0)
+            ::close(master_);
+    }
+    const std::string& Device() const { return device_; }
+
+private:
+    void Serve()
+    {
+        std::string in;
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) {
+                if (p.revents & POLLHUP)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            char buf[256];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0)
+                continue;
+            in.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = in.find_first_of("}\x03")) != std::string::npos;) {
+                const std::string request = in.substr(0, end + 1);
+                in.erase(0, end + 1);
+                const Framing framing = request.find('\x02') != std::string::npos ? Framing::StxEtx : Framing::Braces;
+                std::string reply;
+                if (request.find("25,147") != std::string::npos)
+                    reply = BuildReplyFrame("25,0500", framing);
+                else if (request.find("40,") != std::string::npos)
+                    reply = "{99,999}";
+                if (!reply.empty()) {
+                    [[maybe_unused]] const ssize_t w = ::write(master_, reply.data(), reply.size());
+                }
+            }
+        }
+    }
+
+    int master_ = -1;
+    std::string device_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(EodEnding, WatchdogEndsAStuckExchangeWithoutAResult)
+{
+    StuckController controller;
+    ASSERT_FALSE(controller.Device().empty());
+    EodInstall inst;
+    inst.SetUploader("send");
+    inst.PutInOutbox("R1234567_YRQData_20240101120000.raw");
+    // A reply time-out of 50 ms puts the watchdog at 5 s.
+    EXPECT_EQ(inst.Run(" /x", {{"PALLIX_COM1", controller.Device()}, {"PALLIX_EOD_FAST_TIMING", "50"}}), 255);
+    EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "-1");
+    EXPECT_EQ(inst.Yrq().ReadString("Instance", "eodHandle"), "0");
+    const std::string log = LogOf(inst);
+    EXPECT_NE(log.find("KP v5.00 ********************\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("YRQ Automatically Closed After 10 Minutes.\n\n\n\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("YRQ Closed.\n\n\n\n"), std::string::npos) << log;  // the clean-up still ran
+    EXPECT_FALSE(fs::exists(inst.Sent()));  // no upload without a finished exchange
+    const auto dumps = FindFiles(inst.Inbox(), "R1234567_YRQDump_*.raw");
+    ASSERT_EQ(dumps.size(), 1u);
+    const std::string dump = EodInstall::Read(inst.Inbox() / dumps.front());
+    // The watchdog is a timer too: its event line comes first.
+    EXPECT_TRUE(std::regex_search(dump, std::regex("\\d\\d:\\d\\d:\\d\\d - OnTimer Event\n\n\n\n"
+                                                   "\\d\\d:\\d\\d:\\d\\d - Cleanup\\(\\)\n")))
+        << dump;
+}
+
 TEST(EodEnding, FilesLeftInTheOutboxGiveSixAndNothingIsLost)
 {
     for (const char* uploader : {"keep", "hang"}) {
         SCOPED_TRACE(uploader);
         EodInstall inst;
-        const std::string errors = (inst.Root() / "errors.txt").string();
-        std::ofstream(errors) << "0650,005,003,001\n";
-        SimProcess sim({"--errors", errors});
+        SimProcess sim({"--errors", OneErrorFile(inst)});
         ASSERT_TRUE(sim.Ready());
         inst.SetUploader(uploader);
         EXPECT_EQ(inst.Run(" /x"), 6);

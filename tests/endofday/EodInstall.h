@@ -87,7 +87,7 @@ public:
             o.args.push_back(a);
         o.workingFolder = root_;
         o.env = std::move(env);
-        o.env["PALLIX_EOD_FAST_TIMING"] = std::to_string(kFastReplyMs);
+        o.env.emplace("PALLIX_EOD_FAST_TIMING", std::to_string(kFastReplyMs));  // unless the test sets its own
         o.env["PALLIX_WINDIR"] = (root_ / "Windows").string();
         o.env["PALLIX_DRIVES"] = "C=" + (root_ / "drive_c").string();
         Process p;
