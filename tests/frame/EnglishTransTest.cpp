@@ -29,6 +29,14 @@ TEST(EnglishTrans, MessagesKeepTheirBlanksAndLineBreaks) {
         {95, u"PC Pallix\n"},
         {105, u"Manager's Schedule\r\nProduct Mix\r\nHalf Hour Sales\r\nProduct Settings\r\nProgram PHU\r\n"
               u"Send To Kitchen Pallix\r\n"},
+        {68, u"Are you sure you want to change the drives for the POS files?\nIf yes click OK.\nStop the PC "
+             u"Pallix.\nTransfer the POS files to the new directory.\nRestart PC Pallix\n"},
+        {78, u"Delete will remove products at the following indices -\n "},
+        {221, u"The communication port number is trying to be set to "},
+        {270, u" Kitchen Pallix to check if an upgrade is needed."},
+        {295, u" !!!!!! WARNING !!!!!"},
+        {346, u" Unable to Open Comm Port"},
+        {397, u" all day"},
         {172, u"OK!"},
         {228, u"The communication port number is trying to be set to"},
         {395, u"Done"},

@@ -195,6 +195,28 @@ TEST_F(LaborCfgTest, NamedRowsAreCompactedAndStaleRowKeysRemoved)
     EXPECT_EQ(again.GetRowName(8, 1), "");
 }
 
+TEST_F(LaborCfgTest, OtherDaysWriteTheirOwnMinutesAndOlderDaysStay)
+{
+    WriteAll(LaborPath(), "[2015.12.01]\r\nCount=1\r\n1a=Old\r\n1b=Open, Close\r\n1c=300, 1200\r\n");
+    MgrScheduleModel& m = Model();
+    ASSERT_TRUE(m.LoadLaborCfg());
+    // Tomorrow's "Open" and "Close" keep the row's own minutes; only today's
+    // labels stand for today's store hours.
+    m.SetCount(8, 1);
+    m.SetRowName(8, 0, "Anna");
+    m.SetStartLabel(8, 0, "Open");
+    m.SetEndLabel(8, 0, "Close");
+    m.SetStartMinutes(8, 0, 480);
+    m.SetEndMinutes(8, 0, 1320);
+    ASSERT_TRUE(m.SaveLaborCfg());
+    const IniFile ini(LaborPath());
+    EXPECT_EQ(ini.ReadString("2016.03.16", "1c"), "480, 1320");
+    // A day that has left the window is neither read nor touched.
+    EXPECT_EQ(ini.ReadString("2015.12.01", "1a"), "Old");
+    EXPECT_EQ(ini.ReadString("2015.12.01", "1c"), "300, 1200");
+    EXPECT_EQ(ini.Sections().front(), "2015.12.01");
+}
+
 TEST_F(LaborCfgTest, WeekdaysFollowTheDateKeysAfterMidnight)
 {
     MgrScheduleModel& m = Model();

@@ -149,6 +149,56 @@ TEST(PattiesPerSalesUnit, SinglePrecisionRounding)
             << c.sales << " " << c.patties;
 }
 
+TEST_F(SalesTest, HoldTimeChoosesTheFormula)
+{
+    ProductMixCalc& calc = ProductMixCalcs();
+    ASSERT_EQ(calc.FindPeakHalfHour(0), 210);  // slot 6, far from the change-over
+    struct HoldCase {
+        int hold;
+        std::uint16_t pans;
+    };
+    const HoldCase cases[] = {
+        {30, 14},  // 210 * 2 / 300 * 100 * 0.5 / 5
+        {31, 14},  // 14.47
+        {90, 42},
+        {91, 39},  // window of 3: 180 + 210 + 190 = 580, 580 * 100 / 300 / 5 = 38.7
+        {119, 39},
+    };
+    for (const HoldCase& c : cases) {
+        calc.FindPeakHalfHour(0);
+        EXPECT_EQ(calc.CalcPeakPans(0, c.hold, 100, 5, 210), c.pans) << c.hold;
+    }
+    // A peak in the last half hour of day part 1 is held 30 minutes from
+    // hold 31 on, not before.
+    Forecast().SetHalfHourSales(10, 300);
+    ASSERT_EQ(calc.FindPeakHalfHour(0), 300);
+    EXPECT_EQ(calc.CalcPeakPans(0, 20, 100, 5, 300), 13);  // 13.33
+    EXPECT_EQ(calc.CalcPeakPans(0, 31, 100, 5, 300), 20);  // held 30
+    EXPECT_EQ(calc.CalcPeakPans(1, 31, 100, 5, 300), 12);  // day part 2: 12.4, no change
+}
+
+TEST_F(SalesTest, CurrencyUnitsAndAllZeroLevels)
+{
+    ApplyCurrency(14);  // units 30 and 50
+    ASSERT_TRUE(DayPartSales().CalcDayPartSales());
+    ForecastModel& f = Forecast();
+    f.SetTotalPattiesDayPart1(0, 258);
+    f.SetTotalPattiesDayPart2(0, 404);
+    ProductMixCalc& calc = ProductMixCalcs();
+    EXPECT_EQ(calc.CalcPattiesPerDollar(Msg(0), 0), 6);
+    EXPECT_EQ(calc.CalcPattiesPerDollar(Msg(1), 0), 10);
+
+    ApplyCurrency(0);
+    for (int i = 0; i < 48; ++i)
+        f.SetHalfHourSales(static_cast<std::int16_t>(i), 0);
+    ASSERT_TRUE(DayPartSales().CalcDayPartSales());
+    EXPECT_EQ(calc.CalcPattiesPerDollar(Msg(0), 0), 0);  // no sales: 0, no message
+    EXPECT_EQ(calc.FindPeakHalfHour(0), 0);
+    for (int hold : {20, 60, 120})
+        for (int flag : {0, 1})
+            EXPECT_EQ(calc.CalcPeakPans(flag, hold, 60, 10, 0), 2) << hold << " " << flag;
+}
+
 TEST_F(SalesTest, CrossOverProductTakesDayPart2Values)
 {
     ASSERT_TRUE(DayPartSales().CalcDayPartSales());
