@@ -7,6 +7,7 @@
 
 #include "platform/FtpClient.h"
 #include "platform/Process.h"
+#include "tests/common/FtpTestServer.h"
 #include "tests/platform/ChildProcessTestUtil.h"
 
 namespace pallix {
@@ -14,85 +15,15 @@ namespace {
 
 using namespace testutil;
 
-constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kUser = "kitchen";
 constexpr const char* kPassword = "s3cret-Pass";
-
-bool HavePyftpdlib() {
-    static const bool have = [] {
-        Process probe;
-        if (!probe.Start({kPython, {"-c", "import pyftpdlib"}, {}, false, {}})) return false;
-        return probe.Wait(std::chrono::seconds(60)) && probe.ExitCode() == 0;
-    }();
-    return have;
-}
-
-// The test's FTP server on 127.0.0.1, ended with the test (or when its
-// standard input closes, should the test process die).
-class FtpServer {
-public:
-    explicit FtpServer(const std::filesystem::path& root) {
-        int input[2];
-        int output[2];
-        if (pipe2(input, O_CLOEXEC) != 0) return;
-        if (pipe2(output, O_CLOEXEC) != 0) {
-            close(input[0]);
-            close(input[1]);
-            return;
-        }
-        StartOptions options;
-        options.program = kPython;
-        options.args = {std::string(PALLIX_SOURCE_DIR) + "/tests/common/ftpserver.py", root.string(), kUser,
-                        kPassword, "--watch-stdin"};
-        options.stdinFd = input[0];
-        options.stdoutFd = output[1];
-        const bool started = process_.Start(options);
-        close(input[0]);
-        close(output[1]);
-        stdin_ = input[1];
-        if (started) port_ = ReadPort(output[0]);
-        close(output[0]);
-    }
-    ~FtpServer() { Stop(); }
-    FtpServer(const FtpServer&) = delete;
-    FtpServer& operator=(const FtpServer&) = delete;
-
-    int Port() const { return port_; }
-
-    void Stop() {
-        if (process_.Running()) {
-            process_.Terminate();
-            process_.Wait(std::chrono::seconds(30));
-        }
-        if (stdin_ >= 0) close(stdin_);
-        stdin_ = -1;
-    }
-
-private:
-    static int ReadPort(int fd) {
-        std::string line;
-        while (line.find('\n') == std::string::npos) {
-            pollfd pfd{fd, POLLIN, 0};
-            if (poll(&pfd, 1, 30000) <= 0) return 0;
-            char buffer[64];
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) return 0;
-            line.append(buffer, static_cast<size_t>(n));
-        }
-        return std::atoi(line.c_str());
-    }
-
-    Process process_;
-    int stdin_ = -1;
-    int port_ = 0;
-};
 
 class FtpTest : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
         std::filesystem::create_directories(root() / "sub" / "deeper");
-        server_ = std::make_unique<FtpServer>(root());
+        server_ = std::make_unique<FtpServer>(root(), kUser, kPassword);
         ASSERT_GT(server_->Port(), 0) << "the test FTP server did not start";
     }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/Process.h"
+#include "tests/common/FtpTestServer.h"
 #include "tests/platform/ChildProcessTestUtil.h"
 
 namespace pallix::uploadtest {
@@ -26,77 +27,17 @@ using testutil::TempFolder;
 using testutil::WriteFile;
 using testutil::WriteScript;
 
-inline constexpr const char* kPython = "/usr/bin/python3";
 inline constexpr const char* kUser = "store";
 inline constexpr const char* kPassword = "night-Pass";
 
-inline bool HavePyftpdlib() {
-    static const bool have = [] {
-        Process probe;
-        if (!probe.Start({kPython, {"-c", "import pyftpdlib"}, {}, false, {}})) return false;
-        return probe.Wait(std::chrono::seconds(60)) && probe.ExitCode() == 0;
-    }();
-    return have;
-}
-
-// The test's FTP server, ended with the test (or when its standard input
-// closes, should the test process die).
-class FtpServer {
+// The FTP server with the uploaders' account.
+class FtpServer : public testutil::FtpServer {
 public:
-    FtpServer(const fs::path& root, const std::string& drop = {}) {
-        int input[2];
-        int output[2];
-        if (pipe2(input, O_CLOEXEC) != 0) return;
-        if (pipe2(output, O_CLOEXEC) != 0) {
-            close(input[0]);
-            close(input[1]);
-            return;
-        }
-        StartOptions options;
-        options.program = kPython;
-        options.args = {std::string(PALLIX_SOURCE_DIR) + "/tests/common/ftpserver.py", root.string(), kUser, kPassword,
-                        "--watch-stdin"};
-        if (!drop.empty()) options.args.push_back("--drop=" + drop);
-        options.stdinFd = input[0];
-        options.stdoutFd = output[1];
-        const bool started = process_.Start(options);
-        close(input[0]);
-        close(output[1]);
-        stdin_ = input[1];
-        if (started) port_ = ReadPort(output[0]);
-        close(output[0]);
-    }
-    ~FtpServer() {
-        if (process_.Running()) {
-            process_.Terminate();
-            process_.Wait(std::chrono::seconds(30));
-        }
-        if (stdin_ >= 0) close(stdin_);
-    }
-    FtpServer(const FtpServer&) = delete;
-    FtpServer& operator=(const FtpServer&) = delete;
-
-    int Port() const { return port_; }
-    std::string Url() const { return "ftp://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    static int ReadPort(int fd) {
-        std::string line;
-        while (line.find('\n') == std::string::npos) {
-            pollfd pfd{fd, POLLIN, 0};
-            if (poll(&pfd, 1, 30000) <= 0) return 0;
-            char buffer[64];
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) return 0;
-            line.append(buffer, static_cast<size_t>(n));
-        }
-        return std::atoi(line.c_str());
-    }
-
-    Process process_;
-    int stdin_ = -1;
-    int port_ = 0;
+    explicit FtpServer(const fs::path& root, const std::string& drop = {})
+        : testutil::FtpServer(root, kUser, kPassword, drop) {}
 };
+using testutil::HavePyftpdlib;
+using testutil::kPython;
 
 // A port nobody listens on (without "208" or "218" in it).
 inline std::string DeadServerUrl() { return "ftp://127.0.0.1:9"; }
