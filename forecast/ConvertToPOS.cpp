@@ -410,6 +410,8 @@ void ConvertToPOS::ConvertFiles()
         pair.weekday = dated->weekday;
         if (batch) {
             const std::filesystem::path folder = pos / RestaurantFolderName(name);
+            // Each restaurant found has its folder, converted or not.
+            if (CreateFolder(folder)) CreateFolder(folder / "convert");
             pair.output = folder / dated->forecastName;
             pair.convertCopy = folder / "convert" / dated->forecastName;
         } else {

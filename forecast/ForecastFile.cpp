@@ -332,6 +332,8 @@ bool ForecastModel::RecallPosFile(const std::filesystem::path& path)
     }
     switch (ValidatePosFile(path)) {
     case PosFileCheck::Accepted: break;
+    // The file is there but cannot be read: the reader below says so.
+    case PosFileCheck::Missing: break;
     case PosFileCheck::RejectedProductData: return rejected(400);
     case PosFileCheck::RejectedSalesLevel: return rejected(401);
     default: return rejected(-1);
@@ -343,6 +345,7 @@ bool ForecastModel::RecallPosFile(const std::filesystem::path& path)
             view_->RecallFailed();
         frame_link::MsgBoxOK(Message(71), Message(27));
         focus();
+        resolvingPosFile_ = 0;
         return false;
     }
     if (!r.HasMarkers()) {

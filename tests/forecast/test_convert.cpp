@@ -592,6 +592,19 @@ TEST_F(ConvertBatchTest, FoldersFromTheBatchProgramsSettings)
     EXPECT_TRUE(fs::exists(drive_ / "pos" / "R0000012" / "convert" / "KitchenPallix160512Thu.csv"));
 }
 
+TEST_F(ConvertBatchTest, RestaurantFolderIsMadeAlsoBeforeThePartnerArrives)
+{
+    Spit(Xwc() / "RawUsage_55_2016.05.12.csv", kHeader8 + "a,b,1,1,c,Burger,1\r\n");
+    EXPECT_TRUE(Run(ConvertToPOS::Mode::Batch).empty());
+    const fs::path folder = Out() / "R0000055";
+    EXPECT_TRUE(fs::is_directory(folder / "convert"));
+    EXPECT_EQ(Snapshot(folder).size(), 1u);  // only "convert"
+    EXPECT_TRUE(Snapshot(folder / "convert").empty());
+    Spit(Xwc() / "PeriodSales_55_2016.05.12.csv", kSales);
+    EXPECT_EQ(Run(ConvertToPOS::Mode::Batch).size(), 1u);
+    EXPECT_TRUE(fs::exists(folder / "convert" / "KitchenPallix160512Thu.csv"));
+}
+
 TEST_F(ConvertBatchTest, MissingPosFolderIsNotCreated)
 {
     fs::remove_all(Out());

@@ -71,6 +71,21 @@ TEST_F(ForecastFileTest, ReaderFillsTheEntryTable)
     EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30AM");
 }
 
+TEST_F(ForecastFileTest, MarkerWithoutCommaAndEmptyPallixName)
+{
+    // "Day Part 1" alone is no marker for the check, which then accepts
+    // whatever follows; the reader still takes it as the marker.
+    std::string file = Forecast1("Burger,40,,0,0,0,0\r\n\r\n", kBurger, HalfHours(48));
+    file.replace(file.find("Day Part 1,"), 11, "Day Part 1");
+    Write(Out() / "f.csv", file);
+    EXPECT_EQ(Forecast().ValidatePosFile(Out() / "f.csv"), PosFileCheck::Accepted);
+    ASSERT_TRUE(Forecast().RecallPosFile(Out() / "f.csv"));
+    EXPECT_EQ(Forecast().GetDayPart1Line(), 5);
+    EXPECT_EQ(Forecast().GetPosLine(6)[0], u"Burger");
+    EXPECT_EQ(Forecast().GetPosLine(6)[2], u"");
+    EXPECT_EQ(Forecast().GetPosProductCountDayPart1(), 1);
+}
+
 TEST_F(ForecastFileTest, EmptyDayPartTwo)
 {
     Write(Out() / "f.csv", Forecast1(kBurger, "", HalfHours(48)));
@@ -112,6 +127,41 @@ TEST_F(ForecastFileTest, RecallChangesNothingUntilTheFileIsKnownGood)
     EXPECT_EQ(Forecast().GetHalfHourSales(0), 77);
     EXPECT_EQ(Forecast().GetPosLineCount(), 0);
     EXPECT_FALSE(IniFile(Prog() / "PCPallix.ini").KeyExists("LastFileLoaded", "FileName"));
+}
+
+// A forecast that is there but cannot be read: the reader's box, then the
+// recall's error box; a waiting resolution is given up.
+TEST_F(ForecastFileTest, RecallOfAnUnreadableFileReportsTheReadError)
+{
+    std::filesystem::path path = Out() / "locked.csv";
+    Write(path, Forecast1(kBurger, kBurger, HalfHours(48)));
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    std::string bytes;
+    if (ReadFileBytes(path, bytes))
+        path = "/proc/self/mem";  // permissions do not bind this user; this one reads with an error
+    if (!FileExists(path) || ReadFileBytes(path, bytes))
+        GTEST_SKIP() << "no unreadable file at hand";
+    struct Page : ForecastView {
+        int failed = 0, started = 0;
+        void RecallFailed() override { ++failed; }
+        void RecallStarted() override { ++started; }
+    } page;
+    Forecast().SetView(&page);
+    Forecast().SetResolvingPosFile(1);
+    Forecast().SetHalfHourSales(0, 77);
+    modal_.Expect(ModalKind::MessageBox, u"cannot be opened file does not exist\n or access denied.", IDOK)
+        .Expect(ModalKind::AppMessageBox, u"There was an error reading the POS file.", AppOk);
+    EXPECT_FALSE(Forecast().RecallPosFile(path));
+    ASSERT_EQ(modal_.Asked().size(), 2u);
+    EXPECT_EQ(modal_.Asked()[0].caption, u"File Open Error");
+    EXPECT_EQ(modal_.Asked()[0].text.find(u"restart"), std::u16string::npos);
+    EXPECT_EQ(modal_.Asked()[1].caption, u"Error Message");
+    EXPECT_EQ(page.failed, 1);
+    EXPECT_EQ(page.started, 0);
+    EXPECT_FALSE(Forecast().IsResolvingPosFile());
+    EXPECT_FALSE(Forecast().IsForecastRecalled());
+    EXPECT_EQ(Forecast().GetHalfHourSales(0), 77);
+    Forecast().SetView(nullptr);
 }
 
 TEST_F(ForecastFileTest, SaveAsNames)

@@ -173,6 +173,64 @@ TEST_F(KPFormatTest, PhuFormatHeaderVariantAndOutOfRangeValues)
     EXPECT_EQ(Forecast().GetPhuSlotDayPart3(71), 24);
 }
 
+TEST_F(KPFormatTest, HeaderPlaceDecidesWhetherTheFileIsTaken)
+{
+    // 25 day-part-1 lines: the 25th fills day-part-2 slot 0 and the last
+    // day-part-2 line is skipped. 23 lines: "[HALF HOUR SALES]" comes one
+    // line early and the file is rejected; without a backup the defaults are
+    // written over what was read, the rejected file kept as the backup.
+    struct Case { int dayPart1Lines; const char16_t* dp2Slot0; const char16_t* dp2Slot22; const char16_t* dp2Slot23; };
+    const Case cases[] = {{24, u"", u"", u"LAST"}, {25, u"EXTRA", u"", u""}, {23, u"", u"LAST", u""}};
+    for (const Case& c : cases) {
+        auto lines = textlines::SplitLines(ValidFile());
+        lines[1] = "A,AA,Merco,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,,,0;";
+        lines[48] = "Last,LAST,Merco,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,,,0;";
+        if (c.dayPart1Lines == 25)
+            lines.insert(lines.begin() + 25, "Extra,EXTRA,Merco,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,,,0;");
+        if (c.dayPart1Lines == 23)
+            lines.erase(lines.begin() + 2);
+        std::string text;
+        for (const auto& l : lines)
+            textlines::AddLine(text, l);
+        Write(Prog() / "KPFormat.txt", text);
+        std::filesystem::remove(Prog() / "KPFormat.bak");
+        ResetForecast();
+        Forecast().LoadKPFormat();
+        EXPECT_EQ(Forecast().GetPallixNameDayPart1(0), u"AA") << c.dayPart1Lines;
+        EXPECT_EQ(Forecast().GetPallixNameDayPart2(0), c.dp2Slot0) << c.dayPart1Lines;
+        EXPECT_EQ(Forecast().GetPallixNameDayPart2(22), c.dp2Slot22) << c.dayPart1Lines;
+        EXPECT_EQ(Forecast().GetPallixNameDayPart2(23), c.dp2Slot23) << c.dayPart1Lines;
+        const bool rejected = c.dayPart1Lines == 23;
+        EXPECT_EQ(FileExists(Prog() / "KPFormat.bak"), rejected) << c.dayPart1Lines;
+        if (rejected) {
+            EXPECT_EQ(Read(Prog() / "KPFormat.bak"), text);
+        }
+    }
+}
+
+TEST_F(KPFormatTest, SavedChangeOverTimeIsTodaysScheduleTimeWhenSwitchedOn)
+{
+    struct Schedule : PlanningServices {
+        bool on = false;
+        bool IsDayPartChangeOn(int) const override { return on; }
+        int DayPartChangeMinutes(int) const override { return 630; }
+    } schedule;
+    SetPlanningServices(&schedule);
+    Forecast().SetChangeOverTime(u"11:00 AM");
+    struct Case { bool on; bool twelveHour; const char* line; };
+    for (const Case c : {Case{false, true, "11:00 AM"}, Case{true, true, "10:30am"}, Case{true, false, "10:30"}}) {
+        schedule.on = c.on;
+        MainWindowSettings().SetTimeFormat(c.twelveHour);
+        ASSERT_TRUE(Forecast().SaveKPFormat());
+        EXPECT_EQ(textlines::SplitLines(Read(Prog() / "KPFormat.txt"))[50], c.line);
+    }
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"11:00 AM");
+    // Loading with the schedule on takes the schedule's time in 12-hour form.
+    ResetForecast();
+    Forecast().LoadKPFormat();
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30 AM");
+}
+
 TEST_F(KPFormatTest, FailedSaveIsReportedAndKeepsThePreviousFile)
 {
     std::filesystem::create_directories(Prog() / "KPFormat.txt");  // cannot be replaced by a file
