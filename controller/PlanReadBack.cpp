@@ -9,6 +9,8 @@
 #include "planning/DayPartSales.h"
 #include "platform/CodePage.h"
 
+#include <algorithm>
+
 namespace pallix {
 
 namespace {
@@ -175,7 +177,11 @@ uint16_t TotalPattiesFromRatio(ForecastModel& model, std::u16string_view caption
     const long long level = sales / divisor;
     if (level == 0 || unit == 0)
         return 0;
-    return static_cast<uint16_t>((level * ratio * 1000 / unit + 500) / 1000);
+    // A total beyond the 16-bit range stays at its top, so the limits of
+    // the caller cut it with their message instead of a wrapped small value
+    // going into the plan unnoticed.
+    const long long total = (level * ratio * 1000 / unit + 500) / 1000;
+    return static_cast<uint16_t>(std::clamp<long long>(total, 0, 65535));
 }
 
 void RecountProgrammedPans(ForecastModel& model)

@@ -114,6 +114,8 @@ char TSerialComm::CheckReply(const uint8_t* buffer, int size, uint8_t n) const
         }
     }
     // 2. The checksum, read backwards up to its comma.
+    // Digits weighted 1, 10, 100 and so on, summed modulo 256: the weights
+    // are kept modulo 256 too, so a long run of bytes cannot overflow.
     int pos = close - 1;
     int written = 0;
     int weight = 1;
@@ -123,8 +125,8 @@ char TSerialComm::CheckReply(const uint8_t* buffer, int size, uint8_t n) const
             return 'c';
         if (buffer[pos] == ',')
             break;
-        written += (static_cast<int>(buffer[pos]) - '0') * weight;
-        weight *= 10;
+        written = (written + (static_cast<int>(buffer[pos]) - '0') * weight) % 256;
+        weight = weight * 10 % 256;
         --pos;
         ++scanned;
     }

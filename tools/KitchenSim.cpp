@@ -69,16 +69,23 @@ std::vector<int> Vec(const std::array<int, N>& a)
     return {a.begin(), a.end()};
 }
 
-// Where a record's free-text field ends inside the frame body: a closing
-// character before it belongs to the text.
-std::size_t FreeTextEnd(int opcode)
+// The byte in front of the name field of the two Chinese languages.
+constexpr char kWideNameMark = '\xFE';
+
+// Where a record's free-text field ends inside the frame body (`body`
+// starts with the opcode): a closing character before it belongs to the
+// text. A product name of the two Chinese languages carries the byte 254
+// in front of its six bytes.
+std::size_t FreeTextEnd(std::string_view body)
 {
+    const int opcode = body.size() >= 2 ? ToInt(body.substr(0, 2)) : 0;
     switch (opcode) {
     case kp::kProduct:
     case kp::kProductProfile:
-        return 8 + kp::kNameBytes;  // "19,d,ii," + name
+        // "19,d,ii," + name
+        return 8 + kp::kNameBytes + (body.size() > 8 && body[8] == kWideNameMark ? 1 : 0);
     case kp::kForecastLabel:
-        return 6 + 9;               // "56,ww," + label and two blanks
+        return 6 + 9;  // "56,ww," + label and two blanks
     default:
         return 0;
     }
@@ -130,7 +137,7 @@ bool KitchenController::FrameComplete() const
 {
     if (frame_.size() < 2)
         return true;
-    return frame_.size() >= FreeTextEnd(ToInt(std::string_view(frame_).substr(0, 2)));
+    return frame_.size() >= FreeTextEnd(frame_);
 }
 
 std::vector<ReplyChunk> KitchenController::Receive(std::string_view bytes)
@@ -296,7 +303,8 @@ std::string KitchenController::Answer(Framing framing, const std::string& text,
     case kp::kProduct:
     case kp::kProductProfile: {
         // Positional: the name may hold any byte, commas included.
-        if (text.size() < FreeTextEnd(op) + 1 || text[FreeTextEnd(op)] != ',')
+        const std::size_t nameEnd = FreeTextEnd(text);
+        if (text.size() < nameEnd + 1 || text[nameEnd] != ',')
             return record(false);
         const int d = ToInt(std::string_view(text).substr(3, 1));
         const int i = ToInt(std::string_view(text).substr(5, 2));
@@ -304,8 +312,9 @@ std::string KitchenController::Answer(Framing framing, const std::string& text,
             return record(false);
         Product& p = t.products[static_cast<std::size_t>(d)][static_cast<std::size_t>(i)];
         p.opcode = op;
-        p.name = text.substr(8, kp::kNameBytes);
-        p.values = IntsFrom(SplitFields(std::string_view(text).substr(FreeTextEnd(op) + 1, text.size() - FreeTextEnd(op) - 2)), 0);
+        // The six name bytes, without the mark of the Chinese languages.
+        p.name = text.substr(nameEnd - kp::kNameBytes, kp::kNameBytes);
+        p.values = IntsFrom(SplitFields(std::string_view(text).substr(nameEnd + 1, text.size() - nameEnd - 2)), 0);
         if (p.values.size() < 4)
             p.values.resize(4, 0);
         return record(true);
@@ -337,7 +346,7 @@ std::string KitchenController::Answer(Framing framing, const std::string& text,
         (op == kp::kBegin ? t.begin : t.end) = IntsFrom(f, 1);
         return record(true);
     case kp::kForecastLabel:
-        if (version < kp::kVersionProfiles || text.size() < FreeTextEnd(op) + 1)
+        if (version < kp::kVersionProfiles || text.size() < FreeTextEnd(text) + 1)
             return record(false);
         t.labelWeekday = ToInt(std::string_view(text).substr(3, 2));
         t.label = text.substr(6, 9);

@@ -53,6 +53,22 @@ TEST(ControllerFrame, CheckReplyCases)
     for (const auto& c : cases)
         EXPECT_EQ(comm.CheckReply(c.reply, kp::kVersionCheckLength), c.status) << c.reply;
 
+    // Long checksum fields: weights past 10^7 vanish modulo 256 and the sum
+    // never overflows, however many bytes the garbled field holds.
+    const struct {
+        std::string reply;
+        uint8_t n;
+        char status;
+    } longFields[] = {
+        {"g{25,320,100000000040}", 40, 'g'},
+        {"g{25,320," + std::string(21, '9') + "000000040}", 60, 'g'},
+        {"g{25,320,1000040}", 40, 'b'},
+        {"g{" + std::string(90, '7') + "}", 99, 'c'},
+        {"g{25,320," + std::string(200, 'z') + "}", 255, 'b'},
+    };
+    for (const auto& c : longFields)
+        EXPECT_EQ(comm.CheckReply(c.reply, c.n), c.status) << c.reply;
+
     TSerialComm stx([] { return 5; });
     EXPECT_EQ(stx.CheckReply("g" + kStxS + "25,320,040" + kEtxS, 14), 'g');
     // Braces are not the frame under language 5.

@@ -29,6 +29,26 @@ TEST_F(ReadBackStore, TotalPattiesAreTheInverseOfTheRatio)
     EXPECT_EQ(TotalPattiesFromRatio(m, u"Day Part 9", 0), 0);
 }
 
+TEST_F(ReadBackStore, TotalPattiesBeyondSixteenBitsStayAtTheTop)
+{
+    ApplyCurrency(0);
+    ForecastModel& m = Forecast();
+    for (int16_t s = 0; s < 48; ++s)
+        m.SetHalfHourSales(s, 30000);
+    m.SetHalfHourCount(48);
+    m.SetChangeOverTime(u"12:00 AM");  // day part 2 holds the whole day
+    ASSERT_TRUE(DayPartSales().CalcDayPartSales());
+    const long long sales = DayPartSales().GetSalesDayPart2();
+    const long long unit = MainWindowSettings().GetSalesUnitDayPart2();
+    ASSERT_GT(unit, 0);
+    for (int16_t ratio : {0, 1, 20, 255}) {
+        m.SetPattiesPerDollarDayPart2(0, ratio);
+        const long long exact = (sales * ratio * 1000 / unit + 500) / 1000;
+        EXPECT_EQ(TotalPattiesFromRatio(m, Msg(1), 0), std::min<long long>(exact, 65535)) << ratio;
+    }
+    ASSERT_GT((sales * 255 * 1000 / unit + 500) / 1000, 65535);
+}
+
 TEST_F(ReadBackStore, OlderFirmwareCopiesDayPartTwoPhuIntoThree)
 {
     TSerialComm comm;

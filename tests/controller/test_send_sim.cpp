@@ -158,6 +158,37 @@ TEST_F(PlanTest, ReadBackAnsweredNoTouchesNothing)
     EXPECT_FALSE(comm.Serial().IsOpen());
 }
 
+TEST_F(PlanTest, FailedReadBackShowsItsMessageAndKeepsTheModel)
+{
+    // A name with a closing brace spoils the product reply's checksum.
+    const auto products = dir_ / "products.txt";
+    std::ofstream(products) << "0,0,A}B\n";
+    const struct {
+        std::vector<std::string> args;
+        uint16_t message;
+    } cases[] = {
+        {{"--wrong-checksum"}, 32},  // version request "b"
+        {{"--silent"}, 33},          // version request "t"
+        {{"--garbage"}, 34},         // version request "c"
+        {{"--products", products.string()}, 39},  // tables "b"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        ResetForecast();
+        FillPlan(Forecast());
+        SimProcess sim(c.args, 1, 7);
+        ASSERT_TRUE(sim.Ready());
+        TSerialComm comm;
+        RecordingPage page;
+        PlanReadBack readBack(comm, page);
+        ExpectAppBox(70, AppYes);
+        ExpectAppBox(c.message);
+        EXPECT_NE(readBack.GetKPDataClick(7), 'g');
+        EXPECT_EQ(Forecast().GetPallixNameDayPart2(0), u"LUNCH0");
+        EXPECT_FALSE(comm.Serial().IsOpen());
+    }
+}
+
 TEST_F(PlanTest, ReadBackBeforeAnySendTriesPortZero)
 {
     TSerialComm comm;

@@ -37,6 +37,29 @@ TEST(KitchenController, PlanSentCanBeReadBack)
     EXPECT_EQ(kp.Tables().products[0][3].values.size(), 14u);
 }
 
+TEST(KitchenController, NameFieldOfTheChineseLanguagesIsAccepted)
+{
+    // Language indexes 10 and 11 put the byte 254 in front of the six name
+    // bytes; the controller keeps the six bytes.
+    const struct {
+        std::string field;
+        std::string stored;
+    } cases[] = {
+        {"\xFE\x4E\x2D\x65\x87  ", "\x4E\x2D\x65\x87  "},
+        {"\xFE\x7D\x2C\x65\x87\x5B\x57", "\x7D\x2C\x65\x87\x5B\x57"},  // a closing brace and a comma
+        {"\xFE      ", "      "},
+        {"BURG  ", "BURG  "},
+    };
+    for (const auto& c : cases) {
+        KitchenController kp(SimOptions{});
+        EXPECT_EQ(Say(kp, BuildFrame("19,1,05," + c.field + ",031,007,241,005,002,", Framing::Braces)), "g");
+        EXPECT_EQ(kp.Tables().products[1][5].name, c.stored);
+        EXPECT_EQ(kp.Tables().products[1][5].values, (std::vector<int>{31, 7, 241, 5, 2}));
+        const std::string product = Say(kp, BuildFrame(RequestText(kp::kGetProduct, 1, 5), Framing::Braces));
+        EXPECT_EQ(product, "g" + BuildReplyFrame("20,1,05," + c.stored + ",031,007,241,005", Framing::Braces));
+    }
+}
+
 TEST(KitchenController, BadFramesAreRefused)
 {
     KitchenController kp(SimOptions{});
