@@ -20,6 +20,7 @@
 #include "frame/forms/TForm9.h"
 #include "frame/forms/THelpGroupBox.h"
 #include "frame/forms/TLP2Address.h"
+#include "frame/forms/TNameForecastDlg.h"
 #include "frame/forms/TPasswordDlg.h"
 #include "frame/forms/TYRQStatusDlg.h"
 #include "languages/LanguageFactory.h"
@@ -75,7 +76,7 @@ public:
     MixHost(TForm1& main, THelpGroupBox& help) : main_(main), help_(help) {}
     void FocusMainWindow() override { main_.SetFocus(); }
     void SelectTabByKey(std::uint16_t key) override { main_.SelectTabByKey(key); }
-    void ShowNamesAndMix() override { main_.TabControl1.SelectTab(1); }
+    void ShowNamesAndMix() override { main_.ShowNamesAndMix(); }
     void SetMainCaption(std::string_view control, std::u16string_view text) override {
         main_.SetMainCaption(control, text);
     }
@@ -122,8 +123,8 @@ int RunProgram(Application& application) {
     InstallLanguages();
     InstallPlanningServices();
 
-    // The nineteen forms, in their order. The device update, the forecast
-    // naming dialog and the serial diagnostics are not part of this build.
+    // The nineteen forms, in their order. The device update and the serial
+    // diagnostics are not part of this build.
     TForm1 form1;
     application.SetMainForm(form1);
     Create(form1);
@@ -143,6 +144,7 @@ int RunProgram(Application& application) {
     TPasswordDlg passwordDlg;
     THelpGroupBox helpGroupBox;
     TYRQStatusDlg yrqStatusDlg;
+    TNameForecastDlg nameForecastDlg;
     TLP2Address lp2Address;
     THotAirWarmerForm hotAirWarmerForm;
     (hotAirWarmerForm.Celsius() ? form1.Celsius1 : form1.Fahrenheit1).SetChecked(true);
@@ -163,6 +165,9 @@ int RunProgram(Application& application) {
     }
 
     auto& hooks = form1.hooks;
+    hooks.scanForecastFiles = [&form1] { form1.ScanForecastFiles(); };
+    hooks.checkForSpecialDay = [&form1] { form1.CheckForSpecialDay(); };
+    hooks.closeForecastBoxes = [&form1] { form1.CloseForecastBoxes(); };
     hooks.applyLanguage = [&newMixSales] { newMixSales.ApplyLanguage(); };
     hooks.editIgnoreFile = [&newMixSales] { newMixSales.OpenIgnoreEditor(); };
     hooks.getForecast = [&dataTransfer] { dataTransfer.GetKPDataClick(); };

@@ -289,8 +289,7 @@ void TForm1::BuildMenus() {
     RunCmndLine1.OnClick = [this] { OnClickRundCmdLine(); };
     CommunicationTest1.OnClick = [this] { CommunicationTest(); };
 
-    // The forecast boxes are not part of this build of the program yet.
-    for (Item* item : {&ForecastRecall, &ForecastSaveAs, &ForecastDelete}) item->SetEnabled(false);
+    BuildForecastBoxes();
 
     About1.OnClick = [this] { About1Click(); };
     Ab2.OnClick = [this] { Ab2Click(); };
@@ -322,7 +321,7 @@ bool TForm1::SetMainCaption(std::string_view name, std::u16string_view text) {
             box->SetCaption(text);
             return true;
         }
-    return false;
+    return SetForecastCaption(name, text);
 }
 
 void TForm1::SetPages(SchedulePage& schedule, MainPage& namesAndMix, HalfHourPage& halfHour, MainPage& productMix,

@@ -135,6 +135,25 @@ public:
     pallix::GroupBox LP2GroupBox{*this, u"Label Pallix 2 Setup"};
     pallix::Timer CmndLineTimer;
 
+    // The forecast boxes (TForm1Forecast.cpp). The two lists show a folder
+    // of forecast files; folder entries, "Back" and the separator line stand
+    // above the files.
+    pallix::ListBox FileListBox1{ForecastSelectBox};
+    pallix::Button ForecastSelect{ForecastSelectBox, u"Recall"};
+    pallix::Button ForecastCancel{ForecastSelectBox, u"Cancel"};
+    pallix::ListBox FileListBox2{DeleteForecastBox};
+    pallix::Button DeleteForecastDelete{DeleteForecastBox, u"Remove"};
+    pallix::Button DeleteForecastCancel{DeleteForecastBox, u"Cancel"};
+    pallix::Label SaveAsNameLabel{SaveAsBox, u"Forecast Name"};
+    pallix::Label SaveAsYearLabel{SaveAsBox, u"Year"};
+    pallix::Label SaveAsMonthLabel{SaveAsBox, u"Month"};
+    pallix::Label SaveAsDayLabel{SaveAsBox, u"Day"};
+    pallix::ComboBox YearSelector{SaveAsBox, pallix::ComboStyle::DropDown};
+    pallix::ComboBox MonthSelector{SaveAsBox, pallix::ComboStyle::DropDown};
+    pallix::ComboBox DaySelector{SaveAsBox, pallix::ComboStyle::DropDown};
+    pallix::Button SaveAsSave{SaveAsBox, u"Save"};
+    pallix::Button SaveAsCancel{SaveAsBox, u"Cancel"};
+
     // --- wiring by the program's entry -----------------------------------
     void SetPages(pallix::SchedulePage& schedule, pallix::MainPage& namesAndMix, pallix::HalfHourPage& halfHour,
                   pallix::MainPage& productMix, pallix::WarmerPage& warmer, pallix::MainPage& dataTransfer);
@@ -184,6 +203,46 @@ public:
     // The title's parts.
     std::u16string RestaurantNumber() const;
     std::u16string ForecastName() const;
+
+    // --- Forecast commands (TForm1Forecast.cpp) ----------------------------
+    // What an entry of a forecast list stands for.
+    enum class ForecastEntry : uint8_t { File, Folder, Back, Separator };
+    struct ForecastList {
+        pallix::ListBox& box;
+        std::string sub;                    // sub-folder of the home folder shown; empty: home
+        std::string mask;                   // ';'-separated wildcards
+        std::vector<ForecastEntry> entries; // one per item of the box
+    };
+    // Sub-folders offered at the top of the lists, in the order found.
+    std::vector<std::string> ForecastFolders;
+    // Full path (Windows form, 8-bit) of the entry chosen last.
+    std::string SelectedForecastPath;
+    bool ForecastBoxOpen() const { return forecastBoxOpen_ != 0; }
+    const ForecastList& RecallList() const { return recallList_; }
+    const ForecastList& RemoveList() const { return removeList_; }
+
+    void ScanForecastFiles();
+    void CheckForSpecialDay();
+    void ListForecastFolders(const std::string& sub);
+    void FillForecastRecallList();
+    void FillForecastRemoveList();
+    void CloseForecastBoxes();
+    void ShowNamesAndMix();
+    void ForecastRecallClick();
+    void ForecastDeleteClick();
+    void ForecastSaveAsClick();
+    void ForecastSelectDblClk();
+    void SelectForcastClick();
+    void ForecastCancelClk();
+    void DeleteForcastDblClick();
+    void DeleteForcastSelectClick();
+    void DeleteForecastCancelClk();
+    void SaveAsSaveClk();
+    void SaveAsCancelClk();
+    // The lists' home folder (Windows form): the POS file folder of the
+    // settings file; and the folder a list shows.
+    std::string ForecastHomeFolder() const;
+    std::string ForecastListFolder(const ForecastList& list) const;
 
     // --- pages -----------------------------------------------------------
     void TabControl1Changing(bool& allowChange);
@@ -235,6 +294,18 @@ public:
 
 private:
     void BuildMenus();
+    void BuildForecastBoxes();
+    bool SetForecastCaption(std::string_view name, std::u16string_view text);
+    void OpenForecastList(ForecastList& list, pallix::GroupBox& box);
+    void FillForecastList(ForecastList& list);
+    void SetForecastListFolder(ForecastList& list, const std::string& sub);
+    void InsertForecastFolders(ForecastList& list);
+    // The chosen entry (SelectedForecastPath set); false when none.
+    bool ChooseForecastEntry(ForecastList& list, ForecastEntry& kind);
+    // Opens a folder entry or "Back"; true when the entry was one.
+    bool EnterForecastEntry(ForecastList& list, ForecastEntry kind);
+    void ConfirmRemoveForecast();
+    void CloseForecastBox(ForecastList* list, pallix::GroupBox& box);
     void MenusByControllers(int controllers);
     void UpdateTitle();
     void ShowTab(int tab);
@@ -250,6 +321,8 @@ private:
 
     std::unique_ptr<pallix::ConvertToPOS> converter_;
     std::unique_ptr<pallix::FilePurge> purge_;
+    ForecastList recallList_{FileListBox1, {}, {}, {}};
+    ForecastList removeList_{FileListBox2, {}, {}, {}};
     std::array<pallix::MainPage*, 6> pages_{};
     pallix::SchedulePage* schedule_ = nullptr;
     pallix::HalfHourPage* halfHour_ = nullptr;
