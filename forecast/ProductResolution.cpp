@@ -44,12 +44,24 @@ void ReplaceSetting(std::int16_t& target, std::u16string_view field)
         target = To16(*n);
 }
 
+// The Pallix name a line gives; a line without one gives none (never the
+// reader's "-1").
+std::u16string PallixField(const PosLine& line) { return FieldAbsent(line[2]) ? std::u16string() : line[2]; }
+
+// The total of a line; a line without one keeps the slot's total.
+void TakeTotal(std::int16_t& target, const PosLine& line)
+{
+    if (!FieldAbsent(line[1]))
+        target = To16(FieldValue(line[1]));
+}
+
 // The settings a line gives to a matched slot (both day parts).
 void ApplyLine(ProductSlot& slot, const PosLine& line, bool corporate)
 {
-    slot.TotalPatties = To16(FieldValue(line[1]));
-    if (!line[2].empty() && (corporate || slot.PallixName.empty()))
-        slot.PallixName = line[2];
+    TakeTotal(slot.TotalPatties, line);
+    const std::u16string pallix = PallixField(line);
+    if (!pallix.empty() && (corporate || slot.PallixName.empty()))
+        slot.PallixName = pallix;
     TakeSetting(slot.MaxPerPan, line[3]);
     TakeSetting(slot.CookTime, line[5]);
     TakeSetting(slot.HoldTime, line[6]);
@@ -157,7 +169,7 @@ const PosLine& ProductResolver::CurrentLine() const
 void ProductResolver::Present(const PosLine& line)
 {
     presentedPosName_ = line[0];
-    presentedPallixName_ = line[2];
+    presentedPallixName_ = PallixField(line);
     presentedCrossOver_ = line[7];
     waiting_ = true;
 }
@@ -338,8 +350,9 @@ ProductResolver::Outcome ProductResolver::Add()
     const bool crossOver = MarksCrossOver(line[7]);
     ProductSlot p = dayPart_ == 0 ? model_.ProductDayPart1(i) : model_.ProductDayPart2(i);
     p.PosName = line[0];
-    p.PallixName = line[2].empty() ? std::u16string(u" ") : line[2];
-    p.TotalPatties = To16(FieldValue(line[1]));
+    const std::u16string pallix = PallixField(line);
+    p.PallixName = pallix.empty() ? std::u16string(u" ") : pallix;
+    TakeTotal(p.TotalPatties, line);
     for (auto [target, field] : {std::pair{&p.MaxPerPan, 3}, {&p.HoldTime, 6}, {&p.CookTime, 5}})
         if (!FieldAbsent(line[static_cast<std::size_t>(field)]))
             *target = To16(FieldValue(line[static_cast<std::size_t>(field)]));
@@ -392,7 +405,8 @@ ProductResolver::Outcome ProductResolver::Replace(int item)
     const auto i = static_cast<std::int16_t>(item - 1);
     const PosLine line = CurrentLine();
     const bool crossOver = MarksCrossOver(line[7]);
-    const auto total = FieldNumber(line[1]);
+    // A line without a total keeps the slot's.
+    const auto total = FieldAbsent(line[1]) ? std::optional<long>(0) : FieldNumber(line[1]);
     if (dayPart_ == 0) {
         ProductSlot p = model_.ProductDayPart1(i);
         if (p.CrossOver == kMark)

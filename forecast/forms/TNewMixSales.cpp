@@ -291,8 +291,10 @@ void TNewMixSales::FormShow()
     MaxProductsBox.SetBounds(ClientWidth() / 4, ClientHeight() / 4, MaxProductsBox.Width(), MaxProductsBox.Height());
     MaxProductsBox.Hide();
     MaxProductsBox.SetEnabled(false);
+    // While a product waits the page stays on its day part (the shared copy
+    // may be in the words of an earlier language).
     const int shared = DayPartOfCaption(MainWindowSettings().GetCurrentDayPart());
-    SetDayPart(shared < 0 ? 0 : shared);
+    SetDayPart(resolver_.Waiting() ? DayPart() : (shared < 0 ? 0 : shared));
     SetGridHeaders();
     ShowGridOfDayPart();
     for (StringGrid* g : {&StringGrid1, &StringGrid2})
@@ -558,7 +560,11 @@ void TNewMixSales::StringGrid1KeyDown(std::uint16_t& key, unsigned shift)
     case VK_F1:
         editInProgress_ = 0;
         g.SetEditorMode(false);
-        NextDayPart();
+        // A waiting product belongs to the day part it was presented on and
+        // the actions take its line from there: like the Day Part button,
+        // F1 waits for the manager's answer.
+        if (!resolver_.Waiting())
+            NextDayPart();
         UpdateControlStates();
         key = 0;
         break;
@@ -709,6 +715,14 @@ void TNewMixSales::ResolveProducts()
 
 void TNewMixSales::RecallFailed()
 {
+    if (resolver_.Waiting()) {
+        // A product of the earlier forecast that still waited is given up,
+        // so the Day Part button and the tabs come back.
+        CloseIndexList();
+        resolver_.EndResolution();
+        Reflect(ProductResolver::Outcome::Ended);
+        return;
+    }
     SetResolutionButtons(0, 0, 0);
     UpdateControlStates();
 }
@@ -815,7 +829,10 @@ void TNewMixSales::ClearButtonClick()
         ListBox1.SetMultiSelect(true);
         SetResolutionButtons(0, 0, 0);
     }
+    // The first item becomes the current one, not a chosen one: the
+    // manager picks the slots to clear.
     ListBox1.SetItemIndex(0);
+    ListBox1.SetSelected(0, false);
     QApplication::processEvents();
     if (clearIndexMode_)
         ListBox1.SetFocus();

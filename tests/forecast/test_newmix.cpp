@@ -208,6 +208,77 @@ TEST_F(NewMixTest, FullListsAreRefusedWithAMessage)
     EXPECT_EQ(host_.focused, 1);
 }
 
+TEST_F(NewMixTest, AWaitingProductKeepsItsDayPart)
+{
+    P().FormShow();
+    Recall("Shake,12,SHAKE,2,3,15,0\r\n", "Chips,3,CHIPS,1,1,1,0\r\n");
+    ASSERT_EQ(P().Label3.Caption(), u"Shake");
+
+    // F1 while Shake waits: the page stays on Day Part 1, and ADD adds
+    // the product shown, not a line of the other day part.
+    uint16_t f1 = VK_F1;
+    P().StringGrid1KeyDown(f1, 0);
+    EXPECT_EQ(P().DayPart(), 0);
+    EXPECT_EQ(P().DayPartBtn.Caption(), u"Day Part 1");
+    P().AddBtn.Click();
+    EXPECT_EQ(M().GetPosNameDayPart1(0), u"Shake");
+    EXPECT_EQ(M().GetPosNameDayPart2(0), u"");
+    ASSERT_EQ(P().DayPart(), 1);
+    ASSERT_EQ(P().Label3.Caption(), u"Chips");
+
+    // The page shown again after a language change (the shared day part
+    // matches no caption): Chips still belongs to Day Part 2.
+    MainWindowSettings().SetCurrentDayPart(u"Tag 2");
+    P().FormShow();
+    EXPECT_EQ(P().DayPart(), 1);
+    P().AddBtn.Click();
+    EXPECT_EQ(M().GetPosNameDayPart2(0), u"Chips");
+    EXPECT_EQ(M().GetPosNameDayPart1(1), u"") << "no day-part-1 line was added twice";
+    EXPECT_FALSE(P().IsResolving());
+
+    // With nothing waiting F1 changes the day part again.
+    f1 = VK_F1;
+    P().StringGrid1KeyDown(f1, 0);
+    EXPECT_EQ(P().DayPart(), 1);
+}
+
+TEST_F(NewMixTest, AFailedRecallGivesUpTheWaitingProduct)
+{
+    P().FormShow();
+    Recall("", "Chips,3,CHIPS,1,1,1,0\r\n");
+    ASSERT_TRUE(P().IsResolving());
+    P().ReplaceBtn.Click();
+    ASSERT_TRUE(P().ReplaceIndexMode());
+    P().RecallFailed();
+    EXPECT_FALSE(P().IsResolving());
+    EXPECT_TRUE(P().DayPartBtn.Enabled());
+    EXPECT_FALSE(P().MixUpdateGroupBox.Visible());
+    EXPECT_FALSE(P().ReplaceIndexMode());
+    EXPECT_EQ(P().DayPartBtn.Caption(), u"Day Part 1");
+}
+
+TEST_F(NewMixTest, ClearWithNothingChosenAsksNothing)
+{
+    Slot1(0, u"Burger", u"BURGR");
+    P().FormShow();
+    P().ClearBtn.Click();
+    ASSERT_TRUE(P().ClearIndexMode());
+    EXPECT_EQ(P().ListBox1.ItemIndex(), 0) << "the first item is the current one";
+    P().ClearBtn.Click();  // no box may be shown
+    EXPECT_TRUE(modal_.Asked().empty());
+    EXPECT_FALSE(P().ClearIndexMode());
+    EXPECT_EQ(M().GetPosNameDayPart1(0), u"Burger");
+
+    // Enter in the list: a box closed without an answer clears nothing.
+    P().ClearBtn.Click();
+    P().ListBox1.SetSelected(0, true);
+    modal_.Expect(ModalKind::AppMessageBox, u"1.", AppUnanswered);
+    uint16_t enter = VK_RETURN;
+    P().ListBox1KeyDown(enter, 0);
+    EXPECT_FALSE(P().ClearIndexMode());
+    EXPECT_EQ(M().GetPosNameDayPart1(0), u"Burger");
+}
+
 TEST_F(NewMixTest, GridLimitsAndNameCut)
 {
     P().FormShow();

@@ -60,6 +60,34 @@ TEST_F(ResolutionTest, MissingSettingsKeepTheSlotsValues)
     EXPECT_EQ(M().GetHoldTimeDayPart1(0), 8);
 }
 
+TEST_F(ResolutionTest, LinesWithoutTotalOrPallixNameKeepTheSlots)
+{
+    M().SetCorporateInstallation(1);
+    Slot1(0, u"Burger", u"BURGR");
+    M().SetTotalPattiesDayPart1(0, 5);
+    Slot2(3, u"Old", u"OLD");
+    M().SetTotalPattiesDayPart2(3, 33);
+    for (int i = 0; i < 4; ++i)
+        modal_.Expect(ModalKind::MessageBox, u"Bad Line No", IDOK);
+    Read("Burger\r\nWrap\r\nShake\r\n", "Nuggets\r\n");
+    ProductResolver r(M());
+    ASSERT_EQ(r.Begin(), Outcome::Presented);
+    EXPECT_EQ(M().GetTotalPattiesDayPart1(0), 5);
+    EXPECT_EQ(M().GetPallixNameDayPart1(0), u"BURGR") << "never the reader's \"-1\", even in a corporate installation";
+    EXPECT_EQ(r.PresentedPosName(), u"Wrap");
+    EXPECT_EQ(r.PresentedPallixName(), u"");
+    ASSERT_EQ(r.Add(), Outcome::Presented);
+    EXPECT_EQ(M().GetPallixNameDayPart1(1), u" ");
+    EXPECT_EQ(M().GetTotalPattiesDayPart1(1), 0);
+    ASSERT_EQ(r.Ignore(), Outcome::Presented);
+    EXPECT_EQ(M().GetIgnoreName(0), u"Shake");
+    EXPECT_EQ(M().GetIgnorePallixName(0), u"");
+    EXPECT_EQ(r.PresentedPosName(), u"Nuggets");
+    EXPECT_EQ(r.Replace(4), Outcome::Ended);
+    EXPECT_EQ(M().GetPosNameDayPart2(3), u"Nuggets");
+    EXPECT_EQ(M().GetTotalPattiesDayPart2(3), 33);
+}
+
 TEST_F(ResolutionTest, ExactNamesOnlyAndEmptyNamesSkipped)
 {
     Slot1(0, u"Burger", u"BURGR");
