@@ -153,7 +153,10 @@ TForm1::TForm1() {
     OnCreate = [this] { FormCreate(); };
     OnPaint = [this] { FormPaint(); };
     OnClose = [this](CloseAction&) { FormClose(); };
-    KeyPreview = true;
+    // Function keys typed on a page are the page's: it checks and stores
+    // its edits before it switches. The main window takes only the keys
+    // that reach it without a page (it has the focus itself).
+    KeyPreview = false;
     OnKeyDown = [this](uint16_t& key, unsigned shift) {
         if (shift == ssNone && key >= VK_F2 && key <= VK_F7) SelectTabByKey(key);
     };
@@ -423,7 +426,7 @@ bool TForm1::CheckStartupFiles() {
     };
     const fs::path ini = SettingsFilePath();
     if (!ProbeFile(ini, false, {})) return fail(OpenError(ini), u"File Open Read Error");
-    const fs::path out = FromWindowsPath(ReadPosFileDirectory());
+    const fs::path out = FromWindowsPath(AnsiToUtf8(ReadPosFileDirectory()));
     if (!ProbeFile(out / "OutTest.txt", false, {}))
         return fail(FormatMessage(u"%s\n   %s", Msg(406), Msg(404)), u"File Open Read Error");
     if (hooks.checkForSpecialDay) hooks.checkForSpecialDay();
@@ -736,6 +739,7 @@ void TForm1::SettingsClick() {
     if (schedule_ != nullptr) schedule_->HidePickList();
     if (pallix::Forecast().IsCorporateInstallation()) ChangeUserOUTLocation1.SetEnabled(false);
     if (!Main().GetLanguageEnable()) Language1.SetVisible(false);
+    LabelPallix21.SetEnabled(static_cast<bool>(hooks.labelPrinterSetup));
 }
 
 void TForm1::CommOnClick(Item& submenu, int16_t port) {

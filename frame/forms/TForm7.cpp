@@ -173,10 +173,13 @@ void TForm7::Prepare(AppButtons buttons, std::u16string_view text, std::u16strin
 }
 
 int TForm7::Render(const ModalRequest& request) {
+    const Form* main = Application::MainForm();
+    const int mainLeft = main != nullptr ? main->Left() : 0;
     if (Visible() && Modal()) {
         if (request.buttons == AppButtons::Ok && shown_ == AppButtons::Ok) {
-            // An information box over an information box takes its place.
-            Prepare(request.buttons, request.text, request.caption, ReferenceWidth(), Left());
+            // An information box over an information box takes its place,
+            // centred over the main window as a new box would be.
+            Prepare(request.buttons, request.text, request.caption, ReferenceWidth(), mainLeft);
             return AppUnanswered;
         }
         // Never replace a box that is waiting for its answer.
@@ -185,8 +188,6 @@ int TForm7::Render(const ModalRequest& request) {
         }
         return nested_->Render(request);
     }
-    const Form* main = Application::MainForm();
-    const int mainLeft = main != nullptr ? main->Left() : 0;
     Prepare(request.buttons, request.text, request.caption, ReferenceWidth(), mainLeft);
     if (main != nullptr) SetTop(main->Top() + std::max(0, (main->Height() - Height()) / 2));
     SetResult(AppUnanswered);

@@ -5,6 +5,7 @@
 #include "frame/LangTrans.h"
 #include "frame/forms/TForm7.h"
 #include "platform/Modal.h"
+#include "ui/Application.h"
 #include "ui/Form.h"
 
 namespace pallix::test {
@@ -84,6 +85,24 @@ TEST_F(MsgBoxTest, AnInformationBoxNeverReplacesAnOpenQuestion) {
     EXPECT_EQ(box_.Render(Question(AppButtons::YesNo, u"Keep the changes?")), AppYes);
     EXPECT_EQ(nestedAnswer, AppOk);
     EXPECT_EQ(nestedText, u"Timer message");
+}
+
+TEST_F(MsgBoxTest, AnInformationBoxTakingThePlaceOfAnotherStaysCentred) {
+    const Form* main = Application::MainForm();
+    const int mainLeft = main != nullptr ? main->Left() : 0;
+    const int ownerW = main != nullptr && main->Width() > 0 ? main->Width() : 800;
+    int replaced = -1;
+    std::u16string shownText;
+    Form::SetModalRunner([&](Form&) {
+        EXPECT_EQ(box_.Left(), mainLeft + ownerW / 2 - box_.Width() / 2);
+        replaced = box_.Render(Question(AppButtons::Ok, std::u16string(60, u'W')));
+        shownText = box_.ErrorMessage1.Caption();
+        EXPECT_EQ(box_.Left(), mainLeft + ownerW / 2 - box_.Width() / 2);
+        box_.Button1.Click();
+    });
+    EXPECT_EQ(box_.Render(Question(AppButtons::Ok, u"Saved.")), AppOk);
+    EXPECT_EQ(replaced, AppUnanswered);
+    EXPECT_EQ(shownText, std::u16string(60, u'W'));
 }
 
 TEST_F(MsgBoxTest, OperationsAskTheModalService) {

@@ -26,9 +26,11 @@ public:
     explicit TestPage(std::u16string_view caption) { SetCaption(caption); }
     Form& PageForm() override { return *this; }
     void StoreGridEdits() override { ++stored; }
+    void WhatDoIDoNow() override { ++helped; }
     std::u16string DayPartCaption() const override { return dayPart; }
     bool DayPartEnabled() const override { return dayPartEnabled; }
     int stored = 0;
+    int helped = 0;
     std::u16string dayPart = u"Day Part 1";
     bool dayPartEnabled = true;
 };

@@ -1,0 +1,185 @@
+// The main window's keys and start-up edges, its Settings menu for commands
+// not in this build, and the POS file folder dialog.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "frame/LangTrans.h"
+#include "platform/IniFile.h"
+#include "tests/frame/test_mainwindow_support.h"
+
+namespace pallix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A function key typed on a control of the schedule page reaches the page's
+// own check first; the page leaves only when its schedule is valid.
+TEST_F(MainWindowTest, FunctionKeyOnTheScheduleWaitsForItsCheck) {
+    Start();
+    Edit field(schedule_);
+    schedule_.KeyPreview = true;
+    schedule_.OnKeyDown = [this](uint16_t& key, unsigned) {
+        if (key < VK_F2 || key > VK_F7 || schedule_.ValidateSchedule() > 0) return;
+        schedule_.SaveLaborCfg();
+        main_->SelectTabByKey(key);
+        key = 0;
+    };
+    schedule_.validation = 2;
+    field.SendKeyDown(VK_F4);
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 0);
+    EXPECT_EQ(main_->CurrentPage, &schedule_);
+    EXPECT_FALSE(halfHour_.Visible());
+    EXPECT_EQ(schedule_.saved, 0);
+
+    schedule_.validation = 0;
+    field.SendKeyDown(VK_F4);
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 2);
+    EXPECT_EQ(main_->CurrentPage, &halfHour_);
+    EXPECT_EQ(schedule_.saved, 1);
+    // A key that no page took (the main window itself has the focus).
+    main_->SendKeyDown(VK_F7);
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 5);
+    EXPECT_EQ(main_->CurrentPage, &transfer_);
+}
+
+// The POS file folder is 8-bit text in the settings file (here "Café").
+TEST_F(MainWindowTest, StartUpFindsAPosFolderWithAnAnsiName) {
+    IniFile(Ini()).WriteString("POS File Directory", "Path", "C:\\Caf\xe9\\out");
+    fs::create_directories(root_ / "Caf\xc3\xa9" / "out");
+    Start(/*withPosFolder=*/false);
+    EXPECT_EQ(exitCode_, -1);
+    EXPECT_TRUE(main_->FirstPaintDone());
+    EXPECT_FALSE(fs::exists(root_ / "Caf\xc3\xa9" / "out" / "OutTest.txt"));
+}
+
+// A paint that arrives while a box of the first paint is open runs nothing:
+// the start-up check is not repeated.
+TEST_F(MainWindowTest, NestedPaintDuringTheFirstPaintRunsNothing) {
+    struct PaintingModal : ModalService {
+        TForm1* main = nullptr;
+        int asked = 0;
+        ModalAnswer Ask(const ModalRequest&) override {
+            if (++asked == 1) main->Paint();
+            return ModalAnswer{IDOK, {}, {}};
+        }
+    } painting;
+    painting.main = main_.get();
+    SetModalService(&painting);
+    Start(/*withPosFolder=*/false);
+    SetModalService(modal_.get());
+    EXPECT_EQ(painting.asked, 1);
+    EXPECT_EQ(exitCode_, 1);
+    EXPECT_FALSE(main_->FirstPaintDone());
+}
+
+TEST_F(MainWindowTest, LabelPrinterSetupOnlyWhenItIsPartOfTheProgram) {
+    Start();
+    main_->Settings.Click();
+    EXPECT_FALSE(main_->LabelPallix21.Enabled());
+    bool opened = false;
+    main_->hooks.labelPrinterSetup = [&opened] { opened = true; };
+    main_->Settings.Click();
+    EXPECT_TRUE(main_->LabelPallix21.Enabled());
+    EXPECT_FALSE(opened);
+}
+
+// An open help box follows a tab click to the new page; a function key
+// leaves it as it is; after Done no page refills it.
+TEST_F(MainWindowTest, HelpBoxFollowsTabClicksOnly) {
+    Start();
+    help_.ShowHelpPage([](uint16_t line) { return line == 0 ? std::u16string(u"Schedule") : std::u16string(); });
+    ASSERT_EQ(help_.IsHelpOpen(), 1);
+    EXPECT_TRUE(main_->TabControl1.SelectTab(2));
+    EXPECT_FALSE(help_.Visible());
+    EXPECT_EQ(productMix_.helped + names_.helped, 0);
+    EXPECT_TRUE(main_->TabControl1.SelectTab(3));
+    EXPECT_EQ(productMix_.helped, 1);
+    main_->SelectTabByKey(VK_F3);
+    EXPECT_EQ(names_.helped, 0);
+    help_.HelpBoxDoneClick();
+    EXPECT_EQ(help_.IsHelpOpen(), 0);
+    EXPECT_TRUE(main_->TabControl1.SelectTab(5));
+    EXPECT_EQ(transfer_.helped, 0);
+}
+
+// --- the POS file folder dialog --------------------------------------------
+
+class PosFolderDialogTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        cwd_ = fs::current_path();
+        fs::create_directories(root_ / "d" / "Data" / "Sales");
+        const std::string drives = "C=" + root_.string() + ";D=" + (root_ / "d").string() +
+                                   ";E=" + (root_ / "no medium").string();
+        ::setenv("PALLIX_DRIVES", drives.c_str(), 1);
+        SetLanguage(0);
+        Forecast().SetPosFileDirectory("C:\\out");
+        dialog_ = std::make_unique<TForm9>();
+        dialog_->FormShow();
+    }
+    void TearDown() override {
+        dialog_.reset();
+        std::error_code ec;
+        fs::current_path(cwd_, ec);
+        MainWindowTest::TearDown();
+    }
+    std::string StoredFolder() const {
+        return IniFile(Ini()).ReadString("POS File Directory", "Path", "(none)");
+    }
+    std::unique_ptr<TForm9> dialog_;
+    fs::path cwd_;
+};
+
+TEST_F(PosFolderDialogTest, SaveStoresOutOnTheChosenDrive) {
+    EXPECT_EQ(dialog_->CurrentPath(), "C:\\out");
+    dialog_->ChooseDrive('D');
+    EXPECT_EQ(dialog_->CurrentPath(), "D:\\");
+    dialog_->DirectoryListBox1.SetItemIndex(0);  // "Data"
+    dialog_->DirectoryListBox1Change();
+    EXPECT_EQ(dialog_->CurrentPath(), "D:\\Data");
+    modal_->Expect(ModalKind::AppMessageBox, u"Are you sure you want to change the drives", AppOk);
+    dialog_->SavePosDirectory();
+    EXPECT_EQ(StoredFolder(), "D:\\out");
+    EXPECT_EQ(Forecast().GetPosFileDirectory(), "D:\\out");
+    EXPECT_TRUE(fs::is_directory(root_ / "d" / "out" / "Special Days"));
+    EXPECT_EQ(modal_->Pending(), 0u);
+}
+
+// Enter in the path edit saves as the Save button does.
+TEST_F(PosFolderDialogTest, CancelInTheConfirmationStoresNothing) {
+    dialog_->ChooseDrive('D');
+    modal_->Expect(ModalKind::AppMessageBox, u"Are you sure you want to change the drives", AppCancel);
+    dialog_->Edit1.SendKeyDown(VK_RETURN);
+    EXPECT_EQ(modal_->Pending(), 0u);
+    EXPECT_EQ(StoredFolder(), "(none)");
+    EXPECT_EQ(Forecast().GetPosFileDirectory(), "C:\\out");
+    EXPECT_TRUE(fs::is_directory(root_ / "d" / "out" / "Special Days"));
+}
+
+TEST_F(PosFolderDialogTest, AFolderThatCannotBeMadeIsNeverStored) {
+    std::ofstream(root_ / "d" / "out") << "a file where the folder should be";
+    dialog_->ChooseDrive('D');
+    modal_->Expect(ModalKind::AppMessageBox, u"could not be created", AppOk);
+    dialog_->SavePosDirectory();
+    EXPECT_EQ(StoredFolder(), "(none)");
+    EXPECT_EQ(Forecast().GetPosFileDirectory(), "C:\\out");
+    EXPECT_EQ(modal_->Pending(), 0u);
+}
+
+TEST_F(PosFolderDialogTest, AnInaccessibleDriveKeepsThePreviousOne) {
+    modal_->Expect(ModalKind::AppMessageBox, u"The drive selected is not accessible.", AppOk);
+    dialog_->ChooseDrive('E');
+    EXPECT_EQ(dialog_->ListDrive(), 'C');
+    EXPECT_EQ(dialog_->DriveComboBox1.Text(), u"C:");
+    EXPECT_EQ(dialog_->CurrentPath(), "C:\\out");
+    ASSERT_EQ(modal_->Asked().size(), 1u);
+    EXPECT_EQ(modal_->Asked()[0].caption, u"Information");
+}
+
+}  // namespace
+}  // namespace pallix::test
