@@ -268,7 +268,9 @@ constexpr std::u16string_view kMessages[kMessageCount] = {
     /* 243 */ u"2. Choose Edit, End-of-Day Task.",
     /* 244 */ u"3. Ensure Internet Connection is set properly (if dialup setting",
     /* 245 */ u"is used call QMK for programming instructions gen)",
-    /* 246 */ u"4. Select OK and enter password when prompted. Password is quorb.",
+    // The status report is read by everyone at the store: it tells the way
+    // to the password prompt but never the password.
+    /* 246 */ u"4. Select OK and enter password when prompted.",
     /* 247 */ u"B. Contact IT support to review firewall settings.",
     /* 248 */ u"C. To re-test, close PC Pallix, re-open PC Pallix, Send Forecast to Kitchen Pallix.",
     /* 249 */ u"If this message reappears, contact QMK for additional support.",

@@ -87,6 +87,13 @@ TEST(EnglishTrans, HelpPagesEndWithTheirEmptyLine) {
     EXPECT_EQ(english.HelpProductSettings(19), u"     this product.  All products MUST have a");
 }
 
+TEST(EnglishTrans, StatusReportNamesNoPassword) {
+    const EnglishTrans catalogue;
+    EXPECT_EQ(catalogue.Message(246), u"4. Select OK and enter password when prompted.");
+    for (uint16_t n = 0; n < kMessageCount; ++n)
+        EXPECT_EQ(catalogue.Message(n).find(u"quorb"), std::u16string::npos) << "message " << n;
+}
+
 TEST(EnglishTrans, DayNamesFromSunday) {
     const std::vector<std::u16string> names = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
                                                 u"Thursday", u"Friday", u"Saturday"};
