@@ -64,7 +64,12 @@ void Application::SetMainForm(Form& form) {
 
 int Application::Run() {
     if (gTerminated) return gExitCode;
-    if (gMainForm != nullptr) gMainForm->Show();
+    if (gMainForm != nullptr) {
+        gMainForm->Show();
+        // Without a window manager nobody else gives the new window the
+        // keyboard.
+        gMainForm->Window()->activateWindow();
+    }
     if (gTerminated) return gExitCode;
     const int code = QApplication::exec();
     return gTerminated ? gExitCode : code;

@@ -200,10 +200,11 @@ void Control::SetFontBold(bool bold) {
 }
 
 void Control::SetFontColor(const QColor& color) {
+    // A disabled control keeps the style's grey text, whatever its colour.
     QPalette palette = widget_->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(group, role, color);
     widget_->setPalette(palette);
 }
 

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTabBar>
 
 #include <algorithm>
@@ -25,6 +26,52 @@ std::vector<std::u16string> SplitLines(const QString& text) {
     for (const QString& line : text.split(u'\n')) lines.push_back(FromQ(line));
     return lines;
 }
+
+// A caption as the button draws it: "&&" stands for "&", a single "&"
+// marks the shortcut letter and is not drawn.
+QString WithoutMarks(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+        else if (caption[i] == u'&') continue;
+        shown += caption[i];
+    }
+    return shown;
+}
+
+// A push button that can hand its caption to a wrapping label filling it.
+class CaptionButton : public QPushButton {
+public:
+    CaptionButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+    void PlaceFace(QLabel* face) {
+        face_ = face;
+        if (face_ == nullptr) return;
+        face_->setGeometry(rect().adjusted(3, 2, -3, -2));
+        ColourFace();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QPushButton::resizeEvent(event);
+        PlaceFace(face_);
+    }
+    void changeEvent(QEvent* event) override {
+        QPushButton::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) ColourFace();
+    }
+
+private:
+    // The label draws in the button's text colours, greyed while disabled.
+    void ColourFace() {
+        if (face_ == nullptr) return;
+        QPalette colours = face_->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            colours.setColor(group, QPalette::WindowText, palette().color(group, QPalette::ButtonText));
+        face_->setPalette(colours);
+    }
+
+    QLabel* face_ = nullptr;
+};
 
 QStringList ToQList(const std::vector<std::u16string>& items) {
     QStringList list;
@@ -66,12 +113,41 @@ void Label::SetTransparent(bool transparent) { label_->setAutoFillBackground(!tr
 // ---- Button
 
 Button::Button(Parent parent, std::u16string_view caption)
-    : Control(new QPushButton(ToQ(caption), parent.Widget())), button_(static_cast<QPushButton*>(Widget())) {
+    : Control(new CaptionButton(ToQ(caption), parent.Widget())),
+      button_(static_cast<QPushButton*>(Widget())),
+      caption_(caption) {
     QObject::connect(button_, &QPushButton::clicked, [this] { RunHandler(OnClick); });
 }
 
-std::u16string Button::Caption() const { return FromQ(button_->text()); }
-void Button::SetCaption(std::u16string_view caption) { button_->setText(ToQ(caption)); }
+std::u16string Button::Caption() const { return caption_; }
+
+std::u16string Button::ShownText() const { return FromQ(WithoutMarks(ToQ(caption_))); }
+
+void Button::SetCaption(std::u16string_view caption) {
+    caption_ = caption;
+    if (wrap_) {
+        face_->setText(WithoutMarks(ToQ(caption_)));
+        button_->setText(QString());
+    } else {
+        button_->setText(ToQ(caption_));
+    }
+}
+
+void Button::SetWordWrap(bool wrap) {
+    if (wrap == wrap_) return;
+    wrap_ = wrap;
+    if (face_ == nullptr) {
+        face_ = new QLabel(button_);
+        face_->setWordWrap(true);
+        face_->setTextFormat(Qt::PlainText);
+        face_->setAlignment(Qt::AlignCenter);
+        face_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        static_cast<CaptionButton*>(button_)->PlaceFace(face_);
+    }
+    face_->setVisible(wrap_);
+    if (!wrap_) face_->clear();
+    SetCaption(std::u16string(caption_));
+}
 void Button::SetDefault(bool isDefault) { button_->setDefault(isDefault); }
 
 void Button::Click() {

@@ -44,6 +44,12 @@ public:
     explicit Button(Parent parent, std::u16string_view caption = {});
     std::u16string Caption() const;
     void SetCaption(std::u16string_view caption);
+    // A wrapping caption breaks at blanks onto as many lines as the button's
+    // width needs, centred both ways; an unwrapped one stays on one line.
+    bool WordWrap() const { return wrap_; }
+    void SetWordWrap(bool wrap);
+    // The text as drawn (without the "&" marks of the shortcut letter).
+    std::u16string ShownText() const;
     void SetDefault(bool isDefault);
     // Runs OnClick as a press of the button does (only while enabled).
     void Click();
@@ -51,6 +57,9 @@ public:
 
 private:
     QPushButton* button_;
+    QLabel* face_ = nullptr;  // draws a wrapping caption
+    std::u16string caption_;
+    bool wrap_ = false;
 };
 
 class Edit : public Control {

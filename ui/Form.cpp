@@ -54,8 +54,13 @@ protected:
         if (event->type() == QEvent::ActivationChange && isActiveWindow()) RunHandler(form_.OnActivate);
     }
     void keyPressEvent(QKeyEvent* event) override {
-        // Keys that no control took end here: a docked page does not pass
-        // them on to its host.
+        // Keys that no control took end here: a docked page with key
+        // handlers of its own does not pass them on to its host; one
+        // without leaves them to the host (its page keys F2 to F7).
+        if (!isWindow() && !form_.OnKeyDown && !form_.OnKeyPress) {
+            event->ignore();
+            return;
+        }
         if (!form_.KeyPreview) {
             uint16_t key = VirtualKeyOf(*event);
             form_.HandleKey(key, ShiftOf(event->modifiers()), event->text());
@@ -161,7 +166,27 @@ void Form::Show() {
     window_->show();
     window_->raise();
 }
-void Form::Hide() { window_->hide(); }
+void Form::Hide() {
+    // A window of its own that held the keyboard hands it back to the main
+    // form, so the function keys work again without a click.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool hadKeyboard = window_->isWindow() && window_->isVisible() &&
+                             (window_->isActiveWindow() || (focus != nullptr && window_->isAncestorOf(focus)));
+    window_->hide();
+    if (hadKeyboard) ReturnKeyboardToMainForm();
+}
+
+void Form::ReturnKeyboardToMainForm() const {
+    Form* main = Application::MainForm();
+    if (main == nullptr || main == this || !main->Visible() || !main->window_->isWindow()) return;
+    if (QApplication::activeModalWidget() != nullptr) return;
+    main->window_->activateWindow();
+    QWidget* last = main->window_->focusWidget();
+    if (last != nullptr && last->isVisible() && last->isEnabled())
+        last->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        main->window_->setFocus(Qt::ActiveWindowFocusReason);
+}
 bool Form::Enabled() const { return window_->isEnabled(); }
 void Form::SetEnabled(bool enabled) { window_->setEnabled(enabled); }
 void Form::SetFocus() {

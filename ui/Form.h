@@ -116,6 +116,7 @@ private:
     friend class Window_;
     bool HandleKey(uint16_t& key, unsigned shift, const QString& text);
     bool TryClose();  // false when refused
+    void ReturnKeyboardToMainForm() const;
     void Layout();
 
     QWidget* window_;

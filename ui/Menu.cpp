@@ -61,6 +61,7 @@ void MenuItem::AddChild(MenuItem& child) {
     child.parent_ = this;
     items_.push_back(&child);
     menu_->addAction(child.Action());
+    TidySeparators();
     if (!submenu_) {
         // The item becomes a submenu: its menu takes the plain action's place.
         submenu_ = true;
@@ -75,10 +76,30 @@ void MenuItem::AddChild(MenuItem& child) {
 void MenuItem::RemoveChild(MenuItem& child) {
     items_.erase(std::remove(items_.begin(), items_.end(), &child), items_.end());
     menu_->removeAction(child.Action());
+    TidySeparators();
 }
 
+void MenuItem::TidySeparators() {
+    // As the window library reduces lines: no separator at the top or the
+    // bottom of a menu, and one only between two runs of visible items.
+    bool itemAbove = false;
+    MenuItem* pending = nullptr;
+    for (MenuItem* child : items_) {
+        if (child->IsSeparator()) {
+            child->Action()->setVisible(false);
+            if (child->visible_ && itemAbove && pending == nullptr) pending = child;
+        } else if (child->visible_) {
+            if (pending != nullptr) pending->Action()->setVisible(true);
+            pending = nullptr;
+            itemAbove = true;
+        }
+    }
+}
+
+bool MenuItem::Shown() const { return Action()->isVisible(); }
+
 void MenuItem::Apply() {
-    const QString text = ToQ(caption_);
+    const QString text = IsSeparator() ? QString() : ToQ(caption_);
     const bool checkable = checked_ || AutoCheck || radio_;
     for (QAction* action : {plain_, menu_->menuAction()}) {
         action->setSeparator(IsSeparator());
@@ -89,6 +110,7 @@ void MenuItem::Apply() {
         action->setChecked(checked_);
     }
     menu_->setTitle(text);
+    if (parent_ != nullptr) parent_->TidySeparators();
 }
 
 void MenuItem::SetCaption(std::u16string_view caption) {

@@ -2,7 +2,8 @@
 // The main menu bar and its items. An item with items of its own is a
 // submenu; choosing a plain item runs its OnClick, opening a submenu (or a
 // menu of the bar) runs the submenu's OnClick first, as the window
-// library's opening event. A caption of "-" makes a separator.
+// library's opening event. A caption of "-" makes a separator line, shown
+// only where visible items stand on both sides of it.
 
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ public:
     MenuItem& Item(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
     MenuItem* ParentItem() const { return parent_; }
     bool IsSeparator() const { return caption_ == u"-"; }
+    // Whether the item shows in its menu: visible, and for a separator
+    // also standing between two visible items with no other line between.
+    bool Shown() const;
     // The action standing for the item in its parent menu.
     QAction* Action() const;
 
@@ -82,6 +86,7 @@ private:
     void Attach(QWidget* container);
     void AddChild(MenuItem& child);
     void RemoveChild(MenuItem& child);
+    void TidySeparators();
     void Apply();
 
     MainMenu* owner_ = nullptr;

@@ -71,6 +71,8 @@ TDataTransfer::TDataTransfer()
     ProgressBar1.SetBounds(224, 360, 393, 17);
     ProgressBar1.Step = 1;
     HelpNow.SetBounds(0, 0, 113, 25);
+    HelpNow.SetFont(pallix::FontSpec{{}, 0, 11, false});
+    HelpNow.SetFontColor(Qt::black);
     YRQStatus.SetBounds(8, 431, 250, 321);
     YRQStatus.SetColor(kSilver);
     YRQStatus.Hide();
@@ -80,10 +82,17 @@ TDataTransfer::TDataTransfer()
     SendKPData1.SetBounds(139, 103, 166, 66);
     SendKPData2.SetBounds(311, 103, 166, 66);
     SendKPData3.SetBounds(483, 103, 166, 66);
+    // The workbook and label-printer buttons: a row under the send buttons.
+    KPPrintAndSend.SetBounds(139, 185, 166, 50);
+    KPPrintOnly.SetBounds(311, 185, 166, 50);
+    KP_GVTS.SetBounds(483, 185, 166, 50);
+    SendForecastAndGVTS.SetBounds(225, 243, 166, 50);
+    SendGVTSFiles.SetBounds(397, 243, 166, 50);
     for (pallix::Button* b : {&SendKPData1, &SendKPData2, &SendKPData3, &SendForecastAndGVTS, &SendGVTSFiles,
                               &KPPrintAndSend, &KPPrintOnly, &KP_GVTS}) {
         b->SetFont(buttonFont);
         b->SetFontColor(kRed);
+        b->SetWordWrap(true);
     }
     for (pallix::Button* b : {&SendForecastAndGVTS, &SendGVTSFiles, &KPPrintAndSend, &KPPrintOnly})
         b->SetEnabled(false);
@@ -168,6 +177,7 @@ void TDataTransfer::FormCreate()
         Label1.SetBounds(50, 274, 224, 24);
         ProgressBar1.SetBounds(120, 306, 393, 25);
     }
+    CentreStatusLabel();
 }
 
 void TDataTransfer::FormShow()
@@ -181,10 +191,16 @@ void TDataTransfer::FormShow()
     ProgressBar1.SetHint(pallix::Msg(101));
     SetCaption(pallix::Msg(176));
     Label1.SetCaption(pallix::Msg(182));
-    if (main.GetLanguageIndex() == 1 || main.GetLanguageIndex() == 2) {
+    if (main.GetLanguageIndex() == 1 || main.GetLanguageIndex() == 2)
         SendKPData1.SetFontSize(10);
-        Label1.SetLeft(DesktopHeight() > 599 ? 260 : 140);
-    }
+    CentreStatusLabel();
+}
+
+// "Update Status Bar" sizes itself to its text in every language; it stays
+// centred over the progress bar (fixed left positions fit one font only).
+void TDataTransfer::CentreStatusLabel()
+{
+    Label1.SetLeft(ProgressBar1.Left() + (ProgressBar1.Width() - Label1.Width()) / 2);
 }
 
 void TDataTransfer::FormPaint()

@@ -35,11 +35,11 @@ public:
     pallix::Button SendKPData1{*this, u"     Send Forecast to        Kitchen Pallix A"};
     pallix::Button SendKPData2{*this, u"     Send Forecast to        Kitchen Pallix B"};
     pallix::Button SendKPData3{*this, u"     Send Forecast to        Kitchen Pallix C"};
-    pallix::Button SendForecastAndGVTS{*this};
-    pallix::Button SendGVTSFiles{*this};
-    pallix::Button KPPrintAndSend{*this};
-    pallix::Button KPPrintOnly{*this};
-    pallix::Button KP_GVTS{*this};
+    pallix::Button SendForecastAndGVTS{*this, u"Send Forecast to Kitchen Pallix && Label Pallix"};
+    pallix::Button SendGVTSFiles{*this, u"Send Forecast to Label Pallix"};
+    pallix::Button KPPrintAndSend{*this, u"Send Forecast to Kitchen Pallix && Print GVTS Forms"};
+    pallix::Button KPPrintOnly{*this, u"Print GVTS Forms"};
+    pallix::Button KP_GVTS{*this, u"GVTS"};
     pallix::Timer YrqTimer;
     pallix::Timer GVTSTimer;
 
@@ -92,6 +92,7 @@ public:
 private:
     class StatusView;
     void HandFunctionKey(uint16_t& key, unsigned shift);
+    void CentreStatusLabel();
     static int DesktopHeight();
 
     pallix::TSerialComm comm_;

@@ -211,7 +211,8 @@ void TNewMixSales::BuildControls()
     Label1.SetFontColor(kYellow);
     Label1.Hide();
 
-    MixUpdateGroupBox.SetBounds(128, 8, 473, 81);
+    // The box ends where the grid's headers begin (top 80).
+    MixUpdateGroupBox.SetBounds(128, 8, 473, 72);
     MixUpdateGroupBox.SetColor(kYellow);
     MixUpdateGroupBox.Hide();
     Label3.SetAutoSize(false);
@@ -224,9 +225,9 @@ void TNewMixSales::BuildControls()
     Label2.SetBounds(316, 16, 25, 25);
     Label2.SetFont({{}, 0, 21, true});
     Label2.SetFontColor(kRed);
-    IgnoreBtn.SetBounds(8, 48, 89, 25);
-    AddBtn.SetBounds(104, 48, 89, 25);
-    ReplaceBtn.SetBounds(200, 48, 89, 25);
+    IgnoreBtn.SetBounds(8, 44, 89, 25);
+    AddBtn.SetBounds(104, 44, 89, 25);
+    ReplaceBtn.SetBounds(200, 44, 89, 25);
     for (Button* b : {&IgnoreBtn, &AddBtn, &ReplaceBtn})
         b->SetEnabled(false);
     IgnoreBtn.OnClick = [this] { IgnoreBtnClick(); };

@@ -488,6 +488,9 @@ void TForm1::FormPaint() {
                 halfHour_->CalcDayPartSales();
             }
         }
+        // The tabs and menus speak the catalogue from the first paint on,
+        // not only once the schedule page or Names and Mix is shown.
+        if (hooks.applyLanguage) hooks.applyLanguage();
         Main().SetCurrentDayPart(Msg(0));
         firstPaintDone_ = true;
         Main().SetLastFileLoaded(

@@ -6,6 +6,12 @@
 #include "frame/Settings.h"
 #include "platform/IniFile.h"
 
+#include <QFontMetrics>
+#include <QWidget>
+
+#include <cstdlib>
+#include <string>
+
 namespace pallix::plantest {
 namespace {
 
@@ -45,6 +51,34 @@ TEST_F(PlanPage, PallixModeBeforeARecall)
     EXPECT_TRUE(page.KP_GVTS.Enabled());
     EXPECT_FALSE(page.SendForecastAndGVTS.Enabled());
     EXPECT_FALSE(page.SendGVTSFiles.Enabled());
+}
+
+TEST_F(PlanPage, ControlsAreReadableAtTheirDesignedPlaces)
+{
+    TDataTransfer page;
+    page.Show();
+    page.FormCreate();
+    page.FormShow();
+    page.FormPaint();
+    for (const Button* b : {&page.SendKPData1, &page.SendKPData2, &page.SendKPData3})
+        EXPECT_TRUE(b->WordWrap()) << "long send captions wrap";
+    // Every button of the page has a caption and a place of its own: none is
+    // left as an empty box over the help button.
+    const QRect help = page.HelpNow.Widget()->geometry();
+    for (const Button* b : {&page.SendForecastAndGVTS, &page.SendGVTSFiles, &page.KPPrintAndSend, &page.KPPrintOnly,
+                            &page.KP_GVTS}) {
+        EXPECT_FALSE(b->Caption().empty());
+        EXPECT_FALSE(b->Widget()->geometry().intersects(help)) << std::string(b->Caption().begin(), b->Caption().end());
+    }
+    EXPECT_EQ(page.HelpNow.Caption(), Msg(230));
+    EXPECT_LE(QFontMetrics(page.HelpNow.Widget()->font()).height(), page.HelpNow.Height())
+        << "the help caption fits its 25 pixels";
+    // "Update Status Bar" stays centred over the progress bar.
+    const int labelCentre = page.Label1.Left() + page.Label1.Width() / 2;
+    const int barCentre = page.ProgressBar1.Left() + page.ProgressBar1.Width() / 2;
+    EXPECT_LE(std::abs(labelCentre - barCentre), 1);
+    page.FormShow();
+    EXPECT_LE(std::abs(page.Label1.Left() + page.Label1.Width() / 2 - barCentre), 1) << "and on a later visit";
 }
 
 TEST_F(PlanPage, FunctionKeysSwitchPages)

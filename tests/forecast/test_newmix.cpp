@@ -418,5 +418,18 @@ TEST_F(NewMixTest, CaptionsFromTheCatalogue)
     EXPECT_EQ(P().ClearBtn.Hint(), Msg(18));
 }
 
+TEST_F(NewMixTest, ResolutionBoxLeavesTheGridHeadersAndIndexHeadingReadable)
+{
+    P().FormShow();
+    P().SetResolutionButtons(1, 1, 1);
+    P().PlaceGrid();
+    const QRect box = P().MixUpdateGroupBox.Widget()->geometry();
+    EXPECT_LE(box.bottom() + 1, P().StringGrid1.Top()) << "the box ends where the headers begin";
+    for (const Button* b : {&P().IgnoreBtn, &P().AddBtn, &P().ReplaceBtn})
+        EXPECT_LE(b->Top() + b->Height(), box.height()) << "the buttons stay inside the box";
+    const QRect heading = P().Label1.Widget()->geometry();
+    EXPECT_FALSE(heading.adjusted(0, 3, 0, 0).intersects(box)) << "INDEX is not covered";
+}
+
 }  // namespace
 }  // namespace pallix

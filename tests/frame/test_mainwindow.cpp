@@ -48,9 +48,21 @@ TEST_F(MainWindowTest, FirstStartInAnEmptyInstallation) {
     EXPECT_EQ(main_->CurrentPage, &productMix_);
 }
 
+TEST_F(MainWindowTest, FirstPaintGivesTabsAndMenusTheCatalogueCaptions) {
+    int applied = 0;
+    main_->hooks.applyLanguage = [&] { ++applied; };
+    Start();
+    EXPECT_EQ(applied, 1);
+    main_->Paint();
+    EXPECT_EQ(applied, 1) << "later paints leave the captions alone";
+}
+
 TEST_F(MainWindowTest, PallixModeStartsOnDataTransfer) {
     IniFile(Ini()).WriteString("Pallix Mode", "Setting", "1");
+    int applied = 0;
+    main_->hooks.applyLanguage = [&] { ++applied; };
     Start();
+    EXPECT_EQ(applied, 1) << "the catalogue captions also without the schedule page";
     EXPECT_EQ(main_->TabControl1.TabIndex(), 5);
     EXPECT_EQ(main_->CurrentPage, &transfer_);
     EXPECT_EQ(main_->CurrentPage->Caption(), u"Data Transfer");

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <QLabel>
+#include <QPushButton>
+
 #include "ui/Controls.h"
 #include "ui/Timer.h"
 
@@ -129,6 +132,48 @@ TEST(ListControls, ItemsSelectionAndChecks) {
     EXPECT_EQ(combo.Text(), u"Merco");
     combo.SetText(u"Duke IRHS");
     EXPECT_EQ(combo.ItemIndex(), 1);
+}
+
+TEST(Button, WordWrapDrawsTheCaptionOnSeveralLinesAndKeepsIt) {
+    const std::u16string caption = u"     Send Forecast to        Kitchen Pallix A";
+    Button button(nullptr, caption);
+    button.SetBounds(0, 0, 166, 66);
+    auto* push = qobject_cast<QPushButton*>(button.Widget());
+    ASSERT_NE(push, nullptr);
+    EXPECT_FALSE(button.WordWrap());
+    EXPECT_EQ(push->text(), QString::fromUtf16(caption.data(), static_cast<qsizetype>(caption.size())));
+
+    button.SetWordWrap(true);
+    EXPECT_TRUE(button.WordWrap());
+    EXPECT_EQ(button.Caption(), caption);
+    EXPECT_TRUE(push->text().isEmpty()) << "the button draws no caption of its own";
+    const auto* face = push->findChild<QLabel*>();
+    ASSERT_NE(face, nullptr);
+    EXPECT_TRUE(face->wordWrap());
+    EXPECT_EQ(face->text().toStdU16String(), caption);
+    EXPECT_LE(face->geometry().right(), 166);
+    const int oneLine = face->fontMetrics().height();
+    EXPECT_GT(face->heightForWidth(face->width()), oneLine) << "the caption takes more than one line";
+
+    button.SetCaption(u"Create &Forecast && Send");
+    EXPECT_EQ(button.Caption(), u"Create &Forecast && Send");
+    EXPECT_EQ(button.ShownText(), u"Create Forecast & Send");
+    EXPECT_EQ(face->text().toStdU16String(), u"Create Forecast & Send");
+
+    button.SetWordWrap(false);
+    EXPECT_EQ(push->text().toStdU16String(), u"Create &Forecast && Send");
+    EXPECT_TRUE(face->isHidden());
+}
+
+TEST(Button, WrappedCaptionIsGreyedWithTheButton) {
+    Button button(nullptr, u"Print GVTS Forms");
+    button.SetFontColor(QColor(255, 0, 0));
+    button.SetWordWrap(true);
+    button.SetEnabled(false);
+    const auto* face = button.Widget()->findChild<QLabel*>();
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->palette().color(QPalette::Active, QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_NE(face->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(255, 0, 0));
 }
 
 }  // namespace

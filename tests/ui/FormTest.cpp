@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <QApplication>
+
+#include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 
@@ -100,6 +103,37 @@ TEST(Form, DockedPageBecomesAChildOfTheHost) {
     EXPECT_EQ(page.Top(), 25);
     page.Show();
     EXPECT_TRUE(page.Visible());
+}
+
+TEST(Form, DockedPageWithoutKeyHandlersLeavesKeysToItsHost) {
+    Dialog host;
+    std::string keys;
+    host.OnKeyDown = [&](uint16_t& key, unsigned) { keys += "host" + std::to_string(key) + ";"; };
+    Dialog quiet;
+    quiet.Dock(host, 0, 25);
+    Dialog keen;
+    keen.Dock(host, 0, 25);
+    keen.OnKeyDown = [&](uint16_t& key, unsigned) { keys += "page" + std::to_string(key) + ";"; };
+    quiet.OkButton.SendKeyDown(VK_F5);
+    keen.OkButton.SendKeyDown(VK_F6);
+    EXPECT_EQ(keys, "host116;page117;");
+}
+
+TEST(Form, HidingAWindowThatHeldTheKeyboardReturnsItToTheMainForm) {
+    int argc = 0;
+    Application application(argc, nullptr);
+    Dialog main;
+    application.SetMainForm(main);
+    Dialog status;
+    main.Show();
+    status.Show();
+    status.SetFocus();
+    status.OkButton.SetFocus();
+    QCoreApplication::processEvents();
+    if (QApplication::activeWindow() != status.Window()) GTEST_SKIP() << "this platform does not activate windows";
+    status.Hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), main.Window());
 }
 
 }  // namespace

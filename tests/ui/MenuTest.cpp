@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QMenuBar>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/Form.h"
 #include "ui/Menu.h"
@@ -84,6 +86,56 @@ TEST(Menu, DisabledItemsDoNothingAndPlainItemsKeepTheirMark) {
     w.Communication1.SetCaption(u"&Communication Settings");
     EXPECT_EQ(w.Communication1.Action()->text(), "&Communication Settings");
     EXPECT_EQ(w.log, "exit;exit;open;");
+}
+
+TEST(Menu, SeparatorsShowNoTextAndOnlyBetweenVisibleItems) {
+    struct Case {
+        std::string layout;  // i: item, h: hidden item, -: separator
+        std::string shown;   // the lines shown, in order
+    };
+    const Case cases[] = {
+        {"i-i", "i-i"},        {"i--i", "i-i"},       {"i-h-i", "i-i"},   {"-i-i-", "i-i"},
+        {"i-hh", "i"},         {"hh-i", "i"},         {"i-h-i-i", "i-i-i"}, {"h-h", ""},
+    };
+    for (const Case& c : cases) {
+        Form form;
+        MainMenu bar(form);
+        MenuItem tools(bar, u"&Tools");
+        std::vector<std::unique_ptr<MenuItem>> items;
+        for (char kind : c.layout) {
+            items.push_back(std::make_unique<MenuItem>(tools, kind == '-' ? u"-" : u"Item"));
+            if (kind == 'h') items.back()->SetVisible(false);
+        }
+        std::string shown;
+        for (const auto& item : items) {
+            if (!item->Shown()) continue;
+            shown += item->IsSeparator() ? '-' : 'i';
+            if (item->IsSeparator()) {
+                EXPECT_TRUE(item->Action()->text().isEmpty()) << c.layout;
+            }
+        }
+        EXPECT_EQ(shown, c.shown) << c.layout;
+    }
+}
+
+TEST(Menu, HidingAndShowingAnItemTidiesItsSeparators) {
+    Form form;
+    MainMenu bar(form);
+    MenuItem tools(bar, u"&Tools");
+    MenuItem getForecast(tools, u"Get Forecast");
+    MenuItem line1(tools, u"-");
+    MenuItem upgrades(tools, u"Device Upgrades");
+    MenuItem line2(tools, u"-");
+    MenuItem test(tools, u"Communication Test");
+    upgrades.SetVisible(false);
+    EXPECT_TRUE(line1.Shown());
+    EXPECT_FALSE(line2.Shown()) << "two lines in a row show as one";
+    test.SetVisible(false);
+    EXPECT_FALSE(line1.Shown()) << "no line at the bottom";
+    upgrades.SetVisible(true);
+    test.SetVisible(true);
+    EXPECT_TRUE(line1.Shown());
+    EXPECT_TRUE(line2.Shown());
 }
 
 }  // namespace
