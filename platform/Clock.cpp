@@ -50,6 +50,17 @@ LocalTime ToLocal(TimePoint t) {
     return lt;
 }
 
+TimePoint FromLocal(int year, int month, int day, int hour, int minute, int second) {
+    LocalTime t;
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    return FromLocal(t);
+}
+
 TimePoint FromLocal(const LocalTime& t) {
     std::tm tm{};
     tm.tm_year = t.year - 1900;

@@ -53,6 +53,7 @@ TimePoint Now();
 LocalTime LocalNow();
 LocalTime ToLocal(TimePoint t);
 TimePoint FromLocal(const LocalTime& t);  // dayOfWeek is ignored
+TimePoint FromLocal(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 int DayOfWeek(int year, int month, int day);  // 0 = Sunday
 
 // What GetTimeZoneInformation reports, in minutes (UTC = local + bias).

@@ -29,16 +29,7 @@
 
 namespace pallix::plantest {
 
-inline TimePoint LocalAt(int y, int mo, int d, int h, int mi)
-{
-    LocalTime t;
-    t.year = y;
-    t.month = mo;
-    t.day = d;
-    t.hour = h;
-    t.minute = mi;
-    return FromLocal(t);
-}
+inline TimePoint LocalAt(int y, int mo, int d, int h, int mi) { return FromLocal(y, mo, d, h, mi); }
 
 inline std::string ReadAll(const std::filesystem::path& p)
 {
