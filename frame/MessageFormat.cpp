@@ -99,12 +99,12 @@ void AppendAscii(std::basic_string<CharT>& out, const std::string& ascii) {
 }
 
 std::string NumberSpec(const Directive& d, const char* length, char conversion) {
-    std::string spec = "%" + d.flags;
-    if (d.width >= 0) spec += std::to_string(d.width);
-    if (d.precision >= 0) spec += "." + std::to_string(d.precision);
-    spec += length;
-    spec += conversion;
-    return spec;
+    std::string printfFormat = "%" + d.flags;
+    if (d.width >= 0) printfFormat += std::to_string(d.width);
+    if (d.precision >= 0) printfFormat += "." + std::to_string(d.precision);
+    printfFormat += length;
+    printfFormat += conversion;
+    return printfFormat;
 }
 
 template <class CharT>
