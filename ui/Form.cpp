@@ -92,8 +92,14 @@ Form::Form() : window_(new Window_(*this)), client_(new QWidget(window_)), alive
     qApp->installEventFilter(window_);
 }
 
+void Form::Destroy() {
+    const NotifyEvent handler = std::move(OnDestroy);
+    OnDestroy = nullptr;
+    RunHandler(handler);
+}
+
 Form::~Form() {
-    RunHandler(OnDestroy);
+    Destroy();
     if (modal_) SetModalResult(mrCancel);
     if (alive_) delete window_;
 }

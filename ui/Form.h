@@ -97,9 +97,14 @@ public:
     NotifyEvent OnHide;
     NotifyEvent OnPaint;
     NotifyEvent OnActivate;
+    // Runs once, when the form goes: a form whose handler reaches its own
+    // members calls Destroy() first thing in its destructor.
     NotifyEvent OnDestroy;
     std::function<void(bool& canClose)> OnCloseQuery;
     std::function<void(CloseAction& action)> OnClose;
+
+    // Runs OnDestroy now, once.
+    void Destroy();
     KeyEvent OnKeyDown;
     KeyPressEvent OnKeyPress;
 

@@ -126,6 +126,7 @@ TDataTransfer::TDataTransfer()
 
 TDataTransfer::~TDataTransfer()
 {
+    Destroy();
     if (g_page == this)
         g_page = nullptr;
 }

@@ -37,6 +37,20 @@ struct Dialog : Form {
     }
 };
 
+TEST(Form, DestroyHandlerRunsOnceWhileTheFormIsWhole) {
+    // A form whose destroy handler reaches its own members runs it from its
+    // own destructor; the base destructor then has nothing left to run.
+    struct Page : Form {
+        std::string name = "page";
+        std::string* seen;
+        explicit Page(std::string* out) : seen(out) { OnDestroy = [this] { *seen += name + ";"; }; }
+        ~Page() override { Destroy(); }
+    };
+    std::string seen;
+    { Page page(&seen); }
+    EXPECT_EQ(seen, "page;");
+}
+
 TEST(Form, ControlsSitInTheClientArea) {
     Dialog d;
     EXPECT_EQ(d.Caption(), u"Name Forecast");
