@@ -44,22 +44,36 @@ std::string IconvName(int codePage) {
 
 bool IsSingleByteWindows(int codePage) { return codePage >= 1250 && codePage <= 1258; }
 
-// A cached conversion descriptor per thread and direction.
+// A cached conversion descriptor per thread and direction, closed when the
+// thread ends.
 class Converter {
 public:
     static iconv_t Get(int codePage, bool toWide) {
-        thread_local std::map<std::pair<int, bool>, iconv_t> cache;
+        thread_local Cache cache;
         auto key = std::make_pair(codePage, toWide);
-        auto it = cache.find(key);
-        if (it != cache.end()) {
+        auto it = cache.descriptors.find(key);
+        if (it != cache.descriptors.end()) {
             if (it->second != reinterpret_cast<iconv_t>(-1)) iconv(it->second, nullptr, nullptr, nullptr, nullptr);
             return it->second;
         }
         std::string name = IconvName(codePage);
         iconv_t cd = toWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
-        cache.emplace(key, cd);
+        cache.descriptors.emplace(key, cd);
         return cd;
     }
+
+private:
+    struct Cache {
+        Cache() = default;
+        Cache(const Cache&) = delete;
+        Cache& operator=(const Cache&) = delete;
+        ~Cache() {
+            for (auto& [key, cd] : descriptors) {
+                if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+            }
+        }
+        std::map<std::pair<int, bool>, iconv_t> descriptors;
+    };
 };
 
 bool Valid(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }

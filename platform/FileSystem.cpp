@@ -187,6 +187,12 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
         p.pop_back();
         return MatchChars(p, n);
     }
+    // A pattern ending in ".*" also matches the name without that extension
+    // ("README.*" finds "README").
+    if (p.size() >= 2 && p.back() == "*" && p[p.size() - 2] == ".") {
+        p.resize(p.size() - 2);
+        return MatchChars(p, n);
+    }
     return false;
 }
 
@@ -405,9 +411,14 @@ bool AppendToFile(const fs::path& pathIn, std::string_view bytes) {
 fs::path TempSibling(const fs::path& path) {
     // A hidden name that no "*.ext" pattern of the target matches.
     auto nonce = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    std::string name = "." + path.filename().string() + ".~pallix-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(g_tempCounter.fetch_add(1)) + "-" + std::to_string(nonce % 1000000007ULL);
-    return path.parent_path() / name;
+    std::string tail = ".~pallix-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter.fetch_add(1)) +
+                       "-" + std::to_string(nonce % 1000000007ULL);
+    // A long name is cut so the temporary name stays within the file
+    // system's limit (NAME_MAX bytes); the tail alone keeps it unique.
+    std::string base = path.filename().string();
+    constexpr std::size_t kNameMax = 255;
+    if (1 + base.size() + tail.size() > kNameMax) base.resize(kNameMax - 1 - tail.size());
+    return path.parent_path() / ("." + base + tail);
 }
 
 }  // namespace pallix

@@ -1,6 +1,7 @@
 #include "platform/FtpClient.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -382,7 +383,7 @@ bool FtpClient::Put(const std::filesystem::path& local, const std::string& remot
         impl_->Fail("No such local file: " + local.string());
         return false;
     }
-    std::FILE* file = std::fopen(local.c_str(), "rb");
+    std::FILE* file = std::fopen(local.c_str(), "rbe");
     if (!file) {
         impl_->Fail("Cannot open the local file " + local.string() + ": " + std::strerror(errno));
         return false;
@@ -405,8 +406,14 @@ bool FtpClient::Get(const std::string& remoteName, const std::filesystem::path& 
     // The file comes into a temporary file beside `local`, which takes its
     // place only when all of it arrived.
     const std::filesystem::path folder = local.has_parent_path() ? local.parent_path() : ".";
-    std::string pattern = (folder / ("." + local.filename().string() + ".partXXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
+    // Hidden from FindFiles as a write in progress, and cut so it stays
+    // within the file system's name limit.
+    std::string base = local.filename().string();
+    const std::string tail = ".~pallix-partXXXXXX";
+    constexpr size_t kNameMax = 255;
+    if (1 + base.size() + tail.size() > kNameMax) base.resize(kNameMax - 1 - tail.size());
+    std::string pattern = (folder / ("." + base + tail)).string();
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         impl_->Fail("Cannot create a file in " + folder.string() + ": " + std::strerror(errno));
         return false;

@@ -148,7 +148,10 @@ std::optional<Document> Load(const std::filesystem::path& path) {
         doc.lines.push_back(std::move(line));
     };
     if (doc.encoding == Encoding::Utf16Le) {
-        std::u16string all = DecodeUtf16Le(body);
+        // Decoded from the whole file, so only the file's own mark goes: a
+        // second one is text of the first line (the offsets into `body`
+        // below count every code unit).
+        std::u16string all = DecodeUtf16Le(bytes);
         std::size_t start = 0;
         while (start < all.size()) {
             std::size_t nl = all.find(u'\n', start);

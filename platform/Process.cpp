@@ -157,6 +157,10 @@ bool Process::Start(const StartOptions& options) {
     for (int target = 0; target < 3; ++target) {
         if (redirect[target] >= 0) posix_spawn_file_actions_adddup2(&actions, redirect[target], target);
     }
+    // The child gets its three standard streams and nothing else, whatever
+    // this program or a library it uses opened without close-on-exec (an
+    // FTP connection, a serial port).
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!options.workingFolder.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
     }

@@ -22,7 +22,8 @@ struct StartOptions {
     bool hidden = false;                     // a GUI child runs on Qt's offscreen platform
     std::map<std::string, std::string> env;  // added to (or replacing in) the inherited environment
     // Descriptors the child gets as its standard input, output and error
-    // (-1: inherited). The caller keeps and closes its own copies.
+    // (-1: inherited). The caller keeps and closes its own copies. No other
+    // descriptor of this program reaches the child.
     int stdinFd = -1;
     int stdoutFd = -1;
     int stderrFd = -1;

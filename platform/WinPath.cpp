@@ -42,6 +42,21 @@ fs::path Normalized(const fs::path& p) {
     return StripTrailingSeparator(p.lexically_normal());
 }
 
+// A path below a drive's root with "." and ".." folded; ".." at the root
+// stays at the root, as on Windows.
+fs::path BelowRoot(const std::string& rest) {
+    fs::path kept;
+    for (const fs::path& part : fs::path(rest).lexically_normal()) {
+        if (part.empty() || part == "." || part == "/") continue;
+        if (part == "..") {
+            if (!kept.empty()) kept = kept.parent_path();
+            continue;
+        }
+        kept /= part;
+    }
+    return kept;
+}
+
 // Every mapped drive: letter and folder (drive C always included).
 std::vector<std::pair<char, fs::path>> MappedDrives() {
     std::vector<std::pair<char, fs::path>> drives;
@@ -108,9 +123,9 @@ fs::path FromWindowsPath(std::string_view winPath, const fs::path& base) {
         std::string rest = s.substr(2);
         while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
         if (auto folder = DriveFolder(letter)) {
-            result = *folder / rest;
+            result = *folder / BelowRoot(rest);
         } else {
-            result = fs::path(std::string("/nonexistent-drive-") + letter) / rest;
+            result = fs::path(std::string("/nonexistent-drive-") + letter) / BelowRoot(rest);
         }
     } else if (!s.empty() && s.front() == '/') {
         // Already a Linux path under a mapped drive folder: kept.
@@ -122,7 +137,7 @@ fs::path FromWindowsPath(std::string_view winPath, const fs::path& base) {
         std::string rest = s;
         while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
         auto folder = DriveFolder('C');
-        result = *folder / rest;
+        result = *folder / BelowRoot(rest);
     } else {
         fs::path from = base;
         if (from.empty()) {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Process.h"
+
 namespace pallix::testutil {
 
 class TempFolder {
@@ -80,6 +82,26 @@ inline std::filesystem::path WriteScript(const std::filesystem::path& path, cons
     WriteFile(path, "#!/bin/sh\n" + body);
     chmod(path.c_str(), 0755);
     return path;
+}
+
+// What a child started now holds open ("ls -l /proc/self/fd/"), its
+// standard streams going to `folder`'s "fds.txt" and /dev/null.
+inline std::string DescriptorsOfAChild(const std::filesystem::path& folder) {
+    const auto listing = folder / "fds.txt";
+    const int out = open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (out < 0 || null < 0) return "cannot open " + listing.string();
+    Process child;
+    StartOptions options;
+    options.program = "/bin/ls";
+    options.args = {"-l", "/proc/self/fd/"};
+    options.stdinFd = null;
+    options.stdoutFd = out;
+    options.stderrFd = null;
+    const bool ran = child.Start(options) && child.Wait(std::chrono::seconds(20));
+    close(out);
+    close(null);
+    return ran ? ReadFile(listing) : "ls did not run";
 }
 
 }  // namespace pallix::testutil

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <stdlib.h>
 
 using namespace pallix;
@@ -151,6 +152,21 @@ TEST_F(CodePageTest, LongTextCrossesConversionBuffers) {
     std::string bytes = FromWide(text, 932);
     EXPECT_EQ(bytes.size(), text.size() * 2);
     EXPECT_EQ(ToWide(bytes, 932), text);
+}
+
+TEST_F(CodePageTest, ConversionsOnThreadsThatEnd) {
+    // Each thread keeps its own converters and gives them back when it ends
+    // (a leak checker sees any that are not).
+    for (int round = 0; round < 8; ++round) {
+        std::thread worker([] {
+            for (int cp : {1252, 1251, 932, 936, 949, 950, 874}) {
+                std::u16string wide = ToWide("abc", cp);
+                EXPECT_EQ(wide, u"abc");
+                EXPECT_EQ(FromWide(wide, cp), "abc");
+            }
+        });
+        worker.join();
+    }
 }
 
 TEST_F(CodePageTest, Utf8AndUtf16) {

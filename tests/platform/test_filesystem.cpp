@@ -82,6 +82,21 @@ TEST(FileSystemWildcard, Matches) {
     // '?' stands for one character, also a multi-byte one.
     EXPECT_TRUE(WildcardMatch("caf?.txt", "caf\xC3\xA9.txt"));
     EXPECT_FALSE(WildcardMatch("caf??.txt", "caf\xC3\xA9.txt"));
+    // A pattern ending in ".*" also matches the name without an extension.
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"README.*", "readme", true},       {"README.*", "readme.txt", true},
+        {"README.*", "readme2", false},     {"R*.*", "Report", true},
+        {"a.*", "a.b.c", true},             {"a.b.*", "a.b", true},
+        {"a.b.*", "a", false},              {"[x]*.csv", "[X]1.csv", true},
+        {"[x]*.csv", "x1.csv", false},      {"?", "a", true},
+        {"?", "ab", false},                 {"*.csv", ".csv", true},
+        {"a?c", "a.c", true},               {"*.csv.*", "x.csv", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 TEST_F(FileSystemTest, FindFilesPatternListsAndOrder) {
@@ -313,6 +328,26 @@ TEST_F(FileSystemTest, AppendToFile) {
     ASSERT_TRUE(SetReadOnly(root_ / "log.txt", true));
     EXPECT_FALSE(AppendToFile(root_ / "log.txt", "three"));
     EXPECT_EQ(Get(root_ / "log.txt"), "one\r\ntwo\r\n");
+}
+
+TEST_F(FileSystemTest, LongNamesAreWrittenCopiedAndMoved) {
+    // The longest names the file system takes still get a temporary file.
+    for (std::size_t length : {200u, 240u, 255u}) {
+        std::string name = std::string(length - 4, 'n') + ".ini";
+        fs::path path = root_ / name;
+        ASSERT_TRUE(WriteFileAtomic(path, "one")) << length;
+        ASSERT_TRUE(WriteFileAtomic(path, "two")) << length;
+        EXPECT_EQ(Get(path), "two");
+        fs::path copy = root_ / (std::string(length - 4, 'c') + ".ini");
+        ASSERT_TRUE(CopyFile(path, copy, true)) << length;
+        EXPECT_EQ(Get(copy), "two");
+        EXPECT_EQ(FindFiles(root_, "*"), (std::vector<std::string>{copy.filename().string(), name})) << length;
+        fs::remove(path);
+        fs::remove(copy);
+    }
+    fs::path a = TempSibling(root_ / std::string(255, 'x'));
+    EXPECT_LE(a.filename().string().size(), 255u);
+    EXPECT_EQ(a.filename().string().front(), '.');
 }
 
 TEST_F(FileSystemTest, TempSibling) {

@@ -130,6 +130,11 @@ TEST_P(FtpTest, BinaryTransfersAreByteIdentical) {
 
     ASSERT_TRUE(client_.Get(remote, local() / "back.bin")) << client_.LastReply();
     EXPECT_EQ(ReadFile(local() / "back.bin"), bytes);
+    // The longest local name the file system takes still gets its
+    // temporary file.
+    const std::string longName = std::string(251, 'L') + ".bin";
+    ASSERT_TRUE(client_.Get(remote, local() / longName)) << client_.LastReply();
+    EXPECT_EQ(ReadFile(local() / longName), bytes);
 
     // Names relative to the current folder may hold folders.
     ASSERT_TRUE(client_.Put(local() / "data.bin", "sub/copy.bin"));
@@ -199,6 +204,18 @@ TEST_P(FtpTest, FailedGetKeepsTheLocalFile) {
         EXPECT_FALSE(client_.Put(local() / "keep.ini", bad)) << bad;
         EXPECT_EQ(client_.LastReplyCode(), 0);
     }
+}
+
+TEST_P(FtpTest, ProgramsStartedMeanwhileInheritNoConnection) {
+    // A program started while connected (a hang-up command) must not hold
+    // the control connection open after Quit.
+    ConnectOrFail();
+    WriteFile(local() / "f.raw", "data");
+    ASSERT_TRUE(client_.Put(local() / "f.raw", "f.raw"));
+    const std::string fds = DescriptorsOfAChild(local());
+    EXPECT_NE(fds.find("/dev/null"), std::string::npos) << fds;
+    EXPECT_EQ(fds.find("socket:"), std::string::npos) << fds;
+    EXPECT_EQ(fds.find("pipe:"), std::string::npos) << fds;
 }
 
 TEST_P(FtpTest, DroppedConnectionFailsCleanly) {

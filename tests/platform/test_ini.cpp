@@ -433,6 +433,19 @@ TEST_F(IniFileTest, Utf16FileWithLfLineEnds) {
     EXPECT_EQ(Get(), Utf16(u"[A]\r\nk=v\r\nj=w\r\n"));
 }
 
+TEST_F(IniFileTest, Utf16FileWhoseTextStartsWithAByteOrderMark) {
+    // A second mark after the file's own (text written with U+FEFF at its
+    // start) is part of the first line; the other lines keep their bytes.
+    Put(Utf16(u"\uFEFF; head\r\n[A]\r\nk=1\r\n[B]\r\nz=2\r\n"));
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("A", "k"), "1");
+    EXPECT_EQ(ini.ReadString("B", "z"), "2");
+    ASSERT_TRUE(ini.WriteString("A", "j", "3"));
+    EXPECT_EQ(Get(), Utf16(u"\uFEFF; head\r\n[A]\r\nk=1\r\nj=3\r\n[B]\r\nz=2\r\n"));
+    ASSERT_TRUE(ini.DeleteKey("B", "z"));
+    EXPECT_EQ(Get(), Utf16(u"\uFEFF; head\r\n[A]\r\nk=1\r\nj=3\r\n[B]\r\n"));
+}
+
 TEST_F(IniFileTest, NewFileAsUtf16) {
     IniFile ini(path_);
     ini.SetCreateAsUtf16(true);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +105,22 @@ TEST(Process, StandardStreamsCanBeRedirected) {
     close(fds[0]);
     EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "hello\n");
     EXPECT_TRUE(process.Wait(kLongWait));
+}
+
+TEST(Process, TheChildGetsOnlyItsStandardStreams) {
+    // Descriptors this program opened without close-on-exec stay here.
+    TempFolder temp("fds");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    const std::string listing = DescriptorsOfAChild(temp.Path());
+    close(fds[0]);
+    close(fds[1]);
+    close(socket);
+    EXPECT_NE(listing.find("/dev/null"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("pipe:"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("socket:"), std::string::npos) << listing;
 }
 
 TEST(Process, ProgramsThatCannotStartFail) {

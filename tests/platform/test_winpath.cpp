@@ -108,6 +108,25 @@ TEST_F(WinPathTest, FromWindowsPathAbsoluteForms) {
     EXPECT_EQ(FromWindowsPath("Q:\\x\\y.txt"), fs::path("/nonexistent-drive-Q/x/y.txt"));
 }
 
+TEST_F(WinPathTest, FromWindowsPathNeverClimbsAboveTheDriveRoot) {
+    std::string spec = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string();
+    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    // On Windows ".." at the root of a drive stays at the root.
+    const struct {
+        const char* windows;
+        fs::path linux;
+    } cases[] = {
+        {"C:\\..", root_ / "c"},
+        {"C:\\..\\..\\etc\\passwd", root_ / "c" / "etc" / "passwd"},
+        {"C:\\a\\..\\..\\b", root_ / "c" / "b"},
+        {"D:/../d2/x", root_ / "d" / "d2" / "x"},
+        {"C:..\\x", root_ / "c" / "x"},
+        {"\\..\\..\\x", root_ / "c" / "x"},
+        {"C:\\a\\b\\..\\c", root_ / "c" / "a" / "c"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FromWindowsPath(c.windows), c.linux) << c.windows;
+}
+
 TEST_F(WinPathTest, FromWindowsPathKeepsALinuxPathUnderADriveFolder) {
     std::string spec = "C=" + (root_ / "c").string();
     ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
