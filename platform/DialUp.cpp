@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -94,6 +95,8 @@ void Forget(const std::string& name) {
     if (it != g_connections.end()) g_connections.erase(it);
 }
 
+std::atomic<std::chrono::milliseconds> g_hangUpTimeLimit{std::chrono::seconds(30)};
+
 bool RunHangUpCommand(const std::string& name) {
     const std::string command = Setting("PALLIX_HANGUP_COMMAND");
     if (command.empty()) return false;
@@ -102,7 +105,12 @@ bool RunHangUpCommand(const std::string& name) {
     options.program = command;
     options.args = {name};
     if (!process.Start(options)) return false;
-    while (!process.Wait(std::chrono::seconds(1))) {
+    if (!process.Wait(g_hangUpTimeLimit.load())) {
+        // A hang-up that does not end must not hold up its caller (the
+        // uploader's watchdog hangs up from here).
+        process.Terminate();
+        process.Wait(std::chrono::seconds(5));
+        return false;
     }
     return process.ExitCode() == 0;
 }
@@ -189,6 +197,8 @@ int Dial(const std::string& number, const std::string& user, const std::string& 
     g_connections.push_back(name);
     return 0;
 }
+
+void SetHangUpTimeLimit(std::chrono::milliseconds limit) { g_hangUpTimeLimit = limit; }
 
 bool HangUp(DialConnection& connection) {
     if (!connection.connected) return true;

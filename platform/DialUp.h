@@ -11,6 +11,7 @@
 // denied); 1 gives 651; 128 and above (an end by a signal) 631. A dial
 // command that cannot be started gives 623.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ struct DialConnection {
 // Returns 0 on success, else a remote-access error code.
 int Dial(const std::string& number, const std::string& user, const std::string& password,
          DialConnection& out);
-// Hangs up one connection this program made.
+// Hangs up one connection this program made. A hang-up command that has
+// not ended within the time limit (30 s) is ended and the hang-up fails.
 bool HangUp(DialConnection& connection);
+void SetHangUpTimeLimit(std::chrono::milliseconds limit);
 // Hangs up every connection this program made and still holds, and stops a
 // dial under way (which then fails with 631). 0 on success, else the code
 // of the first hang-up that failed.

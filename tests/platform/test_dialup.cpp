@@ -51,6 +51,18 @@ TEST_F(DialUpTest, DialGivesSecretsOnStandardInputAndHangsUpByName) {
     EXPECT_EQ(ReadFile(temp_ / "hungup.txt"), "link-555 0100|1\n");
 }
 
+TEST_F(DialUpTest, HangUpThatNeverEndsFailsWithinItsTimeLimit) {
+    DialConnection connection;
+    ASSERT_EQ(Dial("3", "u", "p", connection), 0);
+    const auto stuck = WriteScript(temp_ / "stuck.sh", "exec sleep 600\n");
+    ScopedEnv stuckEnv("PALLIX_HANGUP_COMMAND", stuck.string());
+    SetHangUpTimeLimit(std::chrono::milliseconds(200));
+    const bool hungUp = HangUp(connection);
+    SetHangUpTimeLimit(std::chrono::seconds(30));
+    EXPECT_FALSE(hungUp);
+    EXPECT_TRUE(connection.connected) << "a failed hang-up keeps the connection on record";
+}
+
 TEST_F(DialUpTest, HangUpAllEndsEveryConnection) {
     DialConnection first;
     DialConnection second;
