@@ -89,7 +89,7 @@ public:
         o.env = std::move(env);
         o.env.emplace("PALLIX_EOD_FAST_TIMING", std::to_string(kFastReplyMs));  // unless the test sets its own
         o.env["PALLIX_WINDIR"] = (root_ / "Windows").string();
-        o.env["PALLIX_DRIVES"] = "C=" + (root_ / "drive_c").string();
+        o.env.emplace("PALLIX_DRIVES", "C=" + (root_ / "drive_c").string());  // unless the test maps its own
         Process p;
         if (!p.Start(o))
             return -1000;
