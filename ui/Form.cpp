@@ -182,16 +182,33 @@ void Form::Hide() {
     if (hadKeyboard) ReturnKeyboardToMainForm();
 }
 
-void Form::ReturnKeyboardToMainForm() const {
-    Form* main = Application::MainForm();
-    if (main == nullptr || main == this || !main->Visible() || !main->window_->isWindow()) return;
-    if (QApplication::activeModalWidget() != nullptr) return;
-    main->window_->activateWindow();
-    QWidget* last = main->window_->focusWidget();
+namespace {
+// Activates a top-level window and puts the keyboard back on the control
+// that last had it there (the window itself when that one cannot take it).
+void GiveKeyboardTo(QWidget* window) {
+    window->activateWindow();
+    QWidget* last = window->focusWidget();
     if (last != nullptr && last->isVisible() && last->isEnabled())
         last->setFocus(Qt::ActiveWindowFocusReason);
     else
-        main->window_->setFocus(Qt::ActiveWindowFocusReason);
+        window->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void GiveKeyboardToMainForm(const Form* leaving) {
+    Form* main = Application::MainForm();
+    if (main == nullptr || main == leaving || !main->Visible() || !main->Window()->isWindow()) return;
+    if (QApplication::activeModalWidget() != nullptr) return;
+    GiveKeyboardTo(main->Window());
+}
+}  // namespace
+
+void Form::ReturnKeyboardToMainForm() const { GiveKeyboardToMainForm(this); }
+
+void Form::ReturnKeyboardAfterDialog(QWidget* previous) {
+    if (previous != nullptr && previous->isWindow() && previous->isVisible())
+        GiveKeyboardTo(previous);
+    else
+        GiveKeyboardToMainForm(nullptr);
 }
 bool Form::Enabled() const { return window_->isEnabled(); }
 void Form::SetEnabled(bool enabled) { window_->setEnabled(enabled); }

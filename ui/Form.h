@@ -68,6 +68,11 @@ public:
     void SetEnabled(bool enabled);
     void SetFocus();
     void BringToFront();
+    // After a dialog of its own closes (a question of the modal service):
+    // the keyboard goes back to `previous`, the window that was active
+    // before it, or to the main form when that one is gone. Without a
+    // window manager nobody else does, and the function keys would be lost.
+    static void ReturnKeyboardAfterDialog(QWidget* previous);
 
     // Makes this form a child of `host` at left, top of its client area, as
     // pages are docked into the main window.

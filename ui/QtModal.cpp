@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <utility>
@@ -127,6 +128,15 @@ QString QtFileFilter(std::u16string_view filter) {
 void QtModalService::SetAppMessageBoxRenderer(AppBoxRenderer renderer) { Renderer() = std::move(renderer); }
 
 ModalAnswer QtModalService::Ask(const ModalRequest& request) {
+    // The window that has the keyboard now gets it back once the dialog
+    // has gone: its function keys and typing go on without a click.
+    const QPointer<QWidget> previous = QApplication::activeWindow();
+    const ModalAnswer answer = AskDialog(request);
+    Form::ReturnKeyboardAfterDialog(previous.data());
+    return answer;
+}
+
+ModalAnswer QtModalService::AskDialog(const ModalRequest& request) {
     ModalAnswer answer;
     const QString folder = QString::fromStdString(request.initialFolder.string());
     switch (request.kind) {

@@ -20,6 +20,9 @@ public:
     // AppOk, AppUnanswered). Empty restores the stand-in.
     using AppBoxRenderer = std::function<int(const ModalRequest&)>;
     static void SetAppMessageBoxRenderer(AppBoxRenderer renderer);
+
+private:
+    static ModalAnswer AskDialog(const ModalRequest& request);
 };
 
 // Converts a Windows file filter ("CSV files (*.csv)|*.csv|All|*.*") to

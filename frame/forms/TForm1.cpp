@@ -217,6 +217,7 @@ void TForm1::BuildMenus() {
         item->OnClick = [this, index] { CurrencySelect(index); };
         CurrencyItems.push_back(std::move(item));
     }
+    for (int i : {4, 5}) CurrencyItems[static_cast<std::size_t>(i)]->SetVisible(false);  // settings file only
     int group = 10;
     for (Item* item : {&MoDayYear1, &DayMoYear1, &YearMoDay1}) {
         item->GroupIndex = group++;
@@ -502,6 +503,7 @@ void TForm1::FormPaint() {
     Forecast.SetCaption(Msg(260));
     UpdateTitle();
     SetLanguageMarks();
+    SetCurrencyMarks();
     Main().SetWarmerCopySelected(false);
 }
 
@@ -821,14 +823,18 @@ void TForm1::SelectLanguage(int16_t position) {
     SetLanguageMarks();
 }
 
+void TForm1::SetCurrencyMarks() {
+    const auto checked = static_cast<std::size_t>(CurrencyMenuItem(Main().GetCurrencyIndex()));
+    for (std::size_t i = 0; i < CurrencyItems.size(); ++i) CurrencyItems[i]->SetChecked(i == checked);
+}
+
 void TForm1::CurrencySelect(int16_t position) {
     if (!Gate()) {
-        CurrencyItems[static_cast<std::size_t>(position)]->SetChecked(false);
-        CurrencyItems[static_cast<std::size_t>(CurrencyMenuItem(Main().GetCurrencyIndex()))]->SetChecked(true);
+        SetCurrencyMarks();
         return;
     }
     ApplyCurrency(position);
-    CurrencyItems[static_cast<std::size_t>(position)]->SetChecked(true);
+    SetCurrencyMarks();
     if (hooks.applyLanguage) hooks.applyLanguage();
     ReshowCurrentPage();
     SaveAllSettings();

@@ -263,6 +263,8 @@ public:
     void SelectLanguage(int16_t position);
     void SetLanguageMarks();
     void CurrencySelect(int16_t position);
+    // The Currency menu shows the applied currency's item checked, and only it.
+    void SetCurrencyMarks();
     void FormatDate(int groupIndex);
     void FormatHour(int groupIndex);
     void TempaUnits1Click(int position);

@@ -8,8 +8,11 @@
 #include <fstream>
 
 #include "frame/LangTrans.h"
+#include "frame/forms/InstallationPassword.h"
 #include "platform/IniFile.h"
 #include "tests/frame/test_mainwindow_support.h"
+#include "tests/ui/KeyboardTestSupport.h"
+#include "ui/Application.h"
 
 namespace pallix::test {
 namespace {
@@ -180,6 +183,79 @@ TEST_F(PosFolderDialogTest, AnInaccessibleDriveKeepsThePreviousOne) {
     ASSERT_EQ(modal_->Asked().size(), 1u);
     EXPECT_EQ(modal_->Asked()[0].caption, u"Information");
 }
+
+// The currency is chosen behind the password dialog; once it has gone the
+// function keys switch the page again without a click first.
+TEST_F(MainWindowTest, FunctionKeysSwitchThePageAfterACurrencyChange) {
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", Folder() / "PCPallixDefaults.ini"));
+    Start();
+    {
+        int argc = 0;
+        Application application(argc, nullptr);  // the real dialogs
+        application.SetMainForm(*main_);
+        main_->SetFocus();
+        QCoreApplication::processEvents();
+        if (QApplication::activeWindow() != main_->Window()) GTEST_SKIP() << "this platform does not activate windows";
+        test::DialogTypist typist(QStringLiteral("quorb"));
+        main_->CurrencyItems[2]->Click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(MainWindowSettings().GetCurrencyIndex(), 2);
+        EXPECT_TRUE(test::PressKeyWhereTheKeyboardIs(Qt::Key_F4));
+        EXPECT_EQ(main_->TabControl1.TabIndex(), 2);
+        EXPECT_EQ(main_->CurrentPage, &halfHour_);
+        // Once unlocked no dialog comes, and the keys stay with the window.
+        main_->CurrencyItems[0]->Click();
+        EXPECT_TRUE(test::PressKeyWhereTheKeyboardIs(Qt::Key_F3));
+        EXPECT_EQ(main_->TabControl1.TabIndex(), 1);
+    }
+    SetModalService(modal_.get());
+}
+
+struct StoredCurrency {
+    const char* stored;  // nullptr: no [Currency] Setting yet
+    std::size_t checked;
+};
+void PrintTo(const StoredCurrency& c, std::ostream* os) { *os << "stored " << (c.stored != nullptr ? c.stored : "none"); }
+
+class CurrencyMarkTest : public MainWindowTest, public ::testing::WithParamInterface<StoredCurrency> {
+protected:
+    // The one checked item of the Currency menu (-1: none, -2: several).
+    int CheckedCurrency() const {
+        int found = -1;
+        for (std::size_t i = 0; i < main_->CurrencyItems.size(); ++i)
+            if (main_->CurrencyItems[i]->Checked()) found = found == -1 ? static_cast<int>(i) : -2;
+        return found;
+    }
+};
+
+// The stored currency's item is checked from the first paint on, stays
+// checked when the password is refused and moves with an accepted choice.
+TEST_P(CurrencyMarkTest, MenuShowsTheStoredCurrency) {
+    const StoredCurrency c = GetParam();
+    if (c.stored != nullptr) IniFile(Ini()).WriteString("Currency", "Setting", c.stored);
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", Folder() / "PCPallixDefaults.ini"));
+    Start();
+    const int stored = static_cast<int>(c.checked);
+    EXPECT_EQ(CheckedCurrency(), stored);
+
+    modal_->Expect(ModalKind::Password, u"", IDCANCEL);
+    main_->CurrencyItems[7]->Click();
+    EXPECT_EQ(CheckedCurrency(), stored);
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"QUORB").Expect(ModalKind::MessageBox, u"Check Password", IDOK);
+    main_->CurrencyItems[7]->Click();
+    EXPECT_EQ(CheckedCurrency(), stored);
+
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    main_->CurrencyItems[7]->Click();
+    EXPECT_EQ(CheckedCurrency(), 7);
+    main_->Paint();
+    EXPECT_EQ(CheckedCurrency(), 7);
+    EXPECT_EQ(modal_->Pending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredIndexes, CurrencyMarkTest,
+                         ::testing::Values(StoredCurrency{nullptr, 0}, StoredCurrency{"2", 2},
+                                           StoredCurrency{"64", 64}, StoredCurrency{"98", 0}));
 
 }  // namespace
 }  // namespace pallix::test

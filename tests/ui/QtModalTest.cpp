@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <string>
 #include <vector>
 
+#include "ui/Application.h"
+#include "ui/Form.h"
+#include "tests/ui/KeyboardTestSupport.h"
 #include "ui/QtModal.h"
 
 namespace pallix {
@@ -35,6 +40,40 @@ TEST(QtModal, AppMessageBoxGoesToTheRegisteredRenderer) {
     EXPECT_EQ(service.Ask(request).code, AppCancel);
     EXPECT_EQ(seen, request.text);
     QtModalService::SetAppMessageBoxRenderer(nullptr);
+}
+
+// Once the password dialog has gone, the window that had the keyboard before
+// it has it again: a function key goes to it at once, no click needed.
+TEST(QtModal, KeyboardGoesBackToTheWindowThatHadItBeforeTheDialog) {
+    int argc = 0;
+    Application application(argc, nullptr);
+    Form main;
+    Form other;
+    application.SetMainForm(main);
+    std::string keys;
+    main.OnKeyDown = [&](uint16_t& key, unsigned) { keys += "main" + std::to_string(key) + ";"; };
+    other.OnKeyDown = [&](uint16_t& key, unsigned) { keys += "other" + std::to_string(key) + ";"; };
+    main.Show();
+    for (Form* before : {&main, &other}) {
+        SCOPED_TRACE(before == &main ? "main form" : "another window");
+        keys.clear();
+        if (before == &other) other.Show();
+        before->SetFocus();
+        QCoreApplication::processEvents();
+        if (QApplication::activeWindow() != before->Window()) GTEST_SKIP() << "this platform does not activate windows";
+
+        test::DialogTypist typist(QStringLiteral("quorb"));
+        ModalRequest request;
+        request.kind = ModalKind::Password;
+        const ModalAnswer answer = Modal().Ask(request);
+        EXPECT_EQ(answer.code, IDOK);
+        EXPECT_EQ(answer.text, u"quorb");
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(QApplication::activeWindow(), before->Window());
+        EXPECT_TRUE(test::PressKeyWhereTheKeyboardIs(Qt::Key_F4));
+        EXPECT_EQ(keys, (before == &main ? "main115;" : "other115;"));
+    }
 }
 
 }  // namespace
