@@ -91,8 +91,8 @@ TEST_F(WinPathTest, DriveCStaysMappedWhenTheListLeavesItOut) {
 }
 
 TEST_F(WinPathTest, FromWindowsPathAbsoluteForms) {
-    std::string spec = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string();
-    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    std::string driveMap = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string();
+    ScopedEnv drives("PALLIX_DRIVES", driveMap.c_str());
     // A trailing backslash is dropped: the result names the folder.
     EXPECT_EQ(FromWindowsPath("C:\\POSDataForXWC\\"), root_ / "c" / "POSDataForXWC");
     EXPECT_EQ(FromWindowsPath("C:\\POSDataForXWC\\file.csv"), root_ / "c" / "POSDataForXWC" / "file.csv");
@@ -109,8 +109,8 @@ TEST_F(WinPathTest, FromWindowsPathAbsoluteForms) {
 }
 
 TEST_F(WinPathTest, FromWindowsPathNeverClimbsAboveTheDriveRoot) {
-    std::string spec = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string();
-    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    std::string driveMap = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string();
+    ScopedEnv drives("PALLIX_DRIVES", driveMap.c_str());
     // On Windows ".." at the root of a drive stays at the root.
     const struct {
         const char* windows;
@@ -128,8 +128,8 @@ TEST_F(WinPathTest, FromWindowsPathNeverClimbsAboveTheDriveRoot) {
 }
 
 TEST_F(WinPathTest, FromWindowsPathKeepsALinuxPathUnderADriveFolder) {
-    std::string spec = "C=" + (root_ / "c").string();
-    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    std::string driveMap = "C=" + (root_ / "c").string();
+    ScopedEnv drives("PALLIX_DRIVES", driveMap.c_str());
     fs::path already = root_ / "c" / "data" / "x.ini";
     EXPECT_EQ(FromWindowsPath(already.string()), already);
     EXPECT_EQ(FromWindowsPath(FromWindowsPath("C:\\data\\x.ini").string()), already);
@@ -142,8 +142,8 @@ TEST_F(WinPathTest, FromWindowsPathRelative) {
 }
 
 TEST_F(WinPathTest, FromWindowsPathResolvesCase) {
-    std::string spec = "C=" + (root_ / "c").string();
-    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    std::string driveMap = "C=" + (root_ / "c").string();
+    ScopedEnv drives("PALLIX_DRIVES", driveMap.c_str());
     Touch(root_ / "c" / "POSDataForXWC" / "Kitchen.CSV");
     EXPECT_EQ(FromWindowsPath("c:\\posdataforxwc\\KITCHEN.csv"), root_ / "c" / "POSDataForXWC" / "Kitchen.CSV");
     // A new file keeps the name as written, inside the existing folder.
@@ -151,8 +151,8 @@ TEST_F(WinPathTest, FromWindowsPathResolvesCase) {
 }
 
 TEST_F(WinPathTest, ToWindowsPath) {
-    std::string spec = "C=" + (root_ / "c").string() + ";D=" + (root_ / "c" / "mnt" / "d").string();
-    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    std::string driveMap = "C=" + (root_ / "c").string() + ";D=" + (root_ / "c" / "mnt" / "d").string();
+    ScopedEnv drives("PALLIX_DRIVES", driveMap.c_str());
     EXPECT_EQ(ToWindowsPath(root_ / "c" / "POSDataForXWC" / "a.csv"), "C:\\POSDataForXWC\\a.csv");
     EXPECT_EQ(ToWindowsPath(root_ / "c" / "POSDataForXWC/"), "C:\\POSDataForXWC\\");
     EXPECT_EQ(ToWindowsPath(root_ / "c"), "C:\\");
@@ -169,14 +169,14 @@ TEST_F(WinPathTest, JoinWindows) {
     EXPECT_EQ(JoinWindows(root_, "Data\\Inbox"), root_ / "Data" / "Inbox");
     fs::create_directories(root_ / "DATA");
     EXPECT_EQ(JoinWindows(root_, "data\\Inbox"), root_ / "DATA" / "Inbox");
-    std::string spec = "C=" + (root_ / "c").string();
-    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    std::string driveMap = "C=" + (root_ / "c").string();
+    ScopedEnv drives("PALLIX_DRIVES", driveMap.c_str());
     EXPECT_EQ(JoinWindows(root_, "C:\\abs"), root_ / "c" / "abs");
 }
 
 TEST_F(WinPathTest, WindowsFolder) {
-    std::string spec = "C=" + (root_ / "c").string();
-    ScopedEnv drives("PALLIX_DRIVES", spec.c_str());
+    std::string driveMap = "C=" + (root_ / "c").string();
+    ScopedEnv drives("PALLIX_DRIVES", driveMap.c_str());
     {
         ScopedEnv windir("PALLIX_WINDIR", nullptr);
         EXPECT_EQ(WindowsFolder(), root_ / "c" / "Windows");
