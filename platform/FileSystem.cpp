@@ -413,12 +413,15 @@ fs::path TempSibling(const fs::path& path) {
     auto nonce = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::string tail = ".~pallix-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter.fetch_add(1)) +
                        "-" + std::to_string(nonce % 1000000007ULL);
-    // A long name is cut so the temporary name stays within the file
-    // system's limit (NAME_MAX bytes); the tail alone keeps it unique.
+    // The tail alone keeps a cut name unique.
+    return HiddenSibling(path, tail);
+}
+
+fs::path HiddenSibling(const fs::path& path, std::string_view tail) {
     std::string base = path.filename().string();
-    constexpr std::size_t kNameMax = 255;
+    constexpr std::size_t kNameMax = 255;  // NAME_MAX
     if (1 + base.size() + tail.size() > kNameMax) base.resize(kNameMax - 1 - tail.size());
-    return path.parent_path() / ("." + base + tail);
+    return path.parent_path() / ("." + base + std::string(tail));
 }
 
 }  // namespace pallix

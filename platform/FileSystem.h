@@ -57,5 +57,8 @@ bool AppendToFile(const fs::path& path, std::string_view bytes);
 // A temporary file name beside `path` for an atomic replace: hidden
 // (".<name>.~pallix-<pid>-<n>-<nonce>"), so no "*.ext" pattern of the target matches it.
 fs::path TempSibling(const fs::path& path);
+// "." + the name of `path` + `tail`, beside it: hidden from FindFiles, and
+// the name cut so the whole stays within the file system's 255-byte limit.
+fs::path HiddenSibling(const fs::path& path, std::string_view tail);
 
 }  // namespace pallix

@@ -1,5 +1,7 @@
 #include "platform/FtpClient.h"
 
+#include "platform/FileSystem.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -406,13 +408,8 @@ bool FtpClient::Get(const std::string& remoteName, const std::filesystem::path& 
     // The file comes into a temporary file beside `local`, which takes its
     // place only when all of it arrived.
     const std::filesystem::path folder = local.has_parent_path() ? local.parent_path() : ".";
-    // Hidden from FindFiles as a write in progress, and cut so it stays
-    // within the file system's name limit.
-    std::string base = local.filename().string();
-    const std::string tail = ".~pallix-partXXXXXX";
-    constexpr size_t kNameMax = 255;
-    if (1 + base.size() + tail.size() > kNameMax) base.resize(kNameMax - 1 - tail.size());
-    std::string pattern = (folder / ("." + base + tail)).string();
+    // Hidden from FindFiles as a write in progress.
+    std::string pattern = HiddenSibling(folder / local.filename(), ".~pallix-partXXXXXX").string();
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         impl_->Fail("Cannot create a file in " + folder.string() + ": " + std::strerror(errno));
