@@ -1,7 +1,6 @@
 #include "planning/MgrScheduleModel.h"
 
 #include "frame/MainSettings.h"
-#include "planning/ProfileText.h"
 #include "planning/TimeText.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -86,23 +85,23 @@ bool WeekdayFromKey(std::string_view key, int& weekday)
 
 bool TwelveHourClock() { return MainWindowSettings().GetTimeFormat(); }
 
-void WriteWeekdaySections(ProfileText& file, const std::array<StoreHoursDay, 7>& hours)
+void WriteWeekdaySections(IniFile::Editor& file, const std::array<StoreHoursDay, 7>& hours)
 {
     const auto& keys = MgrScheduleModel::WeekdayKeys();
     for (int wd = 0; wd < 7; ++wd) {
         const StoreHoursDay& h = hours[static_cast<std::size_t>(wd)];
-        file.Set(kOpenTimes, keys[static_cast<std::size_t>(wd)], std::to_string(h.OpenTime));
-        file.Set(kCloseTimes, keys[static_cast<std::size_t>(wd)], std::to_string(h.CloseTime));
-        file.Set(kDPChangeTime, keys[static_cast<std::size_t>(wd)], std::to_string(h.DPChangeTime));
-        file.Set(kDPChangeChecked, keys[static_cast<std::size_t>(wd)], std::to_string(h.DPChangeChecked));
-        file.Set(kStoreClosed, keys[static_cast<std::size_t>(wd)], std::to_string(h.StoreClosed));
+        file.WriteString(kOpenTimes, keys[static_cast<std::size_t>(wd)], std::to_string(h.OpenTime));
+        file.WriteString(kCloseTimes, keys[static_cast<std::size_t>(wd)], std::to_string(h.CloseTime));
+        file.WriteString(kDPChangeTime, keys[static_cast<std::size_t>(wd)], std::to_string(h.DPChangeTime));
+        file.WriteString(kDPChangeChecked, keys[static_cast<std::size_t>(wd)], std::to_string(h.DPChangeChecked));
+        file.WriteString(kStoreClosed, keys[static_cast<std::size_t>(wd)], std::to_string(h.StoreClosed));
     }
 }
 
-void WriteManagerNames(ProfileText& file, const MgrScheduleModel& model)
+void WriteManagerNames(IniFile::Editor& file, const MgrScheduleModel& model)
 {
     for (int i = 0; i < MgrScheduleModel::kNames && !model.GetManagerName(i).empty(); ++i)
-        file.Set(kManagerNames, NameKey(i + 1), model.GetManagerName(i));
+        file.WriteString(kManagerNames, NameKey(i + 1), model.GetManagerName(i));
 }
 
 }  // namespace
@@ -304,64 +303,58 @@ bool MgrScheduleModel::LoadLaborCfg()
 
 bool MgrScheduleModel::SaveLaborCfg()
 {
-    const std::filesystem::path path = LaborCfgPath();
-    ProfileText file;
-    if (!file.Load(path))
-        return false;
-    for (int d = 0; d < kDays; ++d) {
-        const m_DS2& day = days_[static_cast<std::size_t>(d)];
-        if (day.DateKey.empty())
-            continue;  // the window has not been laid out yet
-        char count[16];
-        std::snprintf(count, sizeof count, "%hd", day.Count);
-        file.Set(day.DateKey, "Count", count);
-        file.Set(day.DateKey, "Forecast", day.ForecastName);
-        // Named rows are written one after the other from row 1, wherever
-        // they stand among the six; the row keys after them are removed so
-        // that rows deleted since the last save do not come back.
-        int written = 0;
-        if (day.Count != 0) {
-            for (const m_DS1& row : day.Rows) {
-                if (row.Name.empty())
-                    continue;
-                ++written;
-                const bool today = d == kToday;
-                const int start = (today && row.StartLabel == kOpenLabel) ? todayOpen_ : row.StartMinutes;
-                const int end = (today && row.EndLabel == kCloseLabel) ? todayClose_ : row.EndMinutes;
-                file.Set(day.DateKey, RowKey(written, 'a'), row.Name);
-                file.Set(day.DateKey, RowKey(written, 'b'), Pair(row.StartLabel, row.EndLabel));
-                file.Set(day.DateKey, RowKey(written, 'c'), Pair(std::to_string(start), std::to_string(end)));
+    IniFile labour(LaborCfgPath());
+    return labour.Edit([this](IniFile::Editor& file) {
+        for (int d = 0; d < kDays; ++d) {
+            const m_DS2& day = days_[static_cast<std::size_t>(d)];
+            if (day.DateKey.empty())
+                continue;  // the window has not been laid out yet
+            char count[16];
+            std::snprintf(count, sizeof count, "%hd", day.Count);
+            file.WriteString(day.DateKey, "Count", count);
+            file.WriteString(day.DateKey, "Forecast", day.ForecastName);
+            // Named rows are written one after the other from row 1, wherever
+            // they stand among the six; the row keys after them are removed so
+            // that rows deleted since the last save do not come back.
+            int written = 0;
+            if (day.Count != 0) {
+                for (const m_DS1& row : day.Rows) {
+                    if (row.Name.empty())
+                        continue;
+                    ++written;
+                    const bool today = d == kToday;
+                    const int start = (today && row.StartLabel == kOpenLabel) ? todayOpen_ : row.StartMinutes;
+                    const int end = (today && row.EndLabel == kCloseLabel) ? todayClose_ : row.EndMinutes;
+                    file.WriteString(day.DateKey, RowKey(written, 'a'), row.Name);
+                    file.WriteString(day.DateKey, RowKey(written, 'b'), Pair(row.StartLabel, row.EndLabel));
+                    file.WriteString(day.DateKey, RowKey(written, 'c'), Pair(std::to_string(start), std::to_string(end)));
+                }
             }
+            for (int r = written + 1; r <= kRows; ++r)
+                for (char letter : {'a', 'b', 'c'})
+                    file.DeleteKey(day.DateKey, RowKey(r, letter));
         }
-        for (int r = written + 1; r <= kRows; ++r)
-            for (char letter : {'a', 'b', 'c'})
-                file.DeleteKey(day.DateKey, RowKey(r, letter));
-    }
-    WriteManagerNames(file, *this);
-    WriteWeekdaySections(file, StoreHours);
-    return file.Save(path);
+        WriteManagerNames(file, *this);
+        WriteWeekdaySections(file, StoreHours);
+    });
 }
 
-bool MgrScheduleModel::EditExistingFile(const std::function<void(ProfileText&)>& edit) const
+bool MgrScheduleModel::EditExistingFile(const std::function<void(IniFile::Editor&)>& edit) const
 {
     const std::filesystem::path path = LaborCfgPath();
     if (!FileExists(path))
         return true;
-    ProfileText file;
-    if (!file.Load(path))
-        return false;
-    edit(file);
-    return file.Save(path);
+    return IniFile(path).Edit(edit);
 }
 
 bool MgrScheduleModel::SaveStoreHours()
 {
-    return EditExistingFile([this](ProfileText& file) { WriteWeekdaySections(file, StoreHours); });
+    return EditExistingFile([this](IniFile::Editor& file) { WriteWeekdaySections(file, StoreHours); });
 }
 
 bool MgrScheduleModel::SaveManagerNames()
 {
-    return EditExistingFile([this](ProfileText& file) {
+    return EditExistingFile([this](IniFile::Editor& file) {
         file.DeleteSection(kManagerNames);
         WriteManagerNames(file, *this);
     });

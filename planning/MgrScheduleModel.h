@@ -6,6 +6,7 @@
 // hours and manager names dialogs, the plan send and the forecast model all
 // work on the one instance returned by Schedule().
 
+#include "platform/IniFile.h"
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +16,6 @@
 
 namespace pallix {
 
-class ProfileText;
 
 struct StoreHoursDay {
     std::int16_t OpenTime = 360;       // minutes after midnight
@@ -136,7 +136,7 @@ private:
     m_DS1& MutRow(int day, int row);
     void SetTodayHoursFromClock();
     // Loads the file, applies `edit` and saves it; nothing when it is missing.
-    bool EditExistingFile(const std::function<void(ProfileText&)>& edit) const;
+    bool EditExistingFile(const std::function<void(IniFile::Editor&)>& edit) const;
 
     std::array<m_DS2, kDays> days_{};
     std::int16_t todayOpen_ = 0;

@@ -243,38 +243,35 @@ std::optional<std::u16string> Lookup(const std::filesystem::path& path, std::u16
 
 }  // namespace
 
-// The shared write path of WriteString and WriteStringW.
-static bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool ownerOnly,
-                       std::u16string_view sectionIn, std::u16string_view keyIn, std::u16string_view valueIn) {
+namespace {
+
+Line MakeLine(std::u16string text) {
+    Line line;
+    line.text = std::move(text);
+    line.changed = true;
+    Classify(line);
+    return line;
+}
+
+// The document-level changes shared by the single-key calls and Edit. Each
+// returns whether the document changed; SetValue gives nothing for a name
+// the profile functions refuse.
+std::optional<bool> SetValue(Document& doc, std::u16string_view sectionIn, std::u16string_view keyIn,
+                             std::u16string_view valueIn) {
     std::u16string section(Trim(sectionIn));
     std::u16string key(Trim(keyIn));
-    if (section.empty() || key.empty()) return false;
+    if (section.empty() || key.empty()) return std::nullopt;
     std::u16string_view value = valueIn;
     while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);  // as WritePrivateProfileString
 
-    std::lock_guard lock(g_writeMutex);
-    auto loaded = Load(path);
-    if (!loaded) return false;
-    Document& doc = *loaded;
-    bool created = !doc.exists;
-    if (created) doc.encoding = createUtf16 ? Encoding::Utf16Le : Encoding::Ansi;
-
-    auto makeLine = [](std::u16string text) {
-        Line line;
-        line.text = std::move(text);
-        line.changed = true;
-        Classify(line);
-        return line;
-    };
-
     auto header = FindSection(doc, section);
     if (!header) {
-        doc.lines.push_back(makeLine(u"[" + section + u"]"));
-        doc.lines.push_back(makeLine(key + u"=" + std::u16string(value)));
+        doc.lines.push_back(MakeLine(u"[" + section + u"]"));
+        doc.lines.push_back(MakeLine(key + u"=" + std::u16string(value)));
     } else if (auto at = FindKey(doc, section, key)) {
         Line& line = doc.lines[*at];
-        if (line.value && *line.value == value) return true;  // no change needed
-        line = makeLine(line.name + u"=" + std::u16string(value));  // the existing name keeps its case
+        if (line.value && *line.value == value) return false;  // no change needed
+        line = MakeLine(line.name + u"=" + std::u16string(value));  // the existing name keeps its case
     } else {
         // After the section's last line that is neither blank nor a comment.
         std::size_t end = SectionEnd(doc, *header);
@@ -283,10 +280,69 @@ static bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool
             if (doc.lines[i].kind == LineKind::Key) after = i;
         }
         doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(after + 1),
-                         makeLine(key + u"=" + std::u16string(value)));
+                         MakeLine(key + u"=" + std::u16string(value)));
     }
+    return true;
+}
+
+bool EraseKey(Document& doc, std::u16string_view sectionIn, std::u16string_view keyIn) {
+    std::u16string section(Trim(sectionIn));
+    std::u16string key(Trim(keyIn));
+    auto i = FindKey(doc, section, key);
+    if (!i) return false;
+    doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(*i));
+    return true;
+}
+
+bool EraseSection(Document& doc, std::u16string_view sectionIn) {
+    std::u16string section(Trim(sectionIn));
+    bool any = false;
+    for (std::size_t i = 0; i < doc.lines.size();) {
+        if (doc.lines[i].kind == LineKind::Section && SameName(doc.lines[i].name, section)) {
+            std::size_t end = SectionEnd(doc, i);
+            doc.lines.erase(doc.lines.begin() + static_cast<std::ptrdiff_t>(i),
+                            doc.lines.begin() + static_cast<std::ptrdiff_t>(end));
+            any = true;
+        } else {
+            ++i;
+        }
+    }
+    return any;
+}
+
+// The shared write path of WriteString and WriteStringW.
+bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool ownerOnly, std::u16string_view section,
+                std::u16string_view key, std::u16string_view value) {
+    std::lock_guard lock(g_writeMutex);
+    auto loaded = Load(path);
+    if (!loaded) return false;
+    Document& doc = *loaded;
+    const bool created = !doc.exists;
+    if (created) doc.encoding = createUtf16 ? Encoding::Utf16Le : Encoding::Ansi;
+    const auto changed = SetValue(doc, section, key, value);
+    if (!changed) return false;
+    if (!*changed) return true;
     return WriteFileAtomic(path, Serialize(doc), created && ownerOnly);
 }
+
+class DocumentEditor final : public IniFile::Editor {
+public:
+    explicit DocumentEditor(Document& doc) : doc_(doc) {}
+    void WriteString(std::string_view section, std::string_view key, std::string_view value) override {
+        if (!SetValue(doc_, ToWide(section), ToWide(key), ToWide(value))) refused_ = true;
+    }
+    void DeleteKey(std::string_view section, std::string_view key) override {
+        EraseKey(doc_, ToWide(section), ToWide(key));
+    }
+    void DeleteSection(std::string_view section) override { EraseSection(doc_, ToWide(section)); }
+    bool Refused() const { return refused_; }
+
+private:
+    Document& doc_;
+    bool refused_ = false;
+};
+
+}  // namespace
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
@@ -355,38 +411,34 @@ bool IniFile::SectionExists(std::string_view sectionIn) const {
     return doc && FindSection(*doc, section).has_value();
 }
 
-bool IniFile::DeleteKey(std::string_view sectionIn, std::string_view keyIn) {
-    std::u16string section(Trim(ToWide(sectionIn)));
-    std::u16string key(Trim(ToWide(keyIn)));
+bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
     std::lock_guard lock(g_writeMutex);
     auto doc = Load(path_);
     if (!doc) return false;
     if (!doc->exists) return true;  // nothing to delete is no error, as on Windows
-    auto i = FindKey(*doc, section, key);
-    if (!i) return true;
-    doc->lines.erase(doc->lines.begin() + static_cast<std::ptrdiff_t>(*i));
+    if (!EraseKey(*doc, ToWide(section), ToWide(key))) return true;
     return WriteFileAtomic(path_, Serialize(*doc));
 }
 
-bool IniFile::DeleteSection(std::string_view sectionIn) {
-    std::u16string section(Trim(ToWide(sectionIn)));
+bool IniFile::DeleteSection(std::string_view section) {
     std::lock_guard lock(g_writeMutex);
     auto doc = Load(path_);
     if (!doc) return false;
     if (!doc->exists) return true;
-    bool any = false;
-    for (std::size_t i = 0; i < doc->lines.size();) {
-        if (doc->lines[i].kind == LineKind::Section && SameName(doc->lines[i].name, section)) {
-            std::size_t end = SectionEnd(*doc, i);
-            doc->lines.erase(doc->lines.begin() + static_cast<std::ptrdiff_t>(i),
-                             doc->lines.begin() + static_cast<std::ptrdiff_t>(end));
-            any = true;
-        } else {
-            ++i;
-        }
-    }
-    if (!any) return true;
+    if (!EraseSection(*doc, ToWide(section))) return true;
     return WriteFileAtomic(path_, Serialize(*doc));
+}
+
+bool IniFile::Edit(const std::function<void(Editor&)>& edit) {
+    std::lock_guard lock(g_writeMutex);
+    auto doc = Load(path_);
+    if (!doc) return false;
+    const bool created = !doc->exists;
+    if (created) doc->encoding = createUtf16_ ? Encoding::Utf16Le : Encoding::Ansi;
+    DocumentEditor editor(*doc);
+    edit(editor);
+    if (editor.Refused()) return false;
+    return WriteFileAtomic(path_, Serialize(*doc), created && ownerOnly_);
 }
 
 std::vector<std::string> IniFile::Sections() const {

@@ -14,6 +14,7 @@
 // programs can share one file.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,19 @@ public:
     bool DeleteSection(std::string_view section);  // every section of that name
     std::vector<std::string> Sections() const;               // in file order, as written
     std::vector<std::string> Keys(std::string_view section) const;  // of the first such section
+
+    // Several changes on one reading of the file, written back in one
+    // atomic replace; each follows the rules of the single calls above. False
+    // when the file cannot be read or written, or a change names an empty
+    // section or key (then nothing is written).
+    class Editor {
+    public:
+        virtual ~Editor() = default;
+        virtual void WriteString(std::string_view section, std::string_view key, std::string_view value) = 0;
+        virtual void DeleteKey(std::string_view section, std::string_view key) = 0;
+        virtual void DeleteSection(std::string_view section) = 0;
+    };
+    bool Edit(const std::function<void(Editor&)>& edit);
 
 private:
     std::filesystem::path path_;

@@ -233,6 +233,33 @@ TEST_F(IniFileTest, DeleteSectionRemovesEverySectionOfTheName) {
     EXPECT_EQ(ini.Sections(), (Strings{"B"}));
 }
 
+TEST_F(IniFileTest, EditMakesSeveralChangesInOneReplace) {
+    Put("; labour\r\n[A]\r\nk=1\r\nj=2\r\n\r\n[Old]\r\nx=1\r\n[B]\r\nb=2\r\n");
+    IniFile ini(path_);
+    const ino_t before = Inode(path_);
+    ASSERT_TRUE(ini.Edit([](IniFile::Editor& e) {
+        e.WriteString("a", "K", "10");   // existing key keeps its spelling
+        e.WriteString("A", "n", " 3");   // new key after the last key, leading blank dropped
+        e.DeleteKey("A", "j");
+        e.DeleteSection("old");
+        e.WriteString("C", "c", "4");    // new section at the end
+    }));
+    EXPECT_EQ(Get(), "; labour\r\n[A]\r\nk=10\r\nn=3\r\n\r\n[B]\r\nb=2\r\n[C]\r\nc=4\r\n");
+    EXPECT_NE(Inode(path_), before) << "replaced, not rewritten in place";
+
+    // A change the profile functions refuse writes nothing at all.
+    const std::string kept = Get();
+    EXPECT_FALSE(ini.Edit([](IniFile::Editor& e) {
+        e.WriteString("A", "k", "11");
+        e.WriteString("A", "", "x");
+    }));
+    EXPECT_EQ(Get(), kept);
+
+    // A file that cannot be written is reported.
+    IniFile nowhere(root_ / "missing-folder" / "x.ini");
+    EXPECT_FALSE(nowhere.Edit([](IniFile::Editor& e) { e.WriteString("A", "k", "1"); }));
+}
+
 TEST_F(IniFileTest, ListSectionsAndKeys) {
     // Windows lists keys with '=' only (an empty value counts); lines without '=' are not keys.
     Put("[s]\r\nname1=val1\r\nname2=\r\nname3\r\nname4=val4\r\n[Second]\r\n[third]\r\nx=1\r\n");
