@@ -354,16 +354,16 @@ bool CopyLabourFile(const fs::path& source, const fs::path& copy, TimePoint now,
     cut.hour = cut.minute = cut.second = cut.millisecond = 0;
     const TimePoint cutoff = FromLocal(cut);
     IniFile ini(work);
-    for (bool removed = true; removed;) {
-        removed = false;
-        for (const std::string& name : ini.Sections()) {
+    const std::vector<std::string> sections = ini.Sections();
+    // Old dated sections go in one rewrite of the copy; a copy that keeps
+    // them is still sent.
+    ini.Edit([&](IniFile::Editor& e) {
+        for (const std::string& name : sections) {
             LocalTime d;
-            if (std::sscanf(name.c_str(), "%d.%d.%d", &d.year, &d.month, &d.day) != 3)
-                continue;
-            if (FromLocal(d) < cutoff && ini.DeleteSection(name))
-                removed = true;
+            if (std::sscanf(name.c_str(), "%d.%d.%d", &d.year, &d.month, &d.day) == 3 && FromLocal(d) < cutoff)
+                e.DeleteSection(name);
         }
-    }
+    });
     WriteTimeZoneSection(work);
     if (!MoveFile(work, copy, true)) {
         error = std::strerror(errno ? errno : EIO);
