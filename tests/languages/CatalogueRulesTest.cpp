@@ -1,0 +1,175 @@
+// Rules every message catalogue obeys, checked over every catalogue the
+// factory serves. A language whose catalogue is not written yet is served
+// by the English one and checked as English.
+
+#include "frame/EnglishTrans.h"
+#include "frame/LangTrans.h"
+#include "languages/LanguageFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace pallix::test {
+namespace {
+
+// Where each help page's closing empty line stands (the page's line count
+// without it), in the order schedule, select forecast, review sales,
+// product settings, program PHU, update controller.
+using HelpLengths = std::array<int, 6>;
+const std::map<std::string_view, HelpLengths>& ExpectedHelpLengths() {
+    static const std::map<std::string_view, HelpLengths> lengths{
+        {"EnglishTrans", {12, 11, 16, 21, 17, 9}},
+        {"LatinTrans", {7, 6, 5, 6, 6, 4}},
+        {"ItalianTrans", {9, 10, 12, 18, 13, 8}},
+        {"PortugueseBrazilTrans", {7, 6, 5, 6, 6, 4}},
+        {"SwitzerlandTrans", {7, 6, 5, 6, 6, 4}},
+        {"FreCan", {7, 6, 5, 6, 6, 4}},
+        {"PortugalTrans", {7, 6, 5, 6, 6, 4}},
+        {"NorwayTrans", {7, 6, 5, 6, 6, 4}},
+        {"GermanTrans", {7, 6, 5, 6, 6, 4}},
+        {"SwedenTrans", {8, 6, 5, 6, 6, 4}},
+        {"DutchTrans", {7, 6, 5, 6, 6, 4}},
+        {"DanishTrans", {15, 12, 16, 22, 17, 8}},
+        {"PolandTrans", {7, 6, 5, 6, 6, 4}},
+        {"RomaniaTrans", {7, 6, 5, 6, 6, 4}},
+        {"HungaryTrans", {7, 6, 5, 6, 6, 4}},
+        {"MongolianTrans", {12, 11, 16, 21, 17, 9}},
+        {"SlovakiaTrans", {11, 11, 14, 21, 17, 10}},
+        {"SloveniaTrans", {7, 6, 5, 6, 6, 4}},
+        {"CzechTrans", {7, 6, 5, 6, 6, 4}},
+        {"TurkeyTrans", {7, 6, 5, 6, 6, 4}},
+        {"RussianTrans", {7, 6, 5, 10, 8, 4}},
+        {"BulgarianTrans", {12, 12, 14, 24, 18, 8}},
+        {"ChineseTradTrans", {10, 11, 12, 15, 13, 7}},
+        {"ThaiTrans", {7, 6, 5, 6, 6, 4}},
+        {"ChineseSimpTrans", {8, 8, 9, 16, 11, 8}},
+        {"KoreanTrans", {7, 6, 5, 6, 6, 4}},
+        {"HebrewTrans", {7, 6, 5, 6, 6, 4}},
+        {"JapaneseTrans", {7, 6, 5, 6, 6, 4}},
+    };
+    return lengths;
+}
+
+struct Served {
+    int16_t index;
+    std::string_view className;  // the class that really serves the index
+    std::unique_ptr<LangTrans> lang;
+};
+
+std::vector<Served> EveryCatalogue() {
+    std::vector<Served> served;
+    for (int16_t index = 0; index < kLanguageCount; ++index) {
+        auto lang = CreateLangTrans(index);
+        const bool english = typeid(*lang) == typeid(EnglishTrans);
+        served.push_back({index, english ? std::string_view("EnglishTrans") : LangClassName(index), std::move(lang)});
+    }
+    return served;
+}
+
+using HelpLookup = std::u16string (LangTrans::*)(uint16_t) const;
+constexpr std::array<HelpLookup, 6> kHelpPages{
+    &LangTrans::HelpSchedule,        &LangTrans::HelpSelectForecast, &LangTrans::HelpReviewSales,
+    &LangTrans::HelpProductSettings, &LangTrans::HelpProgramPHU,     &LangTrans::HelpUpdateKP,
+};
+
+int CountOf(const std::u16string& text, std::u16string_view what) {
+    int count = 0;
+    for (auto at = text.find(what); at != std::u16string::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+}
+
+std::vector<std::u16string> Captions(const std::u16string& text) {
+    std::vector<std::u16string> captions;
+    std::u16string line;
+    for (char16_t c : text) {
+        if (c == u'\n') {
+            captions.push_back(line);
+            line.clear();
+        } else if (c != u'\r') {
+            line += c;
+        }
+    }
+    if (!line.empty()) captions.push_back(line);
+    return captions;
+}
+
+TEST(CatalogueRules, FileFormatTextsAreTheSameInEveryLanguage) {
+    for (const Served& s : EveryCatalogue()) {
+        SCOPED_TRACE(s.className);
+        EXPECT_EQ(s.lang->Message(4), u"[PRODUCT MIX AND SALES]");
+        EXPECT_EQ(s.lang->Message(5), u"[HALF HOUR SALES]");
+        EXPECT_EQ(s.lang->Message(6), u"[WARMER FORMAT]");
+        EXPECT_EQ(s.lang->Message(7), u"KPFormat");
+        EXPECT_EQ(s.lang->Message(29), u"");
+    }
+}
+
+TEST(CatalogueRules, DayPartNamesDifferAndHeaderRowsFitTheForecastLine) {
+    for (const Served& s : EveryCatalogue()) {
+        SCOPED_TRACE(s.className);
+        EXPECT_NE(s.lang->Message(0), s.lang->Message(1));
+        EXPECT_NE(s.lang->Message(0), s.lang->Message(2));
+        EXPECT_NE(s.lang->Message(1), s.lang->Message(2));
+        for (uint16_t row = 12; row <= 16; ++row) EXPECT_LE(s.lang->Message(row).size(), 78u) << "row " << row;
+    }
+}
+
+TEST(CatalogueRules, OnlyTheProductMessagesHoldPlaceholders) {
+    const std::array<uint16_t, 5> withPlaceholders{57, 58, 59, 60, 63};
+    for (const Served& s : EveryCatalogue()) {
+        SCOPED_TRACE(s.className);
+        for (uint16_t n = 0; n < kMessageCount; ++n) {
+            const std::u16string text = s.lang->Message(n);
+            const bool placeholders =
+                std::find(withPlaceholders.begin(), withPlaceholders.end(), n) != withPlaceholders.end();
+            EXPECT_EQ(CountOf(text, u"%d"), placeholders ? 2 : 0) << "message " << n;
+            EXPECT_EQ(CountOf(text, u"%"), placeholders ? 2 : 0) << "message " << n;
+        }
+    }
+}
+
+TEST(CatalogueRules, PageCaptionsAreSix) {
+    for (const Served& s : EveryCatalogue()) {
+        SCOPED_TRACE(s.className);
+        const auto captions = Captions(s.lang->Message(105));
+        ASSERT_EQ(captions.size(), 6u);
+        for (const auto& caption : captions) EXPECT_FALSE(caption.empty());
+    }
+}
+
+TEST(CatalogueRules, TablesHaveTheirSizes) {
+    for (const Served& s : EveryCatalogue()) {
+        SCOPED_TRACE(s.className);
+        for (uint16_t day = 0; day < 7; ++day) EXPECT_FALSE(s.lang->DayName(day).empty());
+        EXPECT_EQ(s.lang->DayName(7), u"");
+        EXPECT_EQ(s.lang->DayName(65535), u"");
+        EXPECT_FALSE(s.lang->Message(415).empty());
+        EXPECT_EQ(s.lang->Message(416), u"     ");
+        EXPECT_EQ(s.lang->Message(65535), u"     ");
+    }
+}
+
+TEST(CatalogueRules, HelpPagesEndWhereTheirLanguageSays) {
+    for (const Served& s : EveryCatalogue()) {
+        SCOPED_TRACE(s.className);
+        const auto expected = ExpectedHelpLengths().find(s.className);
+        ASSERT_NE(expected, ExpectedHelpLengths().end()) << "no help lengths for " << s.className;
+        for (std::size_t page = 0; page < kHelpPages.size(); ++page) {
+            const HelpLookup lookup = kHelpPages[page];
+            uint16_t firstEmpty = 0;
+            while (firstEmpty < 200 && !((*s.lang).*lookup)(firstEmpty).empty()) ++firstEmpty;
+            EXPECT_EQ(firstEmpty, expected->second[page]) << "help page " << page;
+            EXPECT_EQ(((*s.lang).*lookup)(static_cast<uint16_t>(firstEmpty + 1)), u"") << "help page " << page;
+            EXPECT_EQ(((*s.lang).*lookup)(65535), u"") << "help page " << page;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pallix::test
