@@ -184,7 +184,7 @@ void TNewMixSales::BuildControls()
             StringGrid1SetEditText(col, row, text);
         };
         g->OnKeyDown = [this](std::uint16_t& key, unsigned shift) { StringGrid1KeyDown(key, shift); };
-        g->OnMouseDown = [this](int, unsigned, int, int) { StringGrid1MouseDown(); };
+        g->OnMouseDown = [this](Qt::MouseButton, int, int) { StringGrid1MouseDown(); };
         for (int r = 1; r <= kRows; ++r)
             g->SetCell(0, r, Number(r, 2));
     }
