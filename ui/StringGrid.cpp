@@ -70,6 +70,10 @@ public:
         return editor;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        // Only when the editor opens: later calls come from the cell taking
+        // the editor's own text, which the editor already shows.
+        if (editor->property(kFilled).toBool()) return;
+        editor->setProperty(kFilled, true);
         std::u16string text = owner_.Cell(index.column(), index.row());
         if (owner_.OnGetEditText) RunHandler([&] { owner_.OnGetEditText(index.column(), index.row(), text); });
         static_cast<QLineEdit*>(editor)->setText(ToQ(text));
@@ -86,6 +90,7 @@ public:
     mutable QPointer<QLineEdit> openEditor;
 
 private:
+    static constexpr const char* kFilled = "pallixEditorFilled";
     StringGrid& owner_;
 };
 

@@ -60,7 +60,11 @@ TEST(StringGrid, EditorOpensWithGetEditTextAndWritesEveryChange) {
     StringGrid grid(nullptr, 3, 3);
     grid.Cells[1][1] = u"Bacon";
     std::vector<std::u16string> changes;
-    grid.OnGetEditText = [](int, int, std::u16string& text) { text += u"!"; };
+    int opened = 0;
+    grid.OnGetEditText = [&](int, int, std::u16string& text) {
+        ++opened;
+        text += u"!";
+    };
     grid.OnSetEditText = [&](int col, int row, const std::u16string& text) {
         EXPECT_EQ(col, 1);
         EXPECT_EQ(row, 1);
@@ -77,6 +81,7 @@ TEST(StringGrid, EditorOpensWithGetEditTextAndWritesEveryChange) {
     EXPECT_EQ(grid.Cell(1, 1), u"Sausage");
     grid.SetEditText(u"Egg");
     EXPECT_EQ(changes, (std::vector<std::u16string>{u"Sausage", u"Egg"}));
+    EXPECT_EQ(opened, 1) << "asked only when the editor opens, not at every change";
 
     grid.SetEditorMode(false);
     EXPECT_FALSE(grid.EditorMode());
