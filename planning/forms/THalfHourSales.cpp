@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -429,10 +430,14 @@ void THalfHourSales::FitColumnWidths() {
 }
 
 void THalfHourSales::CentreGrid() {
-    int width = 0;
-    for (int col = 0; col < StringGrid1.ColCount(); ++col) width += StringGrid1.ColWidth(col) + 2;
-    StringGrid1.SetWidth(width);
-    StringGrid1.SetLeft((ClientWidth() - width) / 2);
+    // The grid lines lie inside the columns and rows here: the grid is as
+    // wide and high as its cells and its frame.
+    const int frame = 2 * static_cast<QFrame*>(StringGrid1.Widget())->frameWidth();
+    int width = frame;
+    for (int col = 0; col < StringGrid1.ColCount(); ++col) width += StringGrid1.ColWidth(col);
+    int height = frame;
+    for (int row = 0; row < StringGrid1.RowCount(); ++row) height += StringGrid1.RowHeight(row);
+    StringGrid1.SetBounds((ClientWidth() - width) / 2, StringGrid1.Top(), width, height);
 }
 
 void THalfHourSales::SetTexts() {
