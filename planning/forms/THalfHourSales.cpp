@@ -409,12 +409,7 @@ void THalfHourSales::StringGrid1KeyDown(uint16_t& key, unsigned shift) {
         key = 0;
         break;
     }
-    default:
-        if (key >= VK_F2 && key <= VK_F7 && shift == ssNone) {
-            LeaveByKey(key);
-            key = 0;
-        }
-        break;
+    default: break;  // F2 to F7 reach the page first (LeaveByKey)
     }
     errorShown_ = false;
 }

@@ -277,6 +277,18 @@ TEST_F(HalfHourSalesTest, KeysMoveThroughBothHalves) {
     EXPECT_FALSE(G().SelectCell(4, 5));
 }
 
+TEST_F(HalfHourSalesTest, FunctionKeysLeaveFromTheFirstRow) {
+    std::vector<uint16_t> switched;
+    P().selectTabByKey = [&](uint16_t key) { switched.push_back(key); };
+    P().Show();
+    ASSERT_TRUE(G().SelectCell(5, 9));
+    G().SendKeyDown(VK_F3);
+    G().SendKeyDown(VK_F3, ssShift);  // with a modifier: not a page key
+    EXPECT_EQ(switched, (std::vector<uint16_t>{VK_F3}));
+    EXPECT_EQ(G().Col(), 2);
+    EXPECT_EQ(G().Row(), 1);
+}
+
 TEST_F(HalfHourSalesTest, MarkerKeysMoveTheChangeOver) {
     P().FormShow();
     ASSERT_TRUE(G().SelectCell(3, 5));
