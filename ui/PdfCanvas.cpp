@@ -61,6 +61,13 @@ void PdfCanvas::SetFont(std::u16string_view name, double points, bool bold, bool
     painter_->setFont(font);
 }
 
+void PdfCanvas::SetFontSize(double points) {
+    if (!painter_) return;
+    QFont font = painter_->font();
+    font.setPointSizeF(points);
+    painter_->setFont(font);
+}
+
 void PdfCanvas::SetPenWidth(int width) {
     if (!painter_) return;
     QPen pen = painter_->pen();

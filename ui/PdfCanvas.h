@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/Printer.h"
+
 class QPdfWriter;
 class QPainter;
 
@@ -18,10 +20,10 @@ struct PageSize {
     bool landscape = false;
 };
 
-class PdfCanvas {
+class PdfCanvas : public Canvas {
 public:
     PdfCanvas(std::filesystem::path file, int dotsPerInch = 300, PageSize page = {});
-    ~PdfCanvas();  // ends the document if still open
+    ~PdfCanvas() override;  // ends the document if still open
     PdfCanvas(const PdfCanvas&) = delete;
     PdfCanvas& operator=(const PdfCanvas&) = delete;
 
@@ -31,19 +33,20 @@ public:
     void EndDoc();
     bool Printing() const { return painter_ != nullptr; }
 
-    int Resolution() const { return dotsPerInch_; }
+    int Resolution() const override { return dotsPerInch_; }
     int PageWidth() const;   // printable width in device units
     int PageHeight() const;
     int PageNumber() const { return page_; }
 
-    void SetFont(std::u16string_view name, double points, bool bold = false, bool italic = false);
+    void SetFont(std::u16string_view name, double points, bool bold = false, bool italic = false) override;
+    void SetFontSize(double points) override;
     void SetPenWidth(int width);
-    void TextOut(int x, int y, std::u16string_view text);  // x, y: top left of the text
-    int TextWidth(std::u16string_view text) const;
-    int TextHeight(std::u16string_view text) const;
+    void TextOut(int x, int y, std::u16string_view text) override;  // x, y: top left of the text
+    int TextWidth(std::u16string_view text) const override;
+    int TextHeight(std::u16string_view text) const override;
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
-    void Line(int x1, int y1, int x2, int y2);
+    void Line(int x1, int y1, int x2, int y2) override;
     void Rectangle(int left, int top, int right, int bottom);
 
 private:

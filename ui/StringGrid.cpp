@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QWheelEvent>
 
 #include "ui/QtText.h"
 
@@ -24,10 +25,28 @@ protected:
         return owner_.MaySelect(target.column(), target.row()) ? target : currentIndex();
     }
     void mousePressEvent(QMouseEvent* event) override {
-        const QModelIndex at = indexAt(event->position().toPoint());
-        if (at.isValid() && at != currentIndex() && !owner_.MaySelect(at.column(), at.row())) return;
+        const QPoint point = event->position().toPoint();
+        const QModelIndex at = indexAt(point);
+        if (at.isValid() && at != currentIndex() && !owner_.MaySelect(at.column(), at.row())) {
+            owner_.MousePressed(event->button(), point);
+            return;
+        }
         QTableWidget::mousePressEvent(event);
+        owner_.MousePressed(event->button(), point);
         RunHandler(owner_.OnClick);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        QTableWidget::mouseDoubleClickEvent(event);
+        if (event->button() == Qt::LeftButton) RunHandler(owner_.OnDblClick);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        bool handled = false;
+        if (owner_.OnMouseWheel) RunHandler([&] { owner_.OnMouseWheel(event->angleDelta().y(), handled); });
+        if (handled) {
+            event->accept();
+            return;
+        }
+        QTableWidget::wheelEvent(event);
     }
 
 private:
@@ -51,6 +70,10 @@ public:
         return editor;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        // Only when the editor opens: later calls come from the cell taking
+        // the editor's own text, which the editor already shows.
+        if (editor->property(kFilled).toBool()) return;
+        editor->setProperty(kFilled, true);
         std::u16string text = owner_.Cell(index.column(), index.row());
         if (owner_.OnGetEditText) RunHandler([&] { owner_.OnGetEditText(index.column(), index.row(), text); });
         static_cast<QLineEdit*>(editor)->setText(ToQ(text));
@@ -67,6 +90,7 @@ public:
     mutable QPointer<QLineEdit> openEditor;
 
 private:
+    static constexpr const char* kFilled = "pallixEditorFilled";
     StringGrid& owner_;
 };
 
@@ -242,5 +266,45 @@ void StringGrid::SetScrollBars(bool shown) {
 }
 
 void StringGrid::SetGridLines(bool shown) { view_->setShowGrid(shown); }
+
+// The viewport sits inside the grid's frame; grid pixels count from the outer edge.
+int StringGrid::CellLeft(int col) const { return view_->viewport()->x() + view_->columnViewportPosition(col); }
+int StringGrid::CellTop(int row) const { return view_->viewport()->y() + view_->rowViewportPosition(row); }
+
+void StringGrid::MousePressed(Qt::MouseButton button, QPoint atViewport) {
+    if (!OnMouseDown) return;
+    const QPoint at = atViewport + view_->viewport()->pos();
+    RunHandler([&] { OnMouseDown(button, at.x(), at.y()); });
+}
+
+void StringGrid::SendMouse(int type, int col, int row) {
+    QWidget* viewport = view_->viewport();
+    const QPoint centre(view_->columnViewportPosition(col) + view_->columnWidth(col) / 2,
+                        view_->rowViewportPosition(row) + view_->rowHeight(row) / 2);
+    const auto eventType = static_cast<QEvent::Type>(type);
+    const Qt::MouseButtons held = eventType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(eventType, QPointF(centre), QPointF(viewport->mapToGlobal(centre)), Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &event);
+}
+
+void StringGrid::ClickCell(int col, int row) {
+    SendMouse(QEvent::MouseButtonPress, col, row);
+    SendMouse(QEvent::MouseButtonRelease, col, row);
+}
+
+void StringGrid::DoubleClickCell(int col, int row) {
+    ClickCell(col, row);
+    SendMouse(QEvent::MouseButtonDblClick, col, row);
+    SendMouse(QEvent::MouseButtonRelease, col, row);
+}
+
+void StringGrid::Wheel(int delta) {
+    QWidget* viewport = view_->viewport();
+    const QPointF centre(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent event(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &event);
+}
 
 }  // namespace pallix

@@ -6,6 +6,8 @@
 // change of its text is written to the cell at once and reported to
 // OnSetEditText; OnGetEditText may change the text an editor opens with.
 
+#include <Qt>
+
 #include <functional>
 #include <string>
 
@@ -13,6 +15,7 @@
 
 class QTableWidget;
 class QLineEdit;
+class QPoint;
 
 namespace pallix {
 
@@ -100,6 +103,22 @@ public:
     std::function<void(int col, int row, std::u16string& text)> OnGetEditText;
     std::function<void(int col, int row, const std::u16string& text)> OnSetEditText;
     NotifyEvent OnClick;
+    // Double click on a cell (the press before it has already selected the cell).
+    NotifyEvent OnDblClick;
+    // Mouse wheel over the grid; delta as Qt gives it (120 per notch, positive away from the user).
+    // Setting handled = true stops the grid's own scrolling.
+    std::function<void(int delta, bool& handled)> OnMouseWheel;
+    // Mouse press, reported after the grid has moved its current cell; x, y in pixels from the
+    // grid's left and top edge. It stands in for Control::OnMouseDown, which a grid never calls.
+    std::function<void(Qt::MouseButton button, int x, int y)> OnMouseDown;
+
+    // For tests and for code: send the events as the mouse would, to the cell's centre.
+    void ClickCell(int col, int row);        // press + release (OnSelectCell, OnMouseDown, OnClick)
+    void DoubleClickCell(int col, int row);  // ClickCell then the double click (OnDblClick)
+    void Wheel(int delta);                   // OnMouseWheel, then scrolling unless handled
+    // Cell rectangle in grid pixels (for OnMouseDown positions).
+    int CellLeft(int col) const;
+    int CellTop(int row) const;
 
 private:
     class View;
@@ -111,6 +130,8 @@ private:
     void ApplyFlags();
     void EditorOpened(QLineEdit* editor, int col, int row);
     void EditorTextChanged(int col, int row, const std::u16string& text);
+    void SendMouse(int type, int col, int row);
+    void MousePressed(Qt::MouseButton button, QPoint atViewport);
 
     View* view_;
     Delegate* delegate_;

@@ -184,7 +184,13 @@ void TNewMixSales::BuildControls()
             StringGrid1SetEditText(col, row, text);
         };
         g->OnKeyDown = [this](std::uint16_t& key, unsigned shift) { StringGrid1KeyDown(key, shift); };
-        g->OnMouseDown = [this](int, unsigned, int, int) { StringGrid1MouseDown(); };
+        g->OnMouseDown = [this](Qt::MouseButton, int, int) { StringGrid1MouseDown(); };
+        g->OnMouseWheel = [this](int delta, bool&) {
+            if (delta < 0)
+                StringGrid1MouseWheelDown();
+            else
+                StringGrid1MouseWheelUp();
+        };
         for (int r = 1; r <= kRows; ++r)
             g->SetCell(0, r, Number(r, 2));
     }

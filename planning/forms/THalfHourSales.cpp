@@ -1,37 +1,169 @@
 #include "planning/forms/THalfHourSales.h"
 
+#include <QColor>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 #include "forecast/ForecastModel.h"
+#include "forecast/FrameLinks.h"
+#include "forecast/PlanningServices.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
 #include "planning/DayPartSales.h"
+#include "planning/ProductMixCalc.h"
+#include "planning/forms/HalfHourReport.h"
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/Modal.h"
 
 using namespace pallix;
 
 namespace {
+
+constexpr int kRows = 24;
+const QColor kNavy(0, 0, 128);
+const QColor kYellow(255, 255, 0);
+const QColor kRed(255, 0, 0);
+constexpr std::u16string_view kMarker = u"DP";
+
+// Cell (2, 1) is selected at the first paint of the program run.
+bool FirstPaintDone = false;
+
 std::u16string Number(long value) { return Utf8ToWide(std::to_string(value)); }
+
+// The integer of a cell text, or `fallback` when the text is none: blanks
+// before it, a sign and decimal digits, within 32 bits.
+long IntOrDefault(std::u16string_view text, long fallback) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == u' ') ++i;
+    std::string digits;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) digits += static_cast<char>(text[i++]);
+    const std::size_t first = digits.size();
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9') return fallback;
+        digits += static_cast<char>(text[i]);
+    }
+    if (digits.size() == first) return fallback;
+    errno = 0;
+    const long long value = std::strtoll(digits.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return fallback;
+    return static_cast<long>(value);
+}
+
+long Divisor() { return std::max<long>(1, MainWindowSettings().GetSalesDivisor()); }
+
+void FocusMainWindow() {
+    if (ForecastView* view = Forecast().View()) view->FocusMainWindow();
+}
+
+void UpdatePatties() {
+    ProductMixCalcs().UpdatePattiesPerDollar(Msg(0));
+    ProductMixCalcs().UpdatePattiesPerDollar(Msg(1));
+}
+
+bool IsSalesCol(int col) { return col == 2 || col == 5; }
+bool IsMarkerCol(int col) { return col == 0 || col == 3; }
+
 }  // namespace
 
-THalfHourSales::THalfHourSales() : PlanningPageForm(u"Half Hour Sales", 3, ForecastModel::kHalfHours + 1) {
-    SetHeaders({u"Half Hour", u"Sales", u"Day Part"}, {200, 160, 160});
-    HandFunctionKeys(*this);
+THalfHourSales::THalfHourSales() {
+    SetCaption(u"Half Hour Sales");
+    SetBorderStyle(BorderStyle::None);
+    SetClientSize(792, 573);
+    SetColor(kNavy);
+    SetFont({u"Arial", 8});
+
+    for (Label* label : {&Label1, &Label2, &Label3}) {
+        label->SetFont({.name = u"Arial", .points = 14, .pixels = 0, .bold = true});
+        label->SetFontColor(kYellow);
+    }
+    for (Label* label : {&Label4, &Label5, &Label6, &LabelCurrency}) {
+        label->SetFont({.name = u"Arial", .points = 12, .pixels = 0, .bold = true});
+        label->SetFontColor(Qt::white);
+        label->SetAutoSize(false);
+    }
+    Label1.SetBounds(40, 8, 200, 24);
+    Label2.SetBounds(250, 8, 230, 24);
+    Label3.SetBounds(490, 8, 240, 24);
+    LabelCurrency.SetBounds(4, 34, 48, 22);
+    Label4.SetBounds(60, 34, 150, 22);
+    Label5.SetBounds(270, 34, 150, 22);
+    Label6.SetBounds(490, 34, 150, 22);
+    LabelCurrency.Hide();
+
+    StringGrid1.SetFixedCols(0);
+    StringGrid1.SetFixedRows(1);
+    StringGrid1.SetScrollBars(false);
+    StringGrid1.SetDefaultRowHeight(15);
+    StringGrid1.SetFont({u"Arial", 8});
+    StringGrid1.SetBounds(100, 62, 592, 25 * 16 + 3);
+    StringGrid1.SetEditing(true);
+    StringGrid1.SetTabs(true);
+    StringGrid1.OnSelectCell = [](int col, int, bool& canSelect) { canSelect = col != 1 && col != 4; };
+    StringGrid1.OnGetEditText = [this](int col, int row, std::u16string& text) {
+        editRow_ = row;
+        editCol_ = col;
+        editStartText_ = text;
+        editing_ = true;
+    };
+    StringGrid1.OnKeyDown = [this](uint16_t& key, unsigned shift) { StringGrid1KeyDown(key, shift); };
+    StringGrid1.OnDblClick = [this] { StringGrid1DblClick(); };
+    StringGrid1.OnMouseDown = [this](Qt::MouseButton, int, int) { StringGrid1MouseDown(); };
+    StringGrid1.OnMouseWheel = [this](int, bool&) { StringGrid1MouseWheel(); };
+
+    ListBox1.SetFont({u"MS Gothic", 8});
+    ListBox1.Hide();
+
+    HelpNow.SetBounds(700, 62, 84, 60);
+    HelpNow.SetWordWrap(true);
+    HelpNow.SetFontBold(true);
+    HelpNow.SetColor(kRed);
+    HelpNow.OnClick = [this] { WhatDoIDoNow(); };
+    PrintButton.SetBounds(32, 464, 60, 30);
+    PrintButton.OnClick = [this] { OnClickPrintButton(); };
+
+    KeyPreview = true;
+    OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (shift != ssNone || key < VK_F2 || key > VK_F7) return;
+        LeaveByKey(key);
+        key = 0;
+    };
     OnShow = [this] { FormShow(); };
+    OnActivate = [this] {
+        SetTexts();
+        FitColumnWidths();
+        CentreGrid();
+    };
+    OnPaint = [this] { FormPaint(); };
+    SetTexts();
+}
+
+int THalfHourSales::SlotOf(int row, int col) {
+    if (row < 1 || row > kRows || col < 0 || col > 5) return -1;
+    return col < 3 ? row - 1 : row + kRows - 1;
+}
+
+long THalfHourSales::MaxLevel() { return std::min<long>(MainWindowSettings().GetMaxSalesLevel(), INT16_MAX); }
+
+std::u16string THalfHourSales::AmountText(int slot) const {
+    return Number(static_cast<long>(Forecast().GetHalfHourSales(static_cast<int16_t>(slot))) * Divisor());
 }
 
 void THalfHourSales::FormShow() {
-    ForecastModel& model = Forecast();
-    const long divisor = std::max<long>(1, MainWindowSettings().GetSalesDivisor());
-    const int changeOver = DayPartSales().GetChangeOverSlot();
-    for (int slot = 0; slot < ForecastModel::kHalfHours; ++slot) {
-        const auto s = static_cast<int16_t>(slot);
-        Grid.SetCell(0, slot + 1, model.GetHalfHourLabel(s).substr(0, labelLength_));
-        Grid.SetCell(1, slot + 1, Number(static_cast<long>(model.GetHalfHourSales(s)) * divisor));
-        Grid.SetCell(2, slot + 1, changeOver < 0 ? u"" : Msg(slot < changeOver ? 0 : 1));
-    }
-    const std::u16string code = Utf8ToWide(MainWindowSettings().GetCurrencyCode());
-    InfoLabel.SetCaption(Msg(0) + u": " + Number(DayPartSales().GetSalesDayPart1()) + u"     " + Msg(1) + u": " +
-                         Number(DayPartSales().GetSalesDayPart2()) + u"     Total: " +
-                         Number(DayPartSales().GetSalesTotal()) + (code.empty() ? u"" : u" " + code));
+    for (auto [label, hint] : {std::pair{&Label4, 222}, std::pair{&Label5, 223}, std::pair{&Label6, 224}})
+        label->SetHint(Msg(static_cast<uint16_t>(hint)));
+    SetTexts();
+    FillGrid();
+    ShowDayPartTotals();
+    StringGrid1.SetFocus();
 }
 
 void THalfHourSales::WhatDoIDoNow() {
@@ -39,3 +171,307 @@ void THalfHourSales::WhatDoIDoNow() {
 }
 
 void THalfHourSales::CalcDayPartSales() { DayPartSales().CalcDayPartSales(); }
+
+void THalfHourSales::FillGrid() {
+    FitColumnWidths();
+    CentreGrid();
+    ShowDayPartTotals();
+    ForecastModel& model = Forecast();
+    model.FillHalfHourLabels();
+    // Fixed halves, as every edit maps rows to slots: slots beyond those in
+    // use show their stored labels and levels, as the report prints them.
+    for (int slot = 0; slot < ForecastModel::kHalfHours; ++slot) {
+        const int row = slot < kRows ? slot + 1 : slot - kRows + 1;
+        const int col = slot < kRows ? 1 : 4;
+        StringGrid1.SetCell(col, row, model.GetHalfHourLabel(static_cast<int16_t>(slot)));
+        StringGrid1.SetCell(col + 1, row, AmountText(slot));
+    }
+    PlaceChangeOverMark();
+    filled_ = true;
+}
+
+void THalfHourSales::ClearChangeOverMarks() {
+    for (int row = 1; row <= kRows; ++row) {
+        StringGrid1.SetCell(0, row, u"");
+        StringGrid1.SetCell(3, row, u"");
+    }
+}
+
+void THalfHourSales::PlaceChangeOverMark() {
+    ClearChangeOverMarks();
+    const int slot = DayPartSales().GetChangeOverSlot();
+    if (slot < 0)
+        StringGrid1.SetCell(0, 0, kMarker);  // the header, which says "DP" anyway
+    else if (slot < kRows)
+        StringGrid1.SetCell(0, slot + 1, kMarker);
+    else
+        StringGrid1.SetCell(3, slot - kRows + 1, kMarker);
+}
+
+void THalfHourSales::ShowDayPartTotals() {
+    DayPartSalesCalc& totals = DayPartSales();
+    // The totals are those of the model and the currency as they are now.
+    if (!totals.CalcDayPartSales()) {
+        for (Label* label : {&Label4, &Label5, &Label6}) label->SetCaption(u"error");
+        return;
+    }
+    const int16_t currency = MainWindowSettings().GetCurrencyIndex();
+    const auto format = [currency](int32_t amount) -> std::u16string {
+        const std::u16string number = Number(amount);
+        switch (currency) {
+        case 0:
+        case 1: return u"$" + number + u".00";
+        case 2: return ToWide("\x80", 1252) + number + u",00";
+        case 4: return u"Rp" + number;
+        default: return number;
+        }
+    };
+    Label4.SetCaption(format(totals.GetSalesDayPart1()));
+    Label5.SetCaption(format(totals.GetSalesDayPart2()));
+    Label6.SetCaption(format(totals.GetSalesTotal()));
+    const bool ownCode = currency == 3 || currency >= 6;
+    LabelCurrency.SetCaption(ownCode ? Utf8ToWide(AnsiToUtf8(MainWindowSettings().GetCurrencyCode())) : u"");
+    LabelCurrency.SetVisible(ownCode);
+}
+
+void THalfHourSales::ShowLevelError() {
+    frame_link::MsgBoxOK(Msg(42), Msg(28));
+    FocusMainWindow();
+}
+
+void THalfHourSales::AfterLevelChange() {
+    DayPartSales().CalcDayPartSales();
+    UpdatePatties();
+}
+
+void THalfHourSales::ValidateSalesCell(int row, int col) {
+    if (!IsSalesCol(col)) return;
+    const int slot = SlotOf(row, col);
+    if (slot < 0) return;
+    const std::u16string text = StringGrid1.Cell(col, row);
+    const long typed = IntOrDefault(text, -100);
+    if (!text.empty() && typed == -100) {
+        StringGrid1.SetCell(col, row, AmountText(slot));
+        return;
+    }
+    ForecastModel& model = Forecast();
+    if (text.empty()) {
+        model.SetHalfHourSales(static_cast<int16_t>(slot), 0);
+        StringGrid1.SetCell(col, row, u"0");
+        AfterLevelChange();
+        return;
+    }
+    const long level = typed / Divisor();
+    if (level < 0 || level > MaxLevel()) {
+        ShowLevelError();
+        StringGrid1.SetCell(col, row, AmountText(slot));
+        editing_ = false;
+        StringGrid1.SetEditorMode(false);
+        errorShown_ = true;
+        return;
+    }
+    model.SetHalfHourSales(static_cast<int16_t>(slot), static_cast<int16_t>(level));
+    AfterLevelChange();
+}
+
+void THalfHourSales::StoreGridEdits() {
+    if (!filled_) return;  // nothing shown yet: the grid holds no data
+    ForecastModel& model = Forecast();
+    bool refused = false;
+    for (int col : {2, 5}) {
+        for (int row = 1; row <= kRows; ++row) {
+            const int slot = SlotOf(row, col);
+            const auto s = static_cast<int16_t>(slot);
+            model.SetHalfHourLabel(s, StringGrid1.Cell(col - 1, row));
+            const std::u16string text = StringGrid1.Cell(col, row);
+            if (text.empty()) {
+                model.SetHalfHourSales(s, 0);
+                continue;
+            }
+            const long typed = IntOrDefault(text, LONG_MIN);
+            const long level = typed == LONG_MIN ? -1 : typed / Divisor();
+            if (typed != LONG_MIN && level >= 0 && level <= MaxLevel()) {
+                model.SetHalfHourSales(s, static_cast<int16_t>(level));
+                continue;
+            }
+            // Not a number, or out of range: the stored level stays.
+            refused = refused || typed != LONG_MIN;
+            StringGrid1.SetCell(col, row, AmountText(slot));
+        }
+    }
+    if (refused) ShowLevelError();
+}
+
+bool THalfHourSales::RefuseFixedChangeOver() {
+    const int weekday = LocalNow().dayOfWeek;
+    if (!Planning().IsDayPartChangeOn(weekday)) return false;
+    ShowMessageBox(u"To edit the \"DP Change Over Time\"\n Select Tools, Edit Store Hours\nUncheck " +
+                       CurrentLang().DayName(static_cast<uint16_t>(weekday)) + u"'s use DP \n",
+                   u"DP Change Fixed ", MB_OK | MB_ICONWARNING);
+    return true;
+}
+
+void THalfHourSales::MoveChangeOver(int row, int col) {
+    const int slot = SlotOf(row, col);
+    if (!IsMarkerCol(col) || slot < 0) return;
+    ClearChangeOverMarks();
+    StringGrid1.SetCell(col, row, kMarker);
+    Forecast().SetChangeOverTime(Forecast().GetHalfHourLabel(static_cast<int16_t>(slot)).substr(0, changeOverTextLength_));
+    AfterLevelChange();
+}
+
+void THalfHourSales::StringGrid1DblClick() {
+    if (!Visible()) return;
+    const int col = StringGrid1.Col();
+    if (!IsMarkerCol(col)) return;
+    // The marker cells are not typed into by a double click.
+    StringGrid1.SetEditorMode(false);
+    editing_ = false;
+    if (RefuseFixedChangeOver()) {
+        PlaceChangeOverMark();
+        return;
+    }
+    MoveChangeOver(StringGrid1.Row(), col);
+    StoreGridEdits();
+    ShowDayPartTotals();
+}
+
+void THalfHourSales::StringGrid1MouseDown() {
+    if (editing_ && IsSalesCol(editCol_)) {
+        ValidateSalesCell(editRow_, editCol_);
+        editing_ = false;  // committed: the wheel has nothing left to take back
+    }
+    StoreGridEdits();
+    ShowDayPartTotals();
+}
+
+void THalfHourSales::StringGrid1MouseWheel() {
+    if (!editing_) return;
+    // The abandoned edit's own cell gets its text back.
+    StringGrid1.SetEditorMode(false);
+    StringGrid1.SetCell(editCol_, editRow_, editStartText_);
+    editing_ = false;
+}
+
+void THalfHourSales::LeaveByKey(uint16_t key) {
+    StringGrid1.SelectCell(2, 1);
+    if (selectTabByKey) selectTabByKey(key);
+}
+
+void THalfHourSales::StringGrid1KeyDown(uint16_t& key, unsigned shift) {
+    StringGrid& grid = StringGrid1;
+    const int col = grid.Col();
+    const int row = grid.Row();
+    const auto otherHalf = [](int c) { return c < 3 ? c + 3 : c - 3; };
+    switch (key) {
+    case VK_ESCAPE:
+        grid.SetEditorMode(false);
+        if (editing_ && row == editRow_ && col == editCol_) grid.SetCell(editCol_, editRow_, editStartText_);
+        editing_ = false;
+        key = 0;
+        break;
+    case VK_LEFT:
+    case VK_RIGHT: return;
+    case VK_RETURN:
+    case VK_UP:
+    case VK_DOWN: {
+        if (key == VK_RETURN && shift != ssNone) {
+            static constexpr int kPartner[] = {2, -1, 0, 5, -1, 3};
+            if (col >= 0 && col <= 5 && kPartner[col] >= 0) grid.SelectCell(kPartner[col], row);
+            key = 0;
+            break;
+        }
+        if (IsSalesCol(col)) {
+            ValidateSalesCell(row, col);
+            editing_ = false;
+            if (key != VK_RETURN) {
+                grid.SetEditorMode(false);
+                grid.SetCell(col, row, AmountText(SlotOf(row, col)));
+            }
+        } else if (IsMarkerCol(col)) {
+            grid.SetEditorMode(false);
+            if (!RefuseFixedChangeOver()) MoveChangeOver(row, col);
+            editing_ = false;
+            PlaceChangeOverMark();
+        }
+        ShowDayPartTotals();
+        int nextCol = col;
+        int nextRow = key == VK_UP ? row - 1 : row + 1;
+        if (nextRow < 1) {
+            nextCol = otherHalf(col);
+            nextRow = kRows;
+        } else if (nextRow > kRows) {
+            nextCol = otherHalf(col);
+            nextRow = 1;
+        }
+        grid.SelectCell(nextCol, nextRow);
+        if (key == VK_RETURN && !errorShown_) grid.SetEditorMode(true);
+        key = 0;
+        break;
+    }
+    default: break;  // F2 to F7 reach the page first (LeaveByKey)
+    }
+    errorShown_ = false;
+}
+
+void THalfHourSales::FitColumnWidths() {
+    const QFontMetrics metrics(ListBox1.Widget()->font());
+    const int16_t language = MainWindowSettings().GetLanguageIndex();
+    const int extra = MainWindowSettings().GetCurrencyIndex() == 4                   ? 25
+                      : (language == 2 || language == 10 || language == 11) ? 30
+                                                                               : 20;
+    for (int col = 0; col < StringGrid1.ColCount(); ++col)
+        StringGrid1.SetColWidth(col, metrics.horizontalAdvance(QString::fromStdU16String(StringGrid1.Cell(col, 0))) + extra);
+}
+
+void THalfHourSales::CentreGrid() {
+    // The grid lines lie inside the columns and rows here: the grid is as
+    // wide and high as its cells and its frame.
+    const int frame = 2 * static_cast<QFrame*>(StringGrid1.Widget())->frameWidth();
+    int width = frame;
+    for (int col = 0; col < StringGrid1.ColCount(); ++col) width += StringGrid1.ColWidth(col);
+    int height = frame;
+    for (int row = 0; row < StringGrid1.RowCount(); ++row) height += StringGrid1.RowHeight(row);
+    StringGrid1.SetBounds((ClientWidth() - width) / 2, StringGrid1.Top(), width, height);
+}
+
+void THalfHourSales::SetTexts() {
+    Label1.SetCaption(Msg(183));
+    Label2.SetCaption(Msg(184));
+    Label3.SetCaption(Msg(185));
+    for (int col : {0, 3}) StringGrid1.SetCell(col, 0, Msg(187));
+    for (int col : {1, 4}) StringGrid1.SetCell(col, 0, Msg(188));
+    for (int col : {2, 5}) StringGrid1.SetCell(col, 0, Msg(189));
+    SetCaption(Msg(186));
+    PrintButton.SetCaption(Msg(386));
+    const int16_t language = MainWindowSettings().GetLanguageIndex();
+    const double points = language == 1 || language == 2 || language == 4 ? 12 : 14;
+    for (Label* label : {&Label1, &Label2, &Label3}) label->SetFontSize(points);
+}
+
+void THalfHourSales::FormPaint() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr && screen->geometry().height() < 600) {
+        Label1.SetBounds(90, 20, Label1.Width(), Label1.Height());
+        Label2.SetBounds(260, 20, Label2.Width(), Label2.Height());
+        Label3.SetBounds(430, 20, Label3.Width(), Label3.Height());
+        const int width = MainWindowSettings().GetCurrencyIndex() == 1 ? 112 : 100;
+        Label4.SetBounds(100, Label4.Top(), width, 25);
+        Label5.SetBounds(275, Label5.Top(), width, 25);
+        Label6.SetBounds(450, Label6.Top(), width, 25);
+    }
+    HelpNow.SetCaption(Msg(230));
+    if (!FirstPaintDone) {
+        StringGrid1.SelectCell(2, 1);
+        FirstPaintDone = true;
+    }
+    const int16_t language = MainWindowSettings().GetLanguageIndex();
+    const bool narrow = language == 8 || language == 14;
+    for (Label* label : {&Label1, &Label2, &Label3}) label->SetFontSize(narrow ? 10 : 12);
+    Label3.SetLeft(narrow ? 500 : 490);
+    Label6.SetLeft(narrow ? 510 : 490);
+    PrintButton.SetLeft(narrow ? 3 : 32);
+    PrintButton.SetTop(464);
+}
+
+void THalfHourSales::OnClickPrintButton() { PrintHalfHourReport(); }

@@ -307,6 +307,22 @@ TEST_F(NewMixTest, GridLimitsAndNameCut)
     EXPECT_EQ(host_.focused, 3);
 }
 
+TEST_F(NewMixTest, TheWheelTakesAnEditBack)
+{
+    M().SetTotalPattiesDayPart1(0, 40);
+    P().FormShow();
+    for (int delta : {-120, 120}) {
+        P().StringGrid1.SetEditorMode(false);
+        ASSERT_TRUE(P().StringGrid1.SelectCell(3, 1));
+        P().StringGrid1.SetEditorMode(true);
+        P().StringGrid1.SetEditText(u"77");
+        P().StringGrid1.Wheel(delta);
+        EXPECT_EQ(P().StringGrid1.Cell(3, 1), u"40") << delta;
+        P().StoreGridEdits();
+        EXPECT_EQ(M().GetTotalPattiesDayPart1(0), 40) << delta;
+    }
+}
+
 TEST_F(NewMixTest, CrossOverProductsAreEditedOnDayPartTwo)
 {
     Slot1(0, u"", u"FISH", u"X");

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
+
+#include <QCoreApplication>
 
 #include "ui/StringGrid.h"
 
@@ -56,7 +60,11 @@ TEST(StringGrid, EditorOpensWithGetEditTextAndWritesEveryChange) {
     StringGrid grid(nullptr, 3, 3);
     grid.Cells[1][1] = u"Bacon";
     std::vector<std::u16string> changes;
-    grid.OnGetEditText = [](int, int, std::u16string& text) { text += u"!"; };
+    int opened = 0;
+    grid.OnGetEditText = [&](int, int, std::u16string& text) {
+        ++opened;
+        text += u"!";
+    };
     grid.OnSetEditText = [&](int col, int row, const std::u16string& text) {
         EXPECT_EQ(col, 1);
         EXPECT_EQ(row, 1);
@@ -73,6 +81,7 @@ TEST(StringGrid, EditorOpensWithGetEditTextAndWritesEveryChange) {
     EXPECT_EQ(grid.Cell(1, 1), u"Sausage");
     grid.SetEditText(u"Egg");
     EXPECT_EQ(changes, (std::vector<std::u16string>{u"Sausage", u"Egg"}));
+    EXPECT_EQ(opened, 1) << "asked only when the editor opens, not at every change";
 
     grid.SetEditorMode(false);
     EXPECT_FALSE(grid.EditorMode());
@@ -90,6 +99,89 @@ TEST(StringGrid, KeysReachKeyHandlersBeforeTheGrid) {
     grid.SendKeyDown(VK_DOWN);
     EXPECT_EQ(keys, (std::vector<uint16_t>{VK_F3, VK_DOWN}));
     EXPECT_EQ(grid.Row(), 1);
+}
+
+}  // namespace
+}  // namespace pallix
+
+namespace pallix {
+namespace {
+
+// Mouse events as the grid reports them, in the order they came.
+struct MouseLog {
+    std::vector<std::string> events;
+    void Watch(StringGrid& grid) {
+        grid.OnSelectCell = [this](int col, int row, bool& canSelect) {
+            events.push_back("select " + std::to_string(col) + "," + std::to_string(row));
+            canSelect = col != 3;
+        };
+        grid.OnMouseDown = [this, &grid](Qt::MouseButton button, int x, int y) {
+            events.push_back("down " + std::to_string(static_cast<int>(button)) + " at " +
+                             std::to_string(grid.Col()) + "," + std::to_string(grid.Row()) + " " +
+                             std::to_string(x) + "," + std::to_string(y));
+        };
+        grid.OnClick = [this] { events.push_back("click"); };
+        grid.OnDblClick = [this, &grid] {
+            events.push_back("dblclick " + std::to_string(grid.Col()) + "," + std::to_string(grid.Row()));
+        };
+    }
+};
+
+TEST(StringGridMouse, ClickSelectsThenReportsTheCellCentre) {
+    StringGrid grid(nullptr, 5, 25);
+    grid.SetDefaultColWidth(40);
+    grid.SetDefaultRowHeight(15);
+    MouseLog log;
+    log.Watch(grid);
+    grid.ClickCell(2, 6);
+    const int x = grid.CellLeft(2) + 20;
+    const int y = grid.CellTop(6) + 7;
+    EXPECT_EQ(grid.CellLeft(2) - grid.CellLeft(1), 40);
+    EXPECT_EQ(grid.CellTop(6) - grid.CellTop(5), 15);
+    EXPECT_EQ(log.events, (std::vector<std::string>{
+                              "select 2,6", "down 1 at 2,6 " + std::to_string(x) + "," + std::to_string(y),
+                              "click"}));
+
+    log.events.clear();
+    grid.ClickCell(3, 8);  // refused: the selection stays, the press is still reported
+    EXPECT_EQ(grid.Col(), 2);
+    EXPECT_EQ(grid.Row(), 6);
+    ASSERT_EQ(log.events.size(), 2U);
+    EXPECT_EQ(log.events[0], "select 3,8");
+    EXPECT_EQ(log.events[1].substr(0, 13), "down 1 at 2,6");
+}
+
+TEST(StringGridMouse, DoubleClickFollowsTheSelectingPress) {
+    StringGrid grid(nullptr, 6, 25);
+    MouseLog log;
+    log.Watch(grid);
+    grid.DoubleClickCell(0 + 4, 12);
+    ASSERT_FALSE(log.events.empty());
+    EXPECT_EQ(log.events.front(), "select 4,12");
+    EXPECT_EQ(log.events.back(), "dblclick 4,12");
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), std::string("dblclick 4,12")), 1);
+}
+
+TEST(StringGridMouse, WheelGoesToTheHandlerWhichMayStopTheScrolling) {
+    StringGrid grid(nullptr, 3, 200);
+    grid.SetBounds(0, 0, 200, 150);
+    grid.Show();  // scroll ranges are laid out for a shown grid
+    QCoreApplication::processEvents();
+    std::vector<int> deltas;
+    bool stop = true;
+    grid.OnMouseWheel = [&](int delta, bool& handled) {
+        deltas.push_back(delta);
+        handled = stop;
+    };
+    const int top = grid.CellTop(10);
+    grid.Wheel(-120);
+    EXPECT_EQ(grid.CellTop(10), top) << "handled: no scrolling";
+    stop = false;
+    grid.Wheel(-120);
+    EXPECT_LT(grid.CellTop(10), top) << "not handled: the grid scrolls down";
+    grid.Wheel(240);
+    EXPECT_EQ(deltas, (std::vector<int>{-120, -120, 240}));
+    EXPECT_EQ(grid.CellTop(10), top) << "scrolled back up";
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+#include "planning/forms/HalfHourReport.h"
+
+#include <string>
+
+#include "forecast/ForecastModel.h"
+#include "frame/LangTrans.h"
+#include "frame/MainSettings.h"
+#include "frame/MessageFormat.h"
+#include "frame/Settings.h"
+#include "planning/DayPartSales.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+#include "platform/WinPath.h"
+
+namespace pallix {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 8-bit text of an INI file, or `fallback` when the file or the key is
+// missing.
+std::string IniText(const fs::path& file, const char* section, const char* key, const char* fallback) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return fallback;
+    return IniFile(file).ReadString(section, key, fallback);
+}
+
+std::u16string DateText(const std::string& format, const LocalTime& today) {
+    if (format == "mm/dd/yyyy") return FormatMessage(u"%s %2d/%2d/%4d", Msg(15), today.month, today.day, today.year);
+    if (format == "dd.mm.yyyy") return FormatMessage(u"%s %2d.%2d.%4d", Msg(15), today.day, today.month, today.year);
+    if (format == "yyyy-mm-dd") return FormatMessage(u"%s %4d.%2d.%2d", Msg(15), today.year, today.month, today.day);
+    return {};
+}
+
+}  // namespace
+
+void DrawHalfHourReport(Canvas& canvas) {
+    const ForecastModel& model = Forecast();
+    const DayPartSalesCalc& totals = DayPartSales();
+    const long divisor = MainWindowSettings().GetSalesDivisor();
+    const std::string restaurant =
+        IniText(ResolveCase(SiblingFolder("YRQ Pallix") / "YRQ.ini"), "Settings", "XWNum", "No Restaurant Number");
+    const std::string lastFile = IniText(SettingsFilePath(), "LastFileLoaded", "FileName", "No File Loaded");
+
+    canvas.SetFontSize(18);
+    const std::u16string title = FormatMessage(u"%s", Msg(186));
+    canvas.TextOut(1500, 200, title);
+    const int h18 = canvas.TextHeight(title);
+
+    canvas.SetFontSize(12);
+    const std::u16string second = FormatMessage(u"%s                                         %s",
+                                                FormatMessage(u"%s %s", Msg(13), restaurant),
+                                                DateText(MainWindowSettings().GetDateFormat(), LocalNow()));
+    canvas.TextOut(400, 200 + h18, second);
+    const int h = canvas.TextHeight(second);
+    canvas.TextOut(400, 400 + h, FormatMessage(u"Last File Loaded: %s", lastFile));
+    canvas.TextOut(400, 400 + 4 * h,
+                   FormatMessage(u"%s: %d      %s: %d      %s: %d", Msg(183), totals.GetSalesDayPart1(), Msg(184),
+                                 totals.GetSalesDayPart2(), Msg(185), totals.GetSalesTotal()));
+    const auto slotLine = [&](int slot) {
+        const auto s = static_cast<std::int16_t>(slot);
+        return FormatMessage(u"%s    %-3d", model.GetHalfHourLabel(s), model.GetHalfHourSales(s) * divisor);
+    };
+    for (int i = 0; i < 24; ++i) {
+        const int y = 400 + (i + 6) * h;
+        canvas.TextOut(400, y, slotLine(i));
+        canvas.TextOut(2400, y, slotLine(i + 24));
+    }
+    canvas.TextOut(1500, 400 + 31 * h, FormatMessage(u"%s: %s", Msg(387), model.GetChangeOverTime()));
+}
+
+fs::path PrintHalfHourReport() { return PrintJob(Msg(186), kHalfHourReportDpi, DrawHalfHourReport); }
+
+}  // namespace pallix
