@@ -4,6 +4,7 @@
 #include "languages/ChineseSimpTrans.h"
 #include "languages/ChineseTradTrans.h"
 #include "languages/KoreanTrans.h"
+#include "languages/ThaiTrans.h"
 
 #include <array>
 
@@ -44,7 +45,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 15 */ {u"Slovensk\u00fd (Slovak)", "SlovakiaTrans", Make<EnglishTrans>},
     /* 16 */ {u"T\u00fcrk\u00e7e (Turkish)", "TurkeyTrans", Make<EnglishTrans>},
     /* 17 */ {u"Dansk (Danish)", "DanishTrans", Make<EnglishTrans>},
-    /* 18 */ {u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22  (Thai)", "ThaiTrans", Make<EnglishTrans>},
+    /* 18 */ {u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22  (Thai)", "ThaiTrans", Make<ThaiTrans>},
     /* 19 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<EnglishTrans>},
     /* 20 */ {u"Czech", "CzechTrans", Make<EnglishTrans>},
     /* 21 */ {u"Portuguese Brazil", "PortugueseBrazilTrans", Make<EnglishTrans>},
