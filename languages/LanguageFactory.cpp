@@ -3,6 +3,7 @@
 #include "frame/EnglishTrans.h"
 #include "languages/ChineseSimpTrans.h"
 #include "languages/ChineseTradTrans.h"
+#include "languages/HebrewTrans.h"
 #include "languages/KoreanTrans.h"
 #include "languages/ThaiTrans.h"
 
@@ -55,7 +56,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 25 */ {u"Switzerland French", "SwitzerlandTrans", Make<EnglishTrans>},
     /* 26 */ {u"Slovenia", "SloveniaTrans", Make<EnglishTrans>},
     /* 27 */ {u"Francaise", "FreCan", Make<EnglishTrans>},
-    /* 28 */ {u"Hebrew", "HebrewTrans", Make<EnglishTrans>},
+    /* 28 */ {u"Hebrew", "HebrewTrans", Make<HebrewTrans>},
     /* 29 */ {u"Mongolian", "MongolianTrans", Make<EnglishTrans>},
 }};
 
