@@ -55,7 +55,8 @@ TEST_F(LanguageFactoryTest, SetLanguageKeepsTheIndexAndReplacesTheCatalogue) {
     for (int16_t index : {int16_t{19}, int16_t{27}, int16_t{45}, int16_t{-1}, int16_t{0}}) {
         SetLanguage(index);
         EXPECT_EQ(MainWindowSettings().GetLanguageIndex(), index);
-        EXPECT_EQ(CurrentLang().Message(1), u"Day Part 2");
+        EXPECT_EQ(typeid(CurrentLang()), typeid(*CreateLangTrans(index)));
+        EXPECT_EQ(CurrentLang().Message(1), CreateLangTrans(index)->Message(1));
     }
 }
 
