@@ -4,6 +4,7 @@
 #include "languages/ChineseSimpTrans.h"
 #include "languages/ChineseTradTrans.h"
 #include "languages/HebrewTrans.h"
+#include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
 #include "languages/ThaiTrans.h"
 
@@ -33,7 +34,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /*  2 */ {u"Deutsch (German)", "GermanTrans", Make<EnglishTrans>},
     /*  3 */ {u"Francaise Canadienne", "FreCan", Make<EnglishTrans>},
     /*  4 */ {u"Nederlands (Dutch)", "DutchTrans", Make<EnglishTrans>},
-    /*  5 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<EnglishTrans>},
+    /*  5 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},
     /*  6 */ {u"svenska (Swedish)", "SwedenTrans", Make<EnglishTrans>},
     /*  7 */ {u"Norway", "NorwayTrans", Make<EnglishTrans>},
     /*  8 */ {u"\u0420\u0443\u0441\u0441\u043a\u0438\u0439 \u044f\u0437\u044b\u043a (Russian)", "RussianTrans", Make<EnglishTrans>},
@@ -47,7 +48,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 16 */ {u"T\u00fcrk\u00e7e (Turkish)", "TurkeyTrans", Make<EnglishTrans>},
     /* 17 */ {u"Dansk (Danish)", "DanishTrans", Make<EnglishTrans>},
     /* 18 */ {u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22  (Thai)", "ThaiTrans", Make<ThaiTrans>},
-    /* 19 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<EnglishTrans>},
+    /* 19 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},
     /* 20 */ {u"Czech", "CzechTrans", Make<EnglishTrans>},
     /* 21 */ {u"Portuguese Brazil", "PortugueseBrazilTrans", Make<EnglishTrans>},
     /* 22 */ {u"Hungary", "HungaryTrans", Make<EnglishTrans>},
