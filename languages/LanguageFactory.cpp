@@ -1,6 +1,12 @@
 #include "languages/LanguageFactory.h"
 
 #include "frame/EnglishTrans.h"
+#include "languages/ChineseSimpTrans.h"
+#include "languages/ChineseTradTrans.h"
+#include "languages/HebrewTrans.h"
+#include "languages/JapaneseTrans.h"
+#include "languages/KoreanTrans.h"
+#include "languages/ThaiTrans.h"
 
 #include <array>
 
@@ -28,21 +34,21 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /*  2 */ {u"Deutsch (German)", "GermanTrans", Make<EnglishTrans>},
     /*  3 */ {u"Francaise Canadienne", "FreCan", Make<EnglishTrans>},
     /*  4 */ {u"Nederlands (Dutch)", "DutchTrans", Make<EnglishTrans>},
-    /*  5 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<EnglishTrans>},
+    /*  5 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},
     /*  6 */ {u"svenska (Swedish)", "SwedenTrans", Make<EnglishTrans>},
     /*  7 */ {u"Norway", "NorwayTrans", Make<EnglishTrans>},
     /*  8 */ {u"\u0420\u0443\u0441\u0441\u043a\u0438\u0439 \u044f\u0437\u044b\u043a (Russian)", "RussianTrans", Make<EnglishTrans>},
-    /*  9 */ {u"\ud55c\uad6d\uc778 (Korean)", "KoreanTrans", Make<EnglishTrans>},
-    /* 10 */ {u"\u4e2d\u6587\uff08\u7e41\u9ad4)", "ChineseTradTrans", Make<EnglishTrans>},
-    /* 11 */ {u"\u4e2d\u6587\uff08\u7b80\u4f53)", "ChineseSimpTrans", Make<EnglishTrans>},
+    /*  9 */ {u"\ud55c\uad6d\uc778 (Korean)", "KoreanTrans", Make<KoreanTrans>},
+    /* 10 */ {u"\u4e2d\u6587\uff08\u7e41\u9ad4)", "ChineseTradTrans", Make<ChineseTradTrans>},
+    /* 11 */ {u"\u4e2d\u6587\uff08\u7b80\u4f53)", "ChineseSimpTrans", Make<ChineseSimpTrans>},
     /* 12 */ {u"Italiano (Italian)", "ItalianTrans", Make<EnglishTrans>},
     /* 13 */ {u"Portugu\u00eas (Portuguese)", "PortugalTrans", Make<EnglishTrans>},
     /* 14 */ {u"\u0411\u044a\u043b\u0433\u0430\u0440\u0441\u043a\u0438 (Bulgarian)", "BulgarianTrans", Make<EnglishTrans>},
     /* 15 */ {u"Slovensk\u00fd (Slovak)", "SlovakiaTrans", Make<EnglishTrans>},
     /* 16 */ {u"T\u00fcrk\u00e7e (Turkish)", "TurkeyTrans", Make<EnglishTrans>},
     /* 17 */ {u"Dansk (Danish)", "DanishTrans", Make<EnglishTrans>},
-    /* 18 */ {u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22  (Thai)", "ThaiTrans", Make<EnglishTrans>},
-    /* 19 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<EnglishTrans>},
+    /* 18 */ {u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22  (Thai)", "ThaiTrans", Make<ThaiTrans>},
+    /* 19 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},
     /* 20 */ {u"Czech", "CzechTrans", Make<EnglishTrans>},
     /* 21 */ {u"Portuguese Brazil", "PortugueseBrazilTrans", Make<EnglishTrans>},
     /* 22 */ {u"Hungary", "HungaryTrans", Make<EnglishTrans>},
@@ -51,7 +57,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 25 */ {u"Switzerland French", "SwitzerlandTrans", Make<EnglishTrans>},
     /* 26 */ {u"Slovenia", "SloveniaTrans", Make<EnglishTrans>},
     /* 27 */ {u"Francaise", "FreCan", Make<EnglishTrans>},
-    /* 28 */ {u"Hebrew", "HebrewTrans", Make<EnglishTrans>},
+    /* 28 */ {u"Hebrew", "HebrewTrans", Make<HebrewTrans>},
     /* 29 */ {u"Mongolian", "MongolianTrans", Make<EnglishTrans>},
 }};
 

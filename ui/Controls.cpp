@@ -365,7 +365,32 @@ public:
             "QTabBar::tab:selected { background: #f4f4f4; }");
     }
 
+    // Captions in some scripts are wider than the window: the tabs then take
+    // a smaller type until all of them fit, rather than cutting the last one.
+    void FitCaptions() {
+        fitting_ = true;
+        QFont font = chosen_;
+        setFont(font);
+        const int room = parentWidget() != nullptr ? parentWidget()->width() - x() : width();
+        while (room > 0 && count() > 0 && sizeHint().width() > room && font.pointSizeF() > 5.0) {
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+            setFont(font);
+        }
+        fitting_ = false;
+    }
+
 protected:
+    void changeEvent(QEvent* event) override {
+        QTabBar::changeEvent(event);
+        if (event->type() == QEvent::FontChange && !fitting_) {
+            chosen_ = font();
+            FitCaptions();
+        }
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QTabBar::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) FitCaptions();
+    }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return;
         const int index = tabAt(event->position().toPoint());
@@ -376,6 +401,8 @@ protected:
 
 private:
     TabControl& owner_;
+    QFont chosen_ = font();  // the font the form gave the tabs
+    bool fitting_ = false;
 };
 
 TabControl::TabControl(Parent parent) : Control(new Bar(*this, parent.Widget())), bar_(static_cast<QTabBar*>(Widget())) {}
@@ -399,6 +426,7 @@ void TabControl::SetTabs(const std::vector<std::u16string>& captions) {
             bar_->addTab(ToQ(captions[i]));
     }
     if (keep < bar_->count()) bar_->setCurrentIndex(keep);
+    static_cast<Bar*>(bar_)->FitCaptions();
 }
 
 int TabControl::TabCount() const { return bar_->count(); }

@@ -225,9 +225,46 @@ void Form::Dock(Form& host, int left, int top) {
     window_->setVisible(shown);
 }
 
+namespace {
+
+// A menu bar keeps the height it was laid out with; captions in another
+// script can need a taller bar, and then Qt folds every title behind its
+// extension button. Lays the form out again once a title has changed.
+class MenuBarWatcher : public QObject {
+public:
+    MenuBarWatcher(QMenuBar* bar, std::function<void()> relayout) : QObject(bar), relayout_(std::move(relayout)) {
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::ActionAdded:
+            case QEvent::ActionChanged:
+            case QEvent::ActionRemoved:
+            case QEvent::FontChange:
+                QMetaObject::invokeMethod(this, relayout_, Qt::QueuedConnection);
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> relayout_;
+};
+
+}  // namespace
+
 void Form::SetMenuBar(QMenuBar* bar) {
     menuBar_ = bar;
-    if (bar != nullptr) bar->setParent(window_);
+    if (bar != nullptr) {
+        bar->setParent(window_);
+        new MenuBarWatcher(bar, [this, bar] {
+            if (menuBar_ == bar) Layout();
+        });
+    }
     Layout();
 }
 

@@ -3,6 +3,8 @@
 #include "test_plan_support.h"
 
 #include "SimProcess.h"
+
+#include <algorithm>
 #include "controller/PlanReadBack.h"
 #include "controller/PlanSend.h"
 #include "controller/TSerialComm.h"
@@ -28,13 +30,14 @@ protected:
 };
 
 // What the send queues, as the controller should have accepted it.
-std::vector<std::string> ExpectedRecords(int version)
+std::vector<std::string> ExpectedRecords(int version, int languageIndex = 0)
 {
     std::vector<std::string> expected{ClockRecord(LocalNow())};
     if (version >= 500)
         expected.push_back("45,04,11,");
     SendContext context;
     context.version = version;
+    context.languageIndex = languageIndex;
     context.today = LocalNow();
     context.lastFileLoaded = "C:\\out\\KitchenPallix160915Thu.csv";
     for (auto& r : BuildSendQueue(Forecast(), context).records)
@@ -101,6 +104,52 @@ TEST_P(SendToSim, ControllerHoldsThePlanAndReadBackRestoresIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gates, SendToSim, ::testing::Values(300, 320, 400, 500));
+
+// Product names in the languages whose names go out as two bytes a
+// character (Chinese: byte 254 first) or as the low byte of each character
+// (Japanese at index 19) reach the controller as their name fields.
+class SendNamesToSim : public SendToSim {};
+
+// The simulator dumps bytes outside 0x20-0x7E and '%' as %XX.
+std::string Undump(const std::string& text)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            bytes += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
+TEST_P(SendNamesToSim, NameFieldsFollowTheLanguage)
+{
+    const int language = GetParam();
+    MainWindowSettings().StoreLanguageIndex(static_cast<int16_t>(language));
+    SimProcess sim({"--version", "500"}, 1, 7);
+    ASSERT_TRUE(sim.Ready());
+    FillPlan(Forecast());
+    Forecast().SetPallixNameDayPart1(2, language == 19 ? u"\uFF8C\uFF9E\uFF97\uFF70" : u"\u7D93\u5178\u5821");
+    Forecast().SetPallixNameDayPart2(3, language == 19 ? u"\uFF81\uFF7B\uFF9E" : u"\u96DE\u5821");
+    const std::vector<std::string> expected = ExpectedRecords(500, language);
+    const std::string dp1 = ProductNameField(Forecast().ProductDayPart1(2).PallixName, 0, language);
+    ASSERT_TRUE(std::any_of(expected.begin(), expected.end(),
+                            [&](const std::string& r) { return r.find(dp1) != std::string::npos; }));
+
+    TSerialComm comm;
+    RecordingPage page;
+    PlanSend send(comm, page);
+    ExpectAppBox(40);
+    send.SendKPData1Click("SendKPData1");
+    const std::vector<std::string> got = DumpValues(sim.StopAndDump(), "record");
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Undump(got[i]), expected[i]) << "record " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SendNamesToSim, ::testing::Values(10, 19));
 
 TEST_F(PlanTest, EmptyMixIsNotSent)
 {

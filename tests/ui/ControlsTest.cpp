@@ -38,6 +38,24 @@ TEST(TabControl, ChangingMayRefuseAndCodeRunsNoHandler) {
     EXPECT_EQ(tabs.TabIndex(), 1) << "new captions keep the index";
 }
 
+TEST(TabControl, CaptionsTooWideForTheWindowTakeASmallerType) {
+    QWidget window;
+    window.resize(420, 100);
+    TabControl tabs(&window);
+    tabs.SetFont({.name = {}, .points = 10, .pixels = 0, .bold = false, .italic = false, .underline = true});
+    tabs.SetTabs({u"A", u"B"});
+    const double chosen = tabs.Widget()->font().pointSizeF();
+    EXPECT_EQ(chosen, 10.0) << "captions that fit keep the form's type";
+
+    tabs.SetTabs({u"Manager's Schedule", u"New Product Mix and Sales", u"Half Hour Sales", u"Product Mix"});
+    EXPECT_LT(tabs.Widget()->font().pointSizeF(), chosen);
+    EXPECT_LE(tabs.Widget()->sizeHint().width(), 420);
+    EXPECT_TRUE(tabs.Widget()->font().underline()) << "only the size changes";
+
+    tabs.SetTabs({u"A", u"B"});
+    EXPECT_EQ(tabs.Widget()->font().pointSizeF(), chosen) << "short captions get the form's type back";
+}
+
 TEST(ProgressBar, PositionStaysWithinRangeAndStepsWrap) {
     ProgressBar bar(nullptr);
     bar.SetMax(10);

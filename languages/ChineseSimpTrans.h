@@ -1,0 +1,13 @@
+#pragma once
+// Chinese in simplified characters (language index 11).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class ChineseSimpTrans : public NumberedCatalogue {
+public:
+    ChineseSimpTrans();
+};
+
+}  // namespace pallix

@@ -1,0 +1,13 @@
+#pragma once
+// Chinese in traditional characters (language index 10).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class ChineseTradTrans : public NumberedCatalogue {
+public:
+    ChineseTradTrans();
+};
+
+}  // namespace pallix

@@ -1,0 +1,13 @@
+#pragma once
+// Hebrew in logical order (language index 28).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class HebrewTrans : public NumberedCatalogue {
+public:
+    HebrewTrans();
+};
+
+}  // namespace pallix

@@ -1,0 +1,13 @@
+#pragma once
+// Japanese (language indexes 5 and 19).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class JapaneseTrans : public NumberedCatalogue {
+public:
+    JapaneseTrans();
+};
+
+}  // namespace pallix

@@ -1,0 +1,13 @@
+#pragma once
+// Korean (language index 9).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class KoreanTrans : public NumberedCatalogue {
+public:
+    KoreanTrans();
+};
+
+}  // namespace pallix

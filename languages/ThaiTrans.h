@@ -1,0 +1,13 @@
+#pragma once
+// Thai (language index 18).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class ThaiTrans : public NumberedCatalogue {
+public:
+    ThaiTrans();
+};
+
+}  // namespace pallix
