@@ -7,6 +7,7 @@
 #include "frame/MainSettings.h"
 #include "frame/MessageFormat.h"
 #include "planning/DayPartSales.h"
+#include "planning/ProgrammedPans.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>
@@ -158,7 +159,7 @@ void PlanReadBack::StoreReadBack(int version)
         const int v = TotalPattiesFromRatio(model, Msg(1), i);
         model.SetTotalPattiesDayPart2(i, static_cast<int16_t>(limited(v, kMaxPattiesCrossOver, i, 2)));
     }
-    RecountProgrammedPans(model);
+    CountProgrammedPans(model);
 }
 
 uint16_t TotalPattiesFromRatio(ForecastModel& model, std::u16string_view caption, int index)
@@ -182,23 +183,6 @@ uint16_t TotalPattiesFromRatio(ForecastModel& model, std::u16string_view caption
     // going into the plan unnoticed.
     const long long total = (level * ratio * 1000 / unit + 500) / 1000;
     return static_cast<uint16_t>(std::clamp<long long>(total, 0, 65535));
-}
-
-void RecountProgrammedPans(ForecastModel& model)
-{
-    for (int16_t i = 0; i < kp::kProductsPerDayPart; ++i) {
-        model.SetPansProgrammedDayPart1(i, 0);
-        model.SetPansProgrammedDayPart2(i, 0);
-        model.SetPansProgrammedDayPart3(i, 0);
-    }
-    for (int16_t s = 0; s < ForecastModel::kPhuSlots; ++s) {
-        if (const int16_t p = model.GetPhuSlotDayPart1(s); p < kp::kEmptyPanSlot)
-            model.SetPansProgrammedDayPart1(p, static_cast<int16_t>(model.GetPansProgrammedDayPart1(p) + 1));
-        if (const int16_t p = model.GetPhuSlotDayPart2(s); p < kp::kEmptyPanSlot)
-            model.SetPansProgrammedDayPart2(p, static_cast<int16_t>(model.GetPansProgrammedDayPart2(p) + 1));
-        if (const int16_t p = model.GetPhuSlotDayPart3(s); p < kp::kEmptyPanSlot)
-            model.SetPansProgrammedDayPart3(p, static_cast<int16_t>(model.GetPansProgrammedDayPart3(p) + 1));
-    }
 }
 
 }  // namespace pallix

@@ -44,8 +44,4 @@ private:
 // "X" takes the day-part-2 sales, ratio and unit.
 uint16_t TotalPattiesFromRatio(ForecastModel& model, std::u16string_view caption, int index);
 
-// Recounts the pans programmed of every product from the PHU slots of the
-// three day parts.
-void RecountProgrammedPans(ForecastModel& model);
-
 }  // namespace pallix

@@ -3,6 +3,7 @@
 #include "forecast/ForecastModel.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
+#include "planning/ProgrammedPans.h"
 #include "platform/CodePage.h"
 
 using namespace pallix;
@@ -38,7 +39,10 @@ void TForm5::FormShow() {
     ShowWarmers();
 }
 
+void TForm5::CountProgrammedPans() { pallix::CountProgrammedPans(Forecast()); }
+
 void TForm5::ShowWarmers() {
+    CountProgrammedPans();
     ForecastModel& m = Forecast();
     const int dp = ShownDayPart();
     for (int phu = 0; phu < 9; ++phu)

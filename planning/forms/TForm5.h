@@ -23,6 +23,9 @@ public:
     void PasteWarmer() override;
     void CopyDayPart2ToDayPart3() override;
 
+    // The pans programmed of all products from the PHU slots.
+    void CountProgrammedPans();
+
     // Day part shown, 0 to 2.
     int ShownDayPart() const;
 
