@@ -13,6 +13,11 @@ using ProgrammedPansTest = PlanningTest;
 TEST_F(ProgrammedPansTest, EachDayPartCountsItsOwnSlots)
 {
     ForecastModel& f = Forecast();
+    for (std::int16_t s = 0; s < ForecastModel::kPhuSlots; ++s) {
+        f.SetPhuSlotDayPart1(s, ForecastModel::kEmptyPhu);
+        f.SetPhuSlotDayPart2(s, ForecastModel::kEmptyPhu);
+        f.SetPhuSlotDayPart3(s, ForecastModel::kEmptyPhu);
+    }
     // Counts from an earlier recount that no slot backs any more.
     f.SetPansProgrammedDayPart1(5, 9);
     f.SetPansProgrammedDayPart2(6, 9);
