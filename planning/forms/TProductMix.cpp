@@ -1,54 +1,754 @@
 #include "planning/forms/TProductMix.h"
 
+#include <QColor>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 #include "forecast/ForecastModel.h"
+#include "forecast/FrameLinks.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
+#include "planning/ProductMixCalc.h"
+#include "planning/ProgrammedPans.h"
+#include "planning/forms/PlanningPage.h"
 #include "platform/CodePage.h"
 
 using namespace pallix;
 
 namespace {
-std::u16string Number(int value) { return Utf8ToWide(std::to_string(value)); }
+
+const QColor kNavy(0, 0, 128);
+const QColor kRed(255, 0, 0);
+constexpr int kGridTop = 80;
+constexpr std::u16string_view kCrossOverMark = u"X";
+constexpr std::u16string_view kKestrinMark = u"B";
+
+// Numbers show as unsigned 16-bit values, as the model's fields are sent.
+std::u16string Number(int16_t value) { return Utf8ToWide(std::to_string(static_cast<uint16_t>(value))); }
+std::u16string Number(long value) { return Utf8ToWide(std::to_string(value)); }
+
+// The integer of a cell text, or `fallback` when the text is none: blanks
+// before it, a sign and decimal digits, within 32 bits.
+long IntOrDefault(std::u16string_view text, long fallback) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == u' ') ++i;
+    std::string digits;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) digits += static_cast<char>(text[i++]);
+    const std::size_t first = digits.size();
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9') return fallback;
+        digits += static_cast<char>(text[i]);
+    }
+    if (digits.size() == first) return fallback;
+    errno = 0;
+    const long long value = std::strtoll(digits.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return fallback;
+    return static_cast<long>(value);
+}
+
+void FocusMainWindow() {
+    if (ForecastView* view = Forecast().View()) view->FocusMainWindow();
+}
+
+int16_t SlotOf(int row) { return static_cast<int16_t>(row - 1); }
+bool IsSlotRow(int row) { return row >= 1 && row <= TProductMix::kRows; }
+bool IsNumericCol(int col) { return col >= TProductMix::kMaxPerPanCol && col <= TProductMix::kCookTimeCol; }
+
+bool CrossesOverDayPart1(int16_t slot) { return Forecast().GetCrossOverDayPart1(slot) == kCrossOverMark; }
+bool CrossesOverDayPart2(int16_t slot) { return Forecast().GetCrossOverDayPart2(slot) == kCrossOverMark; }
+
 }  // namespace
 
-TProductMix::TProductMix() : PlanningPageForm(u"Product Mix", 7, ForecastModel::kProducts + 1) {
-    SetHeaders({u"Product", u"POS Name", u"Total", u"Min/Pan", u"Max/Pan", u"Hold", u"Cook"},
-               {150, 150, 60, 60, 60, 60, 60});
-    DayPartBtn.SetBounds(652, 124, 124, 32);
-    DayPartBtn.OnClick = [this] {
-        // Product settings are kept for the list of day part 1 and the one
-        // that day parts 2 and 3 share.
-        DayPartBtn.SetCaption(Msg(DayPartOf(DayPartBtn.Caption()) == 0 ? 1 : 0));
-        MainWindowSettings().SetCurrentDayPart(DayPartBtn.Caption());
-        ShowList();
+// A number column: its range, its messages (slot not marked / day-part-1
+// slot marked "X" / a day-part-1 cross-over value changed; 0 = none) and
+// its fields in the two lists.
+struct TProductMix::NumericColumn {
+    using Getter = int16_t (ForecastModel::*)(int16_t) const;
+    using Setter = void (ForecastModel::*)(int16_t, int16_t);
+    int col;
+    long largest;
+    uint16_t outOfRange;
+    uint16_t outOfRangeCrossOver;
+    uint16_t crossOverChanged;
+    Getter getDayPart1;
+    Setter setDayPart1;
+    Getter getDayPart2;
+    Setter setDayPart2;
+    bool peakPans;          // the row's peak pans follow a stored value
+    bool peakPansRefused;   // ... and a refused one
+};
+
+namespace {
+using M = ForecastModel;
+}  // namespace
+
+const TProductMix::NumericColumn* TProductMix::NumericColumnOf(int col) {
+    static const NumericColumn kColumns[] = {
+        {kPattiesCol, 255, 0, 0, 0, &M::GetPattiesPerDollarDayPart1, &M::SetPattiesPerDollarDayPart1,
+         &M::GetPattiesPerDollarDayPart2, &M::SetPattiesPerDollarDayPart2, false, false},
+        {kMaxPerPanCol, 99, 51, 52, 47, &M::GetMaxPerPanDayPart1, &M::SetMaxPerPanDayPart1, &M::GetMaxPerPanDayPart2,
+         &M::SetMaxPerPanDayPart2, true, false},
+        {kMinPerPanCol, 99, 51, 52, 47, &M::GetMinPerPanDayPart1, &M::SetMinPerPanDayPart1, &M::GetMinPerPanDayPart2,
+         &M::SetMinPerPanDayPart2, false, false},
+        {kHoldTimeCol, 660, 55, 56, 49, &M::GetHoldTimeDayPart1, &M::SetHoldTimeDayPart1, &M::GetHoldTimeDayPart2,
+         &M::SetHoldTimeDayPart2, true, true},
+        {kCookTimeCol, 660, 53, 54, 48, &M::GetCookTimeDayPart1, &M::SetCookTimeDayPart1, &M::GetCookTimeDayPart2,
+         &M::SetCookTimeDayPart2, false, false},
     };
-    HandFunctionKeys(*this);
+    for (const NumericColumn& column : kColumns)
+        if (column.col == col) return &column;
+    return nullptr;
+}
+
+TProductMix::TProductMix() {
+    SetCaption(u"Product Mix");
+    SetBorderStyle(BorderStyle::None);
+    SetClientSize(792, 573);
+    SetColor(kNavy);
+    SetFont({u"Arial", 8});
+
+    DayPartBtn.SetCaption(Msg(0));
+    DayPartBtn.SetBounds(40, 24, 130, 40);
+    DayPartBtn.SetFontBold(true);
+    DayPartBtn.OnClick = [this] { DayPartBtnClick(); };
+
+    ListBox1.SetFont({u"MS Gothic", 8});
+    ListBox1.Hide();
+
+    HelpNow.SetBounds(700, 10, 84, 60);
+    HelpNow.SetWordWrap(true);
+    HelpNow.SetFontBold(true);
+    HelpNow.SetColor(kRed);
+    HelpNow.OnClick = [this] { WhatDoIDoNow(); };
+
+    for (int dp = 0; dp < 3; ++dp) {
+        StringGrid& grid = GridOf(dp);
+        grid.SetFixedCols(0);
+        grid.SetFixedRows(1);
+        grid.SetScrollBars(false);
+        grid.SetDefaultRowHeight(15);
+        grid.SetFont({u"Arial", 8});
+        grid.SetEditing(dp != 2);
+        grid.SetTabs(true);
+        grid.SetBounds(10, kGridTop, 770, 25 * 15 + 4);
+        grid.OnSelectCell = [this](int col, int row, bool& canSelect) { GridSelectCell(col, row, canSelect); };
+        grid.OnGetEditText = [this](int col, int row, std::u16string& text) { GridGetEditText(col, row, text); };
+        grid.OnSetEditText = [this](int, int, const std::u16string& text) { EditText = text; };
+        grid.OnKeyDown = [this, dp](uint16_t& key, unsigned shift) { GridKeyDown(dp, key, shift); };
+        grid.OnMouseDown = [this, dp](Qt::MouseButton, int, int) { GridMouseDown(dp); };
+        grid.OnMouseWheel = [this](int, bool&) { GridMouseWheel(); };
+        grid.SetVisible(dp == 0);
+    }
+    StringGrid2.OnDblClick = [this] { StringGrid2DblClick(); };
+
+    // F2 to F7 leave the page from wherever the keyboard is on it.
+    KeyPreview = true;
+    OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key < VK_F2 || key > VK_F7) return;
+        if (shift == ssNone && selectTabByKey) selectTabByKey(key);
+        ErrorShown = 0;
+        key = 0;
+    };
     OnShow = [this] { FormShow(); };
+    OnHide = [this] { FormHide(); };
+    OnActivate = [this] { FormActivate(); };
+    OnPaint = [this] { FormPaint(); };
+    FormCreate();
+}
+
+TProductMix::~TProductMix() { Destroy(); }
+
+// --- frame ------------------------------------------------------------
+
+int TProductMix::ShownDayPart() const { return DayPartOf(DayPartBtn.Caption()); }
+
+StringGrid& TProductMix::GridOf(int dayPart) {
+    return dayPart == 1 ? StringGrid2 : dayPart == 2 ? StringGrid3 : StringGrid1;
+}
+
+StringGrid& TProductMix::ShownGrid() { return GridOf(ShownDayPart()); }
+
+bool TProductMix::MaySelectColumn(int dayPart, int col) {
+    switch (col) {
+    case kWarmerCol:
+    case kMaxPerPanCol:
+    case kMinPerPanCol:
+    case kHoldTimeCol:
+    case kCookTimeCol: return dayPart == 0 || dayPart == 1;
+    case kCrossOverCol:
+    case kKestrinCol: return dayPart == 1;
+    default: return false;
+    }
+}
+
+void TProductMix::FormCreate() {
+    for (int dp = 0; dp < 3; ++dp) GridOf(dp).SelectCell(kMaxPerPanCol, GridOf(dp).Row());
 }
 
 void TProductMix::FormShow() {
-    const int dp = DayPartOf(MainWindowSettings().GetCurrentDayPart());
-    DayPartBtn.SetCaption(Msg(dp == 1 || dp == 2 ? 1 : 0));
-    ShowList();
+    MainSettings& main = MainWindowSettings();
+    if (DayPartOf(main.GetCurrentDayPart()) < 0) main.SetCurrentDayPart(Msg(0));
+    DayPartBtn.SetCaption(main.GetCurrentDayPart());
+    const int dp = ShownDayPart();
+    for (int other = 0; other < 3; ++other) GridOf(other).SetVisible(other == dp);
+    ShownGrid().SetFocus();
+    SetHeaders();
+    // The counts of the PHU slots as they are now, before they are shown.
+    CountProgrammedPans(Forecast());
+    FillGrid();
+    DayPartBtn.SetHint(Msg(22));
+    SetCaption(Msg(16));
 }
 
-void TProductMix::ShowList() {
-    const ForecastModel& m = Forecast();
-    const bool first = DayPartOf(DayPartBtn.Caption()) == 0;
-    for (int16_t i = 0; i < ForecastModel::kProducts; ++i) {
-        const ProductSlot& p = first ? m.ProductDayPart1(i) : m.ProductDayPart2(i);
-        const bool named = !p.PallixName.empty();
-        Grid.SetCell(0, i + 1, p.PallixName);
-        Grid.SetCell(1, i + 1, p.PosName);
-        Grid.SetCell(2, i + 1, named ? Number(p.TotalPatties) : u"");
-        Grid.SetCell(3, i + 1, named ? Number(p.MinPerPan) : u"");
-        Grid.SetCell(4, i + 1, named ? Number(p.MaxPerPan) : u"");
-        Grid.SetCell(5, i + 1, named ? Number(p.HoldTime) : u"");
-        Grid.SetCell(6, i + 1, named ? Number(p.CookTime) : u"");
+void TProductMix::FormActivate() {
+    FitColumnWidths();
+    CentreGrid();
+}
+
+void TProductMix::FormHide() { MainWindowSettings().SetCurrentDayPart(DayPartBtn.Caption()); }
+
+void TProductMix::DayPartBtnClick() {
+    EndEditAll();
+    NextDayPart();
+    if (ShownDayPart() == 2) FormPaint();
+}
+
+void TProductMix::NextDayPart() {
+    const int dp = ShownDayPart();
+    const int next = dp == 0 ? 1 : dp == 1 ? 2 : 0;
+    DayPartBtn.SetCaption(Msg(static_cast<uint16_t>(next)));
+    MainWindowSettings().SetCurrentDayPart(DayPartBtn.Caption());
+    for (int other = 0; other < 3; ++other) GridOf(other).SetVisible(other == next);
+    if (Visible()) ShownGrid().SetFocus();
+    SetHeaders();
+    FillGrid();
+}
+
+void TProductMix::SetHeaders() {
+    const int dp = ShownDayPart();
+    StringGrid& grid = ShownGrid();
+    grid.SetCell(kNameCol, 0, Msg(168));
+    grid.SetCell(kWarmerCol, 0, u"WARMER TYPE ");
+    grid.SetCell(kPattiesCol, 0, MainWindowSettings().GetCurrencyIndex() == 2 ? u"Patties/" : Msg(190));
+    grid.SetCell(kMaxPerPanCol, 0, Msg(197));
+    grid.SetCell(kMinPerPanCol, 0, Msg(198));
+    grid.SetCell(kHoldTimeCol, 0, Msg(192));
+    grid.SetCell(kCookTimeCol, 0, Msg(193));
+    grid.SetCell(kPansCol, 0, Msg(194));
+    grid.SetCell(kPeakPansCol, 0, Msg(391));
+    grid.SetCell(kCrossOverCol, 0, Msg(dp == 0 ? 171 : 170));
+    if (&grid == &StringGrid2) grid.SetCell(kKestrinCol, 0, Msg(196));
+    if (dp == 0 && StringGrid1.Col() == kCrossOverCol) StringGrid1.SelectCell(kCookTimeCol, StringGrid1.Row());
+}
+
+void TProductMix::ClearGrid() {
+    StringGrid& grid = ShownGrid();
+    for (int row = 1; row <= kRows; ++row)
+        for (int col = 0; col < grid.ColCount(); ++col) grid.SetCell(col, row, u"");
+}
+
+void TProductMix::FillGrid() {
+    FitColumnWidths();
+    CentreGrid();
+    ClearGrid();
+    const int dp = ShownDayPart();
+    if (dp < 0) return;
+    const int flag = dp == 0 ? 0 : 1;
+    ProductMixCalc& calc = ProductMixCalcs();
+    calc.UpdatePattiesPerDollar(Msg(static_cast<uint16_t>(flag)));
+    const uint16_t peak = calc.FindPeakHalfHour(flag);
+    const ForecastModel& model = Forecast();
+    StringGrid& grid = ShownGrid();
+    for (int16_t i = 0; i < kRows; ++i) {
+        const ProductSlot& p = dp == 0 ? model.ProductDayPart1(i) : model.ProductDayPart2(i);
+        const int row = i + 1;
+        grid.SetCell(kNameCol, row, p.PallixName);
+        grid.SetCell(kWarmerCol, row, p.WarmerType);
+        grid.SetCell(kPattiesCol, row, Number(p.PattiesPerDollar));
+        grid.SetCell(kMaxPerPanCol, row, Number(p.MaxPerPan));
+        grid.SetCell(kMinPerPanCol, row, Number(p.MinPerPan));
+        grid.SetCell(kHoldTimeCol, row, Number(p.HoldTime));
+        grid.SetCell(kCookTimeCol, row, Number(p.CookTime));
+        grid.SetCell(kPansCol, row, Number(dp == 2 ? p.PansProgrammedDayPart3 : p.PansProgrammed));
+        const uint16_t pans = calc.CalcPeakPans(flag, p.HoldTime, static_cast<uint16_t>(p.PattiesPerDollar),
+                                                p.MaxPerPan, peak);
+        grid.SetCell(kPeakPansCol, row, Number(static_cast<long>(pans)));
+        grid.SetCell(kCrossOverCol, row, p.CrossOver);
+        if (dp == 1) grid.SetCell(kKestrinCol, row, p.KestrinDisplay);
     }
-    InfoLabel.SetCaption(DayPartBtn.Caption());
+    filled_ = true;
+}
+
+void TProductMix::FitColumnWidths() {
+    StringGrid& grid = ShownGrid();
+    const QFontMetrics metrics(ListBox1.Widget()->font());
+    const int widest = &grid == &StringGrid2 ? 60 : 70;
+    for (int col = 0; col < grid.ColCount(); ++col) {
+        const int text = metrics.horizontalAdvance(QString::fromStdU16String(grid.Cell(col, 0)));
+        grid.SetColWidth(col, std::min(text, widest) + 10);
+    }
+}
+
+void TProductMix::CentreGrid() {
+    StringGrid& grid = ShownGrid();
+    // The grid lines lie inside the columns and rows here: the grid is as
+    // wide and high as its cells and its frame.
+    const int frame = 2 * static_cast<QFrame*>(grid.Widget())->frameWidth();
+    int width = frame;
+    for (int col = 0; col < grid.ColCount(); ++col) width += grid.ColWidth(col);
+    int height = frame;
+    for (int row = 0; row < grid.RowCount(); ++row) height += grid.RowHeight(row);
+    grid.SetBounds((ClientWidth() - width) / 2, kGridTop, width, height);
+}
+
+void TProductMix::FormPaint() {
+    const int16_t language = MainWindowSettings().GetLanguageIndex();
+    if (language == 7 || language == 29 || language == 8) {
+        const double points = language == 8 ? 6 : 7;
+        for (int dp = 0; dp < 3; ++dp) GridOf(dp).SetFont({.name = u"Sans Serif", .points = points});
+    }
+    HelpNow.SetCaption(Msg(230));
 }
 
 void TProductMix::WhatDoIDoNow() {
     if (showHelp) showHelp([](uint16_t line) { return CurrentLang().HelpProductSettings(line); });
+}
+
+// --- storing the shown grid ---------------------------------------------
+
+void TProductMix::StoreGridEdits() {
+    // Day part 3 is a view of the shared list, and a grid never filled holds
+    // no values of the model.
+    const int dp = ShownDayPart();
+    if (!filled_ || (dp != 0 && dp != 1)) return;
+    ForecastModel& model = Forecast();
+    StringGrid& grid = ShownGrid();
+    for (int row = 1; row <= kRows; ++row) {
+        const int16_t i = SlotOf(row);
+        const std::u16string name = grid.Cell(kNameCol, row).substr(0, 6);
+        if (dp == 0)
+            model.SetPallixNameDayPart1(i, name);
+        else
+            model.SetPallixNameDayPart2(i, name);
+        // The pans programmed belong to the recount from the PHU slots.
+        for (int col = kPattiesCol; col <= kCookTimeCol; ++col) StoreNumber(*NumericColumnOf(col), row);
+        StoreCrossOver(row);
+    }
+}
+
+void TProductMix::StoreNumber(const NumericColumn& column, int row) {
+    // The rules of a commit, without its messages.
+    const int dp = ShownDayPart();
+    const int16_t i = SlotOf(row);
+    ForecastModel& model = Forecast();
+    StringGrid& grid = ShownGrid();
+    const std::u16string text = grid.Cell(column.col, row);
+    long value = IntOrDefault(text, -100);
+    const bool refused = (!text.empty() && value == -100) ||
+                         (!text.empty() && (value < 0 || value > column.largest)) ||
+                         (dp == 0 && CrossesOverDayPart1(i));
+    if (refused) {
+        RestoreNumber(column, row);
+        return;
+    }
+    if (text.empty()) value = 0;
+    const auto v = static_cast<int16_t>(value);
+    if (dp == 0) {
+        (model.*column.setDayPart1)(i, v);
+    } else {
+        (model.*column.setDayPart2)(i, v);
+        if (CrossesOverDayPart2(i)) (model.*column.setDayPart1)(i, v);
+    }
+    if (text.empty()) grid.SetCell(column.col, row, u"0");
+}
+
+void TProductMix::StoreCrossOver(int row) {
+    const std::u16string text = ShownGrid().Cell(kCrossOverCol, row).substr(0, 6);
+    if (text != kCrossOverMark) return;  // storing never clears a mark
+    const int16_t i = SlotOf(row);
+    if (ShownDayPart() == 0) {
+        Forecast().SetCrossOverDayPart1(i, std::u16string(kCrossOverMark));
+        return;
+    }
+    // A new mark typed on day part 2 goes through the mark's own rules: the
+    // product is copied into day part 1, or refused when that slot is taken.
+    if (!CrossesOverDayPart2(i)) ChangeCrossOverMark(1, static_cast<int16_t>(row), kCrossOverCol);
+}
+
+// --- cell commits ------------------------------------------------------
+
+void TProductMix::ShowError(uint16_t message) {
+    frame_link::MsgBoxOK(Msg(message), Msg(27));
+    FocusMainWindow();
+}
+
+void TProductMix::EndEdit(StringGrid& grid) {
+    Editing = 0;
+    grid.SetEditorMode(false);
+}
+
+void TProductMix::EndEditAll() {
+    for (int dp = 0; dp < 3; ++dp) EndEdit(GridOf(dp));
+}
+
+void TProductMix::RestoreNumber(const NumericColumn& column, int row) {
+    const int16_t i = SlotOf(row);
+    const ForecastModel& model = Forecast();
+    const int16_t stored =
+        ShownDayPart() == 0 ? (model.*column.getDayPart1)(i) : (model.*column.getDayPart2)(i);
+    ShownGrid().SetCell(column.col, row, Number(stored));
+}
+
+void TProductMix::RefreshPeakPans(int row) {
+    const int dp = ShownDayPart();
+    if (dp < 0) return;
+    const int flag = dp == 0 ? 0 : 1;
+    const int16_t i = SlotOf(row);
+    const ForecastModel& model = Forecast();
+    const ProductSlot& p = dp == 0 ? model.ProductDayPart1(i) : model.ProductDayPart2(i);
+    ProductMixCalc& calc = ProductMixCalcs();
+    const uint16_t peak = calc.FindPeakHalfHour(flag);
+    const uint16_t pans =
+        calc.CalcPeakPans(flag, p.HoldTime, static_cast<uint16_t>(p.PattiesPerDollar), p.MaxPerPan, peak);
+    ShownGrid().SetCell(kPeakPansCol, row, Number(static_cast<long>(pans)));
+}
+
+void TProductMix::ValidateNumeric(const NumericColumn& column, int16_t row, int16_t col) {
+    const int dp = ShownDayPart();
+    if (col != column.col || dp < 0 || !IsSlotRow(row)) return;
+    const int16_t i = SlotOf(row);
+    ForecastModel& model = Forecast();
+    StringGrid& grid = ShownGrid();
+    const std::u16string text = grid.Cell(col, row);
+    long value = IntOrDefault(text, -100);
+    if (!text.empty() && value == -100) {
+        RestoreNumber(column, row);
+        return;
+    }
+    // An emptied cell is the value 0, under the same rules as a typed one.
+    const bool empty = text.empty();
+    if (empty) value = 0;
+    if (value < 0 || value > column.largest) {
+        ShowError(CrossesOverDayPart1(i) ? column.outOfRangeCrossOver : column.outOfRange);
+        EndEditAll();
+        RestoreNumber(column, row);
+        if (column.peakPansRefused) RefreshPeakPans(row);
+        ErrorShown = 1;
+        return;
+    }
+    if (dp == 0 && CrossesOverDayPart1(i)) {
+        // A cross-over product's values change on day part 2 only.
+        const int16_t stored = (model.*column.getDayPart1)(i);
+        const bool unchanged = text == Number(stored);
+        if (!unchanged) ShowError(column.crossOverChanged);
+        RestoreNumber(column, row);
+        if (column.peakPans) RefreshPeakPans(row);
+        EndEdit(StringGrid1);
+        if (!unchanged) ErrorShown = 1;
+        return;
+    }
+    const auto v = static_cast<int16_t>(value);
+    if (dp == 0) {
+        (model.*column.setDayPart1)(i, v);
+    } else {
+        (model.*column.setDayPart2)(i, v);
+        if (CrossesOverDayPart2(i)) (model.*column.setDayPart1)(i, v);  // the day-part-1 copy
+    }
+    if (empty) grid.SetCell(col, row, u"0");
+    if (column.peakPans) RefreshPeakPans(row);
+}
+
+void TProductMix::ValidateMaxPerPan(int16_t row, int16_t col) { ValidateNumeric(*NumericColumnOf(kMaxPerPanCol), row, col); }
+void TProductMix::ValidateMinPerPan(int16_t row, int16_t col) { ValidateNumeric(*NumericColumnOf(kMinPerPanCol), row, col); }
+void TProductMix::ValidateHoldTime(int16_t row, int16_t col) { ValidateNumeric(*NumericColumnOf(kHoldTimeCol), row, col); }
+void TProductMix::ValidateCookTime(int16_t row, int16_t col) { ValidateNumeric(*NumericColumnOf(kCookTimeCol), row, col); }
+
+bool TProductMix::IsAllBlanks(std::u16string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; });
+}
+
+void TProductMix::ChangeCrossOverMark(uint8_t on, int16_t row, int16_t col) {
+    if (col != kCrossOverCol || !IsSlotRow(row)) return;
+    const int16_t i = SlotOf(row);
+    ForecastModel& m = Forecast();
+    StringGrid& grid = ShownGrid();
+    const std::u16string mark(kCrossOverMark);
+    if (on == 0) {
+        if (!CrossesOverDayPart2(i)) return;
+        grid.SetCell(kCrossOverCol, row, u"");
+        m.SetCrossOverDayPart1(i, u"");
+        m.SetCrossOverDayPart2(i, u"");
+        // The day-part-1 copy goes; its MIN/PAN, warmer type and profile stay.
+        m.SetPosNameDayPart1(i, u"");
+        m.SetPallixNameDayPart1(i, u"");
+        m.SetTotalPattiesDayPart1(i, 0);
+        m.SetPattiesPerDollarDayPart1(i, 0);
+        m.SetMaxPerPanDayPart1(i, 0);
+        m.SetHoldTimeDayPart1(i, 0);
+        m.SetCookTimeDayPart1(i, 0);
+        m.SetPansProgrammedDayPart1(i, 0);
+        return;
+    }
+    if (m.GetPallixNameDayPart1(i).empty()) {
+        grid.SetCell(kCrossOverCol, row, mark);
+        m.SetCrossOverDayPart1(i, mark);
+        m.SetCrossOverDayPart2(i, mark);
+        // The product starts in day part 1: its copy there, without its
+        // MIN/PAN and Kestrin mark.
+        m.SetPosNameDayPart1(i, m.GetPosNameDayPart2(i));
+        m.SetPallixNameDayPart1(i, m.GetPallixNameDayPart2(i));
+        m.SetTotalPattiesDayPart1(i, m.GetTotalPattiesDayPart2(i));
+        m.SetPattiesPerDollarDayPart1(i, m.GetPattiesPerDollarDayPart2(i));
+        m.SetMaxPerPanDayPart1(i, m.GetMaxPerPanDayPart2(i));
+        m.SetHoldTimeDayPart1(i, m.GetHoldTimeDayPart2(i));
+        m.SetCookTimeDayPart1(i, m.GetCookTimeDayPart2(i));
+        m.SetPansProgrammedDayPart1(i, m.GetPansProgrammedDayPart2(i));
+        m.SetWarmerTypeDayPart1(i, m.GetWarmerTypeDayPart2(i));
+        m.SetTemperatureDayPart1(i, m.GetTemperatureDayPart2(i));
+        m.SetLowerTemperatureDayPart1(i, m.GetLowerTemperatureDayPart2(i));
+        m.SetPhase1PercentDayPart1(i, m.GetPhase1PercentDayPart2(i));
+        m.SetPhase2PercentDayPart1(i, m.GetPhase2PercentDayPart2(i));
+        m.SetPhase3PercentDayPart1(i, m.GetPhase3PercentDayPart2(i));
+        m.SetIdlePercentDayPart1(i, m.GetIdlePercentDayPart2(i));
+        m.SetPhase1TimeDayPart1(i, m.GetPhase1TimeDayPart2(i));
+        m.SetPhase2TimeDayPart1(i, m.GetPhase2TimeDayPart2(i));
+        m.SetTurboLidDayPart1(i, m.GetTurboLidDayPart2(i));
+        return;
+    }
+    if (CrossesOverDayPart2(i)) {
+        grid.SetCell(kCrossOverCol, row, mark);
+        return;
+    }
+    ShowError(30);
+    grid.SetCell(kCrossOverCol, row, u"");
+    EndEditAll();
+    ErrorShown = 1;
+}
+
+void TProductMix::ChangeKestrinMark(uint8_t on, int16_t row, int16_t col) {
+    if (col == kKestrinCol && IsSlotRow(row)) {
+        const std::u16string mark = on != 0 ? std::u16string(kKestrinMark) : std::u16string();
+        Forecast().SetKestrinMarkDayPart2(SlotOf(row), mark);
+        StringGrid2.SetCell(kKestrinCol, row, mark);
+    }
+    EndEdit(StringGrid2);
+}
+
+void TProductMix::CommitCrossOver(int row, const std::u16string& text, bool byKey) {
+    const auto r = static_cast<int16_t>(row);
+    if (text == u"X" || text == u"x") {
+        ChangeCrossOverMark(1, r, kCrossOverCol);
+        return;
+    }
+    const bool stored = CrossesOverDayPart2(SlotOf(row));
+    if (byKey ? IsAllBlanks(text) && stored : text == u" ") {
+        ChangeCrossOverMark(0, r, kCrossOverCol);
+        return;
+    }
+    ShownGrid().SetCell(kCrossOverCol, row, Forecast().GetCrossOverDayPart2(SlotOf(row)));
+}
+
+void TProductMix::CommitKestrin(int row, const std::u16string& text, bool byKey) {
+    const auto r = static_cast<int16_t>(row);
+    if (text == u"B" || text == u"b") {
+        ChangeKestrinMark(1, r, kKestrinCol);
+        return;
+    }
+    const std::u16string stored = Forecast().GetKestrinMarkDayPart2(SlotOf(row));
+    if (byKey ? IsAllBlanks(text) && stored == kKestrinMark : text == u" ") {
+        ChangeKestrinMark(0, r, kKestrinCol);
+        return;
+    }
+    StringGrid2.SetCell(kKestrinCol, row, stored);
+}
+
+void TProductMix::WriteStoredCell(StringGrid& grid, int col, int row) {
+    const int16_t i = SlotOf(row);
+    const ForecastModel& model = Forecast();
+    const int dp = ShownDayPart();
+    if (const NumericColumn* column = NumericColumnOf(col); column != nullptr && IsNumericCol(col)) {
+        grid.SetCell(col, row, Number(dp == 0 ? (model.*column->getDayPart1)(i) : (model.*column->getDayPart2)(i)));
+    } else if (col == kCrossOverCol) {
+        grid.SetCell(col, row, dp == 0 ? model.GetCrossOverDayPart1(i) : model.GetCrossOverDayPart2(i));
+    } else if (col == kKestrinCol && dp == 1) {
+        grid.SetCell(col, row, model.GetKestrinMarkDayPart2(i));
+    }
+}
+
+void TProductMix::CancelCellEdit() {
+    StringGrid& grid = ShownGrid();
+    if (grid.Col() != EditCol || grid.Row() != EditRow) return;
+    grid.SetEditorMode(false);
+    grid.SetCell(EditCol, EditRow, EditStartText);
+}
+
+// --- grid events -------------------------------------------------------
+
+void TProductMix::GridSelectCell(int col, int /*row*/, bool& canSelect) {
+    canSelect = MaySelectColumn(ShownDayPart(), col);
+}
+
+void TProductMix::GridGetEditText(int col, int row, std::u16string& text) {
+    EditRow = static_cast<int16_t>(row);
+    EditCol = static_cast<int16_t>(col);
+    EditStartText = text;
+    // Nothing typed yet: a click commits the text the cell opened with, not
+    // what was typed into another cell before.
+    EditText = text;
+    Editing = 1;
+}
+
+bool TProductMix::NextTabCell(const StringGrid& grid, bool back, int& col, int& row) const {
+    const int cols = grid.ColCount();
+    const int dp = ShownDayPart();
+    int c = grid.Col();
+    int r = grid.Row();
+    for (int step = 0; step < cols * kRows; ++step) {
+        c += back ? -1 : 1;
+        if (c >= cols) {
+            c = 0;
+            r = r >= kRows ? 1 : r + 1;
+        } else if (c < 0) {
+            c = cols - 1;
+            r = r <= 1 ? kRows : r - 1;
+        }
+        if (MaySelectColumn(dp, c)) {
+            col = c;
+            row = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TProductMix::GridKeyDown(int gridDayPart, uint16_t& key, unsigned shift) {
+    StringGrid& grid = GridOf(gridDayPart);
+    const int col = grid.Col();
+    const int row = grid.Row();
+    switch (key) {
+    case VK_ESCAPE:
+        grid.SetEditorMode(false);
+        if (Editing != 0 && row == EditRow && col == EditCol) grid.SetCell(EditCol, EditRow, EditStartText);
+        Editing = 0;
+        key = 0;
+        break;
+    case VK_F1:
+        EndEditAll();
+        NextDayPart();
+        key = 0;
+        break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        // Nothing is committed; from START IN DP1 Left goes over the two
+        // columns that cannot be selected.
+        if (key == VK_LEFT && gridDayPart == 1 && col == kCrossOverCol && Editing == 0) {
+            grid.SelectCell(kCookTimeCol, row);
+            key = 0;
+        }
+        return;
+    case VK_RETURN:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_TAB: {
+        const bool numeric = IsNumericCol(col);
+        const bool crossOver = col == kCrossOverCol && ShownDayPart() == 1;
+        const bool kestrin = col == kKestrinCol && gridDayPart == 1;
+        if (numeric) {
+            ValidateMaxPerPan(static_cast<int16_t>(row), static_cast<int16_t>(col));
+            ValidateMinPerPan(static_cast<int16_t>(row), static_cast<int16_t>(col));
+            ValidateHoldTime(static_cast<int16_t>(row), static_cast<int16_t>(col));
+            ValidateCookTime(static_cast<int16_t>(row), static_cast<int16_t>(col));
+            Editing = 0;
+        } else if (crossOver) {
+            CommitCrossOver(row, grid.Cell(col, row), true);
+            Editing = 0;
+        } else if (kestrin) {
+            CommitKestrin(row, grid.Cell(col, row), true);
+            Editing = 0;
+        }
+        const bool committing = numeric || col == kCrossOverCol || kestrin;
+        if (key != VK_RETURN && committing) {
+            Editing = 0;
+            grid.SetEditorMode(false);
+            WriteStoredCell(grid, col, row);
+        }
+        if (gridDayPart < 2) {
+            const bool wraps = numeric || (gridDayPart == 1 && (col == kCrossOverCol || col == kKestrinCol));
+            if (key == VK_RETURN) {
+                if (wraps) grid.SelectCell(col, row >= kRows ? 1 : row + 1);
+            } else if (key == VK_DOWN) {
+                if (row < kRows)
+                    grid.SelectCell(col, row + 1);
+                else if (wraps)
+                    grid.SelectCell(col, 1);
+            } else if (key == VK_UP) {
+                if (row > 1)
+                    grid.SelectCell(col, row - 1);
+                else if (wraps)
+                    grid.SelectCell(col, kRows);
+            } else {
+                int nextCol = col;
+                int nextRow = row;
+                if (NextTabCell(grid, (shift & ssShift) != 0, nextCol, nextRow)) grid.SelectCell(nextCol, nextRow);
+            }
+            if (ErrorShown == 0) grid.SetEditorMode(true);
+        }
+        CentreGrid();
+        key = 0;
+        break;
+    }
+    default: break;
+    }
+    ErrorShown = 0;
+}
+
+void TProductMix::GridMouseDown(int gridDayPart) {
+    // The warmer profile dialog, opened from the warmer type column, is not
+    // part of this page yet.
+    if (Editing != 0) {
+        const auto row = EditRow;
+        const auto col = EditCol;
+        if (IsNumericCol(col)) {
+            ValidateMaxPerPan(row, col);
+            ValidateMinPerPan(row, col);
+            ValidateHoldTime(row, col);
+            ValidateCookTime(row, col);
+            Editing = 0;
+        } else if (col == kCrossOverCol && gridDayPart >= 1) {
+            CommitCrossOver(row, EditText, false);
+            Editing = 0;
+        } else if (col == kKestrinCol && gridDayPart == 1) {
+            CommitKestrin(row, EditText, false);
+            Editing = 0;
+        }
+    }
+    StoreGridEdits();
+}
+
+void TProductMix::GridMouseWheel() {
+    if (Editing == 0) return;
+    CancelCellEdit();
+    Editing = 0;
+}
+
+void TProductMix::StringGrid2DblClick() {
+    if (ShownDayPart() != 1) return;
+    StringGrid& grid = StringGrid2;
+    const int col = grid.Col();
+    const auto row = static_cast<int16_t>(grid.Row());
+    const std::u16string text = grid.Cell(col, row);
+    if (col == kCrossOverCol)
+        ChangeCrossOverMark(text == u"X" || text == u"x" ? 0 : 1, row, kCrossOverCol);
+    else if (col == kKestrinCol)
+        ChangeKestrinMark(text == u"B" || text == u"b" ? 0 : 1, row, kKestrinCol);
+    else
+        return;
+    // The marks are toggled, not typed, by a double click.
+    EndEdit(grid);
 }
