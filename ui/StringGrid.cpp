@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -80,6 +81,28 @@ public:
     }
     void setModelData(QWidget* /*editor*/, QAbstractItemModel* /*model*/, const QModelIndex& /*index*/) const override {
         // The cell already holds every change of the editor's text.
+    }
+
+    // The keys that end an edit go to the grid's key handler first, as they
+    // do when no editor is open: the delegate would otherwise take them
+    // (Esc, Tab, Enter) before the editor's key watcher sees them. A key the
+    // handler leaves gets the delegate's own treatment.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !owner_.OnKeyDown) return QStyledItemDelegate::eventFilter(object, event);
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        switch (keyEvent->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: break;
+        default: return QStyledItemDelegate::eventFilter(object, event);
+        }
+        uint16_t key = VirtualKeyOf(*keyEvent);
+        const unsigned shift = ShiftOf(keyEvent->modifiers());
+        RunHandler([&] { owner_.OnKeyDown(key, shift); });
+        if (key != 0) QStyledItemDelegate::eventFilter(object, event);
+        return true;  // handled once: the editor's watcher must not run the handler again
     }
 
     void destroyEditor(QWidget* widget, const QModelIndex& index) const override {

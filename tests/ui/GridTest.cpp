@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include "ui/StringGrid.h"
 
@@ -86,6 +88,47 @@ TEST(StringGrid, EditorOpensWithGetEditTextAndWritesEveryChange) {
     grid.SetEditorMode(false);
     EXPECT_FALSE(grid.EditorMode());
     EXPECT_EQ(grid.Cell(1, 1), u"Egg");
+}
+
+// Keys typed into an open editor, as the keyboard sends them there.
+void TypeIntoEditor(StringGrid& grid, int qtKey, const QString& text = {}) {
+    auto* editor = grid.Widget()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QKeyEvent event(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(editor, &event);
+}
+
+TEST(StringGrid, KeysThatEndAnEditReachTheHandlerFromTheEditorOnce) {
+    StringGrid grid(nullptr, 3, 5);
+    grid.SetEditing(true);
+    std::vector<uint16_t> keys;
+    bool swallow = true;
+    grid.OnKeyDown = [&](uint16_t& key, unsigned) {
+        keys.push_back(key);
+        if (swallow && key == VK_ESCAPE) {
+            key = 0;
+            grid.SetCell(grid.Col(), grid.Row(), u"before");
+        }
+        if (key == VK_DOWN) key = 0;
+    };
+    grid.SetEditorMode(true);
+    ASSERT_TRUE(grid.EditorMode());
+    grid.SetEditText(u"typed");
+    TypeIntoEditor(grid, Qt::Key_Escape);
+    EXPECT_EQ(keys, (std::vector<uint16_t>{VK_ESCAPE}));
+    EXPECT_EQ(grid.Cell(1, 1), u"before") << "the handler's own undo is kept";
+    EXPECT_TRUE(grid.EditorMode()) << "swallowed: the editor is the handler's business";
+    TypeIntoEditor(grid, Qt::Key_Down);  // not one of the delegate's: the editor's watcher has it
+    EXPECT_EQ(keys, (std::vector<uint16_t>{VK_ESCAPE, VK_DOWN}));
+    EXPECT_TRUE(grid.EditorMode());
+
+    // A key the handler leaves gets the delegate's treatment: Esc closes the editor.
+    swallow = false;
+    keys.clear();
+    TypeIntoEditor(grid, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keys, (std::vector<uint16_t>{VK_ESCAPE}));
+    EXPECT_FALSE(grid.EditorMode());
 }
 
 TEST(StringGrid, KeysReachKeyHandlersBeforeTheGrid) {
