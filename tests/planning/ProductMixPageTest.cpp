@@ -539,6 +539,35 @@ TEST_F(ProductMixPageTest, StoreTakesTheShownGridUnderTheCommitRules) {
     EXPECT_EQ(modal_.Pending(), 0U);
 }
 
+TEST_F(ProductMixPageTest, DayPartButtonDropsTheEditAndHidingHandsTheDayPartOn) {
+    P().Show();
+    ShowDayPart(0);
+    ASSERT_TRUE(G().SelectCell(kMax, 1));
+    G().SetEditorMode(true);
+    G().SetEditText(u"55");
+    ASSERT_EQ(P().Editing, 1);
+    P().DayPartBtn.Click();
+    EXPECT_EQ(P().Editing, 0);
+    EXPECT_FALSE(P().StringGrid1.EditorMode());
+    EXPECT_EQ(Max1(0), 7) << "an edit in progress is dropped";
+    EXPECT_EQ(P().ShownDayPart(), 1);
+    P().DayPartBtnClick();
+    P().DayPartBtnClick();
+    EXPECT_EQ(P().ShownDayPart(), 0);
+    EXPECT_EQ(P().StringGrid1.Cell(kMax, 1), u"7") << "refilled from the model";
+    MainWindowSettings().SetCurrentDayPart(u"");
+    P().Hide();
+    EXPECT_EQ(MainWindowSettings().GetCurrentDayPart(), Msg(0));
+
+    int helpShown = 0;
+    P().showHelp = [&](const HelpLookup& lookup) {
+        ++helpShown;
+        EXPECT_EQ(lookup(0), CurrentLang().HelpProductSettings(0));
+    };
+    P().HelpNow.Click();
+    EXPECT_EQ(helpShown, 1);
+}
+
 TEST_F(ProductMixPageTest, NothingIsStoredBeforeTheFirstFill) {
     P().StoreGridEdits();
     EXPECT_EQ(Forecast().GetPallixNameDayPart1(0), u"EGGMUF");
