@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include "../controller/SimProcess.h"
+#include "monitor/forms/CCommSettingsDlg.h"
 #include "monitor/forms/CMainFrame.h"
 #include "monitor/forms/CPasswordDlg.h"
 #include "monitor/forms/CStoreNumberDlg.h"
@@ -169,6 +170,40 @@ TEST_F(MonitorForms, FirstStartAsksForTheStoreAndPolls)
     const std::string log = TempInstall::Read(inst_.Inbox() / logs[0]);
     EXPECT_NE(log.find("Franchise - Normal - KP v5.00"), std::string::npos) << log;
     EXPECT_NE(log.find("YRQ Closed."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pallix::yrq::test
+
+namespace pallix::yrq::test {
+namespace {
+
+TEST_F(MonitorForms, CommunicationSettingsShowTheMainProgramsPort)
+{
+    const std::pair<const char*, int> cases[] = {{"4", 3}, {"1", 0}, {"12", -1}};
+    for (const auto& [port, checked] : cases) {
+        SCOPED_TRACE(port);
+        IniFile(inst_.Pcp() / "PCPallix.ini").WriteString("Communication Port", "Port", port);
+        CCommSettingsDlg dlg(inst_.Pcp() / "PCPallix.ini");
+        dlg.OnInitDialog();
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(dlg.portButtons[static_cast<std::size_t>(i)]->Checked(), i == checked) << i;
+    }
+}
+
+TEST_F(MonitorForms, CommunicationTestReadsTheVersion)
+{
+    pallix::test::SimProcess sim({"--version", "600"});
+    ASSERT_TRUE(sim.Ready());
+    IniFile(inst_.Pcp() / "PCPallix.ini").WriteString("Communication Port", "Port", "1");
+    CCommSettingsDlg dlg(inst_.Pcp() / "PCPallix.ini");
+    dlg.OnTest();
+    EXPECT_EQ(dlg.TestState(), 'v');
+    ASSERT_TRUE(Until([&] { return dlg.FirmwareVersion() != 0; }));
+    EXPECT_EQ(dlg.FirmwareVersion(), 600);
+    for (int i = 0; i < 5; ++i)
+        dlg.OnReplyTimer();
+    EXPECT_EQ(dlg.TestState(), 'z');
 }
 
 }  // namespace
