@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "controller/ControllerFrame.h"
+#include "monitor/CYRQApp.h"
 #include "monitor/MonitorStrings.h"
 #include "platform/Clock.h"
 #include "platform/WinPath.h"
@@ -278,6 +279,31 @@ TEST(MonitorPolling, ClosingLinesByState)
     EXPECT_NE(log.find("YRQ Closed.\n\n\n\n"), std::string::npos);
     EXPECT_EQ(host.handle, "0");
     EXPECT_EQ(inst.Yrq().ReadString("Settings", "Purge"), "90");
+}
+
+}  // namespace
+}  // namespace pallix::yrq::test
+
+namespace pallix::yrq::test {
+namespace {
+
+TEST_F(MonitorFiles, WindowStateAtStart)
+{
+    const struct {
+        int corp, maximized, minimized, state;
+    } cases[] = {{3, 0, 1, 3}, {0, 1, 1, 3}, {0, 0, 1, 2}, {0, 0, 0, 1}, {1, 0, 0, 1}};
+    for (const auto& c : cases) {
+        inst_.Yrq().WriteInt("Settings", "CorpInst", c.corp);
+        inst_.Yrq().WriteInt("Settings", "Maximized", c.maximized);
+        inst_.Yrq().WriteInt("Settings", "Minimized", c.minimized);
+        CYRQApp app("");
+        ASSERT_TRUE(app.FindProfile());
+        EXPECT_EQ(app.InitialShowState(), c.state) << c.corp << c.maximized << c.minimized;
+        EXPECT_FALSE(app.IsScheduledStart());
+    }
+    EXPECT_TRUE(CYRQApp(" /b/xyz").IsScheduledStart());
+    EXPECT_TRUE(CYRQApp(" /X").IsScheduledStart());
+    EXPECT_FALSE(CYRQApp(" /b").IsScheduledStart());
 }
 
 }  // namespace

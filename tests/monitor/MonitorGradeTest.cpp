@@ -134,6 +134,26 @@ TEST_F(MonitorGrade, RecordsOfAnotherDayAreNotCounted)
     EXPECT_EQ(p.Grade(), 94);
 }
 
+TEST_F(MonitorGrade, EarlyPeriodUntilALaterRowHasErrors)
+{
+    At(23, 30);
+    MonitorSetup setup = inst_.Setup(0);
+    MonitorPoller p(host_, setup);
+    p.SetCountdown(5);
+    p.SendGetNext();
+    Feed(p, Rec(6 * 60, 17, 10, DateByteOf(2026, 12)));  // today, before 10:30
+    Feed(p, Rec(8 * 60, 1, 3, 0));
+    EXPECT_EQ(host_.Cell(IDC_HOLD_LIST, 0), "1") << "opening to 10:30";
+    Feed(p, Rec(11 * 60, 1, 3, 0));
+    EXPECT_EQ(host_.Cell(IDC_HOLD_LIST, 1), "1");
+    Feed(p, Rec(9 * 60, 1, 3, 0));
+    EXPECT_EQ(host_.Cell(IDC_HOLD_LIST, 4), "1") << "stamped before 10:30 after a later error: after midnight";
+    Feed(p, Rec(6 * 60, 17, 10, DateByteOf(2026, 12)));
+    Feed(p, Rec(9 * 60 + 1, 1, 3, 0));
+    EXPECT_EQ(host_.Cell(IDC_HOLD_LIST, 4), "2") << "a new date record with errors in later rows: no early period";
+    EXPECT_EQ(host_.Cell(IDC_HOLD_LIST, 5), "4");
+}
+
 TEST_F(MonitorGrade, LiveLineOfEachCountedError)
 {
     MonitorSetup setup = inst_.Setup(0);
