@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 
+#include <optional>
+
 #include "../controller/SimProcess.h"
 #include "monitor/forms/CCommSettingsDlg.h"
 #include "monitor/forms/CMainFrame.h"
@@ -29,6 +31,10 @@ protected:
             ADD_FAILURE() << why << ": " << WideToUtf8(r.text);
         };
         Timer::SetDrivenByHand(true);
+        // Time texts in a known form: 24-hour clock.
+        const char* all = std::getenv("LC_ALL");
+        savedLcAll_ = all ? std::optional<std::string>(all) : std::nullopt;
+        ::setenv("LC_ALL", "C", 1);
     }
     void TearDown() override
     {
@@ -36,6 +42,10 @@ protected:
         Timer::SetDrivenByHand(false);
         OverrideProgramPathForTesting({});
         ::unsetenv("PALLIX_WINDIR");
+        if (savedLcAll_)
+            ::setenv("LC_ALL", savedLcAll_->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
     }
     fs::path PasswordFile() const { return inst_.Pcp() / "PCPallixDefaults.ini"; }
     // Runs the window thread's events until `done` or a generous ceiling.
@@ -49,6 +59,7 @@ protected:
 
     TempInstall inst_;
     ScriptedModal modal_;
+    std::optional<std::string> savedLcAll_;
 };
 
 TEST_F(MonitorForms, PasswordDialog)
