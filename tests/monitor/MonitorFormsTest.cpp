@@ -219,3 +219,64 @@ TEST_F(MonitorForms, CommunicationTestReadsTheVersion)
 
 }  // namespace
 }  // namespace pallix::yrq::test
+
+namespace pallix::yrq::test {
+namespace {
+
+TEST_F(MonitorForms, StoreNumberCommandKeepsANumber)
+{
+    pallix::test::SimProcess sim({});
+    ASSERT_TRUE(sim.Ready());
+    inst_.Yrq().WriteString("Settings", "XWNum", "R0001234");
+    auto setup = LoadSetup("");
+    ASSERT_TRUE(setup);
+    CMainFrame frame(*setup);
+    std::vector<std::u16string> entries;
+    std::vector<bool> cancel;
+    std::size_t shown = 0;
+    Form::SetModalRunner([&](Form& f) {
+        auto& d = static_cast<CStoreNumberDlg&>(f);
+        const std::size_t i = shown++;
+        if (i < cancel.size() && cancel[i]) {
+            d.cancelButton.Click();
+            return;
+        }
+        d.numberEdit.SetText(entries.at(i));
+        d.okButton.Click();
+    });
+    // An emptied number is not taken: the old one is written back and the
+    // dialog comes again.
+    entries = {u"", u"7"};
+    cancel = {false, false};
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    frame.View().OnStoreNumber();
+    EXPECT_EQ(shown, 2u);
+    EXPECT_EQ(setup->storeNumber, "R0000007");
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0000007");
+    // Cancel keeps it.
+    shown = 0;
+    cancel = {true};
+    frame.View().OnStoreNumber();
+    EXPECT_EQ(setup->storeNumber, "R0000007");
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0000007");
+    EXPECT_EQ(modal_.Pending(), 0u);
+}
+
+TEST_F(MonitorForms, CorporateStoreDialogComesToTheFront)
+{
+    CStoreNumberDlg dlg(inst_.Folder() / "YRQ.ini", PasswordFile());
+    dlg.SetKeepInFront(1);
+    dlg.OnInitDialog();
+    EXPECT_TRUE(dlg.frontTimer.Enabled());
+    EXPECT_EQ(dlg.frontTimer.Interval(), 200);
+    dlg.frontTimer.Fire();
+    EXPECT_EQ(dlg.frontTimer.Interval(), 5000);
+    EXPECT_TRUE(dlg.Visible());
+    CStoreNumberDlg plain(inst_.Folder() / "YRQ.ini", PasswordFile());
+    plain.OnInitDialog();
+    EXPECT_FALSE(plain.frontTimer.Enabled());
+}
+
+}  // namespace
+}  // namespace pallix::yrq::test
