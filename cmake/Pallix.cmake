@@ -81,7 +81,7 @@ function(pallix_tests folder)
     target_link_libraries(${target} PRIVATE ${PT_LIBS} pallix_test_main GTest::gmock)
   endif()
   # Tests start the suite's programs and tools: build them first.
-  foreach(prog CmdLinePCPallix YRQ YRQeod YRQftp YRQFtpModem FormatMigrate kitchen_sim)
+  foreach(prog CmdLinePCPallix YRQ YRQeod YRQftp YRQFtpModem FormatMigrate kitchen_sim pallix_task)
     if(TARGET ${prog})
       add_dependencies(${target} ${prog})
     endif()

@@ -320,17 +320,35 @@ void WriteProductFiles(const fs::path& collected, const fs::path& raw, const Pro
     }
 }
 
-void WriteTimeZoneSection(const fs::path& ini)
+TimeZoneKeys CurrentTimeZoneKeys()
 {
     const TimeZoneInfo tz = GetTimeZoneInfo();
-    const long offset = tz.daylightNow ? -(tz.bias + tz.daylightBias) : -(tz.bias + tz.standardBias);
+    TimeZoneKeys k;
+    k.offset = tz.daylightNow ? -(tz.bias + tz.daylightBias) : -(tz.bias + tz.standardBias);
+    k.bias = -tz.bias;
+    k.standardBias = -tz.standardBias;
+    k.daylightBias = -tz.daylightBias;
+    k.dst = tz.daylightNow ? 1 : 0;
+    return k;
+}
+
+void WriteTimeZoneKeys(IniFile::Editor& e, const TimeZoneKeys& k)
+{
+    e.WriteString("Timezone", "Offset", std::to_string(k.offset));
+    e.WriteString("Timezone", "Bias", std::to_string(k.bias));
+    e.WriteString("Timezone", "StandardBias", std::to_string(k.standardBias));
+    e.WriteString("Timezone", "DaylightBias", std::to_string(k.daylightBias));
+    e.WriteString("Timezone", "DST", std::to_string(k.dst));
+}
+
+void WriteTimeZoneSection(const fs::path& ini)
+{
+    const TimeZoneKeys keys = CurrentTimeZoneKeys();
     IniFile f(ini);
-    f.DeleteSection("Timezone");
-    f.WriteInt("Timezone", "Offset", static_cast<int>(offset));
-    f.WriteInt("Timezone", "Bias", static_cast<int>(-tz.bias));
-    f.WriteInt("Timezone", "StandardBias", static_cast<int>(-tz.standardBias));
-    f.WriteInt("Timezone", "DaylightBias", static_cast<int>(-tz.daylightBias));
-    f.WriteInt("Timezone", "DST", tz.daylightNow ? 1 : 0);
+    f.Edit([&](IniFile::Editor& e) {
+        e.DeleteSection("Timezone");
+        WriteTimeZoneKeys(e, keys);
+    });
 }
 
 bool CopyLabourFile(const fs::path& source, const fs::path& copy, TimePoint now, std::string& error)

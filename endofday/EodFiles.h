@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
 
 namespace pallix::eod {
 
@@ -91,6 +92,15 @@ void WriteProductFiles(const fs::path& collected, const fs::path& raw, const Pro
 // The labour copy: LaborCfg.txt without dated sections older than 16 days,
 // with [Timezone]. False with the system's text when the copy failed.
 bool CopyLabourFile(const fs::path& source, const fs::path& copy, TimePoint now, std::string& error);
+// The [Timezone] keys of this machine's zone: Offset, Bias, StandardBias,
+// DaylightBias and DST, as written by the collector and the monitor.
+struct TimeZoneKeys {
+    long offset = 0, bias = 0, standardBias = 0, daylightBias = 0;
+    int dst = 0;
+};
+TimeZoneKeys CurrentTimeZoneKeys();
+// Writes them as "%d" through `edit`, section [Timezone].
+void WriteTimeZoneKeys(IniFile::Editor& edit, const TimeZoneKeys& keys);
 // Writes the [Timezone] section into `ini`.
 void WriteTimeZoneSection(const fs::path& ini);
 

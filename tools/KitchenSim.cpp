@@ -238,10 +238,25 @@ std::vector<ReplyChunk> KitchenController::HandleFrame(Framing framing, const st
     return {{std::chrono::milliseconds(0), reply}};
 }
 
+void KitchenController::PullErrorsFeed()
+{
+    if (options_.errorsFeed.empty())
+        return;
+    std::vector<ErrorRecord> feed;
+    std::string error;
+    // A file being written may end in a broken line: try again next time.
+    if (!LoadErrorRecords(options_.errorsFeed, feed, error))
+        return;
+    for (; feedTaken_ < feed.size(); ++feedTaken_)
+        tables_.errors.push_back(feed[feedTaken_]);
+}
+
 std::string KitchenController::NextErrorRecord(Framing framing, int opcode)
 {
     auto& t = tables_;
     ErrorRecord r{};
+    if (opcode == kp::kGetAll || opcode == kp::kGetNext)
+        PullErrorsFeed();
     switch (opcode) {
     case kp::kGetAll:
         t.readPointer = 0;

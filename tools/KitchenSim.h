@@ -31,6 +31,9 @@ struct SimOptions {
     bool olderFirmware = false; // "b" to records 40 and requests 27 (older controllers)
     int faultFrames = -1;       // the faults above hit only the first N frames (-1: all)
     std::chrono::milliseconds splitDelay{40};
+    // Error records appended to this file while the controller runs join
+    // its buffer (lines as --errors; read before each request for a record).
+    std::string errorsFeed;
 };
 
 struct Product {
@@ -101,6 +104,8 @@ private:
     Framing framing_ = Framing::Braces;
     std::string lastRecord_;  // for the N-th try rule
     int copies_ = 0;
+    void PullErrorsFeed();
+    std::size_t feedTaken_ = 0;  // records of the feed already in the buffer
 };
 
 // Preloads: error records, one a line "minute,field2,event,field4"; product

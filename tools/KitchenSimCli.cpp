@@ -38,6 +38,9 @@ const char kUsage[] =
     "  --version N        firmware version answered to request 25 (default 500)\n"
     "  --older-firmware   answer \"b\" to record 40 and request 27, as older controllers\n"
     "  --errors FILE      preload the error buffer: lines minute,field2,event,field4\n"
+    "  --errors-feed FILE records appended to FILE while it runs join the error buffer\n"
+    "                     (lines as --errors; a request for a record past the end\n"
+    "                     returns them)\n"
     "  --products FILE    preload products: lines daypart,index,name[,ratio,max,hold,cook]\n"
     "Faults:\n"
     "  --silent           answer nothing\n"
@@ -92,6 +95,8 @@ int KitchenSimMain(int argc, char** argv)
             dump = argv[++i];
         } else if (a == "--errors" && i + 1 < argc) {
             errorsFile = argv[++i];
+        } else if (a == "--errors-feed" && i + 1 < argc) {
+            options.errorsFeed = argv[++i];
         } else if (a == "--products" && i + 1 < argc) {
             productsFile = argv[++i];
         } else if (a == "--version") {

@@ -7,6 +7,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
 foreach(f POSInterface/PCPallix POSInterface/FormatMigrate
+          "YRQ Pallix/YRQ" "YRQ Pallix/pallix_task"
           "YRQ Pallix/YRQeod" "YRQ Pallix/YRQftp" "YRQ Pallix/YRQFtpModem")
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "missing from the installation: ${f}")

@@ -1,4 +1,4 @@
-#include "frame/forms/InstallationPassword.h"
+#include "ui/InstallationPassword.h"
 
 #include <QByteArray>
 #include <QMessageAuthenticationCode>

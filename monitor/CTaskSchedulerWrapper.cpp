@@ -1,0 +1,112 @@
+#include "monitor/CTaskSchedulerWrapper.h"
+
+#include <cstdio>
+
+#include "platform/WinPath.h"
+
+namespace pallix::yrq {
+
+namespace {
+
+SystemTime ToSystemTime(const std::optional<TimePoint>& t)
+{
+    SystemTime s;
+    if (!t)
+        return s;
+    const LocalTime l = ToLocal(*t);
+    s.wYear = static_cast<std::uint16_t>(l.year);
+    s.wMonth = static_cast<std::uint16_t>(l.month);
+    s.wDayOfWeek = static_cast<std::uint16_t>(l.dayOfWeek);
+    s.wDay = static_cast<std::uint16_t>(l.day);
+    s.wHour = static_cast<std::uint16_t>(l.hour);
+    s.wMinute = static_cast<std::uint16_t>(l.minute);
+    return s;  // seconds and milliseconds stay 0
+}
+
+bool ToTm(const SystemTime& s, std::tm& out)
+{
+    if (s.wYear == 0)
+        return false;
+    out = std::tm{};
+    out.tm_year = s.wYear - 1900;
+    out.tm_mon = s.wMonth - 1;
+    out.tm_mday = s.wDay;
+    out.tm_hour = s.wHour;
+    out.tm_min = s.wMinute;
+    out.tm_wday = s.wDayOfWeek;
+    out.tm_isdst = -1;
+    return true;
+}
+
+bool Matches(const TaskRecord& task, const std::string& pattern)
+{
+    return task.applicationName.find(pattern) != std::string::npos && (task.flags & 0x4) == 0;
+}
+
+}  // namespace
+
+CTaskSchedulerWrapper::CTaskSchedulerWrapper() : runner_(ProgramFolder() / "pallix_task") {}
+
+void CTaskSchedulerWrapper::Store(const TaskRecord& task)
+{
+    taskName = task.name;
+    applicationName = task.applicationName;
+    parameters = task.parameters;
+    workingFolder = task.workingDirectory;
+    nextRunTime = ToSystemTime(task.nextRunTime);
+    lastRunTime = ToSystemTime(task.mostRecentRunTime);
+    taskExitCode = task.exitCode;
+    taskStatus = static_cast<int>(task.status);
+}
+
+std::uint32_t CTaskSchedulerWrapper::FindTask(const std::string& pattern)
+{
+    if (const std::uint32_t rc = store_.Connect())
+        return rc;
+    for (const std::string& name : store_.Names()) {
+        const auto task = store_.Read(name);
+        if (!task) {
+            std::printf("Failed calling ITaskScheduler::Activate; error = 0x%x\n", kTaskFailed);
+            return 1;
+        }
+        if (Matches(*task, pattern)) {
+            Store(*task);
+            return 0;
+        }
+    }
+    return kTaskFailed;
+}
+
+std::uint32_t CTaskSchedulerWrapper::RunTask(const std::string& pattern)
+{
+    if (const std::uint32_t rc = store_.Connect())
+        return rc;
+    bool started = false;
+    const auto names = store_.Names();
+    for (const std::string& name : names) {
+        const auto task = store_.Read(name);
+        if (!task) {
+            std::printf("Failed calling ITaskScheduler::Activate; error = 0x%x\n", kTaskFailed);
+            return 1;
+        }
+        if (Matches(*task, pattern)) {
+            started = store_.Run(name, runner_);
+            break;
+        }
+    }
+    bool stored = false;
+    for (const std::string& name : names) {
+        const auto task = store_.Read(name);
+        if (task && Matches(*task, pattern)) {
+            Store(*task);
+            stored = true;
+            break;
+        }
+    }
+    return stored && started ? 0 : kTaskFailed;
+}
+
+bool CTaskSchedulerWrapper::NextRunTime(std::tm& out) const { return ToTm(nextRunTime, out); }
+bool CTaskSchedulerWrapper::LastRunTime(std::tm& out) const { return ToTm(lastRunTime, out); }
+
+}  // namespace pallix::yrq

@@ -1,0 +1,62 @@
+#pragma once
+// Finds, inspects and runs the scheduled end-of-day task through the task
+// store of the platform layer.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "platform/TaskStore.h"
+
+namespace pallix::yrq {
+
+// Year 0 stands for none.
+struct SystemTime {
+    std::uint16_t wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0, wHour = 0, wMinute = 0, wSecond = 0,
+                  wMilliseconds = 0;
+};
+
+class CTaskSchedulerWrapper {
+public:
+    CTaskSchedulerWrapper();
+    virtual ~CTaskSchedulerWrapper() = default;
+
+    // 0 when a task whose application name contains `pattern` (letter case
+    // counts) and whose flags lack 0x4 was found and stored; kTaskFailed
+    // when none matched; kServiceNotRunning without the store; 1 when a
+    // task could not be read.
+    std::uint32_t FindTask(const std::string& pattern);
+    // 0 when the first matching task was asked to run and is stored.
+    std::uint32_t RunTask(const std::string& pattern);
+
+    // False when there is none; else the local time (seconds 0).
+    bool NextRunTime(std::tm& out) const;
+    bool LastRunTime(std::tm& out) const;
+    int TaskExitCode() const { return taskExitCode; }
+    int TaskStatus() const { return taskStatus; }
+
+    const std::string& TaskName() const { return taskName; }
+    const std::string& ApplicationName() const { return applicationName; }
+    const std::string& Parameters() const { return parameters; }
+    const std::string& WorkingFolder() const { return workingFolder; }
+
+    // Where the store lives and the runner of `RunTask` (tests).
+    void SetStore(const TaskStore& store) { store_ = store; }
+    void SetRunner(const std::filesystem::path& runner) { runner_ = runner; }
+
+private:
+    void Store(const TaskRecord& task);
+
+    SystemTime lastRunTime;
+    SystemTime nextRunTime;
+    std::string taskName;
+    std::string applicationName;
+    std::string parameters;
+    std::string workingFolder;
+    int taskStatus = 0;
+    int taskExitCode = 0;
+    TaskStore store_;
+    std::filesystem::path runner_;
+};
+
+}  // namespace pallix::yrq

@@ -1,0 +1,97 @@
+#include "monitor/CYRQApp.h"
+
+#include <signal.h>
+
+#include <sstream>
+#include <vector>
+
+#include "monitor/MonitorTiming.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+#include "platform/WinPath.h"
+
+namespace pallix::yrq {
+
+int ComeForwardSignal()
+{
+    return SIGUSR1;
+}
+
+CYRQApp::CYRQApp(std::string commandLine) : commandLine_(std::move(commandLine)) {}
+
+bool CYRQApp::FindProfile()
+{
+    const auto paths = eod::FindEodPaths();
+    if (!paths)
+        return false;
+    paths_ = *paths;
+    std::string folder = ToWindowsPath(paths_.folder);
+    if (folder.empty() || folder.back() != '\\')
+        folder += '\\';
+    IniFile yrq(paths_.yrqIni);
+    yrq.Edit([&](IniFile::Editor& e) {
+        e.WriteString("Settings", "YRQVersion", kMonitorVersion);
+        e.WriteString("Settings", "InstallDir", folder);
+    });
+    return true;
+}
+
+bool CYRQApp::IsScheduledStart() const
+{
+    return !commandLine_.empty() &&
+           (commandLine_.find("/x") != std::string::npos || commandLine_.find("/X") != std::string::npos);
+}
+
+int CYRQApp::RunScheduledEod()
+{
+    const IniFile yrq(paths_.yrqIni);
+    std::string installDir = yrq.ReadString("Settings", "InstallDir", "C:\\Program Files\\QMK\\YRQ Pallix");
+    if (installDir.empty() || installDir.back() != '\\')
+        installDir += '\\';
+    const fs::path folder = FromWindowsPath(installDir);
+    StartOptions o;
+    o.program = ResolveCase(folder / "YRQeod");
+    std::istringstream words(commandLine_);
+    for (std::string w; words >> w;)
+        o.args.push_back(w);
+    o.workingFolder = folder;
+    o.hidden = true;
+    Process collector;
+    if (!collector.Start(o)) {
+        // An older run's result would be taken for tonight's.
+        exitResult = -1;
+        return exitResult;
+    }
+    const MonitorTiming timing = CurrentMonitorTiming();
+    if (!collector.Wait(timing.collectorWait)) {
+        collector.RequestClose();
+        if (!collector.Wait(timing.collectorCloseWait)) {
+            collector.Terminate();
+            collector.Wait(std::chrono::seconds(10));
+        }
+    }
+    exitResult = yrq.ReadInt("BackupLog", "lastResult", -1);
+    return exitResult;
+}
+
+bool CYRQApp::ForwardToRunningInstance() const
+{
+    const std::string handle = IniFile(paths_.yrqIni).ReadString("Instance", "Handle", "0");
+    const auto token = InstanceToken::Parse(handle);
+    if (!token || !token->IsAlive() || *token == InstanceToken::Self())
+        return false;
+    ::kill(token->pid, ComeForwardSignal());
+    return true;
+}
+
+int CYRQApp::InitialShowState() const
+{
+    const IniFile yrq(paths_.yrqIni);
+    if (yrq.ReadInt("Settings", "CorpInst", 0) == 3 || yrq.ReadInt("Settings", "Maximized", 0) == 1)
+        return 3;
+    if (yrq.ReadInt("Settings", "Minimized", 0) == 1)
+        return 2;
+    return 1;
+}
+
+}  // namespace pallix::yrq

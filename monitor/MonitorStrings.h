@@ -1,0 +1,45 @@
+#pragma once
+// The monitor's string table (English, the program's own resources) and
+// the message formatting of its texts ("%1!d!" inserts).
+
+#include <string>
+#include <vector>
+
+namespace pallix::yrq {
+
+enum StringId : unsigned {
+    IDS_SOCKETS_FAILED = 104,
+    IDS_CLEAR_PALLIX = 32799,
+    IDS_BREAK_RECONNECT = 33787,
+    IDS_TITLE = 57344,
+    IDS_READY = 57345,
+    IDS_COUNTDOWN = 58001,
+    IDS_CLOSE = 58002,
+    IDS_GETTING_RECORD = 58005,
+    IDS_HANDSHAKING = 58006,
+    IDS_OPEN = 58009,
+    IDS_TIME = 58016,
+    IDS_TIMED_OUT = 58017,
+    IDS_TIMED_OUT_STOP = 58018,
+    IDS_TOTAL = 58019,
+    IDS_GRADE = 58025,
+    IDS_HOLD_TIME = 58026,
+    IDS_OVER_COOK = 58027,
+    IDS_COOK_OR = 58028,
+    IDS_DISCARD_DELAY = 58029,
+    IDS_ERRORS = 58030,
+    IDS_PROBLEM_CONNECTING = 58031,
+    IDS_RETRIEVING = 58032,
+    IDS_CANT_FIND_INI = 58035,
+    IDS_ERROR = 58036,
+    IDS_DONE = 58037,
+    IDS_WRONG_PASSWORD = 58038,
+};
+
+// The text of `id`; empty for an unknown id.
+std::u16string LoadString(unsigned id);
+
+// Inserts of the form "%n!d!" replaced by the n-th number (1-based).
+std::u16string FormatMessageText(std::u16string_view text, const std::vector<long>& numbers);
+
+}  // namespace pallix::yrq

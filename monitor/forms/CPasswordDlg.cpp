@@ -1,0 +1,48 @@
+#include "monitor/forms/CPasswordDlg.h"
+
+#include "monitor/MonitorStrings.h"
+#include "platform/Modal.h"
+#include "ui/InstallationPassword.h"
+
+namespace pallix::yrq {
+
+CPasswordDlg::CPasswordDlg(std::filesystem::path passwordFile) : passwordFile_(std::move(passwordFile))
+{
+    SetCaption(u"Password Required");
+    SetBorderStyle(BorderStyle::Dialog);
+    SetClientSize(260, 90);
+    passwordLabel.SetBounds(10, 12, 80, 18);
+    passwordEdit.SetBounds(90, 10, 160, 22);
+    passwordEdit.SetPasswordChar(u'*');
+    okButton.SetBounds(90, 52, 75, 25);
+    okButton.SetDefault(true);
+    cancelButton.SetBounds(175, 52, 75, 25);
+    CenterOnScreen();
+}
+
+int CPasswordDlg::DoModal()
+{
+    ModalRequest request;
+    request.kind = ModalKind::Password;
+    request.caption = u"Password Required";
+    request.text = u"Password:";
+    const ModalAnswer answer = pallix::Modal().Ask(request);
+    if (answer.code != IDOK)
+        return IDCANCEL;
+    passwordEdit.SetText(answer.text);
+    return OnOK();
+}
+
+int CPasswordDlg::OnOK()
+{
+    const std::u16string typed = passwordEdit.Text();
+    // The typed text is never kept beyond the dialog.
+    passwordEdit.SetText(u"");
+    if (!CheckInstallationPassword(typed, passwordFile_)) {
+        ShowMessageBox(LoadString(IDS_WRONG_PASSWORD), LoadString(IDS_TITLE), MB_OK);
+        return IDCANCEL;
+    }
+    return IDOK;
+}
+
+}  // namespace pallix::yrq

@@ -1,0 +1,100 @@
+#include "monitor/forms/CStoreNumberDlg.h"
+
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+#include "platform/Modal.h"
+
+namespace pallix::yrq {
+
+CStoreNumberDlg::CStoreNumberDlg(std::filesystem::path yrqIni, std::filesystem::path passwordFile)
+    : password(std::move(passwordFile)), yrqIni_(std::move(yrqIni))
+{
+    SetCaption(u"Enter Restaurant Number");
+    SetBorderStyle(BorderStyle::Dialog);
+    SetClientSize(290, 90);
+    numberLabel.SetBounds(10, 12, 120, 18);
+    numberEdit.SetBounds(135, 10, 145, 22);
+    numberEdit.SetMaxLength(7);
+    numberEdit.OnChange = [this] {
+        // Digits only.
+        const std::u16string text = numberEdit.Text();
+        std::u16string digits;
+        for (char16_t c : text)
+            if (c >= u'0' && c <= u'9')
+                digits += c;
+        if (digits != text)
+            numberEdit.SetText(digits);
+    };
+    okButton.SetBounds(120, 52, 75, 25);
+    okButton.SetDefault(true);
+    okButton.OnClick = [this] { OnOK(); };
+    cancelButton.SetBounds(205, 52, 75, 25);
+    cancelButton.SetEnabled(false);
+    cancelButton.OnClick = [this] { OnCancel(); };
+    frontTimer.SetEnabled(false);
+    frontTimer.OnTimer = [this] { OnFrontTimer(); };
+    OnClose = [this](CloseAction&) { frontTimer.SetEnabled(false); };
+    CenterOnScreen();
+}
+
+int CStoreNumberDlg::DoModal()
+{
+    OnInitDialog();
+    const int result = ShowModal();
+    frontTimer.SetEnabled(false);
+    return result == mrOk ? IDOK : IDCANCEL;
+}
+
+void CStoreNumberDlg::OnInitDialog()
+{
+    if (keepInFront) {
+        frontTimer.SetInterval(200);
+        frontTimer.SetEnabled(true);
+    }
+    const std::string value = IniFile(yrqIni_).ReadString("Settings", "XWNum", "R0000000");
+    cancelButton.SetEnabled(value != "R0000000");
+    std::string last = value.size() > 7 ? value.substr(value.size() - 7) : value;
+    const auto nonZero = last.find_first_not_of('0');
+    last = nonZero == std::string::npos ? std::string() : last.substr(nonZero);
+    number = ToWide(last);
+    numberEdit.SetText(number);
+    savedNumber = number;
+}
+
+void CStoreNumberDlg::OnOK()
+{
+    const std::u16string value = numberEdit.Text();
+    if (value == savedNumber) {
+        OnCancel();
+        return;
+    }
+    if (!savedNumber.empty() && password.DoModal() != IDOK)
+        return;  // stays open with the entry as typed
+    number = value;
+    savedNumber = number;
+    std::string digits = FromWide(number);
+    if (digits.size() < 7)
+        digits.insert(0, 7 - digits.size(), '0');
+    IniFile(yrqIni_).WriteString("Settings", "XWNum", "R" + digits);
+    SetModalResult(mrOk);
+    Close();
+}
+
+void CStoreNumberDlg::OnCancel()
+{
+    number = savedNumber;
+    SetModalResult(mrCancel);
+    Close();
+}
+
+void CStoreNumberDlg::OnFrontTimer()
+{
+    frontTimer.SetEnabled(false);
+    frontTimer.SetInterval(5000);
+    frontTimer.SetEnabled(true);
+    Show();
+    BringToFront();
+    SetFocus();
+}
+
+}  // namespace pallix::yrq

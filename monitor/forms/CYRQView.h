@@ -1,0 +1,114 @@
+#pragma once
+// The monitor's one view: the form of the grade, the three counters and
+// the period lists, and the whole monitor behind it (the polling, the
+// counters and the grade, the dialogs and the log files).
+
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <memory>
+#include <optional>
+
+#include "controller/CSerial.h"
+#include "monitor/MonitorPolling.h"
+#include "monitor/MonitorSetup.h"
+#include "monitor/forms/CCommSettingsDlg.h"
+#include "monitor/forms/CPasswordDlg.h"
+#include "monitor/forms/CStoreNumberDlg.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/ReportList.h"
+#include "ui/Timer.h"
+
+namespace pallix::yrq {
+
+class CMainFrame;
+
+// Dialog units of the view's form in pixels.
+inline constexpr double kUnitX = 1.6;
+inline constexpr double kUnitY = 1.6;
+
+class CYRQView : public Form, public MonitorHost {
+public:
+    CYRQView(CMainFrame& frame, MonitorSetup& setup);
+    ~CYRQView() override;
+
+    // Controls of dialog 101.
+    Label title{*this};           // 1015
+    Label topDate{*this};         // 1021
+    Button gradeCharts{*this, u"View Grade Charts"};  // 1030
+    Button errorCharts{*this, u"View Error Charts"};  // 1031
+    Label gradeLetter{*this};     // 1011
+    Label gradeCaption{*this};    // 1016
+    Label alertForecast{*this, u"Send Forecast to KP"};   // 1076
+    Label alertDayPart{*this, u"Change to Daypart 2"};    // 1077
+    GroupBox holdFrame{*this};    // 1018
+    GroupBox overCookFrame{*this};  // 1019
+    GroupBox delayFrame{*this};   // 1020
+    Label holdCaption{*this};     // 1007
+    Label overCookCaption{*this};  // 1008
+    Label cookOrCaption{*this};   // 1009
+    Label discardCaption{*this};  // 1017
+    Label holdCount{*this};       // 1004
+    Label overCookCount{*this};   // 1005
+    Label delayCount{*this};      // 1006
+    ReportList holdList{*this};   // 1012
+    ReportList overCookList{*this};  // 1013
+    ReportList delayList{*this};  // 1014
+    Label clock{*this};           // 1000
+    Button viewToday{*this, u"View Today"};  // 1032
+    Label bottomDate{*this};      // 1010
+
+    Timer clockTimer;  // timer 1
+    Timer replyTimer;  // timer 2
+
+    CStoreNumberDlg storeNumberDlg;
+    CCommSettingsDlg commSettingsDlg;
+    CPasswordDlg passwordDlg;
+
+    void OnInitialUpdate();
+    // Commands.
+    void OnStoreNumber();      // 32794
+    void OnCommSettings();     // 32771, Ctrl+Q
+    void OnRetry();            // 32790, Ctrl+R
+    void OnClearPallix();      // 32799
+    void OnBreakReconnect();   // 33787
+    void ResendTime();         // 32792, Ctrl+T
+    // The window goes.
+    void OnDestroy();
+
+    MonitorPoller& Poller() { return poller; }
+    const MonitorSetup& Setup() const { return setup; }
+    ReportList* ListOf(int id);
+    Label* TextControl(int id);
+
+    // MonitorHost.
+    bool OpenDevice(int comPort) override;
+    void CloseDevice() override;
+    void WriteDevice(const std::string& bytes) override;
+    void SetClockTimer(bool on) override;
+    void SetReplyTimer(bool on) override;
+    void ShowStatus(const std::u16string& text) override;
+    void ShowMessage(const std::u16string& text) override;
+    void SetControlText(int id, const std::u16string& text) override;
+    bool ControlVisible(int id) override;
+    void SetListCell(int list, int row, int column, const std::u16string& text) override;
+    bool AskPassword() override;
+    void EndProgram() override;
+    void WriteInstanceHandle(const std::string& value) override;
+
+private:
+    void Place(Control& c, int x, int y, int w, int h);
+    void SetUpList(ReportList& list);
+    void WriteLogHeader();
+    void OnPortReadable();
+
+    CMainFrame& frame_;
+    MonitorSetup& setup;
+    MonitorPoller poller;
+    CSerial serial_;
+    QPointer<QSocketNotifier> notifier_;
+    bool destroyed_ = false;
+};
+
+}  // namespace pallix::yrq

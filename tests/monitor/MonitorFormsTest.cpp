@@ -1,0 +1,282 @@
+// The monitor's window and dialogs, offscreen.
+#include "MonitorTestSupport.h"
+
+#include <QCoreApplication>
+
+#include <optional>
+
+#include "../controller/SimProcess.h"
+#include "monitor/forms/CCommSettingsDlg.h"
+#include "monitor/forms/CMainFrame.h"
+#include "monitor/forms/CPasswordDlg.h"
+#include "monitor/forms/CStoreNumberDlg.h"
+#include "monitor/forms/CYRQView.h"
+#include "platform/Modal.h"
+#include "platform/Process.h"
+#include "platform/WinPath.h"
+#include "ui/InstallationPassword.h"
+#include "ui/Timer.h"
+
+namespace pallix::yrq::test {
+namespace {
+
+class MonitorForms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OverrideProgramPathForTesting(inst_.Folder() / "YRQ");
+        ::setenv("PALLIX_WINDIR", (inst_.Root() / "Windows").c_str(), 1);
+        ASSERT_TRUE(StoreInstallationPassword(u"quorb", PasswordFile()));
+        modal_.onUnexpected = [](const ModalRequest& r, const std::string& why) {
+            ADD_FAILURE() << why << ": " << WideToUtf8(r.text);
+        };
+        Timer::SetDrivenByHand(true);
+        // Time texts in a known form: 24-hour clock.
+        const char* all = std::getenv("LC_ALL");
+        savedLcAll_ = all ? std::optional<std::string>(all) : std::nullopt;
+        ::setenv("LC_ALL", "C", 1);
+    }
+    void TearDown() override
+    {
+        Form::SetModalRunner(nullptr);
+        Timer::SetDrivenByHand(false);
+        OverrideProgramPathForTesting({});
+        ::unsetenv("PALLIX_WINDIR");
+        if (savedLcAll_)
+            ::setenv("LC_ALL", savedLcAll_->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+    }
+    fs::path PasswordFile() const { return inst_.Pcp() / "PCPallixDefaults.ini"; }
+    // Runs the window thread's events until `done` or a generous ceiling.
+    static bool Until(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    }
+
+    TempInstall inst_;
+    ScriptedModal modal_;
+    std::optional<std::string> savedLcAll_;
+};
+
+TEST_F(MonitorForms, PasswordDialog)
+{
+    CPasswordDlg dlg(PasswordFile());
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"Quorb");
+    modal_.Expect(ModalKind::MessageBox, u"Wrong Password!", IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << "letter case counts";
+    EXPECT_EQ(dlg.passwordEdit.Text(), u"");
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.passwordEdit.Text(), u"") << "the typed text is not kept";
+    modal_.Expect(ModalKind::Password, u"", IDCANCEL);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(modal_.Pending(), 0u);
+
+    // No password set up for the installation: nothing unlocks.
+    CPasswordDlg none(inst_.Root() / "missing.ini");
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    modal_.Expect(ModalKind::MessageBox, u"Wrong Password!", IDOK);
+    EXPECT_EQ(none.DoModal(), IDCANCEL);
+}
+
+TEST_F(MonitorForms, StoreNumberDialog)
+{
+    CStoreNumberDlg dlg(inst_.Folder() / "YRQ.ini", PasswordFile());
+    std::function<void(CStoreNumberDlg&)> user;
+    Form::SetModalRunner([&](Form& f) { user(static_cast<CStoreNumberDlg&>(f)); });
+
+    // Unset: an empty field, no Cancel, no password.
+    user = [](CStoreNumberDlg& d) {
+        EXPECT_EQ(d.numberEdit.Text(), u"");
+        EXPECT_FALSE(d.cancelButton.Enabled());
+        d.numberEdit.SetText(u"12a34");
+        EXPECT_EQ(d.numberEdit.Text(), u"1234") << "digits only";
+        d.okButton.Click();
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0001234");
+
+    // Unchanged: as Cancel.
+    user = [](CStoreNumberDlg& d) {
+        EXPECT_EQ(d.numberEdit.Text(), u"1234");
+        EXPECT_TRUE(d.cancelButton.Enabled());
+        d.okButton.Click();
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+
+    // A change of a set number needs the password; a wrong one keeps the
+    // dialog open.
+    user = [](CStoreNumberDlg& d) {
+        d.numberEdit.SetText(u"5678");
+        d.okButton.Click();
+        EXPECT_TRUE(d.Visible()) << "still open";
+        EXPECT_EQ(d.numberEdit.Text(), u"5678");
+        d.cancelButton.Click();
+    };
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"wrong");
+    modal_.Expect(ModalKind::MessageBox, u"Wrong Password!", IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0001234");
+
+    user = [](CStoreNumberDlg& d) {
+        d.numberEdit.SetText(u"5678");
+        d.okButton.Click();
+    };
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0005678");
+    EXPECT_EQ(modal_.Pending(), 0u);
+}
+
+TEST_F(MonitorForms, FirstStartAsksForTheStoreAndPolls)
+{
+    pallix::test::SimProcess sim({});
+    ASSERT_TRUE(sim.Ready());
+    const fs::path data = inst_.Folder() / "Data";
+    std::ofstream(data / "R0000000_Data.yrq") << "kept\n";
+    auto setup = LoadSetup(" /d1");
+    ASSERT_TRUE(setup);
+    ASSERT_EQ(setup->storeNumber, "R0000000");
+    {
+        CMainFrame frame(*setup);
+        EXPECT_EQ(inst_.Yrq().ReadString("Instance", "Handle"), InstanceToken::Self().ToString());
+        int prompts = 0;
+        Form::SetModalRunner([&](Form& f) {
+            auto& d = static_cast<CStoreNumberDlg&>(f);
+            // The first OK leaves the number unset: asked again.
+            d.numberEdit.SetText(prompts++ == 0 ? u"" : u"1234");
+            d.okButton.Click();
+        });
+        frame.Show();
+        frame.View().OnInitialUpdate();
+        EXPECT_EQ(prompts, 2);
+        EXPECT_EQ(setup->storeNumber, "R0001234");
+        EXPECT_TRUE(fs::exists(data / "R0001234_Data.yrq")) << "the unset store's file moved";
+        CYRQView& view = frame.View();
+        EXPECT_EQ(view.holdList.ItemText(0, 0), u"Open-10:30");
+        EXPECT_EQ(view.holdList.ItemText(3, 0), u"17:00-20:00");
+        EXPECT_EQ(view.holdList.ItemText(4, 0), u"20:00-Close");
+        EXPECT_EQ(view.delayList.ItemText(5, 0), u"Total");
+        EXPECT_EQ(view.delayList.ItemText(5, 1), u"0");
+        EXPECT_FALSE(view.alertForecast.Visible());
+        ASSERT_TRUE(Until([&] { return view.Poller().State() == PollState::Retrieved; }));
+        EXPECT_EQ(view.gradeLetter.Caption(), u"A+");
+        EXPECT_EQ(frame.StatusText(), u"Retrieving Data...");
+        ASSERT_TRUE(view.clockTimer.Enabled());
+        view.clockTimer.Fire();
+        EXPECT_NE(frame.StatusText().find(u"seconds until next retrieve."), std::u16string::npos);
+
+        // Ctrl+R sends again what waits; the frame takes the keys first.
+        frame.SendKeyDown('R', ssCtrl);
+        EXPECT_EQ(view.Poller().State(), PollState::Retrieved);
+        frame.Close();
+    }
+    EXPECT_EQ(inst_.Yrq().ReadString("Instance", "Handle"), "0");
+    const auto logs = FindFiles(inst_.Inbox(), "R0000000_YRQLog_*.raw");
+    ASSERT_EQ(logs.size(), 1u) << "file names keep the number of the start";
+    const std::string log = TempInstall::Read(inst_.Inbox() / logs[0]);
+    EXPECT_NE(log.find("Franchise - Normal - KP v5.00"), std::string::npos) << log;
+    EXPECT_NE(log.find("YRQ Closed."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pallix::yrq::test
+
+namespace pallix::yrq::test {
+namespace {
+
+TEST_F(MonitorForms, CommunicationSettingsShowTheMainProgramsPort)
+{
+    const std::pair<const char*, int> cases[] = {{"4", 3}, {"1", 0}, {"12", -1}};
+    for (const auto& [port, checked] : cases) {
+        SCOPED_TRACE(port);
+        IniFile(inst_.Pcp() / "PCPallix.ini").WriteString("Communication Port", "Port", port);
+        CCommSettingsDlg dlg(inst_.Pcp() / "PCPallix.ini");
+        dlg.OnInitDialog();
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(dlg.portButtons[static_cast<std::size_t>(i)]->Checked(), i == checked) << i;
+    }
+}
+
+TEST_F(MonitorForms, CommunicationTestReadsTheVersion)
+{
+    pallix::test::SimProcess sim({"--version", "600"});
+    ASSERT_TRUE(sim.Ready());
+    IniFile(inst_.Pcp() / "PCPallix.ini").WriteString("Communication Port", "Port", "1");
+    CCommSettingsDlg dlg(inst_.Pcp() / "PCPallix.ini");
+    dlg.OnTest();
+    EXPECT_EQ(dlg.TestState(), 'v');
+    ASSERT_TRUE(Until([&] { return dlg.FirmwareVersion() != 0; }));
+    EXPECT_EQ(dlg.FirmwareVersion(), 600);
+    for (int i = 0; i < 5; ++i)
+        dlg.OnReplyTimer();
+    EXPECT_EQ(dlg.TestState(), 'z');
+}
+
+}  // namespace
+}  // namespace pallix::yrq::test
+
+namespace pallix::yrq::test {
+namespace {
+
+TEST_F(MonitorForms, StoreNumberCommandKeepsANumber)
+{
+    pallix::test::SimProcess sim({});
+    ASSERT_TRUE(sim.Ready());
+    inst_.Yrq().WriteString("Settings", "XWNum", "R0001234");
+    auto setup = LoadSetup("");
+    ASSERT_TRUE(setup);
+    CMainFrame frame(*setup);
+    std::vector<std::u16string> entries;
+    std::vector<bool> cancel;
+    std::size_t shown = 0;
+    Form::SetModalRunner([&](Form& f) {
+        auto& d = static_cast<CStoreNumberDlg&>(f);
+        const std::size_t i = shown++;
+        if (i < cancel.size() && cancel[i]) {
+            d.cancelButton.Click();
+            return;
+        }
+        d.numberEdit.SetText(entries.at(i));
+        d.okButton.Click();
+    });
+    // An emptied number is not taken: the old one is written back and the
+    // dialog comes again.
+    entries = {u"", u"7"};
+    cancel = {false, false};
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    frame.View().OnStoreNumber();
+    EXPECT_EQ(shown, 2u);
+    EXPECT_EQ(setup->storeNumber, "R0000007");
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0000007");
+    // Cancel keeps it.
+    shown = 0;
+    cancel = {true};
+    frame.View().OnStoreNumber();
+    EXPECT_EQ(setup->storeNumber, "R0000007");
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0000007");
+    EXPECT_EQ(modal_.Pending(), 0u);
+}
+
+TEST_F(MonitorForms, CorporateStoreDialogComesToTheFront)
+{
+    CStoreNumberDlg dlg(inst_.Folder() / "YRQ.ini", PasswordFile());
+    dlg.SetKeepInFront(1);
+    dlg.OnInitDialog();
+    EXPECT_TRUE(dlg.frontTimer.Enabled());
+    EXPECT_EQ(dlg.frontTimer.Interval(), 200);
+    dlg.frontTimer.Fire();
+    EXPECT_EQ(dlg.frontTimer.Interval(), 5000);
+    EXPECT_TRUE(dlg.Visible());
+    CStoreNumberDlg plain(inst_.Folder() / "YRQ.ini", PasswordFile());
+    plain.OnInitDialog();
+    EXPECT_FALSE(plain.frontTimer.Enabled());
+}
+
+}  // namespace
+}  // namespace pallix::yrq::test

@@ -1,0 +1,140 @@
+// The task store and the scheduler wrapper over it.
+#include "MonitorTestSupport.h"
+
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "monitor/CTaskSchedulerWrapper.h"
+#include "platform/Process.h"
+#include "platform/TaskStore.h"
+#include "platform/WinPath.h"
+
+namespace pallix::yrq::test {
+namespace {
+
+class TaskScheduler : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("PALLIX_WINDIR", (inst_.Root() / "Windows").c_str(), 1);
+        ::setenv("PALLIX_DRIVES", ("C=" + inst_.Root().string()).c_str(), 1);
+        fs::create_directories(Tasks());
+    }
+    void TearDown() override
+    {
+        ::unsetenv("PALLIX_WINDIR");
+        ::unsetenv("PALLIX_DRIVES");
+    }
+    fs::path Tasks() const { return inst_.Root() / "Windows" / "Tasks"; }
+    void AddTask(const std::string& name, const std::string& app, std::uint32_t flags = 0, int exitCode = 0,
+                 const std::string& params = "/x")
+    {
+        TaskRecord t;
+        t.name = name;
+        t.applicationName = app;
+        t.parameters = params;
+        t.workingDirectory = "C:\\YRQ Pallix";
+        t.flags = flags;
+        t.nextRunTime = FromLocal(2026, 12, 18, 2, 0, 30);
+        t.mostRecentRunTime = FromLocal(2026, 12, 17, 2, 0, 0);
+        t.exitCode = exitCode;
+        t.status = kTaskReady;
+        ASSERT_TRUE(TaskStore().Write(t));
+    }
+    void Script(const std::string& name, const std::string& body)
+    {
+        const fs::path p = inst_.Folder() / name;
+        std::ofstream(p) << "#!/bin/sh\n" << body;
+        ::chmod(p.c_str(), 0755);
+    }
+
+    TempInstall inst_;
+};
+
+TEST_F(TaskScheduler, NoTaskFolderMeansTheServiceIsNotRunning)
+{
+    fs::remove_all(Tasks());
+    CTaskSchedulerWrapper w;
+    EXPECT_EQ(w.FindTask("YRQ.exe"), kServiceNotRunning);
+    EXPECT_EQ(w.RunTask("YRQ.exe"), kServiceNotRunning);
+}
+
+TEST_F(TaskScheduler, FindsTheMonitorThenTheCollector)
+{
+    AddTask("A hidden one", "C:\\YRQ Pallix\\YRQ.exe", 0x4);
+    AddTask("B lower case", "C:\\YRQ Pallix\\yrq.exe");
+    AddTask("C collector", "C:\\YRQ Pallix\\YRQeod.exe", 0, 24);
+    CTaskSchedulerWrapper w;
+    EXPECT_EQ(w.FindTask("YRQ.exe"), kTaskFailed) << "letter case counts; flag 0x4 is skipped";
+    EXPECT_EQ(w.FindTask("YRQeod.exe"), 0u);
+    EXPECT_EQ(w.TaskName(), "C collector");
+    EXPECT_EQ(w.TaskExitCode(), 24);
+    EXPECT_EQ(w.TaskStatus(), static_cast<int>(kTaskReady));
+    std::tm next{};
+    ASSERT_TRUE(w.NextRunTime(next));
+    EXPECT_EQ(next.tm_hour, 2);
+    EXPECT_EQ(next.tm_mday, 18);
+    EXPECT_EQ(next.tm_sec, 0) << "seconds dropped";
+
+    AddTask("D monitor", "C:\\YRQ Pallix\\YRQ.exe");
+    CTaskSchedulerWrapper w2;
+    EXPECT_EQ(w2.FindTask("YRQ.exe"), 0u);
+    EXPECT_EQ(w2.TaskName(), "D monitor");
+    EXPECT_EQ(w2.Parameters(), "/x");
+}
+
+TEST_F(TaskScheduler, RunTaskRecordsTheExitCode)
+{
+    Script("YRQ", "pwd > ran.txt\necho \"$@\" >> ran.txt\nexit 4\n");
+    AddTask("Nightly", "C:\\YRQ Pallix\\YRQ.exe", 0, 0, "/x /d3");
+    CTaskSchedulerWrapper w;
+    w.SetRunner(fs::path(PALLIX_BIN_DIR) / "pallix_task");
+    ASSERT_EQ(w.RunTask("YRQ.exe"), 0u);
+    // The run goes on by itself; its end shows in the store.
+    const TaskStore store;
+    for (int i = 0; i < 1000; ++i) {
+        const auto t = store.Read("Nightly");
+        if (t && t->status == kTaskReady && t->exitCode == 4)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const auto t = store.Read("Nightly");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->exitCode, 4);
+    EXPECT_EQ(t->status, kTaskReady);
+    ASSERT_TRUE(t->mostRecentRunTime);
+    EXPECT_EQ(TempInstall::Read(inst_.Folder() / "ran.txt"), inst_.Folder().string() + "\n/x /d3\n");
+}
+
+TEST_F(TaskScheduler, RunnerCommand)
+{
+    Script("YRQ", "exit 7\n");
+    AddTask("Nightly", "C:\\YRQ Pallix\\YRQ.exe");
+    StartOptions o;
+    o.program = fs::path(PALLIX_BIN_DIR) / "pallix_task";
+    o.args = {"run", "Nightly"};
+    Process p;
+    ASSERT_TRUE(p.Start(o));
+    ASSERT_TRUE(p.Wait(std::chrono::seconds(60)));
+    EXPECT_EQ(p.ExitCode(), 7);
+    EXPECT_EQ(TaskStore().Read("Nightly")->exitCode, 7);
+
+    Process missing;
+    o.args = {"run", "Nobody"};
+    ASSERT_TRUE(missing.Start(o));
+    ASSERT_TRUE(missing.Wait(std::chrono::seconds(60)));
+    EXPECT_EQ(missing.ExitCode(), 1);
+}
+
+TEST(TaskStoreNames, ApplicationNamesMapToTheInstalledProgram)
+{
+    ::setenv("PALLIX_DRIVES", "C=/srv/c", 1);
+    EXPECT_EQ(TaskStore::ProgramOf("C:\\Program Files\\QMK\\YRQ Pallix\\YRQ.exe").string(),
+              "/srv/c/Program Files/QMK/YRQ Pallix/YRQ");
+    EXPECT_EQ(TaskStore::ProgramOf("\"C:\\QMK\\YRQeod.EXE\"").string(), "/srv/c/QMK/YRQeod");
+    ::unsetenv("PALLIX_DRIVES");
+}
+
+}  // namespace
+}  // namespace pallix::yrq::test

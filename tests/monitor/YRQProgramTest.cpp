@@ -1,0 +1,145 @@
+// The built monitor program: the scheduled end-of-day start with stub
+// collectors, the single instance and the orderly close.
+#include "MonitorTestSupport.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "../controller/SimProcess.h"
+#include "platform/Process.h"
+
+namespace pallix::yrq::test {
+namespace {
+
+class YRQProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::copy_file(fs::path(PALLIX_BIN_DIR) / "YRQ", inst_.Folder() / "YRQ");
+        inst_.Yrq().WriteString("Settings", "XWNum", "R1234567");
+    }
+
+    void Collector(const std::string& body)
+    {
+        const fs::path p = inst_.Folder() / "YRQeod";
+        std::ofstream(p) << "#!/bin/sh\n" << body;
+        ::chmod(p.c_str(), 0755);
+    }
+
+    StartOptions Options(const std::vector<std::string>& args)
+    {
+        StartOptions o;
+        o.program = inst_.Folder() / "YRQ";
+        o.args = args;
+        o.workingFolder = inst_.Root();
+        o.env["PALLIX_WINDIR"] = (inst_.Root() / "Windows").string();
+        o.env["PALLIX_DRIVES"] = "C=" + inst_.Root().string();
+        o.env["PALLIX_YRQ_FAST_TIMING"] = "100";
+        o.env["QT_QPA_PLATFORM"] = "offscreen";
+        return o;
+    }
+
+    // Runs the program to its end; its exit code.
+    int Run(const std::vector<std::string>& args)
+    {
+        Process p;
+        if (!p.Start(Options(args)))
+            return -1000;
+        if (!p.Wait(std::chrono::seconds(120))) {
+            p.Terminate();
+            p.Wait(std::chrono::seconds(5));
+            return -2000;
+        }
+        return p.ExitCode().value_or(-3000);
+    }
+
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 3000; ++i) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return done();
+    }
+
+    TempInstall inst_;
+};
+
+TEST_F(YRQProgram, ScheduledStartRunsTheCollectorAndEndsWithItsResult)
+{
+    Collector("pwd > ran.txt\necho \"$@\" >> ran.txt\nprintf '\\n[BackupLog]\\nlastResult=4\\n' >> YRQ.ini\n");
+    EXPECT_EQ(Run({"/d3", "/x"}), 4);
+    EXPECT_EQ(TempInstall::Read(inst_.Folder() / "ran.txt"), inst_.Folder().string() + "\n/d3 /x\n");
+    const IniFile yrq = inst_.Yrq();
+    EXPECT_EQ(yrq.ReadString("Settings", "YRQVersion"), "5.04.1");
+    EXPECT_EQ(yrq.ReadString("Settings", "InstallDir"), "C:\\YRQ Pallix\\");
+    EXPECT_FALSE(yrq.KeyExists("Instance", "Handle")) << "no window, no token";
+}
+
+TEST_F(YRQProgram, ScheduledStartWithoutAResult)
+{
+    Collector("exit 0\n");
+    EXPECT_EQ(Run({"/X"}), 255) << "lastResult missing: -1";
+}
+
+TEST_F(YRQProgram, CollectorThatCannotStartGivesMinusOne)
+{
+    inst_.Yrq().WriteString("BackupLog", "lastResult", "0");  // an older night's
+    EXPECT_EQ(Run({"/x"}), 255);
+}
+
+TEST_F(YRQProgram, HangingCollectorIsAskedToCloseThenTerminated)
+{
+    Collector("trap 'echo asked > asked.txt' TERM\nwhile :; do sleep 0.1; done\n");
+    EXPECT_EQ(Run({"/x"}), 255);
+    EXPECT_EQ(TempInstall::Read(inst_.Folder() / "asked.txt"), "asked\n");
+}
+
+TEST_F(YRQProgram, SecondStartBesideALiveMonitor)
+{
+    Process other;
+    StartOptions o;
+    o.program = "/bin/sleep";
+    o.args = {"60"};
+    ASSERT_TRUE(other.Start(o));
+    const auto token = InstanceToken::Of(other.Pid());
+    ASSERT_TRUE(token);
+    inst_.Yrq().WriteString("Instance", "Handle", token->ToString());
+    EXPECT_EQ(Run({}), 255);
+    ASSERT_TRUE(other.Wait(std::chrono::seconds(30))) << "the running one was asked to come forward";
+    EXPECT_EQ(other.ExitCode(), 128 + SIGUSR1);
+}
+
+TEST_F(YRQProgram, StaleTokenDoesNotStopTheStartAndCloseIsOrderly)
+{
+    pallix::test::SimProcess sim({});
+    ASSERT_TRUE(sim.Ready());
+    InstanceToken stale = InstanceToken::Self();
+    stale.startTime += 1;  // this process id, another start: not the same instance
+    inst_.Yrq().WriteString("Instance", "Handle", stale.ToString());
+    Process p;
+    StartOptions o = Options({"/D1"});
+    o.env["PALLIX_COM1"] = std::getenv("PALLIX_COM1");
+    ASSERT_TRUE(p.Start(o));
+    const IniFile yrq = inst_.Yrq();
+    const std::string own = InstanceToken::Of(p.Pid())->ToString();
+    ASSERT_TRUE(WaitFor([&] { return yrq.ReadString("Instance", "Handle") == own; }));
+    ASSERT_TRUE(WaitFor([&] { return !FindFiles(inst_.Inbox(), "*_YRQLog_*.raw").empty(); }));
+    const fs::path log = inst_.Inbox() / FindFiles(inst_.Inbox(), "*_YRQLog_*.raw").front();
+    ASSERT_TRUE(WaitFor([&] { return TempInstall::Read(log).find("KP v5.00") != std::string::npos; }));
+    p.RequestClose();
+    ASSERT_TRUE(p.Wait(std::chrono::seconds(5))) << "closes within the collector's wait";
+    EXPECT_EQ(p.ExitCode(), 255);
+    EXPECT_EQ(yrq.ReadString("Instance", "Handle"), "0");
+    const std::string text = TempInstall::Read(log);
+    EXPECT_NE(text.find("Franchise - Normal - KP v5.00 ********************\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("YRQ Closed.\n\n\n\n"), std::string::npos) << text;
+    EXPECT_NE(yrq.ReadString("Timezone", "DST"), "");
+}
+
+}  // namespace
+}  // namespace pallix::yrq::test

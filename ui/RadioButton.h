@@ -1,0 +1,25 @@
+#pragma once
+// A radio button. Buttons with the same parent form one group: checking
+// one unchecks the others.
+
+#include <string>
+
+#include "ui/Control.h"
+
+class QRadioButton;
+
+namespace pallix {
+
+class RadioButton : public Control {
+public:
+    RadioButton(Parent parent, std::u16string_view caption);
+    std::u16string Caption() const;
+    bool Checked() const;
+    void SetChecked(bool checked);
+    NotifyEvent OnClick;
+
+private:
+    QRadioButton* radio_;
+};
+
+}  // namespace pallix

@@ -1,0 +1,37 @@
+#pragma once
+// A list view in report style: rows of cells under fixed columns, with
+// optional grid lines, whole-row selection and no header.
+
+#include <string>
+
+#include "ui/Control.h"
+#include "ui/Controls.h"
+
+class QTreeWidget;
+
+namespace pallix {
+
+class ReportList : public Control {
+public:
+    explicit ReportList(Parent parent);
+    // Adds a column; returns its index.
+    int InsertColumn(std::u16string_view title, Alignment alignment, int width);
+    int ColumnCount() const;
+    void SetHeaderVisible(bool visible);
+    void SetGridLines(bool on);
+    void SetFullRowSelect(bool on);
+    void SetScrollBars(bool on);
+
+    int RowCount() const;
+    // Inserts a row with `text` in column 0; returns its index.
+    int InsertItem(int row, std::u16string_view text);
+    void DeleteAllItems();
+    std::u16string ItemText(int row, int column) const;
+    void SetItemText(int row, int column, std::u16string_view text);
+
+private:
+    QTreeWidget* tree_;
+    bool grid_ = false;
+};
+
+}  // namespace pallix
