@@ -290,7 +290,9 @@ void TKPUpdate::ToolTick() {
 void TKPUpdate::Verdict() {
     const auto status = ReadStatusFile(ProgramFolder(), kFlashStatusFile);
     if (status) {
-        WizardBox.AddLine(ToWide(*status));
+        std::string text = *status;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        WizardBox.AddLine(ToWide(text));
     } else {
         WizardBox.AddLine(u"FMStatus.txt missing or unreadable");
     }
