@@ -30,6 +30,12 @@ struct ControllerTiming {
     ms eodFinishWait{1000};
     ms eodClearOnlyFinishWait{2000};
 
+    // Device firmware update: the wizard gives the flash tool this many
+    // seconds of its clock (the label has shown 25:00), and waits at most
+    // this long for the tool in each tick.
+    int flashTimeoutCount = 1501;
+    ms flashToolWait{100};
+
     // Tries.
     int recordTries = 4;
     int requestTries = 2;

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "controller/forms/TCommDiagnostics.h"
 #include "controller/forms/TDataTransfer.h"
+#include "controller/forms/TKPUpdate.h"
 #include "controller/forms/YRQStatusView.h"
 #include "forecast/ForecastModel.h"
 #include "forecast/forms/TNewMixSales.h"
@@ -123,8 +125,7 @@ int RunProgram(Application& application) {
     InstallLanguages();
     InstallPlanningServices();
 
-    // The nineteen forms, in their order. The device update and the serial
-    // diagnostics are not part of this build.
+    // The program's forms, in their order.
     TForm1 form1;
     application.SetMainForm(form1);
     Create(form1);
@@ -147,6 +148,8 @@ int RunProgram(Application& application) {
     TNameForecastDlg nameForecastDlg;
     TLP2Address lp2Address;
     THotAirWarmerForm hotAirWarmerForm;
+    TKPUpdate kpUpdate(dataTransfer.SerialComm());
+    TCommDiagnostics commDiagnostics;
     (hotAirWarmerForm.Celsius() ? form1.Celsius1 : form1.Fahrenheit1).SetChecked(true);
 
     NamesAndMixPage namesAndMixPage(newMixSales);
@@ -173,6 +176,23 @@ int RunProgram(Application& application) {
     hooks.getForecast = [&dataTransfer] { dataTransfer.GetKPDataClick(); };
     hooks.fillStoreHoursTimeLists = [&edOpenCloseTimes](bool twelve) { edOpenCloseTimes.FillTimeLists(twelve); };
     hooks.setCelsius = [&hotAirWarmerForm](bool celsius) { hotAirWarmerForm.SetCelsius(celsius); };
+    hooks.setDeviceIndex = [&kpUpdate](int device) { kpUpdate.SetDeviceIndex(device); };
+    hooks.showDeviceUpdate = [&kpUpdate] {
+        kpUpdate.Show();
+        kpUpdate.BringToFront();
+    };
+    hooks.communicationTest = [&commDiagnostics](bool unlocked) {
+        commDiagnostics.SetCaption(Msg(392));
+        commDiagnostics.FindCommPort.SetCaption(Msg(393));
+        commDiagnostics.TestComm.SetCaption(Msg(394));
+        commDiagnostics.DoneButton.SetCaption(Msg(395));
+        if (!unlocked) return;
+        commDiagnostics.Show();
+        commDiagnostics.BringToFront();
+    };
+    commDiagnostics.showCurrentPage = [&form1] {
+        if (form1.CurrentPage != nullptr) form1.CurrentPage->Show();
+    };
     hooks.workbookChosen = [&dataTransfer](bool chosen) {
         for (Button* b : {&dataTransfer.KPPrintAndSend, &dataTransfer.KPPrintOnly, &dataTransfer.SendForecastAndGVTS,
                           &dataTransfer.SendGVTSFiles})

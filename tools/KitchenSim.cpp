@@ -143,9 +143,15 @@ bool KitchenController::FrameComplete() const
 std::vector<ReplyChunk> KitchenController::Receive(std::string_view bytes)
 {
     std::vector<ReplyChunk> out;
-    if (options_.echo) {
-        if (!bytes.empty())
-            out.push_back({std::chrono::milliseconds(0), std::string(bytes)});
+    if (options_.echo || options_.echoChanged || options_.echoLonger) {
+        if (bytes.empty())
+            return out;
+        std::string back(bytes);
+        if (options_.echoChanged)
+            back[back.size() > 1 ? 1 : 0] ^= 0x01;
+        if (options_.echoLonger)
+            back += 'U';
+        out.push_back({std::chrono::milliseconds(0), std::move(back)});
         return out;
     }
     for (char c : bytes) {

@@ -28,6 +28,8 @@ struct SimOptions {
     int goodOnTry = 1;          // a record is answered "b" until its N-th copy
     bool stxOnly = false;       // frames in braces get no answer
     bool echo = false;          // loop-back: every byte comes straight back
+    bool echoChanged = false;   // loop-back, with the second byte of each chunk altered
+    bool echoLonger = false;    // loop-back, with one byte more after each chunk
     bool olderFirmware = false; // "b" to records 40 and requests 27 (older controllers)
     int faultFrames = -1;       // the faults above hit only the first N frames (-1: all)
     std::chrono::milliseconds splitDelay{40};

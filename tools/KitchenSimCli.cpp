@@ -53,6 +53,8 @@ const char kUsage[] =
     "  --garbage          answer bytes of the right length that mean nothing\n"
     "  --stx-only         frames in braces get no answer (STX/ETX only)\n"
     "  --echo             loop-back: send every byte straight back\n"
+    "  --echo-changed     loop-back with the second byte of every chunk altered\n"
+    "  --echo-longer      loop-back with one byte more after every chunk\n"
     "  --faults N         the faults above hit only the first N frames of each port\n"
     "Tables:\n"
     "  --dump FILE        write every controller's tables to FILE on SIGUSR1 and at exit\n"
@@ -130,6 +132,10 @@ int KitchenSimMain(int argc, char** argv)
             options.stxOnly = true;
         } else if (a == "--echo") {
             options.echo = true;
+        } else if (a == "--echo-changed") {
+            options.echoChanged = true;
+        } else if (a == "--echo-longer") {
+            options.echoLonger = true;
         } else {
             return bad();
         }
