@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFontMetrics>
+#include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
@@ -128,6 +129,14 @@ TMgrSchedule::TMgrSchedule() {
     StringGrid1.SetRowHeight(0, 28);
     StringGrid1.SetFont({.name = u"Arial", .points = 12, .pixels = 0, .bold = true});
     StringGrid1.SetEnabled(false);
+    {
+        // The grid is disabled (the cells lie over it) but its headers stay readable.
+        QPalette palette = StringGrid1.Widget()->palette();
+        palette.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::black);
+        StringGrid1.Widget()->setPalette(palette);
+    }
 
     for (Label* label : {&Label2, &Label3, &Label4, &Label5, &Label6, &Label10}) {
         label->SetFont({.name = u"Arial", .points = 16, .pixels = 0, .bold = true});
@@ -295,7 +304,10 @@ void TMgrSchedule::SetGridCaptions() {
 }
 
 void TMgrSchedule::SizeGridColumns() {
-    const int extra = MainWindowSettings().GetLanguageIndex() == 8 ? 30 : 7;
+    // The header text's width and a margin; the grid draws its cells with a
+    // few pixels of padding on each side, which the margin also covers.
+    const int extra = (MainWindowSettings().GetLanguageIndex() == 8 ? 30 : 7) + 12;
+    Label1.Widget()->setFont(StringGrid1.Widget()->font());
     for (int col = 0; col < 3; ++col) {
         Label1.SetCaption(StringGrid1.Cell(col, 0));
         const QFontMetrics metrics(Label1.Widget()->font());
