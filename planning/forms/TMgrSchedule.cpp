@@ -759,9 +759,11 @@ void TMgrSchedule::OpenEndTimeList() {
     for (int i = 0; i < ListBox1.Count(); ++i)
         if (ListBox1.Item(i) == start) p = i;
     for (int i = p; i >= 0; --i) ListBox1.DeleteItem(i);
-    for (Button* b : {&Button2, &Button3, &ReturnToday}) b->SetTabStop(false);
+    // Below a row that ends at Close the schedule is over: nothing opens, and
+    // the navigation buttons keep their place in the tab order.
     for (int r = 0; r < row; ++r)
         if (s.GetEndLabel(day, r) == kClose) return;
+    for (Button* b : {&Button2, &Button3, &ReturnToday}) b->SetTabStop(false);
     ListBox1.Show();
     ListBox1.BringToFront();
     ListBox1.SetItemIndex(0);

@@ -359,6 +359,7 @@ TEST_F(MgrScheduleTest, EndTimeChainsIntoTheNextRow) {
     EXPECT_EQ(S().GetStartLabel(kToday, 2), "");
     P().CellClick(8);
     EXPECT_FALSE(P().ListBox1.Visible());
+    EXPECT_TRUE(P().Button3.TabStop()) << "nothing opened, the buttons stay in the tab order";
     P().CellClick(6);
     EXPECT_FALSE(P().ListBox2.Visible()) << "no name for a row without a start";
 }
