@@ -604,6 +604,52 @@ TEST_F(MgrScheduleTest, EditsPastMidnightStayOnTheShownDay) {
     EXPECT_EQ(S().GetStartMinutes(kToday + 1, 0), 480);
 }
 
+TEST_F(MgrScheduleTest, NamesAreCutShorterOnceTheListScrolls) {
+    SeedTwoManagers();
+    OpenPage();
+    std::u16string name = u"W";
+    while (P().FitName(name, 4) == name) name += u"w";
+    // The first name too wide for the column is cut with "..."; one letter less fits.
+    const std::u16string cut = P().FitName(name, 4);
+    EXPECT_EQ(cut.substr(cut.size() - 3), u"...");
+    EXPECT_LT(cut.size(), name.size() + 3);
+    const std::u16string shorter = name.substr(0, name.size() - 1);
+    EXPECT_EQ(P().FitName(shorter, 4), shorter);
+    // From 7 names on the limit is 15 pixels less.
+    EXPECT_NE(P().FitName(shorter, 7), shorter);
+    EXPECT_LE(P().FitName(name, 7).size(), cut.size());
+}
+
+TEST_F(MgrScheduleTest, ClockChangeShowsTheStoredLabelsInTheNewForm) {
+    SeedTwoManagers();
+    OpenPage();
+    ChooseTodaysManagers();
+    ChooseEnd(0, u"12:30am");
+    P().StoreGridEdits();
+    MainWindowSettings().SetTimeFormat(false);
+    P().FillTimeLists(false);
+    EXPECT_EQ(P().ListBox1.Item(0), u"5:00");
+    P().FormShow();
+    EXPECT_EQ(Cell(2), "0:30");
+    EXPECT_EQ(Cell(4), "0:30");
+    EXPECT_EQ(P().OpenTimeEdit.Count(), 48);
+    EXPECT_EQ(P().OpenTimeEdit.Text(), u"06:00");
+    MainWindowSettings().SetTimeFormat(true);
+    P().FormShow();
+    EXPECT_EQ(Cell(2), "12:30am");
+    EXPECT_EQ(P().ValidateSchedule(), 0);
+}
+
+TEST_F(MgrScheduleTest, HelpButtonShowsTheSchedulePage) {
+    SeedTwoManagers();
+    OpenPage();
+    std::u16string title;
+    P().showHelp = [&title](const HelpLookup& lookup) { title = lookup(0); };
+    P().HelpNow.Click();
+    EXPECT_EQ(title, CurrentLang().HelpSchedule(0));
+    EXPECT_FALSE(title.empty());
+}
+
 // ---------------------------------------------------------------------------
 // Store hours dialog
 
