@@ -175,6 +175,21 @@ int RunProgram(Application& application) {
     hooks.editIgnoreFile = [&newMixSales] { newMixSales.OpenIgnoreEditor(); };
     hooks.getForecast = [&dataTransfer] { dataTransfer.GetKPDataClick(); };
     hooks.fillStoreHoursTimeLists = [&edOpenCloseTimes](bool twelve) { edOpenCloseTimes.FillTimeLists(twelve); };
+    hooks.showManagerNames = [&form11] {
+        form11.CenterOnScreen();
+        form11.ShowModal();
+    };
+    hooks.showStoreHours = [&edOpenCloseTimes] {
+        edOpenCloseTimes.CenterOnScreen();
+        edOpenCloseTimes.ShowModal();
+    };
+    mgrSchedule.showManagerNames = [&form11] { form11.ShowModal(); };
+    edOpenCloseTimes.schedulePage = &mgrSchedule;
+    edOpenCloseTimes.returnToPage = [&form1] {
+        if (form1.CurrentPage == nullptr) return;
+        form1.CurrentPage->Show();
+        form1.CurrentPage->SetFocus();
+    };
     hooks.setCelsius = [&hotAirWarmerForm](bool celsius) { hotAirWarmerForm.SetCelsius(celsius); };
     hooks.setDeviceIndex = [&kpUpdate](int device) { kpUpdate.SetDeviceIndex(device); };
     hooks.showDeviceUpdate = [&kpUpdate] {

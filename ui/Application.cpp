@@ -81,6 +81,8 @@ void Application::Terminate(int exitCode) {
     QCoreApplication::exit(exitCode);
 }
 
+bool Application::Terminated() { return gTerminated; }
+
 Form* Application::MainForm() { return gMainForm; }
 Application* Application::Instance() { return gInstance; }
 

@@ -33,6 +33,8 @@ public:
 
     // Ends the main loop with `exitCode` (as Application->Terminate).
     static void Terminate(int exitCode = 0);
+    // True once Terminate was called: modal loops end with the program.
+    static bool Terminated();
     static Form* MainForm();
     static Application* Instance();
 

@@ -173,6 +173,12 @@ void Control::SetHint(std::u16string_view hint) { widget_->setToolTip(ToQ(hint))
 void Control::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
 bool Control::Focused() const { return widget_->hasFocus(); }
 void Control::BringToFront() { widget_->raise(); }
+bool Control::TabStop() const { return (widget_->focusPolicy() & Qt::TabFocus) != 0; }
+void Control::SetTabStop(bool on) { widget_->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); }
+
+void Control::SetTabOrder(const std::vector<Control*>& order) {
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
+}
 void Control::Repaint() { widget_->repaint(); }
 
 QFont WithFontSpec(QFont font, const FontSpec& style) {

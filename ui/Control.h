@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QKeyEvent;
 
@@ -100,6 +101,11 @@ public:
     void SetFocus();
     bool Focused() const;
     void BringToFront();
+    // Whether Tab stops at the control (a click still focuses it).
+    bool TabStop() const;
+    void SetTabStop(bool on);
+    // Tab visits the controls in this order.
+    static void SetTabOrder(const std::vector<Control*>& order);
 
     void SetFont(const FontSpec& font);
     void SetFontSize(double points);

@@ -1,5 +1,7 @@
 #include "ui/Controls.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -167,6 +169,11 @@ void Edit::SetMaxLength(int length) { edit_->setMaxLength(length > 0 ? length : 
 void Edit::SetReadOnly(bool readOnly) { edit_->setReadOnly(readOnly); }
 void Edit::SetPasswordChar(char16_t mask) { edit_->setEchoMode(mask != 0 ? QLineEdit::Password : QLineEdit::Normal); }
 void Edit::SelectAll() { edit_->selectAll(); }
+void Edit::SetAlignment(Alignment alignment) {
+    edit_->setAlignment(alignment == Alignment::Center  ? Qt::AlignCenter
+                        : alignment == Alignment::Right ? (Qt::AlignRight | Qt::AlignVCenter)
+                                                        : (Qt::AlignLeft | Qt::AlignVCenter));
+}
 
 // ---- Memo
 
@@ -196,6 +203,25 @@ ListBox::ListBox(Parent parent)
     : Control(new QListWidget(parent.Widget())), list_(static_cast<QListWidget*>(Widget())) {
     QObject::connect(list_, &QListWidget::itemClicked, [this] { RunHandler(OnClick); });
     QObject::connect(list_, &QListWidget::itemDoubleClicked, [this] { RunHandler(OnDblClick); });
+    // Mouse presses land on the list's viewport.
+    WatchEvents(list_->viewport());
+}
+
+int ListBox::ItemAtPos(int x, int y) const {
+    const QListWidgetItem* item = list_->itemAt(QPoint(x, y));
+    return item != nullptr ? list_->row(item) : -1;
+}
+
+void ListBox::PressItem(int index) {
+    QListWidgetItem* item = list_->item(index);
+    if (item == nullptr) return;
+    list_->scrollToItem(item);
+    const QPointF at = QPointF(list_->visualItemRect(item).center());
+    const QPointF global = QPointF(list_->viewport()->mapToGlobal(at.toPoint()));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list_->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list_->viewport(), &release);
 }
 
 int ListBox::Count() const { return list_->count(); }
@@ -275,7 +301,10 @@ void CheckListBox::SetChecked(int index, bool checked) {
 ComboBox::ComboBox(Parent parent, ComboStyle style)
     : Control(new QComboBox(parent.Widget())), combo_(static_cast<QComboBox*>(Widget())) {
     combo_->setEditable(style == ComboStyle::DropDown);
-    QObject::connect(combo_, &QComboBox::activated, [this] { RunHandler(OnChange); });
+    QObject::connect(combo_, &QComboBox::activated, [this] {
+        RunHandler(OnSelect);
+        RunHandler(OnChange);
+    });
     if (combo_->lineEdit() != nullptr)
         QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, [this] { RunHandler(OnChange); });
 }
@@ -306,6 +335,27 @@ void ComboBox::SetText(std::u16string_view text) {
         combo_->setEditText(ToQ(text));
     else
         combo_->setCurrentIndex(found);
+}
+
+void ComboBox::Choose(int index) {
+    if (index < 0 || index >= combo_->count()) return;
+    combo_->setCurrentIndex(index);
+    emit combo_->activated(index);
+}
+
+// ---- CheckBox
+
+CheckBox::CheckBox(Parent parent, std::u16string_view caption)
+    : Control(new QCheckBox(ToQ(caption), parent.Widget())), box_(static_cast<QCheckBox*>(Widget())) {
+    QObject::connect(box_, &QCheckBox::toggled, [this] { RunHandler(OnClick); });
+}
+
+std::u16string CheckBox::Caption() const { return FromQ(box_->text()); }
+void CheckBox::SetCaption(std::u16string_view caption) { box_->setText(ToQ(caption)); }
+bool CheckBox::Checked() const { return box_->isChecked(); }
+void CheckBox::SetChecked(bool checked) { box_->setChecked(checked); }
+void CheckBox::Click() {
+    if (box_->isEnabled()) box_->click();
 }
 
 // ---- GroupBox and Panel

@@ -18,6 +18,7 @@ class QComboBox;
 class QGroupBox;
 class QProgressBar;
 class QTabBar;
+class QCheckBox;
 
 namespace pallix {
 
@@ -70,6 +71,7 @@ public:
     void SetMaxLength(int length);
     void SetReadOnly(bool readOnly);
     void SetPasswordChar(char16_t mask);  // 0: plain text
+    void SetAlignment(Alignment alignment);
     void SelectAll();
     // Runs on every change of the text, by the user or by SetText.
     NotifyEvent OnChange;
@@ -116,6 +118,11 @@ public:
     bool Selected(int index) const;
     void SetSelected(int index, bool selected);
     void SetSorted(bool sorted);
+    // The entry under a point of the list (OnMouseDown's x, y); -1 for none.
+    int ItemAtPos(int x, int y) const;
+    // For tests and for code: a mouse press on entry `index` (OnMouseDown,
+    // then the list moves its focus there and runs OnClick).
+    void PressItem(int index);
     NotifyEvent OnClick;
     NotifyEvent OnDblClick;
 
@@ -152,9 +159,29 @@ public:
     void SetText(std::u16string_view text);
     // Runs when the user picks an item or edits the text (not from code).
     NotifyEvent OnChange;
+    // Runs only when the user picks an entry of the list, not for typed text.
+    NotifyEvent OnSelect;
+    // For tests and for code: the user picks entry `index` (OnSelect, OnChange).
+    void Choose(int index);
 
 private:
     QComboBox* combo_;
+};
+
+class CheckBox : public Control {
+public:
+    explicit CheckBox(Parent parent, std::u16string_view caption = {});
+    std::u16string Caption() const;
+    void SetCaption(std::u16string_view caption);
+    bool Checked() const;
+    // A change of state, by the user or from code, runs OnClick.
+    void SetChecked(bool checked);
+    // Acts as a click of the user (toggles, only while enabled).
+    void Click();
+    NotifyEvent OnClick;
+
+private:
+    QCheckBox* box_;
 };
 
 class GroupBox : public Control {

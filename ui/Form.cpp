@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -68,6 +69,10 @@ protected:
         event->accept();
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched == form_.client_) {
+            RunHandler(form_.OnClick);
+            return false;
+        }
         if (event->type() != QEvent::KeyPress || !form_.KeyPreview) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget == nullptr || (widget != this && !isAncestorOf(widget))) return false;
@@ -313,13 +318,22 @@ int Form::ShowModal() {
         window_->setWindowModality(Qt::ApplicationModal);
         Show();
         QEventLoop loop;
-        while (modalResult_ == mrNone && Visible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+        while (modalResult_ == mrNone && Visible() && !Application::Terminated()) loop.processEvents(QEventLoop::WaitForMoreEvents);
         window_->setWindowModality(Qt::NonModal);
     }
     modal_ = false;
     Hide();
     if (modalResult_ == mrNone) modalResult_ = mrCancel;
     return modalResult_;
+}
+
+void Form::ClickAt(int x, int y) {
+    const QPointF at(x, y);
+    const QPointF global = QPointF(client_->mapToGlobal(QPoint(x, y)));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(client_, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(client_, &release);
 }
 
 void Form::SetModalRunner(std::function<void(Form&)> runner) { ModalRunner() = std::move(runner); }

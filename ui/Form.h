@@ -102,6 +102,10 @@ public:
     NotifyEvent OnHide;
     NotifyEvent OnPaint;
     NotifyEvent OnActivate;
+    // A mouse press on the form's client area outside its controls.
+    NotifyEvent OnClick;
+    // For tests and for code: such a press at (x, y) of the client area.
+    void ClickAt(int x, int y);
     // Runs once, when the form goes: a form whose handler reaches its own
     // members calls Destroy() first thing in its destructor.
     NotifyEvent OnDestroy;
