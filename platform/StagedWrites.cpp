@@ -46,7 +46,18 @@ long AtomicWriterPid(std::string_view name) {
     return pid;
 }
 
+std::function<void()>& Probe() {
+    static std::function<void()> probe;
+    return probe;
+}
+
+void CrashPoint() {
+    if (Probe()) Probe()();
+}
+
 }  // namespace
+
+void StagedWrites::SetCrashProbe(std::function<void()> probe) { Probe() = std::move(probe); }
 
 StagedWrites::~StagedWrites() { Discard(); }
 
@@ -65,6 +76,7 @@ bool StagedWrites::Stage(const std::filesystem::path& target, std::string_view b
         return false;
     }
     staged_.push_back({temporary, target});
+    CrashPoint();
     return true;
 }
 
@@ -78,6 +90,7 @@ bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
         for (const Entry& e : staged_) places.push_back(e.temporary);
         // The contents first, then the names that point at them.
         SyncFileSystemsOf(places);
+        CrashPoint();
         places.clear();
         for (const Entry& e : staged_) {
             if (::rename(e.temporary.c_str(), e.target.c_str()) != 0) {
@@ -87,13 +100,17 @@ bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
             } else {
                 places.push_back(e.target);
             }
+            CrashPoint();
         }
         SyncFileSystemsOf(places);
     }
     staged_.clear();
     std::vector<std::function<void()>> actions;
     actions.swap(after_);
-    for (auto& action : actions) action();
+    for (auto& action : actions) {
+        action();
+        CrashPoint();
+    }
     return ok;
 }
 

@@ -47,6 +47,11 @@ public:
     // single atomic writes whose process is gone.
     static void RemoveLeftovers(const std::filesystem::path& folder);
 
+    // Called at every point where a crash may strike (after each temporary
+    // written, each sync, each rename and each queued action); tests end
+    // the process there. Empty: nothing is called.
+    static void SetCrashProbe(std::function<void()> probe);
+
 private:
     struct Entry {
         std::filesystem::path temporary;
