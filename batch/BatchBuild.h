@@ -75,7 +75,7 @@ struct BuildContext {
     StagedWrites* writes = nullptr;
     bool newProducts = false;  // a forecast of this run named a new product
     // Files staged before the writes are put in place together.
-    std::size_t batchSize = 256;
+    std::size_t batchSize = 4096;
 };
 
 void BuildAllRestaurants(BuildContext& context);

@@ -377,7 +377,7 @@ ConvertToPOS::ConvertToPOS(Mode mode) : mode_(mode) {}
 ConvertToPOS::~ConvertToPOS() = default;
 
 namespace {
-constexpr std::size_t kStagedBatch = 256;  // files per sync in batch mode
+constexpr std::size_t kStagedBatch = 4096;  // files per sync in batch mode
 
 std::string UpperName(const std::filesystem::path& file) { return Upper(file.filename().string()); }
 }  // namespace
