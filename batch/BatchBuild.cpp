@@ -218,8 +218,8 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
     std::string bytes;
     ForecastState state;
 
+    CreateFolder(pcp);
     for (const std::string& file : files) {
-        CreateFolder(pcp);
         const std::filesystem::path source = convert / file;
         ForecastProblem problem = ForecastProblem::Unreadable;
         if (ReadFileBytes(source, bytes)) problem = ReadForecast(bytes, master, state);

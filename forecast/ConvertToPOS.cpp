@@ -425,6 +425,7 @@ void ConvertToPOS::ConvertFiles()
     const std::filesystem::path pos = FromWindowsPath(AnsiToUtf8(posDirectory_));
     const bool batch = mode_ == Mode::Batch;
     folderNames_.clear();
+    readyFolders_.clear();
     if (batch) staged_ = std::make_unique<StagedWrites>();
 
     for (const std::string& name : FindFiles(xwc, batch ? "RawUsage*.csv" : "RawUsage_*.csv")) {
@@ -436,12 +437,19 @@ void ConvertToPOS::ConvertFiles()
         pair.weekday = dated->weekday;
         if (batch) {
             const std::filesystem::path folder = pos / RestaurantFolderName(name);
-            // Each restaurant found has its folder, converted or not.
-            if (CreateFolder(folder)) CreateFolder(folder / "convert");
-            // As they stand on disk (a folder may differ in case).
-            const std::filesystem::path onDisk = ResolveCase(folder);
-            pair.output = onDisk / dated->forecastName;
-            pair.convertCopy = ResolveCase(onDisk / "convert") / dated->forecastName;
+            auto ready = readyFolders_.find(folder);
+            if (ready == readyFolders_.end()) {
+                // Each restaurant found has its folder, converted or not.
+                Folders made;
+                made.ok = CreateFolder(folder) && CreateFolder(folder / "convert");
+                // As they stand on disk (a folder may differ in case).
+                made.restaurant = ResolveCase(folder);
+                made.convert = ResolveCase(made.restaurant / "convert");
+                ready = readyFolders_.emplace(folder, std::move(made)).first;
+            }
+            if (!ready->second.ok) continue;
+            pair.output = ready->second.restaurant / dated->forecastName;
+            pair.convertCopy = ready->second.convert / dated->forecastName;
         } else {
             // The partner may come later: the next start tries again.
             if (!FileExists(pair.periodSales)) continue;
@@ -465,7 +473,8 @@ bool ConvertToPOS::ConvertFile(const Pair& pair)
 {
     // An existing forecast is the record that the pair was converted.
     if (mode_ == Mode::Batch ? KnownInFolder(pair.output) : FileExists(pair.output)) return false;
-    if (!FileExists(pair.rawUsage) || !FileExists(pair.periodSales)) return false;
+    // Batch mode: a missing export simply cannot be read.
+    if (mode_ != Mode::Batch && (!FileExists(pair.rawUsage) || !FileExists(pair.periodSales))) return false;
     std::string rawBytes, salesBytes;
     if (!ReadFileBytes(pair.rawUsage, rawBytes) || !ReadFileBytes(pair.periodSales, salesBytes)) return false;
 
@@ -473,8 +482,7 @@ bool ConvertToPOS::ConvertFile(const Pair& pair)
     if (!text) return false;
 
     if (mode_ == Mode::Batch) {
-        const std::filesystem::path folder = pair.output.parent_path();
-        if (!CreateFolder(folder) || !CreateFolder(pair.convertCopy.parent_path())) return false;
+        // The folders were made when the restaurant was first met.
         // The copy first: the forecast itself marks the pair as done, so a
         // failure in between leaves the pair to be converted again.
         if (!staged_->Stage(pair.convertCopy, *text)) return false;

@@ -130,6 +130,12 @@ private:
     std::vector<std::filesystem::path> written_;
     std::unique_ptr<StagedWrites> staged_;  // batch mode, during ConvertFiles
     std::map<std::filesystem::path, std::set<std::string>> folderNames_;
+    // Batch mode: the restaurant folders made in this run.
+    struct Folders {
+        bool ok = false;
+        std::filesystem::path restaurant, convert;
+    };
+    std::map<std::filesystem::path, Folders> readyFolders_;
 };
 
 }  // namespace pallix
