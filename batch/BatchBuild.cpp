@@ -151,6 +151,7 @@ std::string_view ProblemText(ForecastProblem problem) {
     case ForecastProblem::BadChangeOver: return "change-over time is not a time";
     case ForecastProblem::BadHalfHour: return "half-hour value is not a number";
     case ForecastProblem::Unreadable: return "file cannot be read";
+    case ForecastProblem::NotWritten: return "file cannot be written";
     }
     return "";
 }
@@ -239,7 +240,7 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
                 sink.History(line);
                 context.newProducts = true;
             } else {
-                problem = ForecastProblem::Unreadable;
+                problem = ForecastProblem::NotWritten;
             }
         } else if (problem == ForecastProblem::None) {
             ControllerFileTables tables;
@@ -258,7 +259,7 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
                 builtInFolder = true;
                 changeOverInForce = state.changeOverMinutes;
             } else {
-                problem = ForecastProblem::Unreadable;
+                problem = ForecastProblem::NotWritten;
             }
         }
         if (problem != ForecastProblem::None) {

@@ -59,6 +59,7 @@ enum class ForecastProblem {
     BadChangeOver,  // the change-over text holds no ':'
     BadHalfHour,    // a half-hour value is no number
     Unreadable,     // the file cannot be read
+    NotWritten,     // its controller file or copy cannot be written
 };
 std::string_view ProblemText(ForecastProblem problem);
 

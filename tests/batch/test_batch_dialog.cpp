@@ -141,6 +141,12 @@ TEST_F(BatchDialogTest, TwoRestaurantsBuiltSentAndANewProductSetAside) {
 
 TEST_F(BatchDialogTest, NothingToDoEndsWithZero) {
     StartServer();
+    // A folder without "convert" is passed over; the forecasts the last run
+    // left for PC Pallix go, other files of that folder stay.
+    Spit(inst_.pos / "Special Days" / "KitchenPallix160512Thu.csv", "x");
+    Spit(inst_.pos / "New Products Found" / "KitchenPallix160101Fri.CSV", "old");
+    Spit(inst_.pos / "New Products Found" / "notes.txt", "keep");
+    fs::remove(inst_.program / "PCPallix.ini");
     const std::optional<int> code = RunDialog();
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
@@ -151,6 +157,25 @@ TEST_F(BatchDialogTest, NothingToDoEndsWithZero) {
                                                    u"History File Opened", u"XWC Files Converted"}));
     IniFile ini(inst_.program / "PCPallix.ini");
     EXPECT_EQ(ini.ReadString("KP Version", "Flag"), "1");
+    EXPECT_EQ(ini.ReadString("KPFormat Update", "Flag"), "0");
+    EXPECT_EQ(Names(inst_.pos / "New Products Found"), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(Names(inst_.pos / "Special Days"), std::vector<std::string>{"KitchenPallix160512Thu.csv"});
+}
+
+TEST_F(BatchDialogTest, OlderRecordFormsWhenTheFlagIsOff) {
+    StartServer();
+    Spit(inst_.program / "PCPallix.ini", "[KP Version]\r\nFlag=0\r\n[KPFormat Update]\r\nFlag=1\r\n");
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    RunDialog();
+    const std::string day = Slurp(lumdir_ / "R0000001" / "160512.pcp");
+    EXPECT_NE(day.find(Frame("30,04,00,010,")), std::string::npos);
+    EXPECT_EQ(day.find("{55,"), std::string::npos);
+    const std::string format = Slurp(lumdir_ / "R0000001" / "KPFormat.pcp");
+    EXPECT_EQ(format.substr(0, 4), "{17,");
+    EXPECT_NE(format.find("{19,0,00,BURG  ,"), std::string::npos);
+    IniFile ini(inst_.program / "PCPallix.ini");
+    EXPECT_EQ(ini.ReadString("KP Version", "Flag"), "0");
+    EXPECT_EQ(ini.ReadString("KPFormat Update", "Flag"), "0");
 }
 
 TEST_F(BatchDialogTest, MasterFileFaultsEndWithOne) {
