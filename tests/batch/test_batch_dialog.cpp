@@ -227,6 +227,24 @@ TEST_F(BatchDialogTest, ForecastThatCannotBeBuiltWaitsAndTheRunGoesOn) {
     EXPECT_EQ(*exitCode, 0);
 }
 
+TEST_F(BatchDialogTest, CancelEndsAtOnceWithTheCodeOfThatMoment) {
+    inst_.Export(2, 2016, 5, 13, kNewProduct);
+    for (const bool afterBuild : {false, true}) {
+        TBatchPCPallixDlg dlg;
+        std::optional<int> exitCode;
+        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+        dlg.FormShow();
+        EXPECT_EQ(dlg.OKBtn.Caption(), u"Cancel");
+        auto& run = dlg.Run();
+        while (run.step < (afterBuild ? 4 : 3)) ASSERT_FALSE(run.RunStep().has_value());
+        dlg.OKBtn.Click();
+        ASSERT_TRUE(exitCode.has_value());
+        EXPECT_EQ(*exitCode, afterBuild ? 33 : 0);
+        // Nothing was sent: the run ended where it stood.
+        EXPECT_TRUE(Names(lumdir_ / "R0000002").empty());
+    }
+}
+
 // The upload faults: files not sent stay in "PCP", the server's list.txt
 // names only files that arrived, and the error box tells the user.
 TEST_F(BatchDialogTest, RefusedLoginKeepsTheFiles) {
