@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 
 #include <array>
@@ -375,6 +376,29 @@ ConvertToPOS::ConvertToPOS(Mode mode) : mode_(mode) {}
 
 ConvertToPOS::~ConvertToPOS() = default;
 
+namespace {
+constexpr std::size_t kStagedBatch = 4096;  // files per sync in batch mode
+
+std::string UpperName(const std::filesystem::path& file) { return Upper(file.filename().string()); }
+}  // namespace
+
+bool ConvertToPOS::KnownInFolder(const std::filesystem::path& file)
+{
+    const std::filesystem::path folder = file.parent_path();
+    auto it = folderNames_.find(folder);
+    if (it == folderNames_.end()) {
+        std::set<std::string> names;
+        for (const std::string& name : FindFiles(folder, "*", FindWhat::Both)) names.insert(Upper(name));
+        it = folderNames_.emplace(folder, std::move(names)).first;
+    }
+    return it->second.count(UpperName(file)) != 0;
+}
+
+void ConvertToPOS::NoteInFolder(const std::filesystem::path& file)
+{
+    folderNames_[file.parent_path()].insert(UpperName(file));
+}
+
 void ConvertToPOS::LoadSettings()
 {
     IniFile ini = OpenSettings(SettingsFilePath());
@@ -400,6 +424,9 @@ void ConvertToPOS::ConvertFiles()
     const std::filesystem::path xwc = FromWindowsPath(AnsiToUtf8(xwcDirectory_));
     const std::filesystem::path pos = FromWindowsPath(AnsiToUtf8(posDirectory_));
     const bool batch = mode_ == Mode::Batch;
+    folderNames_.clear();
+    readyFolders_.clear();
+    if (batch) staged_ = std::make_unique<StagedWrites>();
 
     for (const std::string& name : FindFiles(xwc, batch ? "RawUsage*.csv" : "RawUsage_*.csv")) {
         const auto dated = ForecastNameFor(name);
@@ -410,24 +437,44 @@ void ConvertToPOS::ConvertFiles()
         pair.weekday = dated->weekday;
         if (batch) {
             const std::filesystem::path folder = pos / RestaurantFolderName(name);
-            // Each restaurant found has its folder, converted or not.
-            if (CreateFolder(folder)) CreateFolder(folder / "convert");
-            pair.output = folder / dated->forecastName;
-            pair.convertCopy = folder / "convert" / dated->forecastName;
+            auto ready = readyFolders_.find(folder);
+            if (ready == readyFolders_.end()) {
+                // Each restaurant found has its folder, converted or not.
+                Folders made;
+                made.ok = CreateFolder(folder) && CreateFolder(folder / "convert");
+                // As they stand on disk (a folder may differ in case).
+                made.restaurant = ResolveCase(folder);
+                made.convert = ResolveCase(made.restaurant / "convert");
+                ready = readyFolders_.emplace(folder, std::move(made)).first;
+            }
+            if (!ready->second.ok) continue;
+            pair.output = ready->second.restaurant / dated->forecastName;
+            pair.convertCopy = ready->second.convert / dated->forecastName;
         } else {
             // The partner may come later: the next start tries again.
             if (!FileExists(pair.periodSales)) continue;
             pair.output = pos / dated->forecastName;
         }
-        if (ConvertFile(pair)) written_.push_back(ResolveCase(pair.output));
+        if (!ConvertFile(pair)) continue;
+        written_.push_back(batch ? pair.output : ResolveCase(pair.output));
+        if (batch && staged_->Pending() >= kStagedBatch) staged_->Commit();
+    }
+    if (batch) {
+        std::vector<std::filesystem::path> failed;
+        staged_->Commit(&failed);
+        staged_.reset();
+        // A forecast that could not be put in place was not written.
+        for (const auto& path : failed)
+            std::erase(written_, path);
     }
 }
 
 bool ConvertToPOS::ConvertFile(const Pair& pair)
 {
     // An existing forecast is the record that the pair was converted.
-    if (FileExists(pair.output)) return false;
-    if (!FileExists(pair.rawUsage) || !FileExists(pair.periodSales)) return false;
+    if (mode_ == Mode::Batch ? KnownInFolder(pair.output) : FileExists(pair.output)) return false;
+    // Batch mode: a missing export simply cannot be read.
+    if (mode_ != Mode::Batch && (!FileExists(pair.rawUsage) || !FileExists(pair.periodSales))) return false;
     std::string rawBytes, salesBytes;
     if (!ReadFileBytes(pair.rawUsage, rawBytes) || !ReadFileBytes(pair.periodSales, salesBytes)) return false;
 
@@ -435,11 +482,13 @@ bool ConvertToPOS::ConvertFile(const Pair& pair)
     if (!text) return false;
 
     if (mode_ == Mode::Batch) {
-        const std::filesystem::path folder = pair.output.parent_path();
-        if (!CreateFolder(folder) || !CreateFolder(pair.convertCopy.parent_path())) return false;
+        // The folders were made when the restaurant was first met.
         // The copy first: the forecast itself marks the pair as done, so a
         // failure in between leaves the pair to be converted again.
-        if (!WriteFileAtomic(pair.convertCopy, *text)) return false;
+        if (!staged_->Stage(pair.convertCopy, *text)) return false;
+        if (!staged_->Stage(pair.output, *text)) return false;
+        NoteInFolder(pair.output);
+        return true;
     }
     return WriteFileAtomic(pair.output, *text);
 }

@@ -19,10 +19,16 @@
 // digits of the POS file folder with a copy in its "convert" subfolder, any
 // report version on 8-bit exports, UTF-16 forecasts for UTF-16 exports.
 //
+// Batch mode writes its many files through StagedWrites: one sync for
+// hundreds of files, the "convert" copy always in place before its forecast.
+//
 // No windows and no messages: the converter works silently.
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +36,8 @@
 #include <vector>
 
 namespace pallix {
+
+class StagedWrites;
 
 class ConvertToPOS {
 public:
@@ -106,6 +114,10 @@ public:
 private:
     struct Pair;
     bool ConvertFile(const Pair& pair);
+    // Batch mode: whether the folder holds (or will hold) the file, by its
+    // name without regard to case; the folder is listed once per run.
+    bool KnownInFolder(const std::filesystem::path& file);
+    void NoteInFolder(const std::filesystem::path& file);
     std::optional<std::string> BuildForecast(const std::string& rawBytes,
                                              const std::string& salesBytes, int weekday) const;
 
@@ -116,6 +128,14 @@ private:
     std::string xwcDirectory_;
     std::array<std::string, 7> changeOver_;  // per weekday, read at the start of a run
     std::vector<std::filesystem::path> written_;
+    std::unique_ptr<StagedWrites> staged_;  // batch mode, during ConvertFiles
+    std::map<std::filesystem::path, std::set<std::string>> folderNames_;
+    // Batch mode: the restaurant folders made in this run.
+    struct Folders {
+        bool ok = false;
+        std::filesystem::path restaurant, convert;
+    };
+    std::map<std::filesystem::path, Folders> readyFolders_;
 };
 
 }  // namespace pallix

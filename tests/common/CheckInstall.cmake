@@ -6,7 +6,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREF
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
-foreach(f POSInterface/PCPallix POSInterface/FormatMigrate
+foreach(f POSInterface/PCPallix POSInterface/CmdLinePCPallix POSInterface/FormatMigrate
           "YRQ Pallix/YRQ" "YRQ Pallix/pallix_task"
           "YRQ Pallix/YRQeod" "YRQ Pallix/YRQftp" "YRQ Pallix/YRQFtpModem")
   if(NOT EXISTS "${PREFIX}/${f}")

@@ -1,0 +1,276 @@
+#include "batch/BatchBuild.h"
+
+#include "controller/ControllerFiles.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/Modal.h"
+#include "platform/StagedWrites.h"
+#include "platform/WinPath.h"
+
+#include <charconv>
+
+namespace pallix::batch {
+
+namespace {
+
+constexpr std::string_view kNoFile = "";
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Field `index` (0-based) of a comma-separated line; empty when missing.
+std::string_view Field(std::string_view line, std::size_t index) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+        const std::size_t comma = line.find(',', start);
+        if (comma == std::string_view::npos) return kNoFile;
+        start = comma + 1;
+    }
+    const std::size_t end = line.find(',', start);
+    return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+// An integer field: empty = 0; nothing when it is no number.
+std::optional<long> IntegerField(std::string_view text) {
+    if (text.empty()) return 0L;
+    std::string_view t = text;
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    long value = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return value;
+}
+
+// A product-line number: one that is no number is shown and counts as 0.
+long ProductNumber(std::string_view text) {
+    if (auto v = IntegerField(text)) return *v;
+    ShowErrorBox(u"'" + ToWide(text) + u"' is not a valid integer value");
+    return 0;
+}
+
+// "<verb> <file> for Rest. No. <folder>"
+std::string ForRestaurant(std::string_view verb, const std::string& file, const std::string& folder) {
+    return std::string(verb) + " " + file + " for Rest. No. " + folder;
+}
+
+ControllerFileTables FormatTables(const MasterData& master, std::uint16_t changeOverMinutes) {
+    ControllerFileTables tables;
+    tables.changeOverMinutes = changeOverMinutes;
+    tables.halfHours = master.halfHours;
+    for (std::size_t list = 0; list < 2; ++list)
+        for (std::size_t i = 0; i < 24; ++i) {
+            const ssProductMix& s = master.products[list][i];
+            ControllerFileProduct& p = tables.products[list][i];
+            p.name = s.productName;
+            p.ratio = s.PattiesPerDollar();
+            p.maxPerPan = s.MaxPerPan();
+            p.minPerPan = s.MinPerPan();
+            p.holdTime = s.HoldTime();
+            p.cookTime = s.CookTime();
+            p.crossOver = list == 1 && s.crossOver == "X";
+        }
+    return tables;
+}
+
+}  // namespace
+
+void ParseForecastLine(std::string_view line, const MasterData& master, ForecastState& state) {
+    const std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos) return;
+    const std::string_view first = line.substr(0, comma);
+    if (StartsWith(first, "Report: ") || StartsWith(first, "Rest No: ") || StartsWith(first, "Day used ") ||
+        StartsWith(first, "Date: "))
+        return;
+    if (first == "Product Mix") {
+        state.productMixSeen = true;
+        state.newProductInFile = false;
+        return;
+    }
+    if (first == "Day Part 1" || first == "Day Part 2") {
+        const int dayPart = first == "Day Part 1" ? 0 : 1;
+        state.quantities[static_cast<std::size_t>(dayPart)].fill(0);
+        (dayPart == 0 ? state.dayPart1Seen : state.dayPart2Seen) = true;
+        state.currentDayPart = dayPart;
+        return;
+    }
+    if (first == "Change Over time") {
+        state.changeOverSeen = true;
+        if (auto minutes = ParseChangeOverTime(Field(line, 1))) {
+            state.changeOverMinutes = *minutes;
+        } else {
+            state.changeOverBad = true;
+        }
+        state.halfHourSlot = 10;
+        return;
+    }
+    if (state.changeOverSeen) {
+        if (auto value = IntegerField(Field(line, 1))) {
+            state.halfHours[state.halfHourSlot % 48] = static_cast<int>(*value);
+        } else {
+            state.halfHourBad = true;
+        }
+        state.halfHourSlot = static_cast<std::uint16_t>((state.halfHourSlot + 1) % 48);
+        return;
+    }
+    if (!state.productMixSeen || !(state.dayPart1Seen || state.dayPart2Seen)) return;
+    const std::string_view posName = first;
+    const long quantity = ProductNumber(Field(line, 1));
+    const std::string_view number = Field(line, 3);
+    ProductNumber(number);
+    const auto dayPart = static_cast<std::size_t>(state.currentDayPart);
+    if (!number.empty()) {
+        for (std::size_t k = 0; k < 24; ++k) {
+            if (master.products[dayPart][k].posName == posName) {
+                state.quantities[dayPart][k] = quantity;
+                return;
+            }
+        }
+    }
+    for (const ssIgnoreMix& entry : master.ignore)
+        if (entry.posName == posName && entry.dayPart == dayPart) return;
+    state.newProductInFile = true;
+}
+
+void SumDayParts(ForecastState& state) {
+    const std::size_t c = std::min<std::size_t>(state.changeOverMinutes / 30, 48);
+    state.dp1Total = 0;
+    state.dp2Total = 0;
+    for (std::size_t s = 10; s < c; ++s) state.dp1Total += state.halfHours[s];
+    for (std::size_t s = c; s < 48; ++s) state.dp2Total += state.halfHours[s];
+    for (std::size_t s = 0; s < 10; ++s) state.dp2Total += state.halfHours[s];
+}
+
+std::string_view ProblemText(ForecastProblem problem) {
+    switch (problem) {
+    case ForecastProblem::None: return "";
+    case ForecastProblem::LongLine: return "line longer than 127 characters";
+    case ForecastProblem::NoDayPart1: return "no Day Part 1";
+    case ForecastProblem::NoDayPart2: return "no Day Part 2";
+    case ForecastProblem::NoChangeOver: return "no Change Over time";
+    case ForecastProblem::BadChangeOver: return "change-over time is not a time";
+    case ForecastProblem::BadHalfHour: return "half-hour value is not a number";
+    case ForecastProblem::Unreadable: return "file cannot be read";
+    case ForecastProblem::NotWritten: return "file cannot be written";
+    }
+    return "";
+}
+
+ForecastProblem ReadForecast(std::string_view bytes, const MasterData& master, ForecastState& state) {
+    state = ForecastState{};
+    std::string converted;
+    if (HasUtf16LeBom(bytes)) {
+        converted = FromWide(DecodeUtf16Le(bytes));
+        bytes = converted;
+    }
+    std::string line;
+    std::size_t pos = 0;
+    while (pos <= bytes.size()) {
+        std::size_t end = bytes.find('\n', pos);
+        if (end == std::string_view::npos) end = bytes.size();
+        line.clear();
+        for (std::size_t i = pos; i < end; ++i)
+            if (bytes[i] != '\r') line.push_back(bytes[i]);
+        if (line.size() > kMaxLineLength) return ForecastProblem::LongLine;
+        ParseForecastLine(line, master, state);
+        pos = end + 1;
+    }
+    if (!state.dayPart1Seen) return ForecastProblem::NoDayPart1;
+    if (!state.dayPart2Seen) return ForecastProblem::NoDayPart2;
+    if (!state.changeOverSeen) return ForecastProblem::NoChangeOver;
+    if (state.changeOverBad) return ForecastProblem::BadChangeOver;
+    if (state.halfHourBad) return ForecastProblem::BadHalfHour;
+    SumDayParts(state);
+    return ForecastProblem::None;
+}
+
+void RemoveLeftovers(const std::filesystem::path& posFolder) {
+    StagedWrites::RemoveLeftovers(posFolder);
+    for (const std::string& name : FindFiles(posFolder, "*", FindWhat::Folders)) {
+        const std::filesystem::path folder = posFolder / name;
+        StagedWrites::RemoveLeftovers(folder);
+        StagedWrites::RemoveLeftovers(ResolveCase(folder / "convert"));
+        StagedWrites::RemoveLeftovers(ResolveCase(folder / "PCP"));
+    }
+}
+
+void BuildAllRestaurants(BuildContext& context) {
+    RemoveLeftovers(context.posFolder);
+    for (const std::string& name : FindFiles(context.posFolder, "*", FindWhat::Folders)) {
+        if (NamesEqual(name, kNewProductsFolder)) continue;
+        BuildRestaurant(context, context.posFolder / name, name);
+    }
+    context.writes->Commit();
+}
+
+void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder, const std::string& name) {
+    const MasterData& master = *context.master;
+    BatchSink& sink = *context.sink;
+    StagedWrites& writes = *context.writes;
+    const std::filesystem::path convert = ResolveCase(folder / "convert");
+    const std::vector<std::string> files = FindFiles(convert, "KitchenPallix*.CSV");
+    if (files.empty()) return;
+    const std::string stamp = DateTimeText();
+    const std::string folderText = context.posFolderText + "\\" + name;
+    const std::filesystem::path pcp = ResolveCase(folder / "PCP");
+    const PcpForm form = context.kpVersion ? PcpForm::Current : PcpForm::Older;
+    bool builtInFolder = false;
+    std::uint16_t changeOverInForce = master.changeOverMinutes;
+    std::string bytes;
+    ForecastState state;
+
+    CreateFolder(pcp);
+    for (const std::string& file : files) {
+        const std::filesystem::path source = convert / file;
+        ForecastProblem problem = ForecastProblem::Unreadable;
+        if (ReadFileBytes(source, bytes)) problem = ReadForecast(bytes, master, state);
+        if (problem == ForecastProblem::None && state.newProductInFile) {
+            const std::filesystem::path found = ResolveCase(context.posFolder / kNewProductsFolder);
+            const std::filesystem::path copy = found / file;
+            if (CreateFolder(found) && writes.Stage(copy, bytes)) {
+                const std::filesystem::path restaurantCopy = folder / file;
+                writes.After([copy, restaurantCopy] {
+                    if (FileExists(copy)) DeleteFile(restaurantCopy);
+                });
+                const std::string line = stamp + " New products " + file;
+                sink.ClearStatus();
+                sink.Status(line);
+                sink.NewProductsFound();
+                sink.Progress();
+                sink.History(line);
+                context.newProducts = true;
+            } else {
+                problem = ForecastProblem::NotWritten;
+            }
+        } else if (problem == ForecastProblem::None) {
+            ControllerFileTables tables;
+            tables.weekday = ForecastWeekday(file);
+            tables.changeOverMinutes = state.changeOverMinutes;
+            tables.halfHours = state.halfHours;
+            const std::filesystem::path dayFile = pcp / (file.substr(0, file.size() - 3) + "PCP");
+            tables.recalledPath = dayFile;
+            const auto values = BatchProductValues(state.quantities, state.dp1Total, state.dp2Total);
+            sink.Status(ForRestaurant("Building", file, folderText));
+            sink.Progress();
+            if (writes.Stage(dayFile, DayPcpText(tables, dayFile, values, form))) {
+                writes.After([dayFile, source] {
+                    if (FileExists(dayFile)) DeleteFile(source);
+                });
+                builtInFolder = true;
+                changeOverInForce = state.changeOverMinutes;
+            } else {
+                problem = ForecastProblem::NotWritten;
+            }
+        }
+        if (problem != ForecastProblem::None) {
+            // Stays in "convert" for the next run.
+            sink.Status(ForRestaurant("Could Not Build", file, folderText));
+            sink.History(stamp + " Not built      " + file + " (" + std::string(ProblemText(problem)) + ")");
+            sink.Progress();
+        }
+        if (writes.Pending() >= context.batchSize) writes.Commit();
+    }
+    if (builtInFolder) writes.Stage(pcp / "KPFormat.PCP", FormatPcpText(FormatTables(master, changeOverInForce), form));
+}
+
+}  // namespace pallix::batch

@@ -1,0 +1,89 @@
+#pragma once
+// Step 3 of the batch run: every restaurant folder under the POS folder,
+// every new forecast of its "convert" subfolder read against the master
+// files, and either the restaurant's per-day controller file built from it
+// or, when it names a product neither master file knows, the forecast
+// handed to PC Pallix through "New Products Found". A folder in which a
+// forecast was built gets its KPFormat.PCP too.
+//
+// Every file is written through StagedWrites: many files share one sync,
+// and a "convert" copy or a restaurant copy goes only once the file that
+// replaces it is safely in place.
+
+#include "batch/BatchMasters.h"
+#include "batch/BatchSettings.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pallix {
+class StagedWrites;
+}
+
+namespace pallix::batch {
+
+inline constexpr std::string_view kNewProductsFolder = "New Products Found";
+
+// The state of the forecast line parser, reset for every file.
+struct ForecastState {
+    bool productMixSeen = false;
+    bool dayPart1Seen = false;
+    bool dayPart2Seen = false;
+    bool changeOverSeen = false;
+    bool newProductInFile = false;
+    bool changeOverBad = false;   // the change-over text is no time
+    bool halfHourBad = false;     // a half-hour value is no number
+    int currentDayPart = 0;
+    std::uint16_t halfHourSlot = 0;
+    std::uint16_t changeOverMinutes = 0;
+    std::array<std::array<long, 24>, 2> quantities{};
+    std::array<int, 48> halfHours{};  // slot s = s x 30 minutes after midnight
+    long dp1Total = 0;
+    long dp2Total = 0;
+};
+
+// Feeds one forecast line (line end removed) to the parser.
+void ParseForecastLine(std::string_view line, const MasterData& master, ForecastState& state);
+// The day-part sales totals from the half hours and the change-over time.
+void SumDayParts(ForecastState& state);
+
+enum class ForecastProblem {
+    None,
+    LongLine,       // a line longer than 127 characters
+    NoDayPart1,
+    NoDayPart2,
+    NoChangeOver,
+    BadChangeOver,  // the change-over text holds no ':'
+    BadHalfHour,    // a half-hour value is no number
+    Unreadable,     // the file cannot be read
+    NotWritten,     // its controller file or copy cannot be written
+};
+std::string_view ProblemText(ForecastProblem problem);
+
+// Reads a whole forecast (8-bit text, or UTF-16 with a byte-order mark,
+// taken into the ANSI code page) into a fresh state, with the totals.
+ForecastProblem ReadForecast(std::string_view bytes, const MasterData& master, ForecastState& state);
+
+struct BuildContext {
+    std::filesystem::path posFolder;  // on disk
+    std::string posFolderText;        // as the settings hold it (status lines)
+    bool kpVersion = true;
+    const MasterData* master = nullptr;
+    BatchSink* sink = nullptr;
+    StagedWrites* writes = nullptr;
+    bool newProducts = false;  // a forecast of this run named a new product
+    // Files staged before the writes are put in place together.
+    std::size_t batchSize = 4096;
+};
+
+void BuildAllRestaurants(BuildContext& context);
+// One restaurant folder (its path and name). The caller commits the writes.
+void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder, const std::string& name);
+
+// Clears the temporaries a crashed run left under the POS folder.
+void RemoveLeftovers(const std::filesystem::path& posFolder);
+
+}  // namespace pallix::batch

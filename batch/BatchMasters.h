@@ -1,0 +1,86 @@
+#pragma once
+// The batch converter's master files: the ignore list and the controller
+// format file of PC Pallix, both in the program's folder, and the reading
+// of a forecast file against them (which products are known, the day-part
+// quantities, the half-hour sales and the change-over time).
+//
+// Text is 8-bit (the ANSI code page) throughout.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pallix::batch {
+
+// Longest line the master files may hold; a longer line ends the reading.
+inline constexpr std::size_t kMaxLineLength = 127;
+
+struct ssIgnoreMix {
+    std::string posName;
+    std::string secondName;
+    std::int16_t number = 0;
+    std::uint16_t dayPart = 0;  // 0 = day part 1, 1 = day parts 2 and 3
+};
+
+// One product slot of the format file, with the fields of the short layout.
+struct ssProductMix {
+    std::string posName;
+    std::string productName;
+    // TotalPatties, PattiesPerDollar, MaxPerPan, MinPerPan, HoldTime,
+    // CookTime, PansProgrammed, in that order.
+    std::array<int, 7> numbers{};
+    std::string crossOver;  // "X" or empty
+    std::string kestrin;    // "B" or empty
+    int PattiesPerDollar() const { return numbers[1]; }
+    int MaxPerPan() const { return numbers[2]; }
+    int MinPerPan() const { return numbers[3]; }
+    int HoldTime() const { return numbers[4]; }
+    int CookTime() const { return numbers[5]; }
+};
+
+struct MasterData {
+    std::vector<ssIgnoreMix> ignore;
+    std::array<std::array<ssProductMix, 24>, 2> products{};
+    std::array<int, 48> halfHours{};  // slot s = s x 30 minutes after midnight
+    std::uint16_t changeOverMinutes = 0;
+};
+
+enum class MasterResult {
+    Ok,
+    IgnoreMissing,   // "Ignore File Missing"
+    FormatMissing,   // "KPFormat File Missing"
+    BadFormat,       // "Bad KPFormat"
+    BadHalfHours,    // "Bad Half Hour Sales"
+};
+
+// The lines of 8-bit text (line ends dropped). The reading ends before the
+// first line longer than kMaxLineLength.
+std::vector<std::string> MasterLines(std::string_view bytes);
+
+// Fills master.ignore from `file`. IgnoreMissing when it cannot be read.
+MasterResult ReadIgnoreFile(const std::filesystem::path& file, MasterData& master);
+// Fills the products, half hours and change-over time from `file`.
+MasterResult ReadFormatFile(const std::filesystem::path& file, MasterData& master);
+
+// The message box of a master-file failure: text, caption and the exit
+// code the run ends with.
+struct MasterFailure {
+    std::string_view text;
+    std::string_view caption;
+    int exitCode = 0;
+};
+MasterFailure FailureOf(MasterResult result);
+
+// "10:30AM" -> 630, "12:30PM" -> 750, "13:00PM" -> 780, "12:30 AM" -> 750.
+// Nothing for a text without ':'.
+std::optional<std::uint16_t> ParseChangeOverTime(std::string_view text);
+
+// One product line of the format file (21-field or older 11-field layout).
+// A number that is not one is reported through the platform's error box.
+ssProductMix ParseFormatProduct(std::string_view line);
+
+}  // namespace pallix::batch

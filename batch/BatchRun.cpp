@@ -1,0 +1,110 @@
+#include "batch/BatchRun.h"
+
+#include "batch/BatchBuild.h"
+#include "batch/BatchUpload.h"
+#include "forecast/ConvertToPOS.h"
+#include "frame/Settings.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/Modal.h"
+#include "platform/StagedWrites.h"
+#include "platform/WinPath.h"
+
+#include <exception>
+
+namespace pallix::batch {
+
+namespace {
+std::filesystem::path OnDisk(const std::string& windowsPath) { return FromWindowsPath(AnsiToUtf8(windowsPath)); }
+}  // namespace
+
+std::filesystem::path ProgramFile(std::string_view name) { return ResolveCase(ProgramFolder() / std::string(name)); }
+
+std::optional<int> BatchRun::RunStep() {
+    const std::uint16_t current = step;
+    if (current >= 5) return std::nullopt;
+    step = static_cast<std::uint16_t>(current + 1);
+    try {
+        switch (current) {
+        case 0: Convert(); break;
+        case 1:
+            history_.Open(ProgramFile("BatchHistory.txt"));
+            view_.Status("History File Opened");
+            view_.Progress();
+            break;
+        case 2:
+            if (auto code = ReadMasters()) return code;
+            break;
+        case 3: Build(); break;
+        case 4: Upload(); break;
+        default: break;
+        }
+    } catch (const std::exception& error) {
+        ShowErrorBox(ToWide(error.what()));
+    }
+    return std::nullopt;
+}
+
+void BatchRun::Convert() {
+    ConvertToPOS converter(ConvertToPOS::Mode::Batch);
+    converter.ConvertFiles();
+    view_.Status("XWC Files Converted");
+    view_.Progress();
+}
+
+void BatchRun::EmptyNewProductsFolder() const {
+    const std::filesystem::path folder = ResolveCase(OnDisk(posFolder) / "New Products Found");
+    for (const std::string& name : FindFiles(folder, "KitchenPallix*.CSV")) DeleteFile(folder / name);
+}
+
+std::optional<int> BatchRun::ReadMasters() {
+    newProducts = false;
+    const BatchSettings settings = ReadBatchSettings(ProgramFile("PCPallix.ini"));
+    kpVersion = settings.kpVersion;
+    posFolder = settings.posFolder;
+    EmptyNewProductsFolder();
+    master_ = MasterData{};
+    MasterResult result = ReadIgnoreFile(ProgramFile("Ignore.txt"), master_);
+    if (result == MasterResult::Ok) result = ReadFormatFile(ProgramFile("KPFormat.txt"), master_);
+    if (result != MasterResult::Ok) {
+        const MasterFailure failure = FailureOf(result);
+        ShowMessageBox(ToWide(failure.text), ToWide(failure.caption), MB_OK | MB_ICONERROR);
+        history_.Close();
+        return failure.exitCode;
+    }
+    view_.Status("Getting Master Product Mix");
+    view_.Progress();
+    return std::nullopt;
+}
+
+void BatchRun::Build() {
+    view_.Status("Building Product Mixes");
+    view_.Progress();
+    StagedWrites writes;
+    BuildContext context;
+    context.posFolder = OnDisk(posFolder);
+    context.posFolderText = posFolder;
+    context.kpVersion = kpVersion;
+    context.master = &master_;
+    context.sink = this;
+    context.writes = &writes;
+    BuildAllRestaurants(context);
+    if (context.newProducts) newProducts = true;
+}
+
+void BatchRun::Upload() {
+    view_.Status("Sending PCP Files");
+    UploadContext context;
+    context.posFolder = OnDisk(posFolder);
+    context.login = ReadCentralFtpLogin(ProgramFile("CmdLinePCPallix.ini"), SettingsDefaultsPath());
+    context.sink = this;
+    const UploadOutcome outcome = UploadAllRestaurants(context);
+    history_.Close();
+    if (!outcome.ok) {
+        ShowErrorBox(ToWide(outcome.error));
+        return;
+    }
+    view_.EndDisplay();
+}
+
+}  // namespace pallix::batch

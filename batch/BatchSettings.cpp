@@ -1,0 +1,84 @@
+#include "batch/BatchSettings.h"
+
+#include "frame/Settings.h"
+#include "frame/SharedConsts.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/WinPath.h"
+
+#include <ctime>
+
+namespace pallix::batch {
+
+namespace {
+constexpr std::string_view kCentral = "Central FTP";
+}
+
+std::filesystem::path PcpallixIniPath() { return ResolveCase(ProgramFolder() / "PCPallix.ini"); }
+
+BatchSettings ReadBatchSettings(const std::filesystem::path& pcpallixIni) {
+    IniFile ini = OpenSettings(pcpallixIni);
+    BatchSettings settings;
+    settings.kpVersion = ini.ReadInt("KP Version", "Flag", 1) != 0;
+    settings.posFolder = ini.ReadString("POS File Directory", "Path", DefaultPosFolder);
+    const bool kpVersion = settings.kpVersion;
+    ini.Edit([kpVersion](IniFile::Editor& e) {
+        e.WriteString("KP Version", "Flag", kpVersion ? "1" : "0");
+        e.WriteString("KPFormat Update", "Flag", "0");
+    });
+    return settings;
+}
+
+CentralFtpLogin ReadCentralFtpLogin(const std::filesystem::path& ownIni, const std::filesystem::path& defaults) {
+    const IniFile own(ownIni);
+    const IniFile installed(defaults);
+    auto value = [&](std::string_view key) {
+        if (own.KeyExists(kCentral, key)) return own.ReadString(kCentral, key);
+        return installed.ReadString(kCentral, key);
+    };
+    CentralFtpLogin login;
+    login.host = value("Host");
+    login.port = own.ReadInt(kCentral, "Port", installed.ReadInt(kCentral, "Port", 21));
+    login.username = value("Username");
+    login.password = value("Password");
+    return login;
+}
+
+std::string DateTimeText() {
+    const LocalTime t = LocalNow();
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    tm.tm_wday = t.dayOfWeek;
+    tm.tm_isdst = -1;
+    char buf[128];
+    // The locale's own short date, whatever its year digits.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-y2k"
+    const std::size_t n = std::strftime(buf, sizeof buf, "%x %X", &tm);
+#pragma GCC diagnostic pop
+    return std::string(buf, n);
+}
+
+bool HistoryFile::Open(const std::filesystem::path& path) {
+    path_ = path;
+    // Created when missing; each line is appended on its own.
+    open_ = AppendToFile(path_, "");
+    return open_;
+}
+
+void HistoryFile::Close() { open_ = false; }
+
+void HistoryFile::Append(std::string_view line) {
+    if (!open_) return;
+    std::string text(line);
+    text += "\r\n";
+    AppendToFile(path_, text);
+}
+
+}  // namespace pallix::batch

@@ -1,0 +1,81 @@
+#include "batch/forms/TBatchPCPallixDlg.h"
+
+#include "platform/CodePage.h"
+#include "ui/Application.h"
+
+using namespace pallix;
+
+TBatchPCPallixDlg::TBatchPCPallixDlg() {
+    SetCaption(u"Batch PC Pallix");
+    SetBorderStyle(BorderStyle::Dialog);
+    SetClientSize(429, 353);
+    ListBox1.SetBounds(6, 6, 417, 193);
+    const FontSpec bold{.name = {}, .points = 10, .pixels = 0, .bold = true};
+    Label1.SetFont(bold);
+    Label1.SetBounds(22, 206, 385, 18);
+    Label2.SetFont(bold);
+    Label2.SetBounds(22, 226, 385, 18);
+    Label3.SetFont(bold);
+    Label3.SetBounds(22, 250, 385, 18);
+    Label4.SetFont({.name = {}, .points = 16, .pixels = 0, .bold = true});
+    Label4.SetBounds(190, 270, 80, 28);
+    ProgressBar1.SetBounds(22, 300, 385, 16);
+    OKBtn.SetBounds(177, 322, 75, 25);
+    OKBtn.SetDefault(true);
+    OKBtn.OnClick = [this] { OKBtnClick(); };
+    OnShow = [this] { FormShow(); };
+    OnPaint = [this] { FormPaint(); };
+    exitProgram = [](int code) { Application::Terminate(code); };
+    CenterOnScreen();
+}
+
+TBatchPCPallixDlg::~TBatchPCPallixDlg() { Destroy(); }
+
+void TBatchPCPallixDlg::FormShow() {
+    run_.step = 0;
+    Label1.Hide();
+    Label2.Hide();
+    Label3.Hide();
+    Label4.Hide();
+    OKBtn.SetCaption(u"Cancel");
+    Invalidate();
+}
+
+void TBatchPCPallixDlg::FormPaint() {
+    OKBtn.Repaint();
+    if (run_.step >= 5) return;
+    if (auto code = run_.RunStep()) {
+        exitProgram(*code);
+        return;
+    }
+    // The next step after this one has been shown.
+    if (run_.step < 5) Invalidate();
+}
+
+void TBatchPCPallixDlg::OKBtnClick() { exitProgram(run_.ExitCode()); }
+
+void TBatchPCPallixDlg::Status(std::string_view line) {
+    ListBox1.InsertItem(0, ToWide(line));
+    ListBox1.Repaint();
+}
+
+void TBatchPCPallixDlg::ClearStatus() { ListBox1.Clear(); }
+
+void TBatchPCPallixDlg::Progress() {
+    ProgressBar1.StepIt();
+    ProgressBar1.Repaint();
+}
+
+void TBatchPCPallixDlg::NewProductsFound() {
+    Label1.Show();
+    Label2.Show();
+}
+
+void TBatchPCPallixDlg::EndDisplay() {
+    Label3.SetCaption(u"All Converted Files Sent to the Server");
+    Label3.Show();
+    Label4.Show();
+    OKBtn.SetCaption(u"OK");
+    ListBox1.InsertItem(0, u"All Converted Files Sent to the Server");
+    ProgressBar1.SetPosition(0);
+}

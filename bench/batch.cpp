@@ -1,0 +1,245 @@
+// Conversion and build of a generated year of POS exports, as the batch
+// converter runs them (steps 0 and 3), beside reading the same bytes.
+//
+// Generates, once, the exports of PALLIX_BENCH_RESTAURANTS restaurants
+// (default 500) over PALLIX_BENCH_DAYS days (default 365), every tenth
+// restaurant in UTF-16, with the master files in the program folder; then:
+//   BM_ConvertAndBuild  ConvertToPOS in batch mode and BuildAllRestaurants
+//                       (outputs removed before each iteration, untimed);
+//   BM_ReadExports      reading the same export bytes and nothing else.
+// Both report the time per export pair; the end prints their ratio.
+
+#include "batch/BatchBuild.h"
+#include "batch/BatchMasters.h"
+#include "forecast/ConvertToPOS.h"
+
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/StagedWrites.h"
+#include "platform/WinPath.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int EnvInt(const char* name, int def)
+{
+    const char* v = std::getenv(name);
+    if (!v || !*v) return def;
+    const int n = std::atoi(v);
+    return n > 0 ? n : def;
+}
+
+struct Site {
+    fs::path root;
+    fs::path xwc;
+    fs::path pos;
+    std::vector<std::string> exports;  // export file names
+    std::uint64_t bytes = 0;
+    int pairs = 0;
+};
+
+std::string RawUsage(int store, int day)
+{
+    std::string s = "V5.3,Raw Usage\r\n" + std::to_string(store) + ",Store\r\n";
+    for (int p = 0; p < 20; ++p) {
+        s += "1," + std::to_string(p) + "," + std::to_string((store * 7 + day * 3 + p * 11) % 400) + ".5,1,2,";
+        s += (p == 3 ? "\"Onion, Rings\"" : "Product " + std::to_string(p));
+        s += (p < 12 ? ",1\r\n" : ",2\r\n");
+    }
+    return s;
+}
+
+std::string PeriodSales(int store, int day, int month, int dom, int year)
+{
+    std::string s = "Period Sales\r\nLine,Time,Sales,a,b,c,d,e\r\n";
+    char buf[96];
+    for (int h = 0; h < 48; ++h) {
+        std::snprintf(buf, sizeof buf, "1,%d/%d/%d %d:%02d,%d.%02d,0,0,0,0,0\r\n", month, dom, year, h / 2,
+                      (h % 2) * 30, (store + day + h * 13) % 900, (h * 7) % 100);
+        s += buf;
+    }
+    return s;
+}
+
+void Write(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A format file that knows products 0 to 11 in day part 1 and 12 to 17 in
+// day part 2; the rest are in the ignore list.
+void WriteMasters(const fs::path& program)
+{
+    std::string format = "[PRODUCT MIX AND SALES]\r\n";
+    for (int list = 0; list < 2; ++list)
+        for (int i = 0; i < 24; ++i) {
+            const int p = list == 0 ? i : i + 12;
+            const bool named = (list == 0 && i < 12) || (list == 1 && i < 6);
+            const std::string pos = named ? (p == 3 ? "Onion  Rings" : "Product " + std::to_string(p)) : "";
+            format += pos + ",P" + std::to_string(p) + ",Duke/PC PHU,150,20,0,0,15,0,0,0,0,12,8,2,20,3,0,,,0;\r\n";
+        }
+    format += "[HALF HOUR SALES]\r\n10:30AM\r\n";
+    for (int k = 0; k < 48; ++k) format += "label," + std::to_string(k * 3) + "; \r\n";
+    format += "[WARMER FORMAT]\r\n";
+    Write(program / "KPFormat.txt", format);
+    std::string ignore;
+    for (int p = 18; p < 20; ++p) ignore += "Product " + std::to_string(p) + ",x,0,1;\r\n";
+    Write(program / "Ignore.txt", ignore);
+}
+
+class NoSink : public pallix::batch::BatchSink {
+public:
+    void Status(std::string_view) override {}
+    void ClearStatus() override {}
+    void Progress() override {}
+    void NewProductsFound() override {}
+    void History(std::string_view) override {}
+};
+
+bool g_siteMade = false;
+
+Site& TheSite()
+{
+    static Site site = [] {
+        g_siteMade = true;
+        Site s;
+        s.root = fs::temp_directory_path() / ("bench-batch-" + std::to_string(::getpid()));
+        s.xwc = s.root / "c" / "POSDataForXWC";
+        s.pos = s.root / "c" / "out";
+        fs::create_directories(s.xwc);
+        fs::create_directories(s.pos);
+        fs::create_directories(s.root / "POSInterface");
+        ::setenv("PALLIX_DRIVES", ("C=" + (s.root / "c").string()).c_str(), 1);
+        pallix::OverrideProgramPathForTesting(s.root / "POSInterface" / "CmdLinePCPallix");
+        WriteMasters(s.root / "POSInterface");
+
+        const int restaurants = EnvInt("PALLIX_BENCH_RESTAURANTS", 500);
+        const int days = EnvInt("PALLIX_BENCH_DAYS", 365);
+        using namespace std::chrono;
+        const sys_days first = sys_days{year{2016} / January / 1};
+        for (int r = 1; r <= restaurants; ++r) {
+            const bool wide = r % 10 == 0;
+            for (int d = 0; d < days; ++d) {
+                const year_month_day date{first + std::chrono::days{d}};
+                char suffix[64];
+                std::snprintf(suffix, sizeof suffix, "_%05d_%04d.%02u.%02u.csv", r, int(date.year()),
+                              unsigned(date.month()), unsigned(date.day()));
+                std::string raw = RawUsage(r, d);
+                std::string sales = PeriodSales(r, d, int(unsigned(date.month())), int(unsigned(date.day())),
+                                                int(date.year()));
+                if (wide) {
+                    raw.replace(0, 4, "v5.3");
+                    raw = pallix::EncodeUtf16Le(pallix::ToWide(raw), true);
+                    sales = pallix::EncodeUtf16Le(pallix::ToWide(sales), true);
+                }
+                s.exports.push_back(std::string("RawUsage") + suffix);
+                s.exports.push_back(std::string("PeriodSales") + suffix);
+                Write(s.xwc / s.exports[s.exports.size() - 2], raw);
+                Write(s.xwc / s.exports.back(), sales);
+                s.bytes += raw.size() + sales.size();
+                ++s.pairs;
+            }
+        }
+        return s;
+    }();
+    return site;
+}
+
+void ClearOutputs(const Site& s)
+{
+    for (const auto& e : fs::directory_iterator(s.pos)) fs::remove_all(e.path());
+}
+
+double g_buildPerPair = 0;
+double g_readPerPair = 0;
+
+void SetPairCounters(benchmark::State& state, int pairs, std::uint64_t bytes, double seconds, double& perPair)
+{
+    state.counters["pairs"] = pairs;
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    perPair = seconds / (static_cast<double>(pairs) * static_cast<double>(state.iterations()));
+}
+
+void BM_ConvertAndBuild(benchmark::State& state)
+{
+    Site& s = TheSite();
+    pallix::batch::MasterData master;
+    pallix::batch::ReadIgnoreFile(s.root / "POSInterface" / "Ignore.txt", master);
+    pallix::batch::ReadFormatFile(s.root / "POSInterface" / "KPFormat.txt", master);
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearOutputs(s);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        pallix::ConvertToPOS converter(pallix::ConvertToPOS::Mode::Batch);
+        converter.ConvertFiles();
+        NoSink sink;
+        pallix::StagedWrites writes;
+        pallix::batch::BuildContext context;
+        context.posFolder = s.pos;
+        context.posFolderText = "C:\\out";
+        context.master = &master;
+        context.sink = &sink;
+        context.writes = &writes;
+        pallix::batch::BuildAllRestaurants(context);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (static_cast<int>(converter.WrittenFiles().size()) != s.pairs) {
+            state.SkipWithError("not every pair was converted");
+            break;
+        }
+    }
+    SetPairCounters(state, s.pairs, s.bytes, seconds, g_buildPerPair);
+}
+
+void BM_ReadExports(benchmark::State& state)
+{
+    Site& s = TheSite();
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::uint64_t total = 0;
+        std::string bytes;
+        for (const std::string& name : pallix::FindFiles(s.xwc, "*.csv")) {
+            pallix::ReadFileBytes(s.xwc / name, bytes);
+            total += bytes.size();
+        }
+        benchmark::DoNotOptimize(total);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    SetPairCounters(state, s.pairs, s.bytes, seconds, g_readPerPair);
+}
+
+BENCHMARK(BM_ConvertAndBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ReadExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_buildPerPair > 0 && g_readPerPair > 0) {
+        std::printf("convert and build: %.1f us per export pair; read only: %.1f us per pair; ratio %.1f\n",
+                    g_buildPerPair * 1e6, g_readPerPair * 1e6, g_buildPerPair / g_readPerPair);
+    }
+    if (!g_siteMade) return 0;
+    const Site& s = TheSite();
+    std::printf("%d export pairs, %.1f MB of exports\n", s.pairs, static_cast<double>(s.bytes) / 1e6);
+    fs::remove_all(s.root);
+    return 0;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Many whole-file writes made crash-safe with one sync for all of them.
+//
+// Stage() writes the new contents to a hidden temporary beside each target
+// (no sync); Commit() syncs the file systems once, renames every temporary
+// onto its target in the order staged, syncs once more so the renames hold,
+// and only then runs the actions queued with After() (deleting the sources
+// that the new files replace). A crash at any moment leaves each target
+// either as it was or complete, and no source is gone before its
+// replacement is safe. RemoveLeftovers() clears the temporaries that a
+// crashed run left behind.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pallix {
+
+class StagedWrites {
+public:
+    StagedWrites() = default;
+    ~StagedWrites();  // discards what was not committed
+    StagedWrites(const StagedWrites&) = delete;
+    StagedWrites& operator=(const StagedWrites&) = delete;
+
+    // Writes `bytes` to the temporary of `target`. False (and nothing
+    // staged) when the temporary cannot be written.
+    bool Stage(const std::filesystem::path& target, std::string_view bytes);
+    // Runs `action` after the staged files are in place and safe.
+    void After(std::function<void()> action);
+
+    // Files staged since the last commit.
+    std::size_t Pending() const { return staged_.size(); }
+    // Puts the staged files in place. A target whose rename fails is left
+    // as it was; its temporary is removed and `failed` lists it. False when
+    // any file failed.
+    bool Commit(std::vector<std::filesystem::path>* failed = nullptr);
+    // Drops what was staged (temporaries removed, actions not run).
+    void Discard();
+
+    // The temporary that stands for `target` while it is staged.
+    static std::filesystem::path TemporaryOf(const std::filesystem::path& target);
+    // Removes from `folder` the temporaries of staged writes and those of
+    // single atomic writes whose process is gone.
+    static void RemoveLeftovers(const std::filesystem::path& folder);
+
+    // Called at every point where a crash may strike (after each temporary
+    // written, each sync, each rename and each queued action); tests end
+    // the process there. Empty: nothing is called.
+    static void SetCrashProbe(std::function<void()> probe);
+
+private:
+    struct Entry {
+        std::filesystem::path temporary;
+        std::filesystem::path target;
+    };
+    std::vector<Entry> staged_;
+    std::vector<std::function<void()>> after_;
+};
+
+// Syncs every file system that holds one of `paths` (one call each).
+void SyncFileSystemsOf(const std::vector<std::filesystem::path>& paths);
+
+}  // namespace pallix

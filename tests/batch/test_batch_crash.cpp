@@ -1,0 +1,111 @@
+// A batch run ended at many points of its conversion and build: whatever
+// forecast or controller file is present is complete, and the next run
+// finishes the work exactly as an uninterrupted run would.
+
+#include "batch/BatchRun.h"
+#include "platform/StagedWrites.h"
+
+#include "tests/batch/BatchTestSupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace pallix;
+using namespace batchtest;
+
+namespace {
+
+class QuietView : public batch::BatchView {
+public:
+    void Status(std::string_view) override {}
+    void ClearStatus() override {}
+    void Progress() override {}
+    void NewProductsFound() override {}
+    void EndDisplay() override {}
+};
+
+const std::vector<Sold> kDay{{"Burger", 30, 1}, {"Fries", 20, 1}, {"Nuggets", 40, 2}};
+const std::vector<Sold> kNew{{"Burger", 3, 1}, {"Mystery", 9, 2}};
+
+void Exports(Installation& inst) {
+    for (int store : {1, 2})
+        for (int day : {12, 13, 14}) inst.Export(store, 2016, 5, day, store == 2 && day == 13 ? kNew : kDay, day == 14);
+}
+
+// Steps 0 to 3 (conversion and build; the upload has tests of its own).
+void ConvertAndBuild() {
+    QuietView view;
+    batch::BatchRun run(view);
+    while (run.step < 4) run.RunStep();
+}
+
+// Every file under the POS folder by its path below it; the temporaries of
+// writes in progress apart.
+std::map<std::string, std::string> Files(const fs::path& pos, std::vector<std::string>* temporaries = nullptr) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(pos)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = fs::relative(e.path(), pos).string();
+        if (e.path().filename().string().find(".~pallix-") != std::string::npos) {
+            if (temporaries) temporaries->push_back(rel);
+            continue;
+        }
+        files[rel] = Slurp(e.path());
+    }
+    return files;
+}
+
+TEST(BatchCrash, EveryFilePresentIsCompleteAndTheNextRunFinishes) {
+    // What an uninterrupted run leaves, and every complete file on the way.
+    std::map<std::string, std::string> complete, finished;
+    {
+        Installation inst;
+        Exports(inst);
+        ConvertAndBuild();
+        finished = Files(inst.pos);
+    }
+    {
+        Installation inst;
+        Exports(inst);
+        QuietView view;
+        batch::BatchRun run(view);
+        run.RunStep();  // the conversion alone: forecasts and "convert" copies
+        complete = Files(inst.pos);
+    }
+    for (const auto& [name, bytes] : finished) complete[name] = bytes;
+    ASSERT_GT(finished.size(), 10u);
+
+    bool ranThrough = false;
+    for (int crashAt = 1; crashAt < 400 && !ranThrough; crashAt += 3) {
+        Installation inst;
+        Exports(inst);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int points = 0;
+            StagedWrites::SetCrashProbe([&points, crashAt] {
+                if (++points == crashAt) ::_exit(0);
+            });
+            ConvertAndBuild();
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ranThrough = WEXITSTATUS(status) == 1;
+
+        for (const auto& [name, bytes] : Files(inst.pos)) {
+            ASSERT_TRUE(complete.count(name)) << "ended at " << crashAt << ": unexpected " << name;
+            EXPECT_EQ(bytes, complete[name]) << "ended at " << crashAt << ": incomplete " << name;
+        }
+        ConvertAndBuild();
+        std::vector<std::string> temporaries;
+        EXPECT_EQ(Files(inst.pos, &temporaries), finished) << "ended at " << crashAt;
+        EXPECT_TRUE(temporaries.empty()) << "ended at " << crashAt << ": " << temporaries.front();
+    }
+    EXPECT_TRUE(ranThrough);
+}
+
+}  // namespace

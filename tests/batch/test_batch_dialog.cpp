@@ -1,0 +1,307 @@
+// The batch converter's dialog driven offscreen in a temporary installation
+// against the tests' FTP server.
+
+#include "batch/forms/TBatchPCPallixDlg.h"
+#include "batch/BatchSettings.h"
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+#include "platform/Modal.h"
+
+#include "tests/batch/BatchTestSupport.h"
+#include "tests/common/FtpTestServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace pallix;
+using namespace batchtest;
+
+namespace {
+
+const std::vector<Sold> kDay1{{"Burger", 30, 1}, {"Fries", 20, 1}, {"Burger", 50, 2}, {"Nuggets", 40, 2}};
+const std::vector<Sold> kDay2{{"Burger", 31, 1}, {"Onion", 5, 2}, {"Nuggets", 41, 2}};
+const std::vector<Sold> kNewProduct{{"Burger", 3, 1}, {"Mystery", 9, 2}};
+
+class BatchDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testutil::HavePyftpdlib()) GTEST_SKIP() << "pyftpdlib missing";
+        modal_.onUnexpected = [](const ModalRequest& r, const std::string& why) {
+            ADD_FAILURE() << why << ": " << WideToUtf8(r.text);
+        };
+        ftpRoot_ = inst_.root / "ftp";
+        lumdir_ = ftpRoot_ / "home/xwftp/lumdir";
+        fs::create_directories(lumdir_ / "R0000001");
+        fs::create_directories(lumdir_ / "R0000002");
+    }
+
+    void StartServer(const std::string& user = "xwftp", const std::string& password = "jzq",
+                     const std::string& drop = {}) {
+        server_ = std::make_unique<testutil::FtpServer>(ftpRoot_, user, password, drop);
+        ASSERT_GT(server_->Port(), 0);
+        inst_.CentralServer(server_->Port());
+    }
+
+    // Two restaurants: the first with two days, the second with one day
+    // and one forecast naming a new product.
+    void TwoRestaurants() {
+        inst_.Export(1, 2016, 5, 12, kDay1);
+        inst_.Export(1, 2016, 5, 13, kDay2, true);
+        inst_.Export(2, 2016, 5, 12, kDay1);
+        inst_.Export(2, 2016, 5, 13, kNewProduct);
+    }
+
+    // Shows the dialog and lets it run until its steps are done or it ends
+    // the program; returns the exit code of a click on the button then.
+    std::optional<int> RunDialog(bool click = true) {
+        TBatchPCPallixDlg dlg;
+        std::optional<int> exitCode;
+        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+        dlg.Show();
+        QElapsedTimer ceiling;
+        ceiling.start();
+        while (dlg.Run().step < 5 && !exitCode && ceiling.elapsed() < 240000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+        lines_ = dlg.ListBox1.Items();
+        labelsNew_ = dlg.Label1.Visible() && dlg.Label2.Visible();
+        endShown_ = dlg.Label3.Visible() && dlg.Label4.Visible();
+        button_ = dlg.OKBtn.Caption();
+        if (!exitCode && click) dlg.OKBtn.Click();
+        dlg.Hide();
+        return exitCode;
+    }
+
+    bool HasLine(std::u16string_view text) const {
+        for (const auto& l : lines_)
+            if (l == text) return true;
+        return false;
+    }
+
+    std::string History() const { return Slurp(inst_.program / "BatchHistory.txt"); }
+
+    Installation inst_;
+    ScriptedModal modal_;
+    fs::path ftpRoot_, lumdir_;
+    std::unique_ptr<testutil::FtpServer> server_;
+    std::vector<std::u16string> lines_;
+    bool labelsNew_ = false, endShown_ = false;
+    std::u16string button_;
+};
+
+TEST_F(BatchDialogTest, TwoRestaurantsBuiltSentAndANewProductSetAside) {
+    StartServer();
+    TwoRestaurants();
+    const std::optional<int> code = RunDialog();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 33);
+    EXPECT_TRUE(labelsNew_);
+    EXPECT_TRUE(endShown_);
+    EXPECT_EQ(button_, u"OK");
+    ASSERT_FALSE(lines_.empty());
+    EXPECT_EQ(lines_.front(), u"All Converted Files Sent to the Server");
+
+    // The server holds every file byte for byte, listed in upload order.
+    const std::string format = ExpectedKPFormatPcp(630);
+    const fs::path r1 = lumdir_ / "R0000001", r2 = lumdir_ / "R0000002";
+    EXPECT_EQ(Names(r1), (std::vector<std::string>{"160512.pcp", "160513.pcp", "KPFormat.pcp", "list.txt"}));
+    EXPECT_EQ(Slurp(r1 / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1));
+    EXPECT_EQ(Slurp(r1 / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay2));
+    EXPECT_EQ(Slurp(r1 / "KPFormat.pcp"), format);
+    EXPECT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\n160513.pcp\nKPFormat.pcp\n");
+    EXPECT_EQ(Names(r2), (std::vector<std::string>{"160512.pcp", "KPFormat.pcp", "list.txt"}));
+    EXPECT_EQ(Slurp(r2 / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1));
+    EXPECT_EQ(Slurp(r2 / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+
+    // Locally: "PCP" folders empty, the built forecasts' "convert" copies gone.
+    for (const char* r : {"R0000001", "R0000002"}) EXPECT_TRUE(Names(inst_.pos / r / "PCP").empty()) << r;
+    EXPECT_TRUE(Names(inst_.pos / "R0000001" / "convert").empty());
+    // The new product's forecast: in "New Products Found", its restaurant
+    // copy gone, its "convert" copy kept for the next run.
+    const std::string newName = "KitchenPallix160513Fri.csv";
+    EXPECT_TRUE(fs::exists(inst_.pos / "New Products Found" / newName));
+    EXPECT_FALSE(fs::exists(inst_.pos / "R0000002" / newName));
+    EXPECT_EQ(Names(inst_.pos / "R0000002" / "convert"), std::vector<std::string>{newName});
+    EXPECT_EQ(Slurp(inst_.pos / "New Products Found" / newName), Slurp(inst_.pos / "R0000002" / "convert" / newName));
+
+    const std::string stamp = batch::DateTimeText();
+    const std::string history = History();
+    for (const std::string& line :
+         {stamp + " New products " + newName, stamp + " Transfered     KitchenPallix160512Thu.PCP",
+          stamp + " Transfered     KitchenPallix160513Fri.PCP", stamp + " Transfered     KPFormat.PCP"})
+        EXPECT_NE(history.find(line + "\r\n"), std::string::npos) << line;
+
+    // Settings written back for PC Pallix.
+    IniFile ini(inst_.program / "PCPallix.ini");
+    EXPECT_EQ(ini.ReadString("KP Version", "Flag"), "1");
+    EXPECT_EQ(ini.ReadString("KPFormat Update", "Flag"), "0");
+}
+
+TEST_F(BatchDialogTest, NothingToDoEndsWithZero) {
+    StartServer();
+    // A folder without "convert" is passed over; the forecasts the last run
+    // left for PC Pallix go, other files of that folder stay.
+    Spit(inst_.pos / "Special Days" / "KitchenPallix160512Thu.csv", "x");
+    Spit(inst_.pos / "New Products Found" / "KitchenPallix160101Fri.CSV", "old");
+    Spit(inst_.pos / "New Products Found" / "notes.txt", "keep");
+    fs::remove(inst_.program / "PCPallix.ini");
+    const std::optional<int> code = RunDialog();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(endShown_);
+    EXPECT_FALSE(labelsNew_);
+    EXPECT_EQ(lines_, (std::vector<std::u16string>{u"All Converted Files Sent to the Server", u"Sending PCP Files",
+                                                   u"Building Product Mixes", u"Getting Master Product Mix",
+                                                   u"History File Opened", u"XWC Files Converted"}));
+    IniFile ini(inst_.program / "PCPallix.ini");
+    EXPECT_EQ(ini.ReadString("KP Version", "Flag"), "1");
+    EXPECT_EQ(ini.ReadString("KPFormat Update", "Flag"), "0");
+    EXPECT_EQ(Names(inst_.pos / "New Products Found"), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(Names(inst_.pos / "Special Days"), std::vector<std::string>{"KitchenPallix160512Thu.csv"});
+}
+
+TEST_F(BatchDialogTest, OlderRecordFormsWhenTheFlagIsOff) {
+    StartServer();
+    Spit(inst_.program / "PCPallix.ini", "[KP Version]\r\nFlag=0\r\n[KPFormat Update]\r\nFlag=1\r\n");
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    RunDialog();
+    const std::string day = Slurp(lumdir_ / "R0000001" / "160512.pcp");
+    EXPECT_NE(day.find(Frame("30,04,00,010,")), std::string::npos);
+    EXPECT_EQ(day.find("{55,"), std::string::npos);
+    const std::string format = Slurp(lumdir_ / "R0000001" / "KPFormat.pcp");
+    EXPECT_EQ(format.substr(0, 4), "{17,");
+    EXPECT_NE(format.find("{19,0,00,BURG  ,"), std::string::npos);
+    IniFile ini(inst_.program / "PCPallix.ini");
+    EXPECT_EQ(ini.ReadString("KP Version", "Flag"), "0");
+    EXPECT_EQ(ini.ReadString("KPFormat Update", "Flag"), "0");
+}
+
+TEST_F(BatchDialogTest, MasterFileFaultsEndWithOne) {
+    const struct {
+        const char* file;
+        std::string text;  // empty: the file is removed
+        std::u16string box;
+    } cases[] = {
+        {"Ignore.txt", "", u"Ignore File Missing"},
+        {"KPFormat.txt", "", u"KPFormat File Missing"},
+        {"KPFormat.txt", "[PRODUCT MIX]\r\n", u"Bad KPFormat"},
+        {"KPFormat.txt", "[PRODUCT MIX AND SALES]\r\n", u"Bad Half Hour Sales"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = inst_.program / c.file;
+        const std::string kept = Slurp(file);
+        if (c.text.empty()) fs::remove(file);
+        else Spit(file, c.text);
+        modal_.Expect(ModalKind::MessageBox, c.box, IDOK);
+        const std::optional<int> code = RunDialog(false);
+        ASSERT_TRUE(code.has_value()) << WideToUtf8(c.box);
+        EXPECT_EQ(*code, 1) << WideToUtf8(c.box);
+        EXPECT_EQ(modal_.Pending(), 0u);
+        Spit(file, kept);
+    }
+}
+
+TEST_F(BatchDialogTest, ForecastThatCannotBeBuiltWaitsAndTheRunGoesOn) {
+    StartServer();
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(1, 2016, 5, 13, kDay2);
+    // Step 0 converts; spoil one forecast's half hours before step 3.
+    TBatchPCPallixDlg dlg;
+    std::optional<int> exitCode;
+    dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+    auto& run = dlg.Run();
+    while (run.step < 3) ASSERT_FALSE(run.RunStep().has_value());
+    const fs::path spoilt = inst_.pos / "R0000001" / "convert" / "KitchenPallix160512Thu.csv";
+    std::string text = Slurp(spoilt);
+    text.replace(text.find("05:00 AM"), std::string::npos, "05:00 AM,many\r\n");
+    Spit(spoilt, text);
+    while (run.step < 5) ASSERT_FALSE(run.RunStep().has_value());
+    EXPECT_TRUE(fs::exists(spoilt));
+    EXPECT_EQ(Names(lumdir_ / "R0000001"), (std::vector<std::string>{"160513.pcp", "KPFormat.pcp", "list.txt"}));
+    EXPECT_NE(History().find(" Not built      KitchenPallix160512Thu.csv (half-hour value is not a number)\r\n"),
+              std::string::npos);
+    dlg.OKBtn.Click();
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_EQ(*exitCode, 0);
+}
+
+TEST_F(BatchDialogTest, CancelEndsAtOnceWithTheCodeOfThatMoment) {
+    inst_.Export(2, 2016, 5, 13, kNewProduct);
+    for (const bool afterBuild : {false, true}) {
+        TBatchPCPallixDlg dlg;
+        std::optional<int> exitCode;
+        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+        dlg.FormShow();
+        EXPECT_EQ(dlg.OKBtn.Caption(), u"Cancel");
+        auto& run = dlg.Run();
+        while (run.step < (afterBuild ? 4 : 3)) ASSERT_FALSE(run.RunStep().has_value());
+        dlg.OKBtn.Click();
+        ASSERT_TRUE(exitCode.has_value());
+        EXPECT_EQ(*exitCode, afterBuild ? 33 : 0);
+        // Nothing was sent: the run ended where it stood.
+        EXPECT_TRUE(Names(lumdir_ / "R0000002").empty());
+    }
+}
+
+// The upload faults: files not sent stay in "PCP", the server's list.txt
+// names only files that arrived, and the error box tells the user.
+TEST_F(BatchDialogTest, RefusedLoginKeepsTheFiles) {
+    StartServer("xwftp", "other");
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    modal_.Expect(ModalKind::ErrorBox, u"Could Not Connect to Server", IDOK);
+    RunDialog();
+    EXPECT_FALSE(endShown_);
+    EXPECT_TRUE(HasLine(u"Could Not Connect to Server"));
+    EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP"),
+              (std::vector<std::string>{"KPFormat.PCP", "KitchenPallix160512Thu.PCP"}));
+    EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
+    EXPECT_EQ(History().find("Transfered"), std::string::npos);
+}
+
+TEST_F(BatchDialogTest, MissingRemoteFolderKeepsItsFilesAndCreatesNothing) {
+    StartServer();
+    fs::remove(lumdir_ / "R0000001");
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(2, 2016, 5, 12, kDay1);
+    RunDialog();
+    EXPECT_TRUE(endShown_);
+    EXPECT_TRUE(HasLine(u"Remote Directory Not Found"));
+    EXPECT_FALSE(fs::exists(lumdir_ / "R0000001"));
+    EXPECT_EQ(Names(lumdir_), (std::vector<std::string>{"R0000002"}));
+    EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP").size(), 2u);
+    EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+    // Nothing landed in the account's home either.
+    EXPECT_EQ(Names(ftpRoot_ / "home/xwftp"), (std::vector<std::string>{"lumdir"}));
+
+    // The next run, with the folder there, sends what waited.
+    fs::create_directories(lumdir_ / "R0000001");
+    RunDialog();
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+    EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty());
+}
+
+TEST_F(BatchDialogTest, ServerDroppingDuringAPutLosesNothing) {
+    StartServer("xwftp", "jzq", "160513");
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(1, 2016, 5, 13, kDay2);
+    modal_.Expect(ModalKind::ErrorBox, u"160513", IDOK);
+    RunDialog();
+    EXPECT_FALSE(endShown_);
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\n");
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1));
+    EXPECT_FALSE(fs::exists(lumdir_ / "R0000001" / "160513.pcp"));
+    EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP"),
+              (std::vector<std::string>{"KPFormat.PCP", "KitchenPallix160513Fri.PCP"}));
+
+    // The next run sends the rest and lists it after what arrived.
+    server_.reset();
+    StartServer();
+    RunDialog();
+    EXPECT_TRUE(endShown_);
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\n160513.pcp\nKPFormat.pcp\n");
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay2));
+}
+
+}  // namespace
