@@ -423,17 +423,16 @@ void CYRQeodView::OnRecordReply()
     m_strReply.clear();
     const bool clearing = m_cState == 'c';
     const bool laidOut = MatchesLayout(r, ErrorRecordLayout());
-    if (laidOut && !clearing && !ReplyChecksumOk(r)) {
+    if (!clearing && (!laidOut || !ReplyChecksumOk(r))) {
+        // A garbled record, whatever its length or layout, is asked for
+        // once more like one with a bad checksum: skipping it would clear
+        // it from the controller without it reaching the files.
         log_.Write(" - BAD CHECKSUM", 2);
         if (--m_nChecksumBudget <= 0) {
             GiveUp();
         } else if (OpenPort()) {
             SendOpcode('l');  // the same record once more
         }
-        return;
-    }
-    if (!laidOut && !clearing) {
-        SendOpcode('n');  // a malformed record is skipped
         return;
     }
     if (clearing) {
@@ -560,6 +559,12 @@ void CYRQeodView::OnReplyTimer()
         app_.RecordResult(kPortFailed);
         quit_ = true;
         return;
+    }
+    // Part of a record came and the rest did not: the controller has moved
+    // on to the next record, so the same one is asked for with GetLast.
+    if (m_cState == 'n' && !m_strReply.empty()) {
+        m_strReply.clear();
+        m_cState = 'l';
     }
     if (OpenPort())
         Resend();

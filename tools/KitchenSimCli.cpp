@@ -51,6 +51,8 @@ const char kUsage[] =
     "  --stx-only         frames in braces get no answer (STX/ETX only)\n"
     "  --echo             loop-back: send every byte straight back\n"
     "  --faults N         the faults above hit only the first N frames of each port\n"
+    "  --fault-command N  the faults hit only replies to request N (--faults then\n"
+    "                     counts those requests)\n"
     "Tables:\n"
     "  --dump FILE        write every controller's tables to FILE on SIGUSR1 and at exit\n"
     "                     (sections [COM<i>], lines key=value; record= lines list every\n"
@@ -102,6 +104,9 @@ int KitchenSimMain(int argc, char** argv)
                 return bad();
         } else if (a == "--faults") {
             if (!IntArg(argc, argv, i, options.faultFrames))
+                return bad();
+        } else if (a == "--fault-command") {
+            if (!IntArg(argc, argv, i, options.faultCommand) || options.faultCommand < 0)
                 return bad();
         } else if (a == "--split-delay") {
             if (!IntArg(argc, argv, i, n) || n < 0)
