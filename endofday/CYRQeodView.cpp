@@ -448,6 +448,7 @@ void CYRQeodView::OnRecordReply()
             return;
         }
         log_.Write("\n", 2);
+        ForgetUncleared(UnclearedNote(files_.collectedData, m_nPortA));
         log_.Stamped("Kitchen Pallix Error Buffer Cleared.\n", 1);
         if (OpenPort())
             SendTime();
@@ -478,33 +479,28 @@ void CYRQeodView::WriteData()
     const IniFile yrq(paths_.yrqIni);
     const IniFile pcp(paths_.pcpIni);
     const int mark = m_bNewFirmware ? 669 : 664;
-    if (!FileExists(files_.rawData)) {
-        AppendToFile(files_.rawData,
-                     Printf("%s, %s, KP v%.02f, %d, YRQ v%s, YRQeod v%s, PCPallix v%s\n", xwNum_.c_str(),
-                            FormatLocal(Now(), "%m/%d/%Y %H:%M:%S").c_str(), m_nVersion / 100.0, mark,
-                            yrq.ReadString("Settings", "YRQVersion", "5.04.03").c_str(),
-                            yrq.ReadString("Settings", "YRQeodVersion", "5.04.04").c_str(),
-                            pcp.ReadString("Version", "Number", "6.0").c_str()));
-    } else {
-        m_bDataFileExisted = true;
-    }
-    bool written = true;
-    if (!m_strRecords.empty()) {
-        const std::string text = DataRecordsText(m_strRecords, m_cOpen, Now(), m_nDateRecords);
-        for (const fs::path& file : {files_.collectedData, files_.rawData}) {
-            if (!AppendToFile(file, text)) {
-                log_.Stamped("Could not write " + file.string() + ".\n", 1);
-                written = false;
-            }
-        }
-    }
-    if (!written) {
+    DataBlockFiles files;
+    files.collected = files_.collectedData;
+    files.raw = files_.rawData;
+    files.rawHeader = Printf("%s, %s, KP v%.02f, %d, YRQ v%s, YRQeod v%s, PCPallix v%s\n", xwNum_.c_str(),
+                             FormatLocal(Now(), "%m/%d/%Y %H:%M:%S").c_str(), m_nVersion / 100.0, mark,
+                             yrq.ReadString("Settings", "YRQVersion", "5.04.03").c_str(),
+                             yrq.ReadString("Settings", "YRQeodVersion", "5.04.04").c_str(),
+                             pcp.ReadString("Version", "Number", "6.0").c_str());
+    files.uncleared = UnclearedNote(files_.collectedData, m_nPortA);
+    bool rawExisted = false;
+    if (!WriteDataBlock(files, m_strRecords, m_cOpen, Now(), m_nDateRecords, rawExisted)) {
         // Clearing now would lose the records that did not reach the
         // files: the controller keeps them for the next run.
+        log_.Stamped("Could not write " + files_.collectedData.string() + " and " + files_.rawData.string() +
+                         ".\n",
+                     1);
         log_.Stamped("Kitchen Pallix Error Buffer not cleared.\n", 1);
         GiveUp();
         return;
     }
+    if (rawExisted)
+        m_bDataFileExisted = true;
     if (OpenPort())
         SendOpcode('c');
 }
@@ -607,7 +603,7 @@ void CYRQeodView::Cleanup()
                                            m_bNewFirmware ? 669 : 664);
     for (const fs::path& file : {files_.collectedData, files_.rawData})
         if (!FileExists(file))
-            AppendToFile(file, shortHeader);
+            WriteFileAtomic(file, shortHeader);
 
     const fs::path source = ResolveCase(paths_.pcpFolder / "LaborCfg.txt");
     const fs::path copy = paths_.inbox() / (store_ + "_YRQLabor_" + FormatLocal(Now(), "%Y%m%d") + ".raw");
