@@ -178,7 +178,7 @@ int CDialFtpTransfer::Transfer() {
         std::cout << "Sending\t" << name << " to " << name << time << std::endl;
         bool sent = false;
         for (int attempt = 0; attempt < kPutTries && !sent && !CloseRequested(); ++attempt) {
-            sent = ftp_->Put(local, name, true);
+            sent = ftp_->PutComplete(local, name, true);
         }
         if (!sent) {
             ++notTransferred_;
