@@ -6,6 +6,8 @@
 
 #include "forecast/DataFiles.h"
 #include "forecast/ForecastModel.h"
+
+#include <algorithm>
 #include "forecast/FrameLinks.h"
 #include "forecast/PlanningServices.h"
 #include "forecast/TextLines.h"
@@ -16,6 +18,8 @@
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <deque>
@@ -127,9 +131,13 @@ PosFileCheck ForecastModel::ValidatePosFile(const std::filesystem::path& path)
                 return lastCheck_ = PosFileCheck::RejectedProductData;
             break;
         case State::DayPart2:
+            // A product line has six commas, whatever its name: a product
+            // named "Change Over time" is no marker.
+            if (commas(line) == 6)
+                break;
             if (line.compare(0, 17, "Change Over time,") == 0)
                 state = State::HalfHours;
-            else if (commas(line) != 6)
+            else
                 return lastCheck_ = PosFileCheck::RejectedOther;
             break;
         case State::HalfHours: {
@@ -180,6 +188,12 @@ struct PosFileReader {
         const PosLine unset = {u"", u"-1", u"-1", u"-1", u"", u"-1", u"-1", u"-1"};
         for (const auto& rawLine : text) {
             std::string_view rest = rawLine;
+            // In a product section a line of seven fields is a product,
+            // whatever its name: a product called "Day Part 2" or "Change
+            // Over time" is no section marker.
+            const bool productShape = (section == Section::DayPart1 || section == Section::DayPart2) &&
+                                      std::count(rawLine.begin(), rawLine.end(), ',') == 6;
+            bool lineStart = true;
             // A field is the text up to the next comma; the comma is consumed.
             auto next = [&rest]() {
                 const auto pos = rest.find(',');
@@ -196,7 +210,10 @@ struct PosFileReader {
                 PosLine entry = unset;
                 const std::string_view first = next();
                 entry[0] = ToWide(first);
-                if (first == "Day Part 1" || first == "Day Part 2" || first == "Change Over time") {
+                const bool markerName = first == "Day Part 1" || first == "Day Part 2" || first == "Change Over time";
+                const bool asProduct = lineStart && productShape;
+                lineStart = false;
+                if (markerName && !asProduct) {
                     entry[4] = u"-1";
                     if (first == "Day Part 1") {
                         dayPart1Line = d, hasDayPart1 = true, section = Section::DayPart1;

@@ -71,6 +71,27 @@ TEST_F(ForecastFileTest, ReaderFillsTheEntryTable)
     EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30AM");
 }
 
+TEST_F(ForecastFileTest, ProductsNamedLikeTheMarkersAreProducts)
+{
+    const std::string dp1 = kBurger + "Day Part 2,12,Day0,0,0,0,0\r\n" + "Day Part 1,13,Day1,0,0,0,0\r\n";
+    const std::string dp2 = "Change Over time,14,Cha2,0,0,0,0\r\n" + kBurger + "Day Part 1,15,Day3,0,0,0,0\r\n";
+    Write(Out() / "f.csv", Forecast1(dp1, dp2, HalfHours(48)));
+    EXPECT_EQ(Forecast().ValidatePosFile(Out() / "f.csv"), PosFileCheck::Accepted);
+    ASSERT_TRUE(Forecast().ReadPosFile(Out() / "f.csv"));
+    EXPECT_EQ(Forecast().GetDayPart1Line(), 5);
+    EXPECT_EQ(Forecast().GetDayPart2Line(), 9);
+    EXPECT_EQ(Forecast().GetChangeOverLine(), 13);
+    EXPECT_EQ(Forecast().GetPosProductLinesDayPart1(), 3);
+    EXPECT_EQ(Forecast().GetPosProductLinesDayPart2(), 3);
+    EXPECT_EQ(Forecast().GetPosLineCount(), 14 + 48);
+    const PosLine changeOver = {u"Change Over time", u"14", u"Cha2", u"0", u"", u"0", u"0", u"0"};
+    EXPECT_EQ(Forecast().GetPosLine(10), changeOver);
+    EXPECT_EQ(Forecast().GetPosLine(7)[0], u"Day Part 2");
+    EXPECT_EQ(Forecast().GetPosLine(7)[1], u"12");
+    EXPECT_EQ(Forecast().GetPosLine(13)[1], u"10:30AM");
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30AM");
+}
+
 TEST_F(ForecastFileTest, MarkerWithoutCommaAndEmptyPallixName)
 {
     // "Day Part 1" alone is no marker for the check, which then accepts
