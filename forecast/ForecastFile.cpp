@@ -7,7 +7,6 @@
 #include "forecast/DataFiles.h"
 #include "forecast/ForecastModel.h"
 
-#include <algorithm>
 #include "forecast/FrameLinks.h"
 #include "forecast/PlanningServices.h"
 #include "forecast/TextLines.h"
@@ -20,9 +19,9 @@
 #include "platform/WinPath.h"
 
 #include <algorithm>
-
 #include <cstdio>
 #include <deque>
+#include <optional>
 
 namespace pallix {
 
@@ -160,6 +159,33 @@ PosFileCheck ForecastModel::ValidatePosFile(const std::filesystem::path& path)
 
 // --- the reader -------------------------------------------------------------------------
 
+// The largest total of patties a product of each day part can hold.
+constexpr long kMaxTotalDayPart1 = 39910;
+constexpr long kMaxTotalDayPart2 = 24455;
+
+// A whole number (blanks around it, an optional sign); a value too large
+// for `long` saturates. Nothing when the text is no whole number.
+std::optional<long> WholeQuantity(std::u16string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    const std::size_t digits = i;
+    long long v = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        v = std::min<long long>(v * 10 + (text[i] - u'0'), 1LL << 40);
+    if (i == digits)
+        return std::nullopt;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    if (i != text.size())
+        return std::nullopt;
+    return static_cast<long>(negative ? -v : v);
+}
+
 // A forecast file as read, before it is handed to the model.
 struct PosFileReader {
     std::vector<PosLine> lines;
@@ -168,6 +194,8 @@ struct PosFileReader {
     std::int16_t productCount1 = 0, productCount2 = 0;
     std::u16string changeOverTime;
     bool truncated = false;
+    int clampedQuantities = 0;
+    int firstClampedLine = 0;
 
     bool HasMarkers() const
     {
@@ -235,6 +263,18 @@ struct PosFileReader {
                     int taken = 0;
                     for (; taken < 6 && !rest.empty(); ++taken)
                         entry[static_cast<std::size_t>(kPositions[taken])] = ToWide(next());
+                    // A quantity outside what the day part can hold is
+                    // read as the nearest limit, so every page shows the
+                    // same stored total.
+                    const long limit = section == Section::DayPart1 ? kMaxTotalDayPart1 : kMaxTotalDayPart2;
+                    if (taken > 0) {
+                        if (const auto quantity = WholeQuantity(entry[1]); quantity && (*quantity < 0 || *quantity > limit)) {
+                            const long clamped = *quantity < 0 ? 0 : limit;
+                            entry[1] = ToWide(std::to_string(clamped));
+                            if (clampedQuantities++ == 0)
+                                firstClampedLine = d;
+                        }
+                    }
                     if (taken < 6)
                         BadLine(d, u"Bad Product Name");
                 } else if (section == Section::HalfHours) {
@@ -247,6 +287,14 @@ struct PosFileReader {
             }
             if (truncated)
                 break;
+        }
+        if (clampedQuantities > 0) {
+            char note[200];
+            std::snprintf(note, sizeof note,
+                          "%d product quantities (the first on line %d) were outside 0 to %ld in Day Part 1 "
+                          "or 0 to %ld in Day Part 2 and were read as the nearest limit.",
+                          clampedQuantities, firstClampedLine + 1, kMaxTotalDayPart1, kMaxTotalDayPart2);
+            frame_link::StandardBox(ToWide(note), u"Bad Product Quantity");
         }
         if (truncated)
             frame_link::StandardBox(u"File: " + Utf8ToWide(path.string()) + u"\n has more than 2000 entries;" +

@@ -92,6 +92,30 @@ TEST_F(ForecastFileTest, ProductsNamedLikeTheMarkersAreProducts)
     EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30AM");
 }
 
+TEST_F(ForecastFileTest, QuantitiesOutsideTheDayPartsRangeAreReadAsTheNearestLimitOnce)
+{
+    struct Case { const char* quantity; int dayPart; const char16_t* stored; };
+    const Case cases[] = {
+        {"-5", 1, u"0"},        {"99999999", 1, u"39910"}, {"39911", 1, u"39910"},
+        {"39910", 1, u"39910"}, {"0", 1, u"0"},           {"-1", 2, u"0"},
+        {"24456", 2, u"24455"}, {"24455", 2, u"24455"},   {"999999999999999999999", 2, u"24455"},
+        {"-99999999", 2, u"0"},
+    };
+    std::string dp1, dp2;
+    for (const Case& c : cases)
+        (c.dayPart == 1 ? dp1 : dp2) += std::string("Fries,") + c.quantity + ",FRI0,0,0,0,0\r\n";
+    Write(Out() / "f.csv", Forecast1(dp1, dp2, HalfHours(48)));
+    EXPECT_EQ(Forecast().ValidatePosFile(Out() / "f.csv"), PosFileCheck::Accepted);
+    modal_.Expect(ModalKind::MessageBox, u"were read as the nearest limit.", IDOK);
+    ASSERT_TRUE(Forecast().ReadPosFile(Out() / "f.csv"));
+    int dp1Seen = 0, dp2Seen = 0;
+    for (const Case& c : cases) {
+        const int line = c.dayPart == 1 ? Forecast().GetDayPart1Line() + 1 + dp1Seen++
+                                        : Forecast().GetDayPart2Line() + 1 + dp2Seen++;
+        EXPECT_EQ(Forecast().GetPosLine(line)[1], c.stored) << c.quantity;
+    }
+}
+
 TEST_F(ForecastFileTest, MarkerWithoutCommaAndEmptyPallixName)
 {
     // "Day Part 1" alone is no marker for the check, which then accepts
