@@ -6,6 +6,8 @@
 #include <ctime>
 #include <optional>
 #include <algorithm>
+#include <cctype>
+#include <limits>
 #include <utility>
 
 #include "controller/ControllerFrame.h"
@@ -225,6 +227,37 @@ std::string DataRecordsText(const std::vector<std::string>& records, char open, 
 }
 
 namespace {
+
+// A section name that reads as three numbers separated by dots ("%d.%d.%d":
+// blanks and a sign allowed before each number, anything after the third).
+// Numbers too long for an int stop at its limits.
+bool ReadSectionDate(std::string_view name, LocalTime& date)
+{
+    int* targets[3] = {&date.year, &date.month, &date.day};
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (at >= name.size() || name[at] != '.')
+                return false;
+            ++at;
+        }
+        while (at < name.size() && std::isspace(static_cast<unsigned char>(name[at])))
+            ++at;
+        bool negative = false;
+        if (at < name.size() && (name[at] == '-' || name[at] == '+'))
+            negative = name[at++] == '-';
+        const std::size_t digits = at;
+        long long v = 0;
+        for (; at < name.size() && name[at] >= '0' && name[at] <= '9'; ++at)
+            v = std::min<long long>(v * 10 + (name[at] - '0'), 1LL << 32);
+        if (at == digits)
+            return false;
+        v = negative ? -v : v;
+        *targets[i] = static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                                             std::numeric_limits<int>::max()));
+    }
+    return true;
+}
 
 // What one data writer put into files while the records stayed in the
 // controller.
@@ -525,7 +558,7 @@ bool CopyLabourFile(const fs::path& source, const fs::path& copy, TimePoint now,
     ini.Edit([&](IniFile::Editor& e) {
         for (const std::string& name : sections) {
             LocalTime d;
-            if (std::sscanf(name.c_str(), "%d.%d.%d", &d.year, &d.month, &d.day) == 3 && FromLocal(d) < cutoff)
+            if (ReadSectionDate(name, d) && FromLocal(d) < cutoff)
                 e.DeleteSection(name);
         }
     });
@@ -560,7 +593,7 @@ void PurgeOldFiles(const EodPaths& paths, const std::string& store, int purgeDay
                                 : std::sscanf(name.c_str(), "R%*07d_YRQ_%04d%02d%02d.raw", &d.year, &d.month, &d.day);
             if (got != 3)
                 continue;
-            if (now - FromLocal(d) > span)
+            if (FromLocal(d) < now - span)
                 DeleteFile(pass.folder / name);
         }
     }

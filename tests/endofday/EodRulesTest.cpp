@@ -238,6 +238,23 @@ TEST_F(EodRule, LabourCopyDropsOldDaysAndAddsTheTimeZone)
     EXPECT_TRUE(FileExists(copy));  // the last good copy stays
 }
 
+TEST_F(EodRule, LabourCopyReadsAnyYearWithoutOverflow)
+{
+    clock_.Set(At(2015, 12, 14, 22, 0, 0));
+    const auto source = dir_ / "LaborCfg.txt";
+    const auto copy = dir_ / "R1_YRQLabor_20151214.raw";
+    std::ofstream(source, std::ios::binary) << "[2147483647.1.1]\r\nCount=0\r\n"
+                                               "[99999999999999.12.31]\r\nCount=0\r\n"
+                                               "[-2147483648.1.1]\r\nCount=0\r\n"
+                                               "[2015.2147483647.1]\r\nCount=0\r\n"
+                                               "[ 2015.12.20]\r\nCount=0\r\n"
+                                               "[1.1.1]\r\nCount=0\r\n";
+    std::string error;
+    ASSERT_TRUE(CopyLabourFile(source, copy, Now(), error)) << error;
+    EXPECT_EQ(IniFile(copy).Sections(), (std::vector<std::string>{"2147483647.1.1", "99999999999999.12.31",
+                                                                  "2015.2147483647.1", "2015.12.20", "Timezone"}));
+}
+
 TEST_F(EodRule, PurgeKeepsFortyFiveDays)
 {
     clock_.Set(At(2024, 3, 12, 12, 0, 0));
