@@ -110,6 +110,8 @@ void CYRQeodView::Create()
     CreateFolder(paths_.charts());
     CreateFolder(paths_.dataFolder());
     CreateFolder(paths_.inbox());
+    for (const fs::path& folder : {paths_.folder, paths_.dataFolder(), paths_.inbox()})
+        RemoveStaleTemporaryFiles(folder);
     const TimePoint t0 = Now();
     files_ = MakeRunFiles(paths_, store_, t0);
     log_ = EodLog(files_.log, files_.dump, level);

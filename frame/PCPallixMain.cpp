@@ -30,6 +30,8 @@
 #include "planning/forms/THalfHourSales.h"
 #include "planning/forms/TMgrSchedule.h"
 #include "planning/forms/TProductMix.h"
+#include "platform/FileSystem.h"
+#include "platform/WinPath.h"
 #include "ui/Application.h"
 #include "ui/Screenshot.h"
 
@@ -120,6 +122,7 @@ void LoadProgramSettings() {
 
 int RunProgram(Application& application) {
     application.SetTitle(u"PC Pallix");
+    RemoveStaleTemporaryFiles(ProgramFolder());
     InstallLanguages();
     InstallPlanningServices();
 

@@ -21,7 +21,10 @@ CDialFtpTransfer::~CDialFtpTransfer() {
     log_.Close();
 }
 
-void CDialFtpTransfer::SetPaths() { paths_ = ResolveToolPaths(); }
+void CDialFtpTransfer::SetPaths() {
+    paths_ = ResolveToolPaths();
+    RemoveStaleTemporaryFiles(paths_.folder);
+}
 
 void CDialFtpTransfer::OpenLog() {
     if (!log_.Open(paths_.log)) {

@@ -16,7 +16,10 @@ CFtpUpload::~CFtpUpload() {
     CloseLog();
 }
 
-void CFtpUpload::SetPaths() { paths_ = ResolveToolPaths(); }
+void CFtpUpload::SetPaths() {
+    paths_ = ResolveToolPaths();
+    RemoveStaleTemporaryFiles(paths_.folder);
+}
 
 bool CFtpUpload::OpenLog() {
     if (!log_.Open(paths_.log)) return false;
