@@ -494,7 +494,6 @@ void ConvertProductsToUtf16(const fs::path& collected, const std::string& bytes)
 void WriteProductFiles(const fs::path& collected, const fs::path& raw, const ProductNames& names,
                        int language, TimePoint now)
 {
-    WriteFileAtomic(raw, EncodeUtf16Le(u"", true));
     std::string bytes;
     if (ReadFileBytes(collected, bytes)) {
         if (!HasUtf16LeBom(bytes))
@@ -503,8 +502,9 @@ void WriteProductFiles(const fs::path& collected, const fs::path& raw, const Pro
         WriteFileAtomic(collected, EncodeUtf16Le(u"", true));
     }
     const std::u16string section = Utf8ToWide(FormatLocal(BusinessTime(now), "%Y.%m.%d"));
-    IniFile c(collected), r(raw);
+    IniFile c(collected);
     const int cp = ProductCodePage(language);
+    std::vector<std::pair<std::u16string, std::u16string>> values;
     for (int dp = 1; dp <= 2; ++dp) {
         for (int p = 1; p <= 24; ++p) {
             const std::u16string key = Utf8ToWide("DP" + std::to_string(dp) + "P" + std::to_string(p));
@@ -512,10 +512,22 @@ void WriteProductFiles(const fs::path& collected, const fs::path& raw, const Pro
             const std::u16string present = TrimW(c.ReadStringW(section, key).substr(0, 6));
             if (name.empty() && present.empty())
                 continue;
-            c.WriteStringW(section, key, name);
-            r.WriteStringW(section, key, name);
+            values.emplace_back(key, name);
         }
     }
+    // Each file takes the names in one replace; the raw file is made under
+    // a hidden name and put in place whole, so the outbox never holds half
+    // of it.
+    auto writeAll = [&](IniFile::Editor& e) {
+        for (const auto& [key, name] : values)
+            e.WriteStringW(section, key, name);
+    };
+    c.Edit(writeAll);
+    const fs::path work = TempSibling(raw);
+    if (WriteFileAtomic(work, EncodeUtf16Le(u"", true)) && IniFile(work).Edit(writeAll) &&
+        MoveFile(work, raw, true))
+        return;
+    DeleteFile(work);
 }
 
 void WriteTimeZoneSection(const fs::path& ini)

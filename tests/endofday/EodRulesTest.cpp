@@ -371,6 +371,24 @@ TEST_F(EodDataBlock, AFailedWriteLeavesWholeRecordsAndTheRerunCompletesIt)
     EXPECT_FALSE(fs::exists(third.raw));
 }
 
+TEST_F(EodDataBlock, ProductFilesArePutInPlaceWhole)
+{
+    clock_.Set(At(2024, 3, 12, 22, 0, 0));
+    fs::create_directories(dir_ / "Data" / "Inbox");
+    const fs::path collected = dir_ / "Data" / "R1234567_Products.yrq";
+    const fs::path raw = dir_ / "Data" / "Inbox" / "R1234567_YRQProducts_20240312.raw";
+    ProductNames names;
+    names[0] = "BIGMAC";
+    names[47] = "FRIES";
+    WriteProductFiles(collected, raw, names, 0, clock_.Now());
+    const std::u16string expected = u"[2024.03.12]\r\nDP1P1=BIGMAC\r\nDP2P24=FRIES\r\n";
+    EXPECT_EQ(DecodeUtf16Le(Read(raw)), expected);
+    EXPECT_TRUE(HasUtf16LeBom(Read(raw)));
+    EXPECT_EQ(DecodeUtf16Le(Read(collected)), expected);
+    EXPECT_EQ(Hidden(dir_ / "Data" / "Inbox"), 0u);
+    EXPECT_EQ(Hidden(dir_ / "Data"), 0u);
+}
+
 TEST_F(EodDataBlock, SecondControllerAddsToTheSameRawFileAndAnOlderFileKeepsOtherRecords)
 {
     // An older raw file that holds another controller's cleared records
