@@ -449,7 +449,10 @@ std::string ForecastModel::FormatPosFile() const
         AddLine(out, FromWide(Message(m)) + ",");
     auto product = [&out](const ProductSlot& p) {
         const std::u16string& name = p.PosName.empty() ? p.PallixName : p.PosName;
-        AddLine(out, FromWide(name) + "," + std::to_string(p.TotalPatties) + "," + FromWide(p.PallixName) + "," +
+        // Totals are 16-bit unsigned (day part 1 holds up to 39910), as
+        // every page shows them.
+        AddLine(out, FromWide(name) + "," + std::to_string(static_cast<std::uint16_t>(p.TotalPatties)) + "," +
+                         FromWide(p.PallixName) + "," +
                          std::to_string(p.MaxPerPan) + "," + std::to_string(p.CookTime) + "," +
                          std::to_string(p.HoldTime) + "," + (p.CrossOver == u"X" ? "1" : "0"));
     };

@@ -40,7 +40,7 @@ void TProductMix::ShowList() {
         const bool named = !p.PallixName.empty();
         Grid.SetCell(0, i + 1, p.PallixName);
         Grid.SetCell(1, i + 1, p.PosName);
-        Grid.SetCell(2, i + 1, named ? Number(p.TotalPatties) : u"");
+        Grid.SetCell(2, i + 1, named ? Number(static_cast<std::uint16_t>(p.TotalPatties)) : u"");
         Grid.SetCell(3, i + 1, named ? Number(p.MinPerPan) : u"");
         Grid.SetCell(4, i + 1, named ? Number(p.MaxPerPan) : u"");
         Grid.SetCell(5, i + 1, named ? Number(p.HoldTime) : u"");

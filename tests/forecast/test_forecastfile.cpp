@@ -252,6 +252,21 @@ TEST_F(ForecastFileTest, SaveAsWritesCrossOverOnceAndKeepsABackup)
     EXPECT_EQ(Forecast().GetPosLine(Forecast().GetDayPart2Line() + 1)[7], u"1");
 }
 
+TEST_F(ForecastFileTest, SaveAsWritesTotalsAbove32767AsTheyAreShownAndRecallKeepsThem)
+{
+    ApplyCurrency(0);
+    Forecast().SetPosNameDayPart1(0, u"Burger");
+    Forecast().SetPallixNameDayPart1(0, u"BURGER");
+    Forecast().SetTotalPattiesDayPart1(0, static_cast<std::int16_t>(39910));
+    Forecast().SetChangeOverTime(u"10:30 AM");
+    modal_.Expect(ModalKind::AppMessageBox, u"Big.csv", AppYes);
+    ASSERT_TRUE(Forecast().WritePosFile("Big"));
+    const auto csv = Out() / "Big.csv";
+    EXPECT_NE(Read(csv).find("\r\nBurger,39910,BURGER,"), std::string::npos) << Read(csv);
+    ASSERT_TRUE(Forecast().ReadPosFile(csv));
+    EXPECT_EQ(Forecast().GetPosLine(Forecast().GetDayPart1Line() + 1)[1], u"39910");
+}
+
 TEST_F(ForecastFileTest, SaveAsFailureIsReportedAndNotRecorded)
 {
     modal_.Expect(ModalKind::AppMessageBox, u"", AppYes).Expect(ModalKind::MessageBox, u"could not be written", IDOK);

@@ -259,3 +259,25 @@ TEST_F(SalesTest, ScheduleChangeOverDecidesTheSlot)
 
 }  // namespace
 }  // namespace pallix
+
+#include "planning/forms/TProductMix.h"
+
+namespace pallix {
+namespace {
+
+TEST_F(SalesTest, ProductMixPageShowsTotalsAsTheOtherPagesDo)
+{
+    ForecastModel& f = Forecast();
+    f.SetPallixNameDayPart1(0, u"BURGER");
+    f.SetTotalPattiesDayPart1(0, static_cast<std::int16_t>(39910));
+    f.SetPallixNameDayPart1(1, u"FRIES");
+    f.SetTotalPattiesDayPart1(1, 250);
+    MainWindowSettings().SetCurrentDayPart(Msg(0));
+    TProductMix page;
+    page.FormShow();
+    EXPECT_EQ(page.Grid.Cell(2, 1), u"39910");
+    EXPECT_EQ(page.Grid.Cell(2, 2), u"250");
+}
+
+}  // namespace
+}  // namespace pallix
