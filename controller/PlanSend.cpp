@@ -8,6 +8,7 @@
 #include "frame/Settings.h"
 #include "planning/MgrScheduleModel.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/WinPath.h"
 
@@ -80,7 +81,13 @@ void PlanSend::SendKPData1Click(std::string_view senderName)
     }
     if (sent) {
         Schedule().SetForecastName(MgrScheduleModel::kToday, forecastName);
-        Schedule().SaveLaborCfg();
+        if (!Schedule().SaveLaborCfg()) {
+            const std::filesystem::path labour = Schedule().LaborCfgPath();
+            std::u16string text = u"The file " + Utf8ToWide(ToWindowsPath(labour)) + u" could not be written.";
+            if (FileExists(labour))
+                text += u" It keeps its previous contents; today's forecast name is not recorded in it.";
+            StandardBoxOK(text, Msg(transfer_msg::kErrorCaption));
+        }
         if (!Forecast().IsCorporateInstallation()) {
             comm_.Close();
             if (startCollector)

@@ -3,6 +3,7 @@
 #include "controller/ControllerTiming.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace pallix {
@@ -178,11 +179,11 @@ char TSerialComm::ReadVersion()
 
 // --- read-back ---------------------------------------------------------------
 
-namespace {
-
-// Comma-separated decimal fields of `text`; a field without digits is 0.
+// Comma-separated decimal fields of `text`; a field without digits is 0;
+// a field too long for an int (a garbled reply) stops at INT_MAX.
 std::vector<int> DecimalFields(std::string_view text)
 {
+    constexpr int kLargest = std::numeric_limits<int>::max();
     std::vector<int> fields;
     int value = 0;
     for (char c : text) {
@@ -190,12 +191,15 @@ std::vector<int> DecimalFields(std::string_view text)
             fields.push_back(value);
             value = 0;
         } else if (c >= '0' && c <= '9') {
-            value = value * 10 + (c - '0');
+            const int digit = c - '0';
+            value = value > (kLargest - digit) / 10 ? kLargest : value * 10 + digit;
         }
     }
     fields.push_back(value);
     return fields;
 }
+
+namespace {
 
 // The field at `index`, 0 when the reply has fewer.
 int FieldAt(const std::vector<int>& fields, std::size_t index)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pallix {
 
@@ -97,5 +98,9 @@ private:
     LanguageIndexSource languageIndex_;
     TryObserver tryObserver_;
 };
+
+// Comma-separated decimal fields of a controller reply; a field without
+// digits is 0, one too long for an int stops at INT_MAX.
+std::vector<int> DecimalFields(std::string_view text);
 
 }  // namespace pallix

@@ -110,6 +110,8 @@ void CYRQeodView::Create()
     CreateFolder(paths_.charts());
     CreateFolder(paths_.dataFolder());
     CreateFolder(paths_.inbox());
+    for (const fs::path& folder : {paths_.folder, paths_.dataFolder(), paths_.inbox()})
+        RemoveStaleTemporaryFiles(folder);
     const TimePoint t0 = Now();
     files_ = MakeRunFiles(paths_, store_, t0);
     log_ = EodLog(files_.log, files_.dump, level);
@@ -423,17 +425,16 @@ void CYRQeodView::OnRecordReply()
     m_strReply.clear();
     const bool clearing = m_cState == 'c';
     const bool laidOut = MatchesLayout(r, ErrorRecordLayout());
-    if (laidOut && !clearing && !ReplyChecksumOk(r)) {
+    if (!clearing && (!laidOut || !ReplyChecksumOk(r))) {
+        // A garbled record, whatever its length or layout, is asked for
+        // once more like one with a bad checksum: skipping it would clear
+        // it from the controller without it reaching the files.
         log_.Write(" - BAD CHECKSUM", 2);
         if (--m_nChecksumBudget <= 0) {
             GiveUp();
         } else if (OpenPort()) {
             SendOpcode('l');  // the same record once more
         }
-        return;
-    }
-    if (!laidOut && !clearing) {
-        SendOpcode('n');  // a malformed record is skipped
         return;
     }
     if (clearing) {
@@ -449,6 +450,7 @@ void CYRQeodView::OnRecordReply()
             return;
         }
         log_.Write("\n", 2);
+        ForgetUncleared(UnclearedNote(files_.collectedData, m_nPortA));
         log_.Stamped("Kitchen Pallix Error Buffer Cleared.\n", 1);
         if (OpenPort())
             SendTime();
@@ -479,33 +481,28 @@ void CYRQeodView::WriteData()
     const IniFile yrq(paths_.yrqIni);
     const IniFile pcp(paths_.pcpIni);
     const int mark = m_bNewFirmware ? 669 : 664;
-    if (!FileExists(files_.rawData)) {
-        AppendToFile(files_.rawData,
-                     Printf("%s, %s, KP v%.02f, %d, YRQ v%s, YRQeod v%s, PCPallix v%s\n", xwNum_.c_str(),
-                            FormatLocal(Now(), "%m/%d/%Y %H:%M:%S").c_str(), m_nVersion / 100.0, mark,
-                            yrq.ReadString("Settings", "YRQVersion", "5.04.03").c_str(),
-                            yrq.ReadString("Settings", "YRQeodVersion", "5.04.04").c_str(),
-                            pcp.ReadString("Version", "Number", "6.0").c_str()));
-    } else {
-        m_bDataFileExisted = true;
-    }
-    bool written = true;
-    if (!m_strRecords.empty()) {
-        const std::string text = DataRecordsText(m_strRecords, m_cOpen, Now(), m_nDateRecords);
-        for (const fs::path& file : {files_.collectedData, files_.rawData}) {
-            if (!AppendToFile(file, text)) {
-                log_.Stamped("Could not write " + file.string() + ".\n", 1);
-                written = false;
-            }
-        }
-    }
-    if (!written) {
+    DataBlockFiles files;
+    files.collected = files_.collectedData;
+    files.raw = files_.rawData;
+    files.rawHeader = Printf("%s, %s, KP v%.02f, %d, YRQ v%s, YRQeod v%s, PCPallix v%s\n", xwNum_.c_str(),
+                             FormatLocal(Now(), "%m/%d/%Y %H:%M:%S").c_str(), m_nVersion / 100.0, mark,
+                             yrq.ReadString("Settings", "YRQVersion", "5.04.03").c_str(),
+                             yrq.ReadString("Settings", "YRQeodVersion", "5.04.04").c_str(),
+                             pcp.ReadString("Version", "Number", "6.0").c_str());
+    files.uncleared = UnclearedNote(files_.collectedData, m_nPortA);
+    bool rawExisted = false;
+    if (!WriteDataBlock(files, m_strRecords, m_cOpen, Now(), m_nDateRecords, rawExisted)) {
         // Clearing now would lose the records that did not reach the
         // files: the controller keeps them for the next run.
+        log_.Stamped("Could not write " + files_.collectedData.string() + " and " + files_.rawData.string() +
+                         ".\n",
+                     1);
         log_.Stamped("Kitchen Pallix Error Buffer not cleared.\n", 1);
         GiveUp();
         return;
     }
+    if (rawExisted)
+        m_bDataFileExisted = true;
     if (OpenPort())
         SendOpcode('c');
 }
@@ -561,6 +558,12 @@ void CYRQeodView::OnReplyTimer()
         quit_ = true;
         return;
     }
+    // Part of a record came and the rest did not: the controller has moved
+    // on to the next record, so the same one is asked for with GetLast.
+    if (m_cState == 'n' && !m_strReply.empty()) {
+        m_strReply.clear();
+        m_cState = 'l';
+    }
     if (OpenPort())
         Resend();
 }
@@ -602,7 +605,7 @@ void CYRQeodView::Cleanup()
                                            m_bNewFirmware ? 669 : 664);
     for (const fs::path& file : {files_.collectedData, files_.rawData})
         if (!FileExists(file))
-            AppendToFile(file, shortHeader);
+            WriteFileAtomic(file, shortHeader);
 
     const fs::path source = ResolveCase(paths_.pcpFolder / "LaborCfg.txt");
     const fs::path copy = paths_.inbox() / (store_ + "_YRQLabor_" + FormatLocal(Now(), "%Y%m%d") + ".raw");

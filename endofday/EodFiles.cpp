@@ -5,6 +5,9 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <algorithm>
+#include <cctype>
+#include <limits>
 #include <utility>
 
 #include "controller/ControllerFrame.h"
@@ -223,6 +226,201 @@ std::string DataRecordsText(const std::vector<std::string>& records, char open, 
     return out;
 }
 
+namespace {
+
+// A section name that reads as three numbers separated by dots ("%d.%d.%d":
+// blanks and a sign allowed before each number, anything after the third).
+// Numbers too long for an int stop at its limits.
+bool ReadSectionDate(std::string_view name, LocalTime& date)
+{
+    int* targets[3] = {&date.year, &date.month, &date.day};
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (at >= name.size() || name[at] != '.')
+                return false;
+            ++at;
+        }
+        while (at < name.size() && std::isspace(static_cast<unsigned char>(name[at])))
+            ++at;
+        bool negative = false;
+        if (at < name.size() && (name[at] == '-' || name[at] == '+'))
+            negative = name[at++] == '-';
+        const std::size_t digits = at;
+        long long v = 0;
+        for (; at < name.size() && name[at] >= '0' && name[at] <= '9'; ++at)
+            v = std::min<long long>(v * 10 + (name[at] - '0'), 1LL << 32);
+        if (at == digits)
+            return false;
+        v = negative ? -v : v;
+        *targets[i] = static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                                             std::numeric_limits<int>::max()));
+    }
+    return true;
+}
+
+// What one data writer put into files while the records stayed in the
+// controller.
+struct Uncleared {
+    std::vector<std::string> bodies;                          // records without their frame bytes
+    std::vector<std::pair<std::string, std::string>> tails;   // file, the text it ends with
+};
+
+constexpr std::string_view kUnclearedMark = "PALLIX UNCLEARED 1\n";
+
+std::string Body(const std::string& record)
+{
+    return record.size() >= 2 ? record.substr(1, record.size() - 2) : record;
+}
+
+std::optional<Uncleared> ReadUncleared(const fs::path& path)
+{
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes) || bytes.rfind(kUnclearedMark, 0) != 0)
+        return std::nullopt;
+    std::size_t at = kUnclearedMark.size();
+    auto line = [&](std::string& out) {
+        const auto eol = bytes.find('\n', at);
+        if (eol == std::string::npos)
+            return false;
+        out = bytes.substr(at, eol - at);
+        at = eol + 1;
+        return true;
+    };
+    auto number = [&](std::size_t& n) {
+        std::string text;
+        if (!line(text) || text.empty() || text.size() > 9 ||
+            text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        n = static_cast<std::size_t>(std::stoul(text));
+        return true;
+    };
+    Uncleared u;
+    std::size_t count = 0;
+    if (!number(count))
+        return std::nullopt;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string body;
+        if (!line(body))
+            return std::nullopt;
+        u.bodies.push_back(std::move(body));
+    }
+    if (!number(count))
+        return std::nullopt;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string file;
+        std::size_t length = 0;
+        if (!line(file) || !number(length) || bytes.size() - at < length)
+            return std::nullopt;
+        u.tails.emplace_back(std::move(file), bytes.substr(at, length));
+        at += length;
+    }
+    return u;
+}
+
+bool WriteUncleared(const fs::path& path, const Uncleared& u)
+{
+    std::string out(kUnclearedMark);
+    out += std::to_string(u.bodies.size()) + "\n";
+    for (const std::string& body : u.bodies)
+        out += body + "\n";
+    out += std::to_string(u.tails.size()) + "\n";
+    for (const auto& [file, text] : u.tails)
+        out += file + "\n" + std::to_string(text.size()) + "\n" + text;
+    return WriteFileAtomic(path, out);
+}
+
+bool EndsWith(std::string_view text, std::string_view tail)
+{
+    return !tail.empty() && text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+const std::string* TailOf(const Uncleared& u, const fs::path& file)
+{
+    for (const auto& [name, text] : u.tails)
+        if (name == file.string())
+            return &text;
+    return nullptr;
+}
+
+}  // namespace
+
+fs::path UnclearedNote(const fs::path& collected, int port)
+{
+    return HiddenSibling(collected, ".uncleared-" + std::to_string(port));
+}
+
+bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>& records, char open,
+                    TimePoint now, int& dateRecords, bool& rawExisted)
+{
+    const std::string block = DataRecordsText(records, open, now, dateRecords);
+    std::string rawText;
+    rawExisted = ReadFileBytes(files.raw, rawText);
+    if (!rawExisted)
+        rawText = files.rawHeader;
+    if (records.empty())
+        return rawExisted || WriteFileAtomic(files.raw, rawText);
+
+    std::vector<std::string> bodies;
+    for (const std::string& r : records)
+        bodies.push_back(Body(r));
+    // Records an earlier run wrote and could not clear come first again.
+    std::size_t overlap = 0;
+    const std::optional<Uncleared> before = ReadUncleared(files.uncleared);
+    if (before && !before->bodies.empty() && before->bodies.size() <= bodies.size() &&
+        std::equal(before->bodies.begin(), before->bodies.end(), bodies.begin()))
+        overlap = before->bodies.size();
+    std::string later;
+    for (std::size_t i = overlap; i < records.size(); ++i)
+        later += records[i] + "\n";
+
+    // Older raw files still in the outbox give those records back, so the
+    // server gets them once, in this run's file.
+    if (overlap > 0) {
+        for (const auto& [name, tail] : before->tails) {
+            const fs::path file(name);
+            if (file == files.collected)
+                continue;
+            if (file == files.raw) {
+                if (EndsWith(rawText, tail))
+                    rawText.resize(rawText.size() - tail.size());
+                continue;
+            }
+            std::string old;
+            if (!ReadFileBytes(file, old) || !EndsWith(old, tail))
+                continue;
+            old.resize(old.size() - tail.size());
+            const bool onlyHeader = !old.empty() && old.find('\n') == old.size() - 1;
+            if (onlyHeader ? !DeleteFile(file) : !WriteFileAtomic(file, old))
+                return false;
+        }
+    }
+
+    std::string collectedText;
+    ReadFileBytes(files.collected, collectedText);
+    std::string collectedTail = block;
+    const std::string* held = overlap > 0 ? TailOf(*before, files.collected) : nullptr;
+    if (held && EndsWith(collectedText, *held)) {
+        collectedTail = *held + later;
+        collectedText += later;
+    } else {
+        collectedText += block;
+    }
+    rawText += block;
+
+    Uncleared note;
+    note.bodies = std::move(bodies);
+    note.tails = {{files.collected.string(), collectedTail}, {files.raw.string(), block}};
+    return WriteUncleared(files.uncleared, note) && WriteFileAtomic(files.collected, collectedText) &&
+           WriteFileAtomic(files.raw, rawText);
+}
+
+void ForgetUncleared(const fs::path& uncleared)
+{
+    std::error_code ec;
+    fs::remove(uncleared, ec);
+}
+
 int ProductCodePage(int language)
 {
     switch (language) {
@@ -296,7 +494,6 @@ void ConvertProductsToUtf16(const fs::path& collected, const std::string& bytes)
 void WriteProductFiles(const fs::path& collected, const fs::path& raw, const ProductNames& names,
                        int language, TimePoint now)
 {
-    WriteFileAtomic(raw, EncodeUtf16Le(u"", true));
     std::string bytes;
     if (ReadFileBytes(collected, bytes)) {
         if (!HasUtf16LeBom(bytes))
@@ -305,8 +502,9 @@ void WriteProductFiles(const fs::path& collected, const fs::path& raw, const Pro
         WriteFileAtomic(collected, EncodeUtf16Le(u"", true));
     }
     const std::u16string section = Utf8ToWide(FormatLocal(BusinessTime(now), "%Y.%m.%d"));
-    IniFile c(collected), r(raw);
+    IniFile c(collected);
     const int cp = ProductCodePage(language);
+    std::vector<std::pair<std::u16string, std::u16string>> values;
     for (int dp = 1; dp <= 2; ++dp) {
         for (int p = 1; p <= 24; ++p) {
             const std::u16string key = Utf8ToWide("DP" + std::to_string(dp) + "P" + std::to_string(p));
@@ -314,10 +512,22 @@ void WriteProductFiles(const fs::path& collected, const fs::path& raw, const Pro
             const std::u16string present = TrimW(c.ReadStringW(section, key).substr(0, 6));
             if (name.empty() && present.empty())
                 continue;
-            c.WriteStringW(section, key, name);
-            r.WriteStringW(section, key, name);
+            values.emplace_back(key, name);
         }
     }
+    // Each file takes the names in one replace; the raw file is made under
+    // a hidden name and put in place whole, so the outbox never holds half
+    // of it.
+    auto writeAll = [&](IniFile::Editor& e) {
+        for (const auto& [key, name] : values)
+            e.WriteStringW(section, key, name);
+    };
+    c.Edit(writeAll);
+    const fs::path work = TempSibling(raw);
+    if (WriteFileAtomic(work, EncodeUtf16Le(u"", true)) && IniFile(work).Edit(writeAll) &&
+        MoveFile(work, raw, true))
+        return;
+    DeleteFile(work);
 }
 
 TimeZoneKeys CurrentTimeZoneKeys()
@@ -378,7 +588,7 @@ bool CopyLabourFile(const fs::path& source, const fs::path& copy, TimePoint now,
     ini.Edit([&](IniFile::Editor& e) {
         for (const std::string& name : sections) {
             LocalTime d;
-            if (std::sscanf(name.c_str(), "%d.%d.%d", &d.year, &d.month, &d.day) == 3 && FromLocal(d) < cutoff)
+            if (ReadSectionDate(name, d) && FromLocal(d) < cutoff)
                 e.DeleteSection(name);
         }
     });
@@ -413,7 +623,7 @@ void PurgeOldFiles(const EodPaths& paths, const std::string& store, int purgeDay
                                 : std::sscanf(name.c_str(), "R%*07d_YRQ_%04d%02d%02d.raw", &d.year, &d.month, &d.day);
             if (got != 3)
                 continue;
-            if (now - FromLocal(d) > span)
+            if (FromLocal(d) < now - span)
                 DeleteFile(pass.folder / name);
         }
     }

@@ -77,6 +77,30 @@ private:
 std::string DataRecordsText(const std::vector<std::string>& records, char open, TimePoint now,
                             int& dateRecords);
 
+// One controller's records written into the collected data file and the
+// run's raw data file so that each file holds whole records only (every
+// file is replaced whole through a temporary file) and a run that reads
+// again records an earlier run wrote but could not clear writes none of
+// them twice. Until the controller confirms the clear, a hidden note beside
+// the collected file (`uncleared`) keeps what went into which file; the next
+// run that reads the same records first takes them back out of an older
+// raw file still waiting in the outbox, and adds to the collected file only
+// what it does not hold yet.
+struct DataBlockFiles {
+    fs::path collected;
+    fs::path raw;
+    std::string rawHeader;  // the first line of a new raw file
+    fs::path uncleared;
+};
+// The note of the controller on COM port `port`.
+fs::path UnclearedNote(const fs::path& collected, int port);
+// False when a file could not be written (then the controller keeps the
+// records). `rawExisted` tells whether the raw file was there before.
+bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>& records, char open,
+                    TimePoint now, int& dateRecords, bool& rawExisted);
+// The controller cleared its buffer: the records are only in the files now.
+void ForgetUncleared(const fs::path& uncleared);
+
 // The code page of product names for the monitor's language index.
 int ProductCodePage(int language);
 // The six name bytes of a controller reply as stored text in that code page.

@@ -6,6 +6,7 @@
 
 #include "forecast/DataFiles.h"
 #include "forecast/ForecastModel.h"
+
 #include "forecast/FrameLinks.h"
 #include "forecast/PlanningServices.h"
 #include "forecast/TextLines.h"
@@ -17,8 +18,10 @@
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <optional>
 
 namespace pallix {
 
@@ -127,9 +130,13 @@ PosFileCheck ForecastModel::ValidatePosFile(const std::filesystem::path& path)
                 return lastCheck_ = PosFileCheck::RejectedProductData;
             break;
         case State::DayPart2:
+            // A product line has six commas, whatever its name: a product
+            // named "Change Over time" is no marker.
+            if (commas(line) == 6)
+                break;
             if (line.compare(0, 17, "Change Over time,") == 0)
                 state = State::HalfHours;
-            else if (commas(line) != 6)
+            else
                 return lastCheck_ = PosFileCheck::RejectedOther;
             break;
         case State::HalfHours: {
@@ -152,6 +159,33 @@ PosFileCheck ForecastModel::ValidatePosFile(const std::filesystem::path& path)
 
 // --- the reader -------------------------------------------------------------------------
 
+// The largest total of patties a product of each day part can hold.
+constexpr long kMaxTotalDayPart1 = 39910;
+constexpr long kMaxTotalDayPart2 = 24455;
+
+// A whole number (blanks around it, an optional sign); a value too large
+// for `long` saturates. Nothing when the text is no whole number.
+std::optional<long> WholeQuantity(std::u16string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    const std::size_t digits = i;
+    long long v = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        v = std::min<long long>(v * 10 + (text[i] - u'0'), 1LL << 40);
+    if (i == digits)
+        return std::nullopt;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    if (i != text.size())
+        return std::nullopt;
+    return static_cast<long>(negative ? -v : v);
+}
+
 // A forecast file as read, before it is handed to the model.
 struct PosFileReader {
     std::vector<PosLine> lines;
@@ -160,6 +194,8 @@ struct PosFileReader {
     std::int16_t productCount1 = 0, productCount2 = 0;
     std::u16string changeOverTime;
     bool truncated = false;
+    int clampedQuantities = 0;
+    int firstClampedLine = 0;
 
     bool HasMarkers() const
     {
@@ -180,6 +216,12 @@ struct PosFileReader {
         const PosLine unset = {u"", u"-1", u"-1", u"-1", u"", u"-1", u"-1", u"-1"};
         for (const auto& rawLine : text) {
             std::string_view rest = rawLine;
+            // In a product section a line of seven fields is a product,
+            // whatever its name: a product called "Day Part 2" or "Change
+            // Over time" is no section marker.
+            const bool productShape = (section == Section::DayPart1 || section == Section::DayPart2) &&
+                                      std::count(rawLine.begin(), rawLine.end(), ',') == 6;
+            bool lineStart = true;
             // A field is the text up to the next comma; the comma is consumed.
             auto next = [&rest]() {
                 const auto pos = rest.find(',');
@@ -196,7 +238,10 @@ struct PosFileReader {
                 PosLine entry = unset;
                 const std::string_view first = next();
                 entry[0] = ToWide(first);
-                if (first == "Day Part 1" || first == "Day Part 2" || first == "Change Over time") {
+                const bool markerName = first == "Day Part 1" || first == "Day Part 2" || first == "Change Over time";
+                const bool asProduct = lineStart && productShape;
+                lineStart = false;
+                if (markerName && !asProduct) {
                     entry[4] = u"-1";
                     if (first == "Day Part 1") {
                         dayPart1Line = d, hasDayPart1 = true, section = Section::DayPart1;
@@ -218,6 +263,18 @@ struct PosFileReader {
                     int taken = 0;
                     for (; taken < 6 && !rest.empty(); ++taken)
                         entry[static_cast<std::size_t>(kPositions[taken])] = ToWide(next());
+                    // A quantity outside what the day part can hold is
+                    // read as the nearest limit, so every page shows the
+                    // same stored total.
+                    const long limit = section == Section::DayPart1 ? kMaxTotalDayPart1 : kMaxTotalDayPart2;
+                    if (taken > 0) {
+                        if (const auto quantity = WholeQuantity(entry[1]); quantity && (*quantity < 0 || *quantity > limit)) {
+                            const long clamped = *quantity < 0 ? 0 : limit;
+                            entry[1] = ToWide(std::to_string(clamped));
+                            if (clampedQuantities++ == 0)
+                                firstClampedLine = d;
+                        }
+                    }
                     if (taken < 6)
                         BadLine(d, u"Bad Product Name");
                 } else if (section == Section::HalfHours) {
@@ -230,6 +287,14 @@ struct PosFileReader {
             }
             if (truncated)
                 break;
+        }
+        if (clampedQuantities > 0) {
+            char note[200];
+            std::snprintf(note, sizeof note,
+                          "%d product quantities (the first on line %d) were outside 0 to %ld in Day Part 1 "
+                          "or 0 to %ld in Day Part 2 and were read as the nearest limit.",
+                          clampedQuantities, firstClampedLine + 1, kMaxTotalDayPart1, kMaxTotalDayPart2);
+            frame_link::StandardBox(ToWide(note), u"Bad Product Quantity");
         }
         if (truncated)
             frame_link::StandardBox(u"File: " + Utf8ToWide(path.string()) + u"\n has more than 2000 entries;" +
@@ -384,7 +449,10 @@ std::string ForecastModel::FormatPosFile() const
         AddLine(out, FromWide(Message(m)) + ",");
     auto product = [&out](const ProductSlot& p) {
         const std::u16string& name = p.PosName.empty() ? p.PallixName : p.PosName;
-        AddLine(out, FromWide(name) + "," + std::to_string(p.TotalPatties) + "," + FromWide(p.PallixName) + "," +
+        // Totals are 16-bit unsigned (day part 1 holds up to 39910), as
+        // every page shows them.
+        AddLine(out, FromWide(name) + "," + std::to_string(static_cast<std::uint16_t>(p.TotalPatties)) + "," +
+                         FromWide(p.PallixName) + "," +
                          std::to_string(p.MaxPerPan) + "," + std::to_string(p.CookTime) + "," +
                          std::to_string(p.HoldTime) + "," + (p.CrossOver == u"X" ? "1" : "0"));
     };

@@ -32,6 +32,8 @@
 #include "planning/forms/THalfHourSales.h"
 #include "planning/forms/TMgrSchedule.h"
 #include "planning/forms/TProductMix.h"
+#include "platform/FileSystem.h"
+#include "platform/WinPath.h"
 #include "ui/Application.h"
 #include "ui/Screenshot.h"
 
@@ -122,6 +124,7 @@ void LoadProgramSettings() {
 
 int RunProgram(Application& application) {
     application.SetTitle(u"PC Pallix");
+    RemoveStaleTemporaryFiles(ProgramFolder());
     InstallLanguages();
     InstallPlanningServices();
 

@@ -5,7 +5,11 @@
 #include "frame/MainSettings.h"
 #include "frame/SharedConsts.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/WinPath.h"
+
+#include <tuple>
+#include <vector>
 
 namespace pallix {
 
@@ -21,6 +25,38 @@ constexpr int kLargestStoredCurrency = 98;
 // Label printer defaults that are not secrets.
 constexpr std::string_view kDefaultLabelPrinterHost = "LabelPallix2";
 constexpr int kDefaultFtpPort = 21;
+
+// Several keys written in one replace of the file, so that a save cut
+// short leaves either the old file or the new one, never a mix.
+class Batch {
+public:
+    explicit Batch(const std::filesystem::path& path) : ini_(OpenSettings(path)) {}
+
+    std::string Read(std::string_view section, std::string_view key, std::string_view def) const {
+        return ini_.ReadString(section, key, def);
+    }
+    void Write(std::string_view section, std::string_view key, std::string_view value) {
+        changes_.emplace_back(std::string(section), std::string(key), std::string(value));
+    }
+    void WriteInt(std::string_view section, std::string_view key, int value) {
+        Write(section, key, std::to_string(value));
+    }
+    void WriteBool(std::string_view section, std::string_view key, bool value) { WriteInt(section, key, value ? 1 : 0); }
+    // The rule of the file: read with a default, write the value back.
+    void KeepString(std::string_view section, std::string_view key, std::string_view def) {
+        Write(section, key, Read(section, key, def));
+    }
+    void Commit() {
+        const bool ok = ini_.Edit([this](IniFile::Editor& editor) {
+            for (const auto& [section, key, value] : changes_) editor.WriteString(section, key, value);
+        });
+        if (!ok) throw SettingsWriteError(SaveFailureText(ini_.Path()));
+    }
+
+private:
+    IniFile ini_;
+    std::vector<std::tuple<std::string, std::string, std::string>> changes_;
+};
 
 // The settings file on one path, throwing on a failed write.
 class Writer {
@@ -54,10 +90,7 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(std::string_view section, std::string_view key) const {
-        throw SettingsWriteError("Cannot write [" + std::string(section) + "] " + std::string(key) +
-                                 " to " + ini_.Path().string());
-    }
+    [[noreturn]] void Fail(std::string_view, std::string_view) const { throw SettingsWriteError(SaveFailureText(ini_.Path())); }
 
     IniFile ini_;
 };
@@ -102,6 +135,12 @@ void ReadAll(const Writer& file, DataHubSettings& hub) {
 
 }  // namespace
 
+std::string SaveFailureText(const std::filesystem::path& ini) {
+    std::string text = "The settings file " + ToWindowsPath(ini) + " could not be written.";
+    if (FileExists(ini)) text += " It keeps its previous settings.";
+    return text;
+}
+
 std::filesystem::path SettingsFilePath() {
     return ResolveCase(ProgramFolder() / (ProgramName() + ".ini"));
 }
@@ -144,7 +183,7 @@ LoadResult LoadSettings(const std::filesystem::path& ini, DataHubSettings& hub) 
 }
 
 void WriteDefaultSettings(const std::filesystem::path& ini) {
-    Writer file(ini);
+    Batch file(ini);
     file.WriteInt("Communication Port", "Port", 4);
     file.WriteInt("Communication Port0", "Port", 4);
     file.Write("Windows System Directory", "Path", WindowsFolderSetting());
@@ -162,11 +201,12 @@ void WriteDefaultSettings(const std::filesystem::path& ini) {
     file.WriteBool("Language Enable", "Setting", true);
     file.WriteBool("Pallix Mode", "Setting", false);
     file.WriteBool("Corporate Installation", "Setting", false);
+    file.Commit();
 }
 
 void SaveSettings(const std::filesystem::path& ini, const DataHubSettings& hub) {
     MainSettings& main = MainWindowSettings();
-    Writer file(ini);
+    Batch file(ini);
     file.WriteInt("Communication Port", "Port", main.GetComPortA());
     file.WriteInt("Communication Port0", "Port", main.GetComPortB());
     file.Write("Windows System Directory", "Path", hub.windowsSystemDirectory);
@@ -184,14 +224,16 @@ void SaveSettings(const std::filesystem::path& ini, const DataHubSettings& hub) 
     file.Write(kGvts, "Directory", main.GetGVTSDirectory());
     file.Write(kGvts, "FileName", main.GetGVTSFileName());
     file.WriteBool(kGvts, "GVTS Flag", main.GetGVTSFlag());
+    file.Commit();
 }
 
 void SaveComPorts(const std::filesystem::path& ini) {
     MainSettings& main = MainWindowSettings();
-    Writer file(ini);
+    Batch file(ini);
     file.WriteInt("Communication Port", "Port", main.GetComPortA());
     file.WriteInt("Communication Port0", "Port", main.GetComPortB());
     file.WriteInt("Communication Port1", "Port", main.GetComPortC());
+    file.Commit();
 }
 
 void SavePosFileDirectory(const std::filesystem::path& ini, const DataHubSettings& hub) {

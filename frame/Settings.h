@@ -22,6 +22,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The text of a failed save of `ini`, naming the file as the user knows it.
+std::string SaveFailureText(const std::filesystem::path& ini);
+
 // Settings kept by the forecast data hub.
 struct DataHubSettings {
     std::string workingDirectory;        // [Working Directory] Path

@@ -121,6 +121,7 @@ void RunFormatMigrate() {
     if (folderText.empty() || folderText.back() != '\\') folderText.push_back('\\');
 
     const fs::path folder = FromWindowsPath(AnsiToUtf8(folderText));
+    RemoveStaleTemporaryFiles(folder);
     IniFile settings(ResolveCase(folder / "PCPallix.ini"));
     MigrateFolder(folder, settings.ReadInt("Language", "Setting", 0));
 }

@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 
@@ -62,17 +63,31 @@ TimePoint FromLocal(int year, int month, int day, int hour, int minute, int seco
 }
 
 TimePoint FromLocal(const LocalTime& t) {
+    // Dates outside what a time point holds (a year read from a file can be
+    // anything) give the earliest or the latest time point.
+    using Seconds = std::chrono::seconds;
+    constexpr auto kFirst = std::chrono::duration_cast<Seconds>(TimePoint::min().time_since_epoch()).count() + 1;
+    constexpr auto kLast = std::chrono::duration_cast<Seconds>(TimePoint::max().time_since_epoch()).count() - 1;
+    constexpr int kFirstYear = 1600, kLastYear = 2400;
+    if (t.year < kFirstYear) return TimePoint::min();
+    if (t.year > kLastYear) return TimePoint::max();
+    // Other fields are normalised by mktime; keep them where its sums cannot overflow.
+    auto bound = [](int v) { return std::clamp(v, -1000000, 1000000); };
     std::tm tm{};
     tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
+    tm.tm_mon = bound(t.month) - 1;
+    tm.tm_mday = bound(t.day);
+    tm.tm_hour = bound(t.hour);
+    tm.tm_min = bound(t.minute);
+    tm.tm_sec = bound(t.second);
     tm.tm_isdst = -1;  // let the zone decide; an ambiguous hour takes mktime's choice
     tzset();
-    std::time_t tt = mktime(&tm);
-    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::seconds(tt) + Millis(t.millisecond)));
+    const std::time_t tt = mktime(&tm);
+    const long long ms = bound(t.millisecond);
+    const long long seconds = static_cast<long long>(tt) + ms / 1000;
+    if (seconds <= kFirst) return TimePoint::min();
+    if (seconds >= kLast) return TimePoint::max();
+    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(Seconds(tt) + Millis(static_cast<int>(ms))));
 }
 
 int DayOfWeek(int year, int month, int day) {

@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iconv.h>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace pallix {
 
@@ -41,8 +44,6 @@ std::string IconvName(int codePage) {
     if (codePage >= 28591 && codePage <= 28606) return "ISO-8859-" + std::to_string(codePage - 28590);
     return "CP" + std::to_string(codePage);
 }
-
-bool IsSingleByteWindows(int codePage) { return codePage >= 1250 && codePage <= 1258; }
 
 // A cached conversion descriptor per thread and direction, closed when the
 // thread ends.
@@ -78,29 +79,182 @@ private:
 
 bool Valid(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
 
-// Bytes 0x80..0xFF a single-byte Windows code page leaves undefined. Windows
-// maps them to U+0080..U+00FF and back, so every byte survives a round trip.
-const std::array<bool, 128>& UndefinedBytes(int codePage) {
+// The Windows code pages the suite converts, held as tables built once from
+// iconv one code at a time. Converting code by code keeps every character
+// apart as Windows does (iconv's 1255 and 1258 converters compose a letter
+// with a following mark and hold it back until they see the next byte), and
+// lets a bad byte be skipped without touching the converter's state.
+bool IsTableCodePage(int codePage) {
+    switch (codePage) {
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950: return true;
+    default: return codePage >= 1250 && codePage <= 1258;
+    }
+}
+
+bool IsSingleByteWindows(int codePage) { return codePage >= 1250 && codePage <= 1258; }
+
+constexpr char16_t kNone = 0xFFFF;  // no code page maps a code to U+FFFF
+constexpr std::uint16_t kNoCode = 0;  // byte 0 maps to U+0000 and is never looked up
+
+struct CodeTable {
+    std::array<char16_t, 256> single{};                 // kNone: not a character alone
+    std::array<bool, 256> lead{};                       // starts a two-byte code
+    std::vector<char16_t> pairs;                        // [lead * 256 + trail], kNone when undefined
+    std::vector<std::uint16_t> reverse;                 // [character]: code (byte or lead<<8|trail)
+};
+
+// One code converted alone, on a fresh converter state; the single UTF-16
+// unit it gives, or kNone.
+char16_t ConvertAlone(iconv_t cd, const char* code, std::size_t size) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char16_t out[4];
+    char* ip = const_cast<char*>(code);
+    char* op = reinterpret_cast<char*>(out);
+    std::size_t il = size, ol = sizeof out;
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) return kNone;
+    if (iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<std::size_t>(-1)) return kNone;
+    if (sizeof out - ol != sizeof(char16_t)) return kNone;
+    return out[0] == 0xFFFD ? kNone : out[0];
+}
+
+// The code iconv writes for one character (the standard one of duplicates).
+std::optional<std::uint16_t> EncodeAlone(iconv_t cd, char16_t c) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char out[8];
+    char* ip = reinterpret_cast<char*>(&c);
+    char* op = out;
+    std::size_t il = sizeof c, ol = sizeof out;
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1)) return std::nullopt;
+    if (iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<std::size_t>(-1)) return std::nullopt;
+    const std::size_t n = sizeof out - ol;
+    if (n == 1) return static_cast<unsigned char>(out[0]);
+    if (n == 2) return static_cast<std::uint16_t>((static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1]));
+    return std::nullopt;
+}
+
+std::unique_ptr<CodeTable> BuildTable(int codePage) {
+    const std::string name = IconvName(codePage);
+    iconv_t toWide = iconv_open("UTF-16LE", name.c_str());
+    if (!Valid(toWide)) return nullptr;
+    iconv_t fromWide = iconv_open(name.c_str(), "UTF-16LE");
+    if (!Valid(fromWide)) {
+        iconv_close(toWide);
+        return nullptr;
+    }
+    auto table = std::make_unique<CodeTable>();
+    table->single.fill(kNone);
+    table->reverse.assign(0x10000, kNoCode);
+    std::vector<std::uint16_t> count(0x10000, 0);
+    auto add = [&](std::uint16_t code, char16_t c) {
+        if (count[c]++ == 0) table->reverse[c] = code;
+    };
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        table->single[b] = ConvertAlone(toWide, &byte, 1);
+        if (table->single[b] != kNone) add(static_cast<std::uint16_t>(b), table->single[b]);
+    }
+    if (!IsSingleByteWindows(codePage) && codePage != 874) {
+        table->pairs.assign(0x10000, kNone);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                const char16_t c = ConvertAlone(toWide, code, 2);
+                if (c == kNone) continue;
+                const auto index = static_cast<std::uint16_t>(lead << 8 | trail);
+                table->pairs[index] = c;
+                table->lead[lead] = true;
+                add(index, c);
+            }
+        }
+    }
+    // Characters with several codes go back to the one the code page names
+    // as standard.
+    for (std::size_t c = 0; c < count.size(); ++c) {
+        if (count[c] < 2) continue;
+        if (auto code = EncodeAlone(fromWide, static_cast<char16_t>(c))) table->reverse[c] = *code;
+    }
+    // Bytes a single-byte Windows code page leaves undefined map to
+    // U+0080..U+00FF and back, as Windows does, so every byte survives a
+    // round trip.
+    if (IsSingleByteWindows(codePage)) {
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            if (table->single[b] != kNone) continue;
+            table->single[b] = static_cast<char16_t>(b);
+            if (count[b] == 0) {
+                table->reverse[b] = static_cast<std::uint16_t>(b);
+                count[b] = 1;
+            }
+        }
+    }
+    // U+0000 is byte 0 in every code page.
+    count[0] = 1;
+    table->reverse[0] = 0;
+    // Mark characters without any code.
+    for (std::size_t c = 1; c < count.size(); ++c)
+        if (count[c] == 0) table->reverse[c] = kNoCode;
+    iconv_close(toWide);
+    iconv_close(fromWide);
+    return table;
+}
+
+const CodeTable* TableFor(int codePage) {
+    if (!IsTableCodePage(codePage)) return nullptr;
     static std::mutex mutex;
-    static std::map<int, std::array<bool, 128>> tables;
+    static std::map<int, std::unique_ptr<CodeTable>> tables;
     std::lock_guard lock(mutex);
     auto it = tables.find(codePage);
-    if (it != tables.end()) return it->second;
-    std::array<bool, 128> table{};
-    std::string name = IconvName(codePage);
-    iconv_t cd = iconv_open("UTF-16LE", name.c_str());
-    for (int b = 0x80; b <= 0xFF; ++b) {
-        if (!Valid(cd)) break;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char in = static_cast<char>(b);
-        char out[8];
-        char* ip = &in;
-        char* op = out;
-        std::size_t il = 1, ol = sizeof out;
-        table[b - 0x80] = iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1);
+    if (it == tables.end()) it = tables.emplace(codePage, BuildTable(codePage)).first;
+    return it->second.get();
+}
+
+std::u16string TableToWide(const CodeTable& table, std::string_view bytes, bool* lossy) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (table.lead[b] && i + 1 < bytes.size()) {
+            const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+            const char16_t c = table.pairs[static_cast<std::size_t>(b) << 8 | trail];
+            if (c != kNone) {
+                out += c;
+                i += 2;
+                continue;
+            }
+        }
+        if (table.single[b] != kNone) {
+            out += table.single[b];
+        } else {
+            // A byte that is no character (a lead byte without a valid trail
+            // byte included): the next byte is read on its own.
+            out += u'\uFFFD';
+            if (lossy) *lossy = true;
+        }
+        ++i;
     }
-    if (Valid(cd)) iconv_close(cd);
-    return tables.emplace(codePage, table).first->second;
+    return out;
+}
+
+std::string TableFromWide(const CodeTable& table, std::u16string_view text, bool* lossy) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const std::uint16_t code = table.reverse[c];
+        if (c == 0 || code != kNoCode) {
+            if (code > 0xFF) out += static_cast<char>(code >> 8);
+            out += static_cast<char>(code & 0xFF);
+            continue;
+        }
+        // No code for it; a surrogate pair is one character and one '?'.
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+        out += '?';
+        if (lossy) *lossy = true;
+    }
+    return out;
 }
 
 int Resolve(int codePage) { return codePage == 0 ? AnsiCodePage() : codePage; }
@@ -148,6 +302,7 @@ std::u16string ToWide(std::string_view bytes, int codePage, bool* lossy) {
         if (lossy && WideToUtf8(w) != bytes) *lossy = true;
         return w;
     }
+    if (const CodeTable* table = TableFor(codePage)) return TableToWide(*table, bytes, lossy);
     iconv_t cd = Converter::Get(codePage, true);
     if (!Valid(cd)) {
         // Unknown code page: bytes below 0x80 as ASCII, the rest unconvertible.
@@ -161,42 +316,33 @@ std::u16string ToWide(std::string_view bytes, int codePage, bool* lossy) {
         }
         return out;
     }
-    bool singleByte = IsSingleByteWindows(codePage);
     out.reserve(bytes.size());
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
     char16_t buf[1024];
-    for (;;) {
+    while (inLeft > 0) {
         char* op = reinterpret_cast<char*>(buf);
         std::size_t outLeft = sizeof buf;
-        std::size_t rc = inLeft > 0 ? iconv(cd, &in, &inLeft, &op, &outLeft) : iconv(cd, nullptr, nullptr, &op, &outLeft);
+        std::size_t rc = iconv(cd, &in, &inLeft, &op, &outLeft);
         int err = errno;
         out.append(buf, (sizeof buf - outLeft) / sizeof(char16_t));
-        if (rc != static_cast<std::size_t>(-1)) {
-            if (inLeft == 0) {
-                // Flush any shift state, then done.
-                op = reinterpret_cast<char*>(buf);
-                outLeft = sizeof buf;
-                iconv(cd, nullptr, nullptr, &op, &outLeft);
-                out.append(buf, (sizeof buf - outLeft) / sizeof(char16_t));
-                break;
-            }
-            continue;
-        }
+        if (rc != static_cast<std::size_t>(-1)) continue;
         if (err == E2BIG) continue;
-        // EILSEQ / EINVAL: one byte that does not convert.
-        auto b = static_cast<unsigned char>(*in);
-        if (singleByte && b >= 0x80 && UndefinedBytes(codePage)[b - 0x80]) {
-            out += static_cast<char16_t>(b);
-        } else {
-            out += u'\uFFFD';
-            if (lossy) *lossy = true;
+        // EILSEQ / EINVAL: the converter may have taken the bad bytes
+        // already; step over one byte only when there is one left.
+        out += u'\uFFFD';
+        if (lossy) *lossy = true;
+        if (inLeft > 0) {
+            ++in;
+            --inLeft;
         }
-        ++in;
-        --inLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (inLeft == 0) break;
     }
+    // Flush any shift state.
+    char* op = reinterpret_cast<char*>(buf);
+    std::size_t outLeft = sizeof buf;
+    iconv(cd, nullptr, nullptr, &op, &outLeft);
+    out.append(buf, (sizeof buf - outLeft) / sizeof(char16_t));
     return out;
 }
 
@@ -210,6 +356,7 @@ std::string FromWide(std::u16string_view text, int codePage, bool* lossy) {
         if (lossy && Utf8ToWide(s) != text) *lossy = true;
         return s;
     }
+    if (const CodeTable* table = TableFor(codePage)) return TableFromWide(*table, text, lossy);
     iconv_t cd = Converter::Get(codePage, false);
     if (!Valid(cd)) {
         for (char16_t c : text) {
@@ -221,43 +368,41 @@ std::string FromWide(std::u16string_view text, int codePage, bool* lossy) {
         }
         return out;
     }
-    bool singleByte = IsSingleByteWindows(codePage);
     out.reserve(text.size());
     char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
     std::size_t inLeft = text.size() * sizeof(char16_t);
     char buf[4096];
-    for (;;) {
+    while (inLeft > 0) {
         char* op = buf;
         std::size_t outLeft = sizeof buf;
         std::size_t rc = iconv(cd, &in, &inLeft, &op, &outLeft);
         int err = errno;
         out.append(buf, sizeof buf - outLeft);
-        if (rc != static_cast<std::size_t>(-1)) {
-            op = buf;
-            outLeft = sizeof buf;
-            iconv(cd, nullptr, nullptr, &op, &outLeft);
-            out.append(buf, sizeof buf - outLeft);
-            break;
-        }
+        if (rc != static_cast<std::size_t>(-1)) continue;
         if (err == E2BIG) continue;
-        // One character that does not convert (a surrogate pair counts as one).
-        char16_t c = *reinterpret_cast<const char16_t*>(in);
-        std::size_t units = 1;
-        if (c >= 0xD800 && c <= 0xDBFF && inLeft >= 4) {
-            char16_t next = *reinterpret_cast<const char16_t*>(in + 2);
-            if (next >= 0xDC00 && next <= 0xDFFF) units = 2;
-        }
-        if (singleByte && c >= 0x80 && c <= 0xFF && UndefinedBytes(codePage)[c - 0x80]) {
-            out += static_cast<char>(c);
+        out += '?';
+        if (lossy) *lossy = true;
+        if (inLeft >= sizeof(char16_t)) {
+            // One character that does not convert (a surrogate pair counts as one).
+            char16_t c = 0;
+            std::memcpy(&c, in, sizeof c);
+            std::size_t units = 1;
+            if (c >= 0xD800 && c <= 0xDBFF && inLeft >= 2 * sizeof(char16_t)) {
+                char16_t next = 0;
+                std::memcpy(&next, in + sizeof(char16_t), sizeof next);
+                if (next >= 0xDC00 && next <= 0xDFFF) units = 2;
+            }
+            in += units * sizeof(char16_t);
+            inLeft -= units * sizeof(char16_t);
         } else {
-            out += '?';
-            if (lossy) *lossy = true;
+            inLeft = 0;
         }
-        in += units * sizeof(char16_t);
-        inLeft -= std::min(inLeft, units * sizeof(char16_t));
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (inLeft == 0) break;
     }
+    char* op = buf;
+    std::size_t outLeft = sizeof buf;
+    iconv(cd, nullptr, nullptr, &op, &outLeft);
+    out.append(buf, sizeof buf - outLeft);
     return out;
 }
 

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -415,6 +417,39 @@ fs::path TempSibling(const fs::path& path) {
                        "-" + std::to_string(nonce % 1000000007ULL);
     // The tail alone keeps a cut name unique.
     return HiddenSibling(path, tail);
+}
+
+std::size_t RemoveStaleTemporaryFiles(const fs::path& folderIn) {
+    constexpr std::string_view kMark = ".~pallix-";
+    const fs::path folder = ResolveCase(folderIn);
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return 0;
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    std::size_t removed = 0;
+    for (const fs::directory_entry& entry : it) {
+        const std::string name = entry.path().filename().string();
+        const auto mark = name.find(kMark);
+        if (name.empty() || name.front() != '.' || mark == std::string::npos) continue;
+        std::error_code entryError;
+        if (!entry.is_regular_file(entryError)) continue;
+        bool stale = false;
+        const auto written = entry.last_write_time(entryError);
+        if (!entryError && written < dayAgo) stale = true;
+        // ".<name>.~pallix-<pid>-<n>-<nonce>": gone with its process.
+        const std::string_view rest = std::string_view(name).substr(mark + kMark.size());
+        std::size_t digits = 0;
+        while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+        if (!stale && digits > 0 && digits < rest.size() && rest[digits] == '-') {
+            const long long number = std::stoll(std::string(rest.substr(0, digits)));
+            const auto pid = static_cast<pid_t>(number);
+            if (number > 0 && number <= std::numeric_limits<pid_t>::max() && pid != ::getpid() &&
+                ::kill(pid, 0) != 0 && errno == ESRCH)
+                stale = true;
+        }
+        if (stale && ::unlink(entry.path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 fs::path HiddenSibling(const fs::path& path, std::string_view tail) {

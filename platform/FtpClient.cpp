@@ -402,6 +402,35 @@ bool FtpClient::Put(const std::filesystem::path& local, const std::string& remot
     return ok;
 }
 
+std::string FtpClient::TemporaryName(const std::string& remoteName) {
+    const auto slash = remoteName.rfind('/');
+    const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
+    return remoteName.substr(0, at) + ".~part-" + remoteName.substr(at);
+}
+
+bool FtpClient::PutComplete(const std::filesystem::path& local, const std::string& remoteName, bool binary) {
+    const std::string temporary = TemporaryName(remoteName);
+    if (!Put(local, temporary, binary)) return false;
+    if (binary) {
+        std::error_code ec;
+        const auto expected = std::filesystem::file_size(local, ec);
+        const auto arrived = Size(temporary);
+        if (!ec && arrived && *arrived != static_cast<std::int64_t>(expected)) {
+            impl_->Fail("The server holds " + std::to_string(*arrived) + " of " + std::to_string(expected) +
+                        " bytes of " + remoteName + ".");
+            return false;
+        }
+    }
+    if (Rename(temporary, remoteName)) return true;
+    // Servers that will not rename onto an existing name: make room first.
+    const std::string reply = LastReply();
+    const int code = LastReplyCode();
+    if (Exists(remoteName) && Delete(remoteName) && Rename(temporary, remoteName)) return true;
+    impl_->lastReply = reply;
+    impl_->lastReplyCode = code;
+    return false;
+}
+
 bool FtpClient::Get(const std::string& remoteName, const std::filesystem::path& local, bool binary) {
     const auto target = impl_->FileTarget(remoteName);
     if (!target) return false;

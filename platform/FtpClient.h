@@ -45,6 +45,12 @@ public:
     // Transfers. `binary` false selects ASCII type.
     bool Put(const std::filesystem::path& local, const std::string& remoteName, bool binary = true);
     bool Get(const std::string& remoteName, const std::filesystem::path& local, bool binary = true);
+    // Put under TemporaryName(remoteName), then (in binary mode, when the
+    // server tells sizes, after checking the size) renamed to `remoteName`,
+    // replacing a file of that name. A cut transfer leaves at worst the
+    // temporary name, which the next send of the same file replaces.
+    bool PutComplete(const std::filesystem::path& local, const std::string& remoteName, bool binary = true);
+    static std::string TemporaryName(const std::string& remoteName);
     std::optional<std::int64_t> Size(const std::string& remoteName);
     bool Exists(const std::string& remoteName);
     bool Delete(const std::string& remoteName);

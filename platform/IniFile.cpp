@@ -331,6 +331,9 @@ public:
     void WriteString(std::string_view section, std::string_view key, std::string_view value) override {
         if (!SetValue(doc_, ToWide(section), ToWide(key), ToWide(value))) refused_ = true;
     }
+    void WriteStringW(std::u16string_view section, std::u16string_view key, std::u16string_view value) override {
+        if (!SetValue(doc_, section, key, value)) refused_ = true;
+    }
     void DeleteKey(std::string_view section, std::string_view key) override {
         EraseKey(doc_, ToWide(section), ToWide(key));
     }

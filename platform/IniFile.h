@@ -64,6 +64,8 @@ public:
     public:
         virtual ~Editor() = default;
         virtual void WriteString(std::string_view section, std::string_view key, std::string_view value) = 0;
+        virtual void WriteStringW(std::u16string_view section, std::u16string_view key,
+                                  std::u16string_view value) = 0;
         virtual void DeleteKey(std::string_view section, std::string_view key) = 0;
         virtual void DeleteSection(std::string_view section) = 0;
     };

@@ -2,6 +2,7 @@
 
 #include "controller/ControllerCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -187,7 +188,18 @@ std::vector<ReplyChunk> KitchenController::Receive(std::string_view bytes)
 std::vector<ReplyChunk> KitchenController::HandleFrame(Framing framing, const std::string& body)
 {
     ++tables_.framesReceived;
-    const bool faulty = options_.faultFrames < 0 || tables_.framesReceived <= options_.faultFrames;
+    bool candidate = true;
+    if (options_.faultCommand >= 0) {
+        const auto first = body.find(',');
+        const std::string_view command = std::string_view(body).substr(0, first);
+        candidate = !command.empty() && command.size() <= 3 &&
+                    std::all_of(command.begin(), command.end(), [](char c) { return IsDigit(c); }) &&
+                    ToInt(command) == options_.faultCommand;
+    }
+    if (candidate)
+        ++tables_.faultCandidates;
+    const bool faulty =
+        candidate && (options_.faultFrames < 0 || tables_.faultCandidates <= options_.faultFrames);
     if (options_.stxOnly && framing == Framing::Braces)
         return {};
     if (faulty && options_.silent)

@@ -32,6 +32,8 @@ struct SimOptions {
     bool echoLonger = false;    // loop-back, with one byte more after each chunk
     bool olderFirmware = false; // "b" to records 40 and requests 27 (older controllers)
     int faultFrames = -1;       // the faults above hit only the first N frames (-1: all)
+    int faultCommand = -1;      // the faults hit only replies to this request (-1: all);
+                                // faultFrames then counts those requests only
     std::chrono::milliseconds splitDelay{40};
     // Error records appended to this file while the controller runs join
     // its buffer (lines as --errors; read before each request for a record).
@@ -70,6 +72,7 @@ struct ControllerTables {
     ErrorRecord lastSent{};            // for GetLast
     std::vector<std::string> received; // every accepted record text, in order
     int framesReceived = 0;
+    int faultCandidates = 0;  // frames the faults may hit
     int clears = 0;
 };
 

@@ -56,6 +56,8 @@ const char kUsage[] =
     "  --echo-changed     loop-back with the second byte of every chunk altered\n"
     "  --echo-longer      loop-back with one byte more after every chunk\n"
     "  --faults N         the faults above hit only the first N frames of each port\n"
+    "  --fault-command N  the faults hit only replies to request N (--faults then\n"
+    "                     counts those requests)\n"
     "Tables:\n"
     "  --dump FILE        write every controller's tables to FILE on SIGUSR1 and at exit\n"
     "                     (sections [COM<i>], lines key=value; record= lines list every\n"
@@ -109,6 +111,9 @@ int KitchenSimMain(int argc, char** argv)
                 return bad();
         } else if (a == "--faults") {
             if (!IntArg(argc, argv, i, options.faultFrames))
+                return bad();
+        } else if (a == "--fault-command") {
+            if (!IntArg(argc, argv, i, options.faultCommand) || options.faultCommand < 0)
                 return bad();
         } else if (a == "--split-delay") {
             if (!IntArg(argc, argv, i, n) || n < 0)

@@ -21,7 +21,10 @@ CDialFtpTransfer::~CDialFtpTransfer() {
     log_.Close();
 }
 
-void CDialFtpTransfer::SetPaths() { paths_ = ResolveToolPaths(); }
+void CDialFtpTransfer::SetPaths() {
+    paths_ = ResolveToolPaths();
+    RemoveStaleTemporaryFiles(paths_.folder);
+}
 
 void CDialFtpTransfer::OpenLog() {
     if (!log_.Open(paths_.log)) {
@@ -178,7 +181,7 @@ int CDialFtpTransfer::Transfer() {
         std::cout << "Sending\t" << name << " to " << name << time << std::endl;
         bool sent = false;
         for (int attempt = 0; attempt < kPutTries && !sent && !CloseRequested(); ++attempt) {
-            sent = ftp_->Put(local, name, true);
+            sent = ftp_->PutComplete(local, name, true);
         }
         if (!sent) {
             ++notTransferred_;

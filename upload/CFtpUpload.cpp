@@ -16,7 +16,10 @@ CFtpUpload::~CFtpUpload() {
     CloseLog();
 }
 
-void CFtpUpload::SetPaths() { paths_ = ResolveToolPaths(); }
+void CFtpUpload::SetPaths() {
+    paths_ = ResolveToolPaths();
+    RemoveStaleTemporaryFiles(paths_.folder);
+}
 
 bool CFtpUpload::OpenLog() {
     if (!log_.Open(paths_.log)) return false;
@@ -134,7 +137,7 @@ void CFtpUpload::SendFile(const std::string& name) {
     std::cout << "Sending\t" << name << " to " << remote << time << std::endl;
     // A name that could not be checked is not sent: it might replace a
     // file already on the server.
-    if (listed && ftp_->Put(local, remote, true)) {
+    if (listed && ftp_->PutComplete(local, remote, true)) {
         ++transferred_;
         log_.Write("\tFile Transfered\r\n");
         log_.Write(DeleteFile(local) ? "\tFile Erased\r\n" : "\tFile NotErased\r\n");

@@ -356,7 +356,7 @@ void TForm1::FormCreate() {
     const fs::path ini = SettingsFilePath();
     IniFile file = OpenSettings(ini);
     if (!file.WriteString("Version", "Number", VersionText))
-        throw SettingsWriteError("The settings file " + ini.string() + " could not be written.");
+        throw SettingsWriteError(SaveFailureText(ini));
     Main().SetPallixModeFlag(file.ReadInt("Pallix Mode", "Setting", 0) != 0);
     ReadBoolWriteBack(ini, "Dual Temp PHU", "Setting", true);
     const int controllers = ReadIntWriteBack(ini, "Multi Serial Ports", "Setting", 1);

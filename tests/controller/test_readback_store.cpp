@@ -9,6 +9,14 @@ namespace {
 
 class ReadBackStore : public PlanTest {};
 
+TEST(ReplyFields, FieldsTooLongForAnIntStopAtItsLimit)
+{
+    EXPECT_EQ(DecimalFields("12,0034,,9"), (std::vector<int>{12, 34, 0, 9}));
+    EXPECT_EQ(DecimalFields("9999999999,2147483647,2147483648,1"),
+              (std::vector<int>{2147483647, 2147483647, 2147483647, 1}));
+    EXPECT_EQ(DecimalFields("99999999999999999999999999"), std::vector<int>{2147483647});
+}
+
 TEST_F(ReadBackStore, TotalPattiesAreTheInverseOfTheRatio)
 {
     ApplyCurrency(3);  // sales divisor 100

@@ -9,7 +9,10 @@
 #include "controller/PlanSend.h"
 #include "controller/TSerialComm.h"
 #include "frame/Settings.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+
+#include <sys/stat.h>
 
 namespace pallix::plantest {
 namespace {
@@ -104,6 +107,31 @@ TEST_P(SendToSim, ControllerHoldsThePlanAndReadBackRestoresIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gates, SendToSim, ::testing::Values(300, 320, 400, 500));
+
+TEST_F(PlanTest, ALabourFileThatCannotTakeTodaysForecastIsReported)
+{
+    MainWindowSettings().SetComPortA(7);
+    MainWindowSettings().SetLastFileLoaded("C:\\out\\KitchenPallix160915Thu.csv");
+    Forecast().SetCorporateInstallation(1);
+    SimProcess sim({"--version", "500"}, 1, 7);
+    ASSERT_TRUE(sim.Ready());
+    FillPlan(Forecast());
+    ASSERT_TRUE(Schedule().SaveLaborCfg());
+    const std::filesystem::path labour = Schedule().LaborCfgPath();
+    std::string before;
+    ASSERT_TRUE(ReadFileBytes(labour, before));
+    ASSERT_EQ(::chmod(labour.c_str(), 0444), 0);
+
+    TSerialComm comm;
+    RecordingPage page;
+    PlanSend send(comm, page);
+    ExpectAppBox(40);
+    modal_->Expect(ModalKind::MessageBox, u"LaborCfg.txt could not be written. It keeps its previous contents", IDOK);
+    send.SendKPData1Click("SendKPData1");
+    std::string after;
+    ASSERT_TRUE(ReadFileBytes(labour, after));
+    EXPECT_EQ(after, before);
+}
 
 // Product names in the languages whose names go out as two bytes a
 // character (Chinese: byte 254 first) or as the low byte of each character

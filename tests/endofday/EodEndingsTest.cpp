@@ -84,6 +84,22 @@ TEST(EodEnding, PortThatDoesNotOpenGivesFourAndKeepsTheOutbox)
     EXPECT_EQ(FindFiles(inst.Inbox(), "R1234567_YRQData_*.raw").size(), 1u);
 }
 
+TEST(EodEnding, AStartRemovesTemporaryFilesAKilledRunLeft)
+{
+    EodInstall inst;
+    // A pid no process holds: beyond the system's largest.
+    const std::string dead = ".~pallix-2147483646-7-99";
+    const fs::path left[] = {inst.Folder() / (".YRQ.ini" + dead), inst.Folder() / "Data" / (".R1234567_Data.yrq" + dead),
+                             inst.Inbox() / (".R1234567_YRQData_20240312220000.raw" + dead)};
+    for (const fs::path& file : left) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "half";
+    }
+    EXPECT_EQ(inst.Run(" /x", kNoPort), 4);
+    for (const fs::path& file : left)
+        EXPECT_FALSE(fs::exists(file)) << file;
+}
+
 TEST(EodEnding, SilentControllerGivesFive)
 {
     SimProcess sim({"--silent"});

@@ -171,6 +171,32 @@ TEST_F(EodNight, ControllerVariants)
     }
 }
 
+TEST_F(EodNight, GarbledRecordRepliesAreAskedForAgainAndNoneIsLost)
+{
+    // The first answer to GetNext (request 35) is garbled: bytes of the
+    // right length that are no record, or a record cut short.
+    const std::vector<std::string> faults[] = {
+        {"--garbage", "--fault-command", "35", "--faults", "1"},
+        {"--short", "--fault-command", "35", "--faults", "1"},
+        {"--garbage", "--fault-command", "35", "--faults", "2"},
+    };
+    const std::string records = Record(649, 11, 10, 131) + "\n" + Record(650, 5, 3, 1) + "\n" +
+                                Record(300, 12, 10, 131) + "\n" + Record(651, 7, 1, 0) + "\n";
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.front() + " " + fault.back());
+        EodInstall inst;
+        inst.SetUploader("keep");
+        SimProcess sim(SimArgs(fault));
+        ASSERT_TRUE(sim.Ready());
+        EXPECT_EQ(inst.Run(" /x"), 6);
+        EXPECT_EQ(EodInstall::Read(inst.Folder() / "Data" / "R1234567_Data.yrq"), records);
+        const std::string raw = EodInstall::Read(OnlyFile(inst.Inbox(), "R1234567_YRQData_*.raw"));
+        EXPECT_EQ(raw.substr(raw.find('\n') + 1), records);
+        const std::string tables = sim.StopAndDump();
+        EXPECT_EQ(DumpValues(tables, "clears"), std::vector<std::string>{"1"});
+    }
+}
+
 TEST_F(EodNight, TwoControllersShareOneRawDataFile)
 {
     SimProcess sim(SimArgs(), 2);

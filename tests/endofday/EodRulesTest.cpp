@@ -238,6 +238,23 @@ TEST_F(EodRule, LabourCopyDropsOldDaysAndAddsTheTimeZone)
     EXPECT_TRUE(FileExists(copy));  // the last good copy stays
 }
 
+TEST_F(EodRule, LabourCopyReadsAnyYearWithoutOverflow)
+{
+    clock_.Set(At(2015, 12, 14, 22, 0, 0));
+    const auto source = dir_ / "LaborCfg.txt";
+    const auto copy = dir_ / "R1_YRQLabor_20151214.raw";
+    std::ofstream(source, std::ios::binary) << "[2147483647.1.1]\r\nCount=0\r\n"
+                                               "[99999999999999.12.31]\r\nCount=0\r\n"
+                                               "[-2147483648.1.1]\r\nCount=0\r\n"
+                                               "[2015.2147483647.1]\r\nCount=0\r\n"
+                                               "[ 2015.12.20]\r\nCount=0\r\n"
+                                               "[1.1.1]\r\nCount=0\r\n";
+    std::string error;
+    ASSERT_TRUE(CopyLabourFile(source, copy, Now(), error)) << error;
+    EXPECT_EQ(IniFile(copy).Sections(), (std::vector<std::string>{"2147483647.1.1", "99999999999999.12.31",
+                                                                  "2015.2147483647.1", "2015.12.20", "Timezone"}));
+}
+
 TEST_F(EodRule, PurgeKeepsFortyFiveDays)
 {
     clock_.Set(At(2024, 3, 12, 12, 0, 0));
@@ -254,6 +271,145 @@ TEST_F(EodRule, PurgeKeepsFortyFiveDays)
     EXPECT_EQ(FindFiles(paths.dataFolder(), "*"),
               (std::vector<std::string>{"R1234567_YRQ_20240127.raw", "R7654321_YRQ_20230101.raw"}));
     EXPECT_EQ(FindFiles(paths.charts(), "*"), (std::vector<std::string>{"20240127.chart", "notadate.chart"}));
+}
+
+}  // namespace
+}  // namespace pallix::eod
+
+namespace pallix::eod {
+namespace {
+
+class EodDataBlock : public ClockedTest {
+protected:
+    std::string Read(const fs::path& p) const
+    {
+        std::string bytes;
+        ReadFileBytes(p, bytes);
+        return bytes;
+    }
+    DataBlockFiles Files(const std::string& rawName) const
+    {
+        fs::create_directories(dir_ / "Data" / "Inbox");
+        DataBlockFiles f;
+        f.collected = dir_ / "Data" / "R1234567_Data.yrq";
+        f.raw = dir_ / "Data" / "Inbox" / rawName;
+        f.rawHeader = "R1234567, header " + rawName + "\n";
+        f.uncleared = UnclearedNote(f.collected, 1);
+        return f;
+    }
+    bool Write(const DataBlockFiles& f, const std::vector<std::string>& records)
+    {
+        int dates = 0;
+        bool existed = false;
+        return WriteDataBlock(f, records, '{', clock_.Now(), dates, existed);
+    }
+    // Entries of a folder whose names start with '.' (temporary files).
+    std::size_t Hidden(const fs::path& folder) const
+    {
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(folder))
+            n += e.path().filename().string().front() == '.' && e.path().filename().string().find("~pallix") != std::string::npos;
+        return n;
+    }
+};
+
+const std::string kDate = "{0300,012,010,131,012}";
+const std::string kA = "{0650,005,003,001,170}";
+const std::string kB = "{0651,007,001,000,008}";
+const std::string kC = "{0700,001,002,000,000}";
+
+TEST_F(EodDataBlock, ARunAfterAnUnclearedOneWritesNoRecordTwice)
+{
+    const DataBlockFiles first = Files("R1234567_YRQData_20240312220000.raw");
+    ASSERT_TRUE(Write(first, {kDate, kA}));
+    EXPECT_EQ(Read(first.collected), kDate + "\n" + kA + "\n");
+    EXPECT_EQ(Read(first.raw), first.rawHeader + kDate + "\n" + kA + "\n");
+    EXPECT_TRUE(fs::exists(first.uncleared));
+
+    // The clear failed: the next night reads the same records and one more.
+    const DataBlockFiles second = Files("R1234567_YRQData_20240313220000.raw");
+    ASSERT_TRUE(Write(second, {kDate, kA, kB}));
+    EXPECT_EQ(Read(second.collected), kDate + "\n" + kA + "\n" + kB + "\n");
+    EXPECT_EQ(Read(second.raw), second.rawHeader + kDate + "\n" + kA + "\n" + kB + "\n");
+    // The older raw file held nothing else and is gone.
+    EXPECT_FALSE(fs::exists(first.raw));
+
+    // Cleared at last: later records are added after them.
+    ForgetUncleared(second.uncleared);
+    EXPECT_FALSE(fs::exists(second.uncleared));
+    const DataBlockFiles third = Files("R1234567_YRQData_20240314220000.raw");
+    ASSERT_TRUE(Write(third, {kDate, kC}));
+    EXPECT_EQ(Read(third.collected), kDate + "\n" + kA + "\n" + kB + "\n" + kDate + "\n" + kC + "\n");
+    EXPECT_EQ(Read(third.raw), third.rawHeader + kDate + "\n" + kC + "\n");
+    EXPECT_EQ(Hidden(dir_ / "Data"), 0u);
+    EXPECT_EQ(Hidden(dir_ / "Data" / "Inbox"), 0u);
+}
+
+TEST_F(EodDataBlock, AFailedWriteLeavesWholeRecordsAndTheRerunCompletesIt)
+{
+    // The raw file cannot be written (a folder holds its name) after the
+    // collected file took the records.
+    const DataBlockFiles first = Files("R1234567_YRQData_20240312220000.raw");
+    fs::create_directories(first.raw);
+    EXPECT_FALSE(Write(first, {kDate, kA}));
+    EXPECT_EQ(Read(first.collected), kDate + "\n" + kA + "\n");
+    EXPECT_EQ(Hidden(dir_ / "Data" / "Inbox"), 0u);
+    fs::remove(first.raw);
+
+    const DataBlockFiles second = Files("R1234567_YRQData_20240313220000.raw");
+    ASSERT_TRUE(Write(second, {kDate, kA}));
+    EXPECT_EQ(Read(second.collected), kDate + "\n" + kA + "\n");
+    EXPECT_EQ(Read(second.raw), second.rawHeader + kDate + "\n" + kA + "\n");
+
+    // The collected file cannot be written: nothing reaches the raw file.
+    ForgetUncleared(second.uncleared);
+    const std::string before = Read(second.collected);
+    const DataBlockFiles third = Files("R1234567_YRQData_20240314220000.raw");
+    fs::rename(third.collected, dir_ / "kept");
+    fs::create_directories(third.collected);
+    EXPECT_FALSE(Write(third, {kDate, kB}));
+    EXPECT_FALSE(fs::exists(third.raw));
+}
+
+TEST_F(EodDataBlock, ProductFilesArePutInPlaceWhole)
+{
+    clock_.Set(At(2024, 3, 12, 22, 0, 0));
+    fs::create_directories(dir_ / "Data" / "Inbox");
+    const fs::path collected = dir_ / "Data" / "R1234567_Products.yrq";
+    const fs::path raw = dir_ / "Data" / "Inbox" / "R1234567_YRQProducts_20240312.raw";
+    ProductNames names;
+    names[0] = "BIGMAC";
+    names[47] = "FRIES";
+    WriteProductFiles(collected, raw, names, 0, clock_.Now());
+    const std::u16string expected = u"[2024.03.12]\r\nDP1P1=BIGMAC\r\nDP2P24=FRIES\r\n";
+    EXPECT_EQ(DecodeUtf16Le(Read(raw)), expected);
+    EXPECT_TRUE(HasUtf16LeBom(Read(raw)));
+    EXPECT_EQ(DecodeUtf16Le(Read(collected)), expected);
+    EXPECT_EQ(Hidden(dir_ / "Data" / "Inbox"), 0u);
+    EXPECT_EQ(Hidden(dir_ / "Data"), 0u);
+}
+
+TEST_F(EodDataBlock, SecondControllerAddsToTheSameRawFileAndAnOlderFileKeepsOtherRecords)
+{
+    // An older raw file that holds another controller's cleared records
+    // keeps them when the uncleared ones are taken back.
+    const DataBlockFiles other = Files("R1234567_YRQData_20240312220000.raw");
+    DataBlockFiles portTwo = other;
+    portTwo.uncleared = UnclearedNote(other.collected, 2);
+    ASSERT_TRUE(Write(other, {kDate, kC}));
+    ForgetUncleared(other.uncleared);
+    ASSERT_TRUE(Write(portTwo, {kDate, kA}));
+    const DataBlockFiles next = Files("R1234567_YRQData_20240313220000.raw");
+    DataBlockFiles nextTwo = next;
+    nextTwo.uncleared = portTwo.uncleared;
+    ASSERT_TRUE(Write(nextTwo, {kDate, kA}));
+    EXPECT_EQ(Read(other.raw), other.rawHeader + kDate + "\n" + kC + "\n");
+    EXPECT_EQ(Read(next.raw), next.rawHeader + kDate + "\n" + kA + "\n");
+    EXPECT_EQ(Read(next.collected), kDate + "\n" + kC + "\n" + kDate + "\n" + kA + "\n");
+    // No records: a new raw file gets its header only.
+    const DataBlockFiles empty = Files("R1234567_YRQData_20240314220000.raw");
+    ASSERT_TRUE(Write(empty, {}));
+    EXPECT_EQ(Read(empty.raw), empty.rawHeader);
 }
 
 }  // namespace

@@ -71,6 +71,51 @@ TEST_F(ForecastFileTest, ReaderFillsTheEntryTable)
     EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30AM");
 }
 
+TEST_F(ForecastFileTest, ProductsNamedLikeTheMarkersAreProducts)
+{
+    const std::string dp1 = kBurger + "Day Part 2,12,Day0,0,0,0,0\r\n" + "Day Part 1,13,Day1,0,0,0,0\r\n";
+    const std::string dp2 = "Change Over time,14,Cha2,0,0,0,0\r\n" + kBurger + "Day Part 1,15,Day3,0,0,0,0\r\n";
+    Write(Out() / "f.csv", Forecast1(dp1, dp2, HalfHours(48)));
+    EXPECT_EQ(Forecast().ValidatePosFile(Out() / "f.csv"), PosFileCheck::Accepted);
+    ASSERT_TRUE(Forecast().ReadPosFile(Out() / "f.csv"));
+    EXPECT_EQ(Forecast().GetDayPart1Line(), 5);
+    EXPECT_EQ(Forecast().GetDayPart2Line(), 9);
+    EXPECT_EQ(Forecast().GetChangeOverLine(), 13);
+    EXPECT_EQ(Forecast().GetPosProductLinesDayPart1(), 3);
+    EXPECT_EQ(Forecast().GetPosProductLinesDayPart2(), 3);
+    EXPECT_EQ(Forecast().GetPosLineCount(), 14 + 48);
+    const PosLine changeOver = {u"Change Over time", u"14", u"Cha2", u"0", u"", u"0", u"0", u"0"};
+    EXPECT_EQ(Forecast().GetPosLine(10), changeOver);
+    EXPECT_EQ(Forecast().GetPosLine(7)[0], u"Day Part 2");
+    EXPECT_EQ(Forecast().GetPosLine(7)[1], u"12");
+    EXPECT_EQ(Forecast().GetPosLine(13)[1], u"10:30AM");
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30AM");
+}
+
+TEST_F(ForecastFileTest, QuantitiesOutsideTheDayPartsRangeAreReadAsTheNearestLimitOnce)
+{
+    struct Case { const char* quantity; int dayPart; const char16_t* stored; };
+    const Case cases[] = {
+        {"-5", 1, u"0"},        {"99999999", 1, u"39910"}, {"39911", 1, u"39910"},
+        {"39910", 1, u"39910"}, {"0", 1, u"0"},           {"-1", 2, u"0"},
+        {"24456", 2, u"24455"}, {"24455", 2, u"24455"},   {"999999999999999999999", 2, u"24455"},
+        {"-99999999", 2, u"0"},
+    };
+    std::string dp1, dp2;
+    for (const Case& c : cases)
+        (c.dayPart == 1 ? dp1 : dp2) += std::string("Fries,") + c.quantity + ",FRI0,0,0,0,0\r\n";
+    Write(Out() / "f.csv", Forecast1(dp1, dp2, HalfHours(48)));
+    EXPECT_EQ(Forecast().ValidatePosFile(Out() / "f.csv"), PosFileCheck::Accepted);
+    modal_.Expect(ModalKind::MessageBox, u"were read as the nearest limit.", IDOK);
+    ASSERT_TRUE(Forecast().ReadPosFile(Out() / "f.csv"));
+    int dp1Seen = 0, dp2Seen = 0;
+    for (const Case& c : cases) {
+        const int line = c.dayPart == 1 ? Forecast().GetDayPart1Line() + 1 + dp1Seen++
+                                        : Forecast().GetDayPart2Line() + 1 + dp2Seen++;
+        EXPECT_EQ(Forecast().GetPosLine(line)[1], c.stored) << c.quantity;
+    }
+}
+
 TEST_F(ForecastFileTest, MarkerWithoutCommaAndEmptyPallixName)
 {
     // "Day Part 1" alone is no marker for the check, which then accepts
@@ -205,6 +250,21 @@ TEST_F(ForecastFileTest, SaveAsWritesCrossOverOnceAndKeepsABackup)
     ResetForecast();
     ASSERT_TRUE(Forecast().RecallPosFile(csv));
     EXPECT_EQ(Forecast().GetPosLine(Forecast().GetDayPart2Line() + 1)[7], u"1");
+}
+
+TEST_F(ForecastFileTest, SaveAsWritesTotalsAbove32767AsTheyAreShownAndRecallKeepsThem)
+{
+    ApplyCurrency(0);
+    Forecast().SetPosNameDayPart1(0, u"Burger");
+    Forecast().SetPallixNameDayPart1(0, u"BURGER");
+    Forecast().SetTotalPattiesDayPart1(0, static_cast<std::int16_t>(39910));
+    Forecast().SetChangeOverTime(u"10:30 AM");
+    modal_.Expect(ModalKind::AppMessageBox, u"Big.csv", AppYes);
+    ASSERT_TRUE(Forecast().WritePosFile("Big"));
+    const auto csv = Out() / "Big.csv";
+    EXPECT_NE(Read(csv).find("\r\nBurger,39910,BURGER,"), std::string::npos) << Read(csv);
+    ASSERT_TRUE(Forecast().ReadPosFile(csv));
+    EXPECT_EQ(Forecast().GetPosLine(Forecast().GetDayPart1Line() + 1)[1], u"39910");
 }
 
 TEST_F(ForecastFileTest, SaveAsFailureIsReportedAndNotRecorded)

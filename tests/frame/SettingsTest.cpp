@@ -4,7 +4,9 @@
 #include "frame/MainSettings.h"
 #include "platform/IniFile.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -189,6 +191,75 @@ TEST_F(SettingsTest, AFailingWriteIsReportedAndLoadingKeepsTheDefaults) {
     EXPECT_EQ(MainWindowSettings().GetSalesDivisor(), 1);
     EXPECT_EQ(MainWindowSettings().GetDateFormat(), "mm/dd/yyyy");
     EXPECT_EQ(hub_.posFileDirectory, "C:\\out");
+}
+
+// Counts the files moved into place in a folder (an atomic replace is one).
+class ReplaceCounter {
+public:
+    explicit ReplaceCounter(const std::filesystem::path& folder) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+    }
+    ~ReplaceCounter() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int Count() {
+        int n = 0;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && std::string(event->name) == "PCPallix.ini") ++n;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return n;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+TEST_F(SettingsTest, EverySaveIsOneReplaceOfTheFile) {
+    LoadSettings(Ini(), hub_);
+    ReplaceCounter counter(Ini().parent_path());
+    MainWindowSettings().ApplyCurrency(5);
+    SaveSettings(Ini(), hub_);
+    EXPECT_EQ(counter.Count(), 1);
+    EXPECT_EQ(Value("Currency", "Setting"), "5");
+    SaveComPorts(Ini());
+    EXPECT_EQ(counter.Count(), 1);
+    std::filesystem::remove(Ini());
+    WriteDefaultSettings(Ini());
+    EXPECT_EQ(counter.Count(), 1);
+}
+
+TEST_F(SettingsTest, AFailedSaveNamesTheFileAndKeepsIt) {
+    LoadSettings(Ini(), hub_);
+    const std::string before = [&] {
+        std::ifstream in(Ini(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }();
+    ASSERT_EQ(chmod(Ini().c_str(), 0444), 0);
+    MainWindowSettings().ApplyCurrency(7);
+    try {
+        SaveSettings(Ini(), hub_);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const SettingsWriteError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("PCPallix.ini could not be written."), std::string::npos) << text;
+        EXPECT_NE(text.find(" It keeps its previous settings."), std::string::npos) << text;
+        EXPECT_EQ(text.find('/'), std::string::npos) << "a Windows path: " << text;
+    }
+    EXPECT_THROW(SaveComPorts(Ini()), SettingsWriteError);
+    std::ifstream in(Ini(), std::ios::binary);
+    std::ostringstream after;
+    after << in.rdbuf();
+    EXPECT_EQ(after.str(), before);
+    // A file that was never there is not said to be kept.
+    EXPECT_EQ(SaveFailureText(root_ / "nowhere" / "PCPallix.ini").find("keeps"), std::string::npos);
 }
 
 TEST_F(SettingsTest, ReadWriteBackFillsAMissingKey) {

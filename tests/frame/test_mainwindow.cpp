@@ -193,6 +193,18 @@ TEST_F(MainWindowTest, PasswordGateIsCaseSensitiveAndHoldsForTheRun) {
     EXPECT_EQ(modal_->Pending(), 0u);
 }
 
+TEST_F(MainWindowTest, ASettingsChangeThatCannotBeSavedIsReported) {
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", Folder() / "PCPallixDefaults.ini"));
+    Start();
+    const std::string before = IniFile(Ini()).ReadString("Currency", "Setting", "");
+    ASSERT_EQ(chmod(Ini().c_str(), 0444), 0);
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb")
+        .Expect(ModalKind::ErrorBox, u"PCPallix.ini could not be written. It keeps its previous settings.", IDOK);
+    main_->CurrencyItems[5]->Click();
+    EXPECT_EQ(modal_->Pending(), 0u);
+    EXPECT_EQ(IniFile(Ini()).ReadString("Currency", "Setting", ""), before);
+}
+
 TEST_F(MainWindowTest, NoPasswordSettingUnlocksNothing) {
     Start();
     modal_->Expect(ModalKind::Password, u"", IDOK, u"").Expect(ModalKind::MessageBox, u"Check Password", IDOK);

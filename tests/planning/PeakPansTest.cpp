@@ -259,3 +259,4 @@ TEST_F(SalesTest, ScheduleChangeOverDecidesTheSlot)
 
 }  // namespace
 }  // namespace pallix
+

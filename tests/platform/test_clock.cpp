@@ -116,6 +116,23 @@ TEST_F(ClockTest, FromLocalIsTheInverse) {
     }
 }
 
+TEST_F(ClockTest, FromLocalOfDatesBeyondATimePointSaturates) {
+    ScopedTimeZone tz("UTC", "UTC0");
+    const struct {
+        LocalTime date;
+        TimePoint expected;
+    } cases[] = {
+        {{2147483647, 1, 1, 0, 0, 0, 0, 0}, TimePoint::max()},
+        {{9999, 12, 31, 0, 0, 0, 0, 0}, TimePoint::max()},
+        {{-2147483647 - 1, 1, 1, 0, 0, 0, 0, 0}, TimePoint::min()},
+        {{1, 1, 1, 0, 0, 0, 0, 0}, TimePoint::min()},
+        {{2024, 2147483647, 2147483647, 2147483647, 2147483647, 2147483647, 2147483647, 0}, TimePoint::max()},
+        {{2024, -2147483647 - 1, 1, 0, 0, 0, 0, 0}, TimePoint::min()},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(FromLocal(c.date) == c.expected) << c.date.year << "-" << c.date.month;
+    EXPECT_EQ(FromLocal({2024, 7, 1, 12, 0, 0, 0, 0}), Utc(2024, 7, 1, 12, 0, 0));
+}
+
 TEST_F(ClockTest, DayOfWeek) {
     EXPECT_EQ(DayOfWeek(2000, 1, 1), 6);
     EXPECT_EQ(DayOfWeek(2024, 2, 29), 4);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <stdlib.h>
@@ -225,4 +226,99 @@ TEST_F(CodePageTest, Utf16Files) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++count;
     EXPECT_EQ(count, 1u);
     fs::remove_all(dir);
+}
+
+namespace {
+
+// Every code page the suite's languages use.
+constexpr int kSupportedCodePages[] = {874, 932, 936, 949, 950, 1250, 1251, 1252,
+                                       1253, 1254, 1255, 1256, 1257, 1258};
+
+// Codes of 932 and 950 that duplicate another code of the same character:
+// they read as that character and are written back as its standard code.
+bool IsKnownDuplicate(int codePage) { return codePage == 932 || codePage == 950; }
+
+}  // namespace
+
+TEST_F(CodePageTest, KoreanBytesThatAreNoCharacterNeverReadPastTheInput) {
+    bool lossy = false;
+    const std::u16string wide = ToWide("\xA2\xE8", 949, &lossy);
+    EXPECT_TRUE(lossy);
+    EXPECT_FALSE(wide.empty());
+    EXPECT_LE(wide.size(), 2u);
+    EXPECT_EQ(ToWide("\xA2", 949, &lossy), u"\uFFFD");
+    EXPECT_TRUE(lossy);
+    EXPECT_EQ(ToWide("a\xA2\xE8" "b", 949, &lossy).back(), u'b');
+}
+
+TEST_F(CodePageTest, OtherCodePagesNeverReadPastTheInput) {
+    // Code pages still converted by iconv directly: a bad byte at the end.
+    for (int cp : {54936, 20932, 51949, 20866}) {
+        SCOPED_TRACE(cp);
+        for (const char* bad : {"\x81", "\xA2\xE8", "a\xFF", "\x8E"}) {
+            bool lossy = false;
+            const std::u16string wide = ToWide(bad, cp, &lossy);
+            EXPECT_LE(wide.size(), std::strlen(bad));
+        }
+        bool lossy = false;
+        std::u16string lone = u"a";
+        lone += static_cast<char16_t>(0xD800);
+        EXPECT_EQ(FromWide(lone, cp, &lossy).substr(0, 1), "a");
+        EXPECT_TRUE(lossy);
+    }
+}
+
+TEST_F(CodePageTest, HebrewAndVietnameseKeepTheCharacterBeforeAnUndefinedByte) {
+    bool lossy = true;
+    // 0xD9 is undefined in 1255: the letter before it is kept.
+    EXPECT_EQ(ToWide("\xF9\xD9", 1255, &lossy), u"ש\u00D9");
+    EXPECT_FALSE(lossy);
+    EXPECT_EQ(FromWide(u"ש\u00D9", 1255, &lossy), "\xF9\xD9");
+    EXPECT_FALSE(lossy);
+    // 0xEC in 1258 is a combining acute accent, kept apart from the letter
+    // before it; a letter then an undefined byte keeps the letter.
+    EXPECT_EQ(ToWide("A\xEC", 1258, &lossy), u"A\u0301");
+    EXPECT_FALSE(lossy);
+    EXPECT_EQ(FromWide(u"A\u0301", 1258, &lossy), "A\xEC");
+    EXPECT_EQ(ToWide("a", 1258), u"a");
+    // A Hebrew letter with a point stays two characters.
+    EXPECT_EQ(ToWide("\xF9\xD1", 1255).size(), 2u);
+}
+
+TEST_F(CodePageTest, EveryTwoByteStringRoundTripsInEverySupportedCodePage) {
+    for (int cp : kSupportedCodePages) {
+        SCOPED_TRACE("code page " + std::to_string(cp));
+        int failures = 0;
+        for (int first = 0; first < 256 && failures < 5; ++first) {
+            for (int second = 0; second < 256 && failures < 5; ++second) {
+                const std::string bytes{static_cast<char>(first), static_cast<char>(second)};
+                bool lossy = false;
+                const std::u16string wide = ToWide(bytes, cp, &lossy);
+                ASSERT_LE(wide.size(), 2u);
+                if (lossy) {
+                    EXPECT_NE(wide.find(u'\uFFFD'), std::u16string::npos) << Hex(bytes);
+                    continue;
+                }
+                bool back = true;
+                const std::string again = FromWide(wide, cp, &back);
+                if (back || (again != bytes && !(IsKnownDuplicate(cp) && ToWide(again, cp) == wide))) {
+                    ADD_FAILURE() << Hex(bytes) << "-> " << Hex(again) << (back ? "(lossy)" : "");
+                    ++failures;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(CodePageTest, DuplicateCodesComeBackAsTheStandardCode) {
+    // NEC-selected IBM extensions in 932 duplicate the IBM row: 0xED40 and
+    // 0xFA5C are both U+7E8A; the standard code is the IBM one.
+    bool lossy = true;
+    const std::u16string wide = ToWide("\xED\x40", 932, &lossy);
+    EXPECT_FALSE(lossy);
+    EXPECT_EQ(wide, ToWide("\xFA\x5C", 932));
+    EXPECT_EQ(FromWide(wide, 932), "\xFA\x5C");
+    // A character with no code at all is reported.
+    EXPECT_EQ(FromWide(u"\u0E01", 932, &lossy), "?");
+    EXPECT_TRUE(lossy);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pallix;
@@ -361,4 +362,39 @@ TEST_F(FileSystemTest, TempSibling) {
     Put(a, "partial");
     Put(root_ / "Settings.ini", "x");
     EXPECT_EQ(FindFiles(root_, "*"), (std::vector<std::string>{"Settings.ini"}));
+}
+
+TEST_F(FileSystemTest, StaleTemporaryFilesOfOurWritesAreRemoved) {
+    // A process that has ended: its pid names a dead writer.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(::getpid());
+
+    const struct {
+        std::string name;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {".PCPallix.ini.~pallix-" + dead + "-3-12345", false, true},     // killed save
+        {".PCPallix.ini.~pallix-" + alive + "-4-12345", false, false},   // a save in progress
+        {".PCPallix.ini.~pallix-" + alive + "-5-12345", true, true},     // a day old
+        {".yrqftp.ini.~pallix-partAb12Cd", false, false},                 // a download in progress
+        {".yrqftp.ini.~pallix-partEf34Gh", true, true},                   // one left a day ago
+        {".hidden", true, false},                                          // not ours
+        {"PCPallix.ini", true, false},
+        {".R1_Data.yrq.uncleared-1", true, false},
+    };
+    for (const auto& c : cases) {
+        Put(root_ / c.name, "x");
+        if (c.old) fs::last_write_time(root_ / c.name, fs::file_time_type::clock::now() - std::chrono::hours(30));
+    }
+    fs::create_directories(root_ / (".dir.~pallix-" + dead + "-1-1"));
+    EXPECT_EQ(RemoveStaleTemporaryFiles(root_), 3u);
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(root_ / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::exists(root_ / (".dir.~pallix-" + dead + "-1-1")));
+    EXPECT_EQ(RemoveStaleTemporaryFiles(root_ / "missing"), 0u);
 }

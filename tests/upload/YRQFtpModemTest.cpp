@@ -147,6 +147,20 @@ TEST_F(YRQFtpModemTest, DialUpNoWithAFailingServerStopsAfterThreeCycles) {
     EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
 }
 
+TEST_F(YRQFtpModemTest, CutUploadsEndWithOneAndLeaveNoFileUnderItsRealName) {
+    server_ = std::make_unique<FtpServer>(inst_.ServerRoot(), "Dump");
+    ASSERT_GT(server_->Port(), 0);
+    inst_.Defaults("[Server]\r\nMakerHost=127.0.0.1:" + std::to_string(server_->Port()) + "\r\n[User]\r\nUser=store\r\nPassWord=" +
+                   kPassword + "\r\n");
+    inst_.Settings("[Paths]\r\nRemotePath=/yrqdir/\r\n[DialUpMode]\r\nDialUp=no\r\n");
+    const std::string dump = Bytes(2 * 1024 * 1024, 9);
+    WriteFile(inst_.Outbox() / "R1_Dump.raw", dump);
+    const RunResult run = inst_.Run("YRQFtpModem");
+    EXPECT_EQ(run.exitCode, 1) << "files were not sent";
+    EXPECT_TRUE(ReadFile(inst_.Outbox() / "R1_Dump.raw") == dump);
+    EXPECT_FALSE(fs::exists(inst_.Remote() / "R1_Dump.raw"));
+}
+
 TEST_F(YRQFtpModemTest, CloseRequestWhileDiallingEndsTheDialAndKeepsTheFiles) {
     Answer("5550001\n");
     WriteFile(inst_.Temp() / "delay.txt", "30");

@@ -175,6 +175,27 @@ TEST_F(YRQftpTest, DroppedLinkInTheMiddleOfAFileKeepsIt) {
     EXPECT_NE(log.find("Files Not Transfered 1\r\n"), std::string::npos) << log;
 }
 
+TEST_F(YRQftpTest, CutUploadLeavesNoFileUnderItsRealNameAndTheNextRunSendsItWhole) {
+    const std::string dump = Bytes(3 * 1024 * 1024, 5);
+    WriteFile(inst_.Outbox() / "R1_Dump.raw", dump);
+    {
+        auto cutting = StartServer("Dump");
+        Defaults(cutting->Url());
+        const RunResult run = inst_.Run("YRQftp");
+        EXPECT_EQ(run.exitCode, 0) << "a file not sent is counted, not an error of the run";
+        EXPECT_FALSE(fs::exists(inst_.Remote() / "R1_Dump.raw")) << "a part never stands under the real name";
+        EXPECT_TRUE(fs::exists(inst_.Remote() / ".~part-R1_Dump.raw"));
+    }
+    auto server = StartServer();
+    inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n");
+    const RunResult run = inst_.Run("YRQftp");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(ReadFile(inst_.Remote() / "R1_Dump.raw") == dump);
+    EXPECT_FALSE(fs::exists(inst_.Remote() / "R1_Dump(1).raw"));
+    EXPECT_FALSE(fs::exists(inst_.Remote() / ".~part-R1_Dump.raw")) << "the leftover part was replaced";
+    EXPECT_FALSE(fs::exists(inst_.Outbox() / "R1_Dump.raw"));
+}
+
 TEST_F(YRQftpTest, SentFileThatCannotBeDeletedCountsAsSent) {
     auto server = StartServer();
     Defaults(server->Url());
