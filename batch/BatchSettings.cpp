@@ -46,16 +46,7 @@ CentralFtpLogin ReadCentralFtpLogin(const std::filesystem::path& ownIni, const s
 }
 
 std::string DateTimeText() {
-    const LocalTime t = LocalNow();
-    std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    tm.tm_wday = t.dayOfWeek;
-    tm.tm_isdst = -1;
+    const std::tm tm = ToTm(LocalNow());
     char buf[128];
     // The locale's own short date, whatever its year digits.
 #pragma GCC diagnostic push

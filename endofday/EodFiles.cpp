@@ -136,16 +136,7 @@ TimePoint BusinessTime(TimePoint t)
 
 std::string FormatLocal(TimePoint t, const char* format)
 {
-    const LocalTime l = ToLocal(t);
-    std::tm tm{};
-    tm.tm_year = l.year - 1900;
-    tm.tm_mon = l.month - 1;
-    tm.tm_mday = l.day;
-    tm.tm_hour = l.hour;
-    tm.tm_min = l.minute;
-    tm.tm_sec = l.second;
-    tm.tm_wday = l.dayOfWeek;
-    tm.tm_isdst = -1;
+    std::tm tm = ToTm(ToLocal(t));
     char buf[128];
     // The formats are the fixed ones of this folder's callers.
 #pragma GCC diagnostic push

@@ -30,17 +30,7 @@ std::u16string TrimW(std::u16string_view s)
 
 std::tm TmOf(TimePoint t)
 {
-    const LocalTime l = ToLocal(t);
-    std::tm tm{};
-    tm.tm_year = l.year - 1900;
-    tm.tm_mon = l.month - 1;
-    tm.tm_mday = l.day;
-    tm.tm_hour = l.hour;
-    tm.tm_min = l.minute;
-    tm.tm_sec = l.second;
-    tm.tm_wday = l.dayOfWeek;
-    tm.tm_isdst = -1;
-    return tm;
+    return ToTm(ToLocal(t));
 }
 
 // strftime in the user's locale (LC_TIME from the environment), as UTF-16.

@@ -90,6 +90,19 @@ TimePoint FromLocal(const LocalTime& t) {
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(Seconds(tt) + Millis(static_cast<int>(ms))));
 }
 
+std::tm ToTm(const LocalTime& t) {
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    tm.tm_wday = t.dayOfWeek;
+    tm.tm_isdst = -1;
+    return tm;
+}
+
 int DayOfWeek(int year, int month, int day) {
     // Sakamoto's method on the proleptic Gregorian calendar.
     static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};

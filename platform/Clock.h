@@ -3,6 +3,7 @@
 // another clock. Local time follows the process's time zone (TZ).
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <string>
 
@@ -53,6 +54,8 @@ TimePoint Now();
 LocalTime LocalNow();
 LocalTime ToLocal(TimePoint t);
 TimePoint FromLocal(const LocalTime& t);  // dayOfWeek is ignored
+// The fields of `t` as the C library's broken-down time (DST left to the zone).
+std::tm ToTm(const LocalTime& t);
 TimePoint FromLocal(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 int DayOfWeek(int year, int month, int day);  // 0 = Sunday
 

@@ -14,6 +14,7 @@
 #include "forecast/FrameLinks.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
+#include "planning/forms/CellNumbers.h"
 #include "planning/ProductMixCalc.h"
 #include "planning/ProgrammedPans.h"
 #include "planning/forms/PlanningPage.h"
@@ -31,26 +32,7 @@ constexpr std::u16string_view kKestrinMark = u"B";
 
 // Numbers show as unsigned 16-bit values, as the model's fields are sent.
 std::u16string Number(int16_t value) { return Utf8ToWide(std::to_string(static_cast<uint16_t>(value))); }
-std::u16string Number(long value) { return Utf8ToWide(std::to_string(value)); }
 
-// The integer of a cell text, or `fallback` when the text is none: blanks
-// before it, a sign and decimal digits, within 32 bits.
-long IntOrDefault(std::u16string_view text, long fallback) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == u' ') ++i;
-    std::string digits;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) digits += static_cast<char>(text[i++]);
-    const std::size_t first = digits.size();
-    for (; i < text.size(); ++i) {
-        if (text[i] < u'0' || text[i] > u'9') return fallback;
-        digits += static_cast<char>(text[i]);
-    }
-    if (digits.size() == first) return fallback;
-    errno = 0;
-    const long long value = std::strtoll(digits.c_str(), nullptr, 10);
-    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return fallback;
-    return static_cast<long>(value);
-}
 
 void FocusMainWindow() {
     if (ForecastView* view = Forecast().View()) view->FocusMainWindow();
