@@ -6,6 +6,7 @@
 #include "languages/HebrewTrans.h"
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
+#include "languages/PolandTrans.h"
 #include "languages/ThaiTrans.h"
 
 #include <array>
@@ -52,7 +53,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 20 */ {u"Czech", "CzechTrans", Make<EnglishTrans>},
     /* 21 */ {u"Portuguese Brazil", "PortugueseBrazilTrans", Make<EnglishTrans>},
     /* 22 */ {u"Hungary", "HungaryTrans", Make<EnglishTrans>},
-    /* 23 */ {u"Poland", "PolandTrans", Make<EnglishTrans>},
+    /* 23 */ {u"Poland", "PolandTrans", Make<PolandTrans>},
     /* 24 */ {u"Romania", "RomaniaTrans", Make<EnglishTrans>},
     /* 25 */ {u"Switzerland French", "SwitzerlandTrans", Make<EnglishTrans>},
     /* 26 */ {u"Slovenia", "SloveniaTrans", Make<EnglishTrans>},

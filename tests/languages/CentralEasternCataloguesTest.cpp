@@ -1,0 +1,79 @@
+// The Polish, Romanian, Hungarian, Mongolian, Slovak, Slovenian, Czech,
+// Turkish, Russian and Bulgarian catalogues: the rows their callers join,
+// split, format or write into files, where a slip would show on screen or
+// in a file.
+
+#include "frame/LangTrans.h"
+#include "frame/MessageFormat.h"
+#include "languages/LanguageFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pallix::test {
+namespace {
+
+std::vector<std::u16string> SplitCaptions(std::u16string text) {
+    std::vector<std::u16string> parts;
+    for (std::size_t at; (at = text.find(u"\r\n")) != std::u16string::npos;) {
+        parts.push_back(text.substr(0, at));
+        text.erase(0, at + 2);
+    }
+    if (!text.empty()) parts.push_back(text);
+    return parts;
+}
+
+bool Contains(const std::u16string& text, std::u16string_view what) {
+    return text.find(what) != std::u16string::npos;
+}
+
+// Every line of a help page before its closing empty line.
+using HelpLookup = std::u16string (LangTrans::*)(uint16_t) const;
+std::vector<std::u16string> HelpLines(const LangTrans& lang, HelpLookup page) {
+    std::vector<std::u16string> lines;
+    for (uint16_t n = 0; n < 200; ++n) {
+        std::u16string line = (lang.*page)(n);
+        if (line.empty()) break;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// Pages whose every step stands whole on one line: line N is step N, its
+// number followed by the language's mark.
+void ExpectOneLinePerStep(const LangTrans& lang, std::u16string_view mark) {
+    const HelpLookup pages[] = {&LangTrans::HelpSchedule,        &LangTrans::HelpSelectForecast,
+                                &LangTrans::HelpReviewSales,     &LangTrans::HelpProductSettings,
+                                &LangTrans::HelpProgramPHU,      &LangTrans::HelpUpdateKP};
+    for (HelpLookup page : pages) {
+        const auto lines = HelpLines(lang, page);
+        for (std::size_t n = 1; n < lines.size(); ++n) {
+            const std::u16string number(1, static_cast<char16_t>(u'0' + n));
+            EXPECT_EQ(lines[n].substr(0, 1 + mark.size()), number + std::u16string(mark)) << lines[n].size();
+        }
+    }
+}
+
+TEST(CentralEasternCatalogues, Polish) {
+    const auto lang = CreateLangTrans(23);
+    EXPECT_EQ(lang->Message(415), u"Raport YRQ Status");
+    EXPECT_EQ(lang->DayName(3), u"Sroda");
+    EXPECT_TRUE(Contains(FormatMessage(lang->Message(60), 7, 2), u"produktu #7 w porze dnia 2."));
+    EXPECT_EQ(lang->Message(412), u"Kliknij OK\nWybierz wlasciwy dzien");
+    EXPECT_EQ(lang->Message(413), u"Niewlasciwy dzien");
+    // The report title: three parts five blanks apart, the monitor named alone last.
+    const std::u16string title = lang->Message(12);
+    EXPECT_EQ(title.substr(0, 16), u"YRQ Report:     ");
+    EXPECT_EQ(title.substr(title.size() - 9), u":     YRQ");
+    EXPECT_EQ(lang->HelpUpdateKP(4), u"");
+    EXPECT_EQ(lang->HelpProductSettings(1), lang->HelpProgramPHU(1));
+    ExpectOneLinePerStep(*lang, u". ");
+    EXPECT_EQ(SplitCaptions(lang->Message(105)).back(), u"Wyslij do Kitchen Pallix");
+    // The wizard's checklist carries no step numbers.
+    for (uint16_t row : {277, 279, 280, 281}) EXPECT_FALSE(Contains(lang->Message(row).substr(0, 3), u".")) << row;
+}
+
+}  // namespace
+}  // namespace pallix::test
