@@ -7,6 +7,7 @@
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
 #include "languages/PolandTrans.h"
+#include "languages/RomaniaTrans.h"
 #include "languages/ThaiTrans.h"
 
 #include <array>
@@ -54,7 +55,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 21 */ {u"Portuguese Brazil", "PortugueseBrazilTrans", Make<EnglishTrans>},
     /* 22 */ {u"Hungary", "HungaryTrans", Make<EnglishTrans>},
     /* 23 */ {u"Poland", "PolandTrans", Make<PolandTrans>},
-    /* 24 */ {u"Romania", "RomaniaTrans", Make<EnglishTrans>},
+    /* 24 */ {u"Romania", "RomaniaTrans", Make<RomaniaTrans>},
     /* 25 */ {u"Switzerland French", "SwitzerlandTrans", Make<EnglishTrans>},
     /* 26 */ {u"Slovenia", "SloveniaTrans", Make<EnglishTrans>},
     /* 27 */ {u"Francaise", "FreCan", Make<EnglishTrans>},

@@ -75,5 +75,25 @@ TEST(CentralEasternCatalogues, Polish) {
     for (uint16_t row : {277, 279, 280, 281}) EXPECT_FALSE(Contains(lang->Message(row).substr(0, 3), u".")) << row;
 }
 
+TEST(CentralEasternCatalogues, Romanian) {
+    const auto lang = CreateLangTrans(24);
+    EXPECT_EQ(lang->Message(415), u"Raport stare YRQ");
+    EXPECT_EQ(lang->DayName(3), u"Miercuri");
+    EXPECT_EQ(lang->DayName(5), u"Vineri");
+    EXPECT_TRUE(Contains(FormatMessage(lang->Message(60), 7, 2), u"indexul #7 din segmentul de zi 2."));
+    const std::u16string title = lang->Message(12);
+    EXPECT_EQ(title.substr(0, 16), u"YRQ Report:     ");
+    EXPECT_EQ(title.substr(title.size() - 9), u":     YRQ");
+    // The reprogramming question reads as one sentence for each device.
+    for (uint16_t device : {302, 304, 305}) {
+        const std::u16string line = lang->Message(device);
+        EXPECT_EQ(line.substr(line.size() - 9), u" apasati ") << device;
+    }
+    EXPECT_EQ(lang->Message(303), u"butonul de reprogramare.");
+    EXPECT_EQ(lang->Message(244).substr(0, 3), u" 3.");
+    EXPECT_EQ(SplitCaptions(lang->Message(105))[1], u"Product mix");
+    ExpectOneLinePerStep(*lang, u". ");
+}
+
 }  // namespace
 }  // namespace pallix::test
