@@ -4,6 +4,7 @@
 #include "languages/ChineseSimpTrans.h"
 #include "languages/ChineseTradTrans.h"
 #include "languages/HebrewTrans.h"
+#include "languages/HungaryTrans.h"
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
 #include "languages/PolandTrans.h"
@@ -53,7 +54,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 19 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},
     /* 20 */ {u"Czech", "CzechTrans", Make<EnglishTrans>},
     /* 21 */ {u"Portuguese Brazil", "PortugueseBrazilTrans", Make<EnglishTrans>},
-    /* 22 */ {u"Hungary", "HungaryTrans", Make<EnglishTrans>},
+    /* 22 */ {u"Hungary", "HungaryTrans", Make<HungaryTrans>},
     /* 23 */ {u"Poland", "PolandTrans", Make<PolandTrans>},
     /* 24 */ {u"Romania", "RomaniaTrans", Make<RomaniaTrans>},
     /* 25 */ {u"Switzerland French", "SwitzerlandTrans", Make<EnglishTrans>},

@@ -95,5 +95,21 @@ TEST(CentralEasternCatalogues, Romanian) {
     ExpectOneLinePerStep(*lang, u". ");
 }
 
+TEST(CentralEasternCatalogues, Hungarian) {
+    const auto lang = CreateLangTrans(22);
+    EXPECT_EQ(lang->DayName(1), u"hétfo");
+    EXPECT_EQ(lang->DayName(4), u"csütörtök");
+    EXPECT_EQ(lang->Message(13) + u" " + u"1234", u"# étterem 1234");
+    EXPECT_EQ(lang->Message(324), u" ");
+    EXPECT_EQ(lang->Message(324) + u" Kestrin " + lang->Message(325), u"  Kestrin megfelelo muködése esetén ");
+    EXPECT_EQ(SplitCaptions(lang->Message(105)).back(), u"Küldés a Kitchen Pallixbe");
+    // For the Kestrin the middle line is itself the whole question.
+    EXPECT_EQ(lang->Message(304), u"Biztosan átprogramozza a Kestrint? Ha IGEN, nyomja meg az Átprogramozás gombot.");
+    EXPECT_EQ(lang->Message(305).substr(lang->Message(305).size() - 43), u"Ha IGEN, nyomja meg az Átprogramozás gombot");
+    EXPECT_TRUE(Contains(FormatMessage(lang->Message(60), 7, 2), u"a #7 termékjegyzékre a 2 \nnapszakban"));
+    EXPECT_EQ(lang->HelpUpdateKP(4), u"");
+    ExpectOneLinePerStep(*lang, u". ");
+}
+
 }  // namespace
 }  // namespace pallix::test
