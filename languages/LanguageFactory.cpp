@@ -7,6 +7,7 @@
 #include "languages/HungaryTrans.h"
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
+#include "languages/MongolianTrans.h"
 #include "languages/PolandTrans.h"
 #include "languages/RomaniaTrans.h"
 #include "languages/ThaiTrans.h"
@@ -61,7 +62,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 26 */ {u"Slovenia", "SloveniaTrans", Make<EnglishTrans>},
     /* 27 */ {u"Francaise", "FreCan", Make<EnglishTrans>},
     /* 28 */ {u"Hebrew", "HebrewTrans", Make<HebrewTrans>},
-    /* 29 */ {u"Mongolian", "MongolianTrans", Make<EnglishTrans>},
+    /* 29 */ {u"Mongolian", "MongolianTrans", Make<MongolianTrans>},
 }};
 
 bool Named(int16_t index) { return index >= 0 && index < kLanguageCount; }

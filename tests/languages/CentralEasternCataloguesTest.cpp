@@ -3,6 +3,7 @@
 // split, format or write into files, where a slip would show on screen or
 // in a file.
 
+#include "frame/EnglishTrans.h"
 #include "frame/LangTrans.h"
 #include "frame/MessageFormat.h"
 #include "languages/LanguageFactory.h"
@@ -41,13 +42,14 @@ std::vector<std::u16string> HelpLines(const LangTrans& lang, HelpLookup page) {
     return lines;
 }
 
+const HelpLookup kPages[] = {&LangTrans::HelpSchedule,        &LangTrans::HelpSelectForecast,
+                             &LangTrans::HelpReviewSales,     &LangTrans::HelpProductSettings,
+                             &LangTrans::HelpProgramPHU,      &LangTrans::HelpUpdateKP};
+
 // Pages whose every step stands whole on one line: line N is step N, its
 // number followed by the language's mark.
 void ExpectOneLinePerStep(const LangTrans& lang, std::u16string_view mark) {
-    const HelpLookup pages[] = {&LangTrans::HelpSchedule,        &LangTrans::HelpSelectForecast,
-                                &LangTrans::HelpReviewSales,     &LangTrans::HelpProductSettings,
-                                &LangTrans::HelpProgramPHU,      &LangTrans::HelpUpdateKP};
-    for (HelpLookup page : pages) {
+    for (HelpLookup page : kPages) {
         const auto lines = HelpLines(lang, page);
         for (std::size_t n = 1; n < lines.size(); ++n) {
             const std::u16string number(1, static_cast<char16_t>(u'0' + n));
@@ -109,6 +111,35 @@ TEST(CentralEasternCatalogues, Hungarian) {
     EXPECT_TRUE(Contains(FormatMessage(lang->Message(60), 7, 2), u"a #7 termékjegyzékre a 2 \nnapszakban"));
     EXPECT_EQ(lang->HelpUpdateKP(4), u"");
     ExpectOneLinePerStep(*lang, u". ");
+}
+
+TEST(CentralEasternCatalogues, Mongolian) {
+    const auto lang = CreateLangTrans(29);
+    EXPECT_EQ(lang->DayName(0), u"Ням");
+    EXPECT_EQ(lang->DayName(6), u"Бямба");
+    EXPECT_EQ(lang->Message(0), u"ӨХ 1");
+    EXPECT_EQ(lang->Message(4), u"[Шинэ бүтээгдэхүүний жагсаалт болон Борлуулалт]");
+    EXPECT_EQ(lang->Message(7), u"KP формат");
+    EXPECT_EQ(lang->Message(12), u"тайлан:");
+    EXPECT_EQ(lang->Message(348), u"Холб. портыг шалгаж байна");
+    EXPECT_EQ(lang->Message(406), u"\"гарах\" директорт хандах боломжгүй ");
+    EXPECT_EQ(lang->Message(107), u"&Файл");
+    // The monitor is named by its Mongolian abbreviation, never by its Latin name.
+    for (uint16_t n = 233; n <= 259; ++n) EXPECT_FALSE(Contains(lang->Message(n), u"YRQ")) << n;
+    EXPECT_TRUE(Contains(lang->Message(415), u"ГТХ"));
+    EXPECT_TRUE(Contains(lang->Message(259), u"ГТХ"));
+    // Help lines follow the English page line for line: a step starts
+    // where the English step starts, with the same " 1." number.
+    const EnglishTrans english;
+    for (HelpLookup page : kPages) {
+        const auto ours = HelpLines(*lang, page);
+        const auto theirs = HelpLines(english, page);
+        ASSERT_EQ(ours.size(), theirs.size());
+        for (std::size_t n = 1; n < ours.size(); ++n) {
+            const bool step = theirs[n].substr(0, 2) != u"  ";
+            EXPECT_EQ(ours[n].substr(0, step ? 3 : 2), theirs[n].substr(0, step ? 3 : 2)) << n;
+        }
+    }
 }
 
 }  // namespace
