@@ -10,6 +10,7 @@
 #include "languages/MongolianTrans.h"
 #include "languages/PolandTrans.h"
 #include "languages/RomaniaTrans.h"
+#include "languages/SlovakiaTrans.h"
 #include "languages/ThaiTrans.h"
 
 #include <array>
@@ -48,7 +49,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 12 */ {u"Italiano (Italian)", "ItalianTrans", Make<EnglishTrans>},
     /* 13 */ {u"Portugu\u00eas (Portuguese)", "PortugalTrans", Make<EnglishTrans>},
     /* 14 */ {u"\u0411\u044a\u043b\u0433\u0430\u0440\u0441\u043a\u0438 (Bulgarian)", "BulgarianTrans", Make<EnglishTrans>},
-    /* 15 */ {u"Slovensk\u00fd (Slovak)", "SlovakiaTrans", Make<EnglishTrans>},
+    /* 15 */ {u"Slovensk\u00fd (Slovak)", "SlovakiaTrans", Make<SlovakiaTrans>},
     /* 16 */ {u"T\u00fcrk\u00e7e (Turkish)", "TurkeyTrans", Make<EnglishTrans>},
     /* 17 */ {u"Dansk (Danish)", "DanishTrans", Make<EnglishTrans>},
     /* 18 */ {u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22  (Thai)", "ThaiTrans", Make<ThaiTrans>},

@@ -142,5 +142,31 @@ TEST(CentralEasternCatalogues, Mongolian) {
     }
 }
 
+TEST(CentralEasternCatalogues, Slovak) {
+    const auto lang = CreateLangTrans(15);
+    EXPECT_EQ(lang->DayName(4), u"Štvrtok");
+    EXPECT_EQ(lang->Message(29), u"");
+    EXPECT_EQ(lang->HelpProductSettings(21), u"");
+    EXPECT_FALSE(lang->HelpProductSettings(20).empty());
+    EXPECT_TRUE(Contains(FormatMessage(lang->Message(60), 7, 2), u"výrobku #7 v casti dna 2."));
+    EXPECT_EQ(lang->Message(277) + u" Kestrin" + lang->Message(278), u"Uistite sa, že zariadenie Kestrin je zapnuté");
+    EXPECT_EQ(lang->Message(402), u"Nemožno získat prístup");
+    EXPECT_EQ(lang->Message(245).substr(0, 9), u"        p");
+    for (uint16_t row : {235, 245, 255}) EXPECT_TRUE(Contains(lang->Message(row), u"\u00A0")) << row;
+    // Steps start at the first column; a step runs on in lines set in by
+    // three blanks (two in lines 13 and 15 of the product settings page).
+    for (HelpLookup page : kPages) {
+        const auto lines = HelpLines(*lang, page);
+        for (std::size_t n = 1; n < lines.size(); ++n) {
+            EXPECT_LE(lines[n].size(), 49u) << lines[n].size();
+            const bool step = lines[n][0] >= u'1' && lines[n][0] <= u'6';
+            const bool twoBlanks = page == &LangTrans::HelpProductSettings && (n == 13 || n == 15);
+            if (!step) {
+                EXPECT_EQ(lines[n].find_first_not_of(u' '), twoBlanks ? 2u : 3u) << n;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pallix::test
