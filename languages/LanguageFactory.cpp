@@ -11,6 +11,7 @@
 #include "languages/PolandTrans.h"
 #include "languages/RomaniaTrans.h"
 #include "languages/SlovakiaTrans.h"
+#include "languages/SloveniaTrans.h"
 #include "languages/ThaiTrans.h"
 
 #include <array>
@@ -60,7 +61,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 23 */ {u"Poland", "PolandTrans", Make<PolandTrans>},
     /* 24 */ {u"Romania", "RomaniaTrans", Make<RomaniaTrans>},
     /* 25 */ {u"Switzerland French", "SwitzerlandTrans", Make<EnglishTrans>},
-    /* 26 */ {u"Slovenia", "SloveniaTrans", Make<EnglishTrans>},
+    /* 26 */ {u"Slovenia", "SloveniaTrans", Make<SloveniaTrans>},
     /* 27 */ {u"Francaise", "FreCan", Make<EnglishTrans>},
     /* 28 */ {u"Hebrew", "HebrewTrans", Make<HebrewTrans>},
     /* 29 */ {u"Mongolian", "MongolianTrans", Make<MongolianTrans>},

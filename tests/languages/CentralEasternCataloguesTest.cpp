@@ -168,5 +168,21 @@ TEST(CentralEasternCatalogues, Slovak) {
     }
 }
 
+TEST(CentralEasternCatalogues, Slovenian) {
+    const auto lang = CreateLangTrans(26);
+    EXPECT_EQ(lang->Message(29), u"");
+    EXPECT_EQ(lang->Message(277), u" ");
+    EXPECT_EQ(lang->Message(277) + u" Kestrin" + lang->Message(278), u"  Kestrin mora biti vklopljen");
+    EXPECT_EQ(lang->Message(322) + u" Kestrin " + lang->Message(323), u"Sistem  Kestrin izklopite in ga ponovno vklopite.");
+    EXPECT_EQ(SplitCaptions(lang->Message(105)).back(), u"Pošlji v sistem Kitchen Pallix");
+    EXPECT_EQ(lang->DayName(4), u"Cetrtek");
+    EXPECT_EQ(lang->Message(190), u"POLP./€");
+    EXPECT_EQ(lang->HelpUpdateKP(4), u"");
+    EXPECT_TRUE(Contains(FormatMessage(lang->Message(60), 7, 2), u"izdelka #7 v delu dneva 2."));
+    EXPECT_TRUE(Contains(lang->HelpProductSettings(2), u"XWC"));
+    EXPECT_TRUE(Contains(lang->HelpProductSettings(3), u"XWC"));
+    ExpectOneLinePerStep(*lang, u". ");
+}
+
 }  // namespace
 }  // namespace pallix::test
