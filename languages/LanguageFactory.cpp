@@ -3,6 +3,7 @@
 #include "frame/EnglishTrans.h"
 #include "languages/ChineseSimpTrans.h"
 #include "languages/ChineseTradTrans.h"
+#include "languages/CzechTrans.h"
 #include "languages/HebrewTrans.h"
 #include "languages/HungaryTrans.h"
 #include "languages/JapaneseTrans.h"
@@ -55,7 +56,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 17 */ {u"Dansk (Danish)", "DanishTrans", Make<EnglishTrans>},
     /* 18 */ {u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22  (Thai)", "ThaiTrans", Make<ThaiTrans>},
     /* 19 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},
-    /* 20 */ {u"Czech", "CzechTrans", Make<EnglishTrans>},
+    /* 20 */ {u"Czech", "CzechTrans", Make<CzechTrans>},
     /* 21 */ {u"Portuguese Brazil", "PortugueseBrazilTrans", Make<EnglishTrans>},
     /* 22 */ {u"Hungary", "HungaryTrans", Make<HungaryTrans>},
     /* 23 */ {u"Poland", "PolandTrans", Make<PolandTrans>},

@@ -184,5 +184,24 @@ TEST(CentralEasternCatalogues, Slovenian) {
     ExpectOneLinePerStep(*lang, u". ");
 }
 
+TEST(CentralEasternCatalogues, Czech) {
+    const auto lang = CreateLangTrans(20);
+    EXPECT_EQ(lang->DayName(0), u"Nedele");
+    EXPECT_EQ(lang->DayName(2), u"Úterý");
+    EXPECT_EQ(lang->DayName(4), u"Ctvrtek");
+    EXPECT_TRUE(Contains(FormatMessage(lang->Message(60), 7, 2), u"index #7 v\u00A0cásti dne 2."));
+    EXPECT_EQ(lang->Message(322), u" ");
+    EXPECT_EQ(SplitCaptions(lang->Message(105)).back(), u"Odeslat do systému Kitchen Pallix");
+    EXPECT_EQ(lang->Message(301) + u"\n" + lang->Message(304) + u"\n" + lang->Message(303),
+              u"Opravdu chcete znovu naprogramovat zarízení \n"
+              u"Opravdu chcete znovu naprogramovat zarízení Kestrin Pokud ANO\n"
+              u"stisknete tlacítko Znovu naprogramovat.");
+    EXPECT_EQ(lang->Message(305).substr(lang->Message(305).size() - 9), u"pokud ANO");
+    EXPECT_EQ(lang->Message(406), u"Prístup k\u00A0adresári OUT odchozích položek odepren \n");
+    EXPECT_EQ(lang->Message(95).back(), u'\n');
+    EXPECT_EQ(lang->HelpUpdateKP(4), u"");
+    ExpectOneLinePerStep(*lang, u". ");
+}
+
 }  // namespace
 }  // namespace pallix::test
