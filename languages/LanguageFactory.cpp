@@ -14,6 +14,7 @@
 #include "languages/SlovakiaTrans.h"
 #include "languages/SloveniaTrans.h"
 #include "languages/ThaiTrans.h"
+#include "languages/TurkeyTrans.h"
 
 #include <array>
 
@@ -52,7 +53,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 13 */ {u"Portugu\u00eas (Portuguese)", "PortugalTrans", Make<EnglishTrans>},
     /* 14 */ {u"\u0411\u044a\u043b\u0433\u0430\u0440\u0441\u043a\u0438 (Bulgarian)", "BulgarianTrans", Make<EnglishTrans>},
     /* 15 */ {u"Slovensk\u00fd (Slovak)", "SlovakiaTrans", Make<SlovakiaTrans>},
-    /* 16 */ {u"T\u00fcrk\u00e7e (Turkish)", "TurkeyTrans", Make<EnglishTrans>},
+    /* 16 */ {u"T\u00fcrk\u00e7e (Turkish)", "TurkeyTrans", Make<TurkeyTrans>},
     /* 17 */ {u"Dansk (Danish)", "DanishTrans", Make<EnglishTrans>},
     /* 18 */ {u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22  (Thai)", "ThaiTrans", Make<ThaiTrans>},
     /* 19 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},

@@ -203,5 +203,30 @@ TEST(CentralEasternCatalogues, Czech) {
     ExpectOneLinePerStep(*lang, u". ");
 }
 
+TEST(CentralEasternCatalogues, Turkish) {
+    const auto lang = CreateLangTrans(16);
+    EXPECT_EQ(lang->DayName(1), u"Pztesi");
+    EXPECT_EQ(lang->DayName(3), u"Çarşamba");
+    EXPECT_EQ(lang->DayName(6), u"Ctesi");
+    EXPECT_EQ(lang->HelpReviewSales(0), u"Satisl.Incl.");
+    EXPECT_EQ(lang->HelpReviewSales(5), u"");
+    EXPECT_EQ(lang->Message(278), u" ");
+    EXPECT_EQ(lang->Message(324), u" ");
+    EXPECT_EQ(SplitCaptions(lang->Message(105)).back(), u"Kitchen Pallix'a Gönder");
+    EXPECT_EQ(lang->Message(301) + u"\n" + lang->Message(304) + u"\n" + lang->Message(303),
+              u"Are you sure you want to reprogram\nthe Kestrin if YES\npress the Reprogram Button.");
+    EXPECT_TRUE(Contains(FormatMessage(lang->Message(60), 7, 2), u"#7 için\nGündüz 2 içinde"));
+    // Steps follow their number and full stop directly; the help pages hold
+    // only letters Western European systems share, the messages the whole alphabet.
+    ExpectOneLinePerStep(*lang, u".");
+    for (HelpLookup page : kPages) {
+        for (const auto& line : HelpLines(*lang, page)) {
+            EXPECT_EQ(line.find_first_of(u"ğıİşĞŞ"), std::u16string::npos) << line.size();
+            EXPECT_NE(line.substr(0, 3).back(), u' ');
+        }
+    }
+    EXPECT_TRUE(Contains(lang->Message(27), u"ı"));
+}
+
 }  // namespace
 }  // namespace pallix::test
