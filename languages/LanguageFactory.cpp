@@ -11,6 +11,7 @@
 #include "languages/MongolianTrans.h"
 #include "languages/PolandTrans.h"
 #include "languages/RomaniaTrans.h"
+#include "languages/RussianTrans.h"
 #include "languages/SlovakiaTrans.h"
 #include "languages/SloveniaTrans.h"
 #include "languages/ThaiTrans.h"
@@ -45,7 +46,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /*  5 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},
     /*  6 */ {u"svenska (Swedish)", "SwedenTrans", Make<EnglishTrans>},
     /*  7 */ {u"Norway", "NorwayTrans", Make<EnglishTrans>},
-    /*  8 */ {u"\u0420\u0443\u0441\u0441\u043a\u0438\u0439 \u044f\u0437\u044b\u043a (Russian)", "RussianTrans", Make<EnglishTrans>},
+    /*  8 */ {u"\u0420\u0443\u0441\u0441\u043a\u0438\u0439 \u044f\u0437\u044b\u043a (Russian)", "RussianTrans", Make<RussianTrans>},
     /*  9 */ {u"\ud55c\uad6d\uc778 (Korean)", "KoreanTrans", Make<KoreanTrans>},
     /* 10 */ {u"\u4e2d\u6587\uff08\u7e41\u9ad4)", "ChineseTradTrans", Make<ChineseTradTrans>},
     /* 11 */ {u"\u4e2d\u6587\uff08\u7b80\u4f53)", "ChineseSimpTrans", Make<ChineseSimpTrans>},

@@ -228,5 +228,30 @@ TEST(CentralEasternCatalogues, Turkish) {
     EXPECT_TRUE(Contains(lang->Message(27), u"ı"));
 }
 
+TEST(CentralEasternCatalogues, Russian) {
+    const auto lang = CreateLangTrans(8);
+    EXPECT_EQ(lang->Message(0), u"Day Part 1");
+    EXPECT_EQ(lang->Message(15), u"Date:");
+    EXPECT_EQ(lang->Message(16), u"Продажа блюд");
+    const std::u16string limit = FormatMessage(lang->Message(60), 5, 2);
+    EXPECT_EQ(limit.find(u'\n'), std::u16string::npos);
+    EXPECT_TRUE(Contains(limit, u"#5 по времени суток 2."));
+    EXPECT_EQ(lang->Message(228) + u"9", u"Попытка установить номер порта связи 9");
+    EXPECT_EQ(lang->Message(77).substr(0, lang->Message(77).size() - 1) + u"\n3,5." + lang->Message(79),
+              u"Очистка удалит продукты в следующих позициях -\n3,5.\nПродолжить?");
+    EXPECT_EQ(lang->Message(348) + u" : 1", u"Ход задачи : 1");
+    EXPECT_EQ(lang->DayName(0), u"Воскресенье");
+    EXPECT_EQ(lang->DayName(6), u"Суббота");
+    EXPECT_EQ(lang->HelpProductSettings(10), u"");
+    EXPECT_EQ(lang->HelpUpdateKP(4), u"");
+    EXPECT_EQ(lang->HelpProductSettings(1), lang->HelpProgramPHU(1));
+    // No yo, and only ASCII punctuation.
+    for (uint16_t n = 0; n < 416; ++n) {
+        for (char16_t c : lang->Message(n)) {
+            EXPECT_TRUE(c < 0x80 || (c >= u'А' && c <= u'я')) << n;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pallix::test
