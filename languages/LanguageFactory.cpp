@@ -1,6 +1,7 @@
 #include "languages/LanguageFactory.h"
 
 #include "frame/EnglishTrans.h"
+#include "languages/BulgarianTrans.h"
 #include "languages/ChineseSimpTrans.h"
 #include "languages/ChineseTradTrans.h"
 #include "languages/CzechTrans.h"
@@ -52,7 +53,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 11 */ {u"\u4e2d\u6587\uff08\u7b80\u4f53)", "ChineseSimpTrans", Make<ChineseSimpTrans>},
     /* 12 */ {u"Italiano (Italian)", "ItalianTrans", Make<EnglishTrans>},
     /* 13 */ {u"Portugu\u00eas (Portuguese)", "PortugalTrans", Make<EnglishTrans>},
-    /* 14 */ {u"\u0411\u044a\u043b\u0433\u0430\u0440\u0441\u043a\u0438 (Bulgarian)", "BulgarianTrans", Make<EnglishTrans>},
+    /* 14 */ {u"\u0411\u044a\u043b\u0433\u0430\u0440\u0441\u043a\u0438 (Bulgarian)", "BulgarianTrans", Make<BulgarianTrans>},
     /* 15 */ {u"Slovensk\u00fd (Slovak)", "SlovakiaTrans", Make<SlovakiaTrans>},
     /* 16 */ {u"T\u00fcrk\u00e7e (Turkish)", "TurkeyTrans", Make<TurkeyTrans>},
     /* 17 */ {u"Dansk (Danish)", "DanishTrans", Make<EnglishTrans>},

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,30 @@ TEST(CentralEasternCatalogues, Russian) {
         for (char16_t c : lang->Message(n)) {
             EXPECT_TRUE(c < 0x80 || (c >= u'А' && c <= u'я')) << n;
         }
+    }
+}
+
+TEST(CentralEasternCatalogues, Bulgarian) {
+    const auto lang = CreateLangTrans(14);
+    EXPECT_EQ(lang->Message(0), u"Част ден 1");
+    EXPECT_EQ(lang->Message(13), u"Рест. #");
+    EXPECT_EQ(lang->Message(16), u"Product Mix (Продуктов микс)");
+    const std::u16string limit = FormatMessage(lang->Message(60), 5, 2);
+    EXPECT_EQ(std::count(limit.begin(), limit.end(), u'\n'), 3);
+    EXPECT_TRUE(Contains(limit, u"\nразрешен за продуктов индекс #5 в част на деня 2. Общият\n"));
+    EXPECT_EQ(SplitCaptions(lang->Message(105)).back(), u"Изпращане към Kitchen Pallix");
+    EXPECT_TRUE(Contains(lang->Message(98), u"F3 - Продуктов микс"));
+    EXPECT_TRUE(Contains(lang->Message(98), u"F5 - Настройки на продукта"));
+    EXPECT_EQ(lang->DayName(0), u"Неделя");
+    EXPECT_EQ(lang->DayName(4), u"Четвъртък");
+    // The help pages read in Cyrillic on any host.
+    EXPECT_EQ(lang->HelpProgramPHU(0), u"PHU програма");
+    EXPECT_EQ(lang->HelpProductSettings(23), u"   ТРЯБВА да имат минимум от два тигана.");
+    EXPECT_EQ(lang->HelpProductSettings(24), u"");
+    EXPECT_EQ(lang->HelpUpdateKP(8), u"");
+    for (uint16_t line = 1; line <= 4; ++line) EXPECT_EQ(lang->HelpProductSettings(line), lang->HelpProgramPHU(line));
+    for (HelpLookup page : kPages) {
+        for (const auto& line : HelpLines(*lang, page)) EXPECT_LE(line.size(), 54u);
     }
 }
 
