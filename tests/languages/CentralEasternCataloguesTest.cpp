@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace pallix::test {
@@ -56,6 +57,34 @@ void ExpectOneLinePerStep(const LangTrans& lang, std::u16string_view mark) {
             const std::u16string number(1, static_cast<char16_t>(u'0' + n));
             EXPECT_EQ(lines[n].substr(0, 1 + mark.size()), number + std::u16string(mark)) << lines[n].size();
         }
+    }
+}
+
+// Language indexes of Polish, Romanian, Hungarian, Mongolian, Slovak,
+// Slovenian, Czech, Turkish, Russian and Bulgarian.
+constexpr int16_t kIndexes[] = {23, 24, 22, 29, 15, 26, 20, 16, 8, 14};
+
+TEST(CentralEasternCatalogues, EachIndexServesItsOwnLanguage) {
+    for (int16_t index : kIndexes) {
+        const auto lang = CreateLangTrans(index);
+        EXPECT_NE(typeid(*lang), typeid(EnglishTrans)) << index;
+        EXPECT_NE(lang->Message(105), EnglishTrans().Message(105)) << index;
+    }
+}
+
+// The end-of-day advice tells the way to the password prompt, never the
+// password (it is a setting of the installation now).
+TEST(CentralEasternCatalogues, NoTextGivesTheInstallationPassword) {
+    for (int16_t index : kIndexes) {
+        const auto lang = CreateLangTrans(index);
+        for (uint16_t n = 0; n < 416; ++n) {
+            std::u16string text = lang->Message(n);
+            for (char16_t& c : text) {
+                if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+            }
+            EXPECT_FALSE(Contains(text, u"quorb")) << index << " message " << n;
+        }
+        EXPECT_FALSE(lang->Message(246).empty()) << index;
     }
 }
 
