@@ -115,7 +115,7 @@ constexpr NumberedText kMessages[] = {
     {94, u"A POS-fájl már létezik. Felülírja?"},
     {95, u"PC Pallix\n"},
     {96, u"Szerzoi jog"},
-    {97, u"QMK. All rights reserved."},
+    {97, u"QMK. Minden jog fenntartva."},
     {98, u"Nyomja meg: F2 - Menedzser beosztása\nNyomja meg: F3 - Terméksor\nNyomja meg: F4 - Félórás eladás\nNyomja meg: F5 - Termékbeállítások\nNyomja meg: F6 - PHU, program\nNyomja meg: F7 - Küldés a Kitchen Pallixbe"},
     {99, u"A Kitchen Pallix formátumának lekérése\nés megjelenítése a PC Pallixban."},
     {100, u"A PC Pallix formátumának elküldése\na Kitchen Pallixnek."},

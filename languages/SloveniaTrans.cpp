@@ -115,7 +115,7 @@ constexpr NumberedText kMessages[] = {
     {94, u"Datoteka POS že obstaja. Ali jo želite prepisati?"},
     {95, u"PC Pallix\n"},
     {96, u"Avtorske pravice"},
-    {97, u"QMK. All rights reserved."},
+    {97, u"QMK. Vse pravice pridržane."},
     {98, u"Pritisnite F2 - Razpored vodje\nPritisnite F3 - Nabor izdelkov\nPritisnite F4 - Polurna prodaja\nPritisnite F5 - Nastavitve izdelkov\nPritisnite F6 - Programiranje PHU-ja\nPritisnite F7 - Pošlji v sistem Kitchen Pallix"},
     {99, u"Prenese obliko iz sistema Kitchen Pallix\nin jo prikaže v PC Pallix."},
     {100, u"Pošlje obliko iz PC Pallix\nv sistem Kitchen Pallix."},

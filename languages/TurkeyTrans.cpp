@@ -116,7 +116,7 @@ constexpr NumberedText kMessages[] = {
     {94, u"POS dosyası zaten var. Üzerine yazılsın mı?"},
     {95, u"PC Pallix\n"},
     {96, u"Telif Hakkı"},
-    {97, u"QMK. All rights reserved."},
+    {97, u"QMK. Tüm hakları saklıdır."},
     {98, u"F2 - Müdürün Programı\nF3 - Ürün Karması\nF4 - Yarım Saatlik Satış\nF5 - Ürün Ayarları\nF6 - Program PHU\nF7 - Kitchen Pallix'a Gönder"},
     {99, u"Kitchen Pallix formatını al ve\nPC Pallix'ta göster."},
     {100, u"Pallix programının formatını\nMutfak Pallix cihazına gönder."},
