@@ -151,6 +151,8 @@ TEST(CentralEasternCatalogues, Mongolian) {
     EXPECT_EQ(lang->Message(4), u"[Шинэ бүтээгдэхүүний жагсаалт болон Борлуулалт]");
     EXPECT_EQ(lang->Message(7), u"KP формат");
     EXPECT_EQ(lang->Message(12), u"тайлан:");
+    // The product index comes first, the day part second.
+    EXPECT_TRUE(Contains(FormatMessage(lang->Message(60), 7, 2), u"#7 бүтээгдэхүүний индексийн\n2-р өдрийн хэсэгт"));
     EXPECT_EQ(lang->Message(348), u"Холб. портыг шалгаж байна");
     EXPECT_EQ(lang->Message(406), u"\"гарах\" директорт хандах боломжгүй ");
     EXPECT_EQ(lang->Message(107), u"&Файл");
