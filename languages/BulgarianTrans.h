@@ -1,0 +1,13 @@
+#pragma once
+// Bulgarian (language index 14).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class BulgarianTrans : public NumberedCatalogue {
+public:
+    BulgarianTrans();
+};
+
+}  // namespace pallix

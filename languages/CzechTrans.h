@@ -1,0 +1,13 @@
+#pragma once
+// Czech (language index 20).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class CzechTrans : public NumberedCatalogue {
+public:
+    CzechTrans();
+};
+
+}  // namespace pallix

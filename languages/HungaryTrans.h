@@ -1,0 +1,13 @@
+#pragma once
+// Hungarian (language index 22).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class HungaryTrans : public NumberedCatalogue {
+public:
+    HungaryTrans();
+};
+
+}  // namespace pallix

@@ -1,0 +1,13 @@
+#pragma once
+// Mongolian (language index 29).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class MongolianTrans : public NumberedCatalogue {
+public:
+    MongolianTrans();
+};
+
+}  // namespace pallix

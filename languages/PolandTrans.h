@@ -1,0 +1,13 @@
+#pragma once
+// Polish (language index 23).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class PolandTrans : public NumberedCatalogue {
+public:
+    PolandTrans();
+};
+
+}  // namespace pallix

@@ -1,0 +1,13 @@
+#pragma once
+// Romanian (language index 24).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class RomaniaTrans : public NumberedCatalogue {
+public:
+    RomaniaTrans();
+};
+
+}  // namespace pallix

@@ -1,0 +1,13 @@
+#pragma once
+// Russian (language index 8).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class RussianTrans : public NumberedCatalogue {
+public:
+    RussianTrans();
+};
+
+}  // namespace pallix

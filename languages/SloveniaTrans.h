@@ -1,0 +1,13 @@
+#pragma once
+// Slovenian (language index 26).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class SloveniaTrans : public NumberedCatalogue {
+public:
+    SloveniaTrans();
+};
+
+}  // namespace pallix
