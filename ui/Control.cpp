@@ -173,6 +173,10 @@ void Control::SetHint(std::u16string_view hint) { widget_->setToolTip(ToQ(hint))
 void Control::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
 bool Control::Focused() const { return widget_->hasFocus(); }
 void Control::BringToFront() { widget_->raise(); }
+bool Control::TabStop() const { return (widget_->focusPolicy() & Qt::TabFocus) != 0; }
+void Control::SetTabStop(bool tabStop) {
+    widget_->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
 void Control::Repaint() { widget_->repaint(); }
 
 QFont WithFontSpec(QFont font, const FontSpec& style) {

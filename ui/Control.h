@@ -100,6 +100,9 @@ public:
     void SetFocus();
     bool Focused() const;
     void BringToFront();
+    // Whether Tab and Shift+Tab stop at the control (a click still focuses it).
+    bool TabStop() const;
+    void SetTabStop(bool tabStop);
 
     void SetFont(const FontSpec& font);
     void SetFontSize(double points);
