@@ -147,7 +147,8 @@ int RunProgram(Application& application) {
     TNameForecastDlg nameForecastDlg;
     TLP2Address lp2Address;
     THotAirWarmerForm hotAirWarmerForm;
-    (hotAirWarmerForm.Celsius() ? form1.Celsius1 : form1.Fahrenheit1).SetChecked(true);
+    (hotAirWarmerForm.Celsius ? form1.Celsius1 : form1.Fahrenheit1).SetChecked(true);
+    productMix.SetWarmerDialog(&hotAirWarmerForm);
 
     NamesAndMixPage namesAndMixPage(newMixSales);
     DataTransferPage dataTransferPage(dataTransfer);

@@ -19,10 +19,3 @@ void Dialog(Form& form, pallix::Button& close, std::u16string_view caption) {
 TForm11::TForm11() { Dialog(*this, CloseBtn, u"Edit Manager Names"); }
 
 TEdOpenCloseTimes::TEdOpenCloseTimes() { Dialog(*this, CloseBtn, u"Edit Store Hours"); }
-
-THotAirWarmerForm::THotAirWarmerForm() {
-    SetCaption(u"Warmer Type");
-    SetBorderStyle(BorderStyle::Dialog);
-    SetClientSize(480, 360);
-    celsius_ = IniFile(SettingsFilePath()).ReadInt("Temperature", "Setting", 0) != 0;
-}

@@ -3,6 +3,7 @@
 // warmer profile editor. Their editing comes with the planning screens; for
 // now they carry their names, captions and the calls the main window makes.
 
+#include "planning/forms/HotAirWarmer.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 
@@ -23,15 +24,4 @@ public:
 
 private:
     bool twelveHour_ = true;
-};
-
-// "Warmer Type": reads [Temperature] Setting itself at start.
-class THotAirWarmerForm : public pallix::Form {
-public:
-    THotAirWarmerForm();
-    bool SetCelsius(bool celsius) { return celsius_ = celsius; }
-    bool Celsius() const { return celsius_; }
-
-private:
-    bool celsius_ = false;
 };
