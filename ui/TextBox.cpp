@@ -29,7 +29,10 @@ private:
 TextBox::TextBox(Parent parent) : Control(new QTextEdit(parent.Widget())), box_(static_cast<QTextEdit*>(Widget())) {
     box_->setReadOnly(true);
     box_->setTextInteractionFlags(Qt::NoTextInteraction);
-    box_->setLineWrapMode(QTextEdit::NoWrap);
+    // The text takes the box's width (so that centring means the box's
+    // centre) but never wraps.
+    box_->setLineWrapMode(QTextEdit::WidgetWidth);
+    box_->setWordWrapMode(QTextOption::NoWrap);
     box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box_->setContextMenuPolicy(Qt::NoContextMenu);
