@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 
 #include "forecast/ForecastModel.h"
@@ -332,6 +333,8 @@ void TForm5::ShowProductList() {
     }
     ListBox1.AddItem(u"-none-");
     listProducts_.push_back(kEmpty);
+    // Tall enough for ten entries; a longer list scrolls.
+    ListBox1.SetHeight(std::min(ListBox1.Count(), 10) * 17 + 6);
     ListBox1.Show();
     PHUType.Hide();
     SetCellTabStops(false);

@@ -124,6 +124,10 @@ TEST_F(WarmerPageTest, ListShowsOnlyTheProductsOfThePhuType) {
     Key(24, VK_RETURN);
     ASSERT_TRUE(P().ListBox1.Visible());
     EXPECT_EQ(P().ListBox1.Items(), (Lines{u"FRIES", u"CHIX", u"-none-"}));
+    // Placed over the cell, a third of the cell's height down, as wide as it.
+    EXPECT_EQ(P().ListBox1.Left(), 26);
+    EXPECT_EQ(P().ListBox1.Top(), 228 + 50 / 3);
+    EXPECT_EQ(P().ListBox1.Width(), 55);
     EXPECT_FALSE(P().PanCells[0]->TabStop());
     Key(24, VK_ESCAPE);
     EXPECT_FALSE(P().ListBox1.Visible());
@@ -131,6 +135,11 @@ TEST_F(WarmerPageTest, ListShowsOnlyTheProductsOfThePhuType) {
     ShowDayPart(0);  // no Merco product in day part 1
     P().CellClick(24);
     EXPECT_EQ(P().ListBox1.Items(), (Lines{u"-none-"}));
+    // Where the list would reach below the page it opens at the page's corner.
+    P().SetClientSize(792, 300);
+    P().CellClick(71);
+    EXPECT_EQ(P().ListBox1.Left(), 0);
+    EXPECT_EQ(P().ListBox1.Top(), 0);
 }
 
 TEST_F(WarmerPageTest, ArrowsWalkTheSlotsAndWrap) {
