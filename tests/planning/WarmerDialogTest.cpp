@@ -192,8 +192,11 @@ TEST_F(WarmerDialogTest, PercentTurboAndPhaseTimeRules) {
     Press(0);  // hold time 10
     Enter(D().LabeledEdit2, u"45");
     EXPECT_EQ(D().LabeledEdit2.Text(), u"45");
-    D().LabeledEdit2.Field.DoubleClick();
+    D().LabeledEdit2.Field.OnExit();  // leaving the field
     EXPECT_EQ(D().LabeledEdit2.Text(), u"40");
+    Enter(D().LabeledEdit4, u"45");
+    D().LabeledEdit4.Field.DoubleClick();
+    EXPECT_EQ(D().LabeledEdit4.Text(), u"40");
     Enter(D().LabeledEdit3, u"60");
     EXPECT_EQ(D().LabeledEdit3.Text(), u"50");
     Enter(D().LabeledEdit8, u"3");

@@ -150,6 +150,23 @@ TEST_F(WarmerPageTest, ArrowsWalkTheSlotsAndWrap) {
     EXPECT_EQ(P().CurrentCell, 71);
     Key(70, VK_RIGHT);
     EXPECT_EQ(P().CurrentCell, 71);
+
+    // F2 to F7 close the list and leave the page; with Shift they do nothing.
+    std::vector<uint16_t> pages;
+    P().selectTabByKey = [&](uint16_t key) { pages.push_back(key); };
+    Key(5, VK_RETURN);
+    ASSERT_TRUE(P().ListBox1.Visible());
+    P().ListBox1.SendKeyDown(VK_F4, ssShift);
+    EXPECT_TRUE(pages.empty());
+    EXPECT_TRUE(P().ListBox1.Visible());
+    P().ListBox1.SendKeyDown(VK_F4);
+    EXPECT_EQ(pages, std::vector<uint16_t>{VK_F4});
+    EXPECT_FALSE(P().ListBox1.Visible());
+    // Up and Down close the list and keep the cell.
+    Key(5, VK_RETURN);
+    Key(5, VK_DOWN);
+    EXPECT_FALSE(P().ListBox1.Visible());
+    EXPECT_EQ(P().CurrentCell, 5);
 }
 
 TEST_F(WarmerPageTest, ListKeysMoveTheHighlightOnlyEnterAndClickStore) {
