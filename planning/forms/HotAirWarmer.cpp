@@ -102,7 +102,7 @@ THotAirWarmerForm::THotAirWarmerForm() {
     hotWarmerSelect.SetTabs(tabs);
 
     SetWidth(kNarrow);
-    CenterOnScreen();
+    CenterOnScreen();  // the page centres it on the main window when it opens it
     SetEnabled(false);
     Hide();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The planning dialogs created at start: manager names, store hours and the
-// warmer profile editor. Their editing comes with the planning screens; for
-// now they carry their names, captions and the calls the main window makes.
+// The planning dialogs created at start: manager names and store hours
+// (their editing comes with the planning screens; for now they carry their
+// names, captions and the calls the main window makes) and the warmer
+// profile editor (HotAirWarmer.h).
 
 #include "planning/forms/HotAirWarmer.h"
 #include "ui/Controls.h"

@@ -746,6 +746,11 @@ void TProductMix::WarmerColumnPress(int gridDayPart, int x) {
     dialog.SetEnabled(true);
     dialog.Show();
     dialog.SetWidth(396);
+    // Centred on the main window the page stands in.
+    const QWidget* main = Window()->window();
+    const QRect frame = main->frameGeometry();
+    dialog.SetLeft(frame.x() + (frame.width() - dialog.Width()) / 2);
+    dialog.SetTop(frame.y() + (frame.height() - dialog.Height()) / 2);
 }
 
 void TProductMix::GridMouseDown(int gridDayPart, int x) {
