@@ -20,8 +20,10 @@ std::int16_t PlanningServices::GetWarmerType(int phu) const
 
 void PlanningServices::SetWarmerType(int phu, std::int16_t type)
 {
+    // A type the four names do not cover (read from a damaged format file)
+    // is kept as the first type.
     if (phu >= 0 && phu < 9)
-        warmerTypes_[static_cast<std::size_t>(phu)] = type;
+        warmerTypes_[static_cast<std::size_t>(phu)] = (type >= 0 && type <= 3) ? type : std::int16_t{0};
 }
 
 namespace {

@@ -27,7 +27,8 @@ public:
     virtual std::string FormatMinutes(int minutes, bool twelveHour) const;
 
     // Program PHU page: warmer type index (0 "Duke/PC PHU", 1 "Duke IRHS",
-    // 2 "Merco", 3 "PC Dual Temp") of PHU 0..8; no range check on the value.
+    // 2 "Merco", 3 "PC Dual Temp") of PHU 0..8; a type outside 0..3 is
+    // stored as 0.
     virtual std::int16_t GetWarmerType(int phu) const;
     virtual void SetWarmerType(int phu, std::int16_t type);
 

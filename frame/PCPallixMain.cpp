@@ -153,7 +153,8 @@ int RunProgram(Application& application) {
     THotAirWarmerForm hotAirWarmerForm;
     TKPUpdate kpUpdate(dataTransfer.SerialComm());
     TCommDiagnostics commDiagnostics;
-    (hotAirWarmerForm.Celsius() ? form1.Celsius1 : form1.Fahrenheit1).SetChecked(true);
+    (hotAirWarmerForm.Celsius ? form1.Celsius1 : form1.Fahrenheit1).SetChecked(true);
+    productMix.SetWarmerDialog(&hotAirWarmerForm);
 
     NamesAndMixPage namesAndMixPage(newMixSales);
     DataTransferPage dataTransferPage(dataTransfer);

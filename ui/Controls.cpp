@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QTabBar>
 
@@ -158,9 +159,26 @@ void Button::Click() {
 
 // ---- Edit
 
+namespace {
+// A double click in an edit becomes its OnDblClick (the edit still selects
+// the word under the mouse).
+class EditDblClickFilter : public QObject {
+public:
+    EditDblClickFilter(Edit& edit, QObject* parent) : QObject(parent), edit_(edit) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick) edit_.DoubleClick();
+        return false;
+    }
+
+private:
+    Edit& edit_;
+};
+}  // namespace
+
 Edit::Edit(Parent parent, std::u16string_view text)
     : Control(new QLineEdit(ToQ(text), parent.Widget())), edit_(static_cast<QLineEdit*>(Widget())) {
     QObject::connect(edit_, &QLineEdit::textChanged, [this] { RunHandler(OnChange); });
+    edit_->installEventFilter(new EditDblClickFilter(*this, edit_));
 }
 
 std::u16string Edit::Text() const { return FromQ(edit_->text()); }
@@ -174,6 +192,14 @@ void Edit::SetAlignment(Alignment alignment) {
                         : alignment == Alignment::Right ? (Qt::AlignRight | Qt::AlignVCenter)
                                                         : (Qt::AlignLeft | Qt::AlignVCenter));
 }
+void Edit::SetDigitsOnly(bool digitsOnly) {
+    if (!digitsOnly) {
+        edit_->setValidator(nullptr);
+        return;
+    }
+    edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
+}
+void Edit::DoubleClick() { RunHandler(OnDblClick); }
 
 // ---- Memo
 

@@ -73,8 +73,14 @@ public:
     void SetPasswordChar(char16_t mask);  // 0: plain text
     void SetAlignment(Alignment alignment);
     void SelectAll();
+    // Only the digits 0 to 9 can be typed or pasted.
+    void SetDigitsOnly(bool digitsOnly);
     // Runs on every change of the text, by the user or by SetText.
     NotifyEvent OnChange;
+    // Runs on a double click in the edit.
+    NotifyEvent OnDblClick;
+    // Runs OnDblClick as a double click does.
+    void DoubleClick();
 
 private:
     QLineEdit* edit_;

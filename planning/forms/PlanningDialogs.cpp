@@ -377,13 +377,3 @@ void TEdOpenCloseTimes::Leave() {
         Hide();
     if (returnToPage) returnToPage();
 }
-
-// ---------------------------------------------------------------------------
-// Warmer profiles
-
-THotAirWarmerForm::THotAirWarmerForm() {
-    SetCaption(u"Warmer Type");
-    SetBorderStyle(BorderStyle::Dialog);
-    SetClientSize(480, 360);
-    celsius_ = IniFile(SettingsFilePath()).ReadInt("Temperature", "Setting", 0) != 0;
-}

@@ -1,12 +1,13 @@
 #pragma once
 // The planning dialogs created at start: manager names, store hours and the
-// warmer profile editor.
+// warmer profile editor (HotAirWarmer.h).
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "planning/forms/HotAirWarmer.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 
@@ -114,15 +115,4 @@ private:
     void Leave();
     bool twelveHour_ = true;
     bool loading_ = false;
-};
-
-// "Warmer Type": reads [Temperature] Setting itself at start.
-class THotAirWarmerForm : public pallix::Form {
-public:
-    THotAirWarmerForm();
-    bool SetCelsius(bool celsius) { return celsius_ = celsius; }
-    bool Celsius() const { return celsius_; }
-
-private:
-    bool celsius_ = false;
 };

@@ -1,5 +1,7 @@
 #include "planning/forms/TProductMix.h"
 
+#include "planning/forms/HotAirWarmer.h"
+
 #include <QColor>
 #include <QFontMetrics>
 #include <QFrame>
@@ -123,7 +125,7 @@ TProductMix::TProductMix() {
         grid.OnGetEditText = [this](int col, int row, std::u16string& text) { GridGetEditText(col, row, text); };
         grid.OnSetEditText = [this](int, int, const std::u16string& text) { EditText = text; };
         grid.OnKeyDown = [this, dp](uint16_t& key, unsigned shift) { GridKeyDown(dp, key, shift); };
-        grid.OnMouseDown = [this, dp](Qt::MouseButton, int, int) { GridMouseDown(dp); };
+        grid.OnMouseDown = [this, dp](Qt::MouseButton, int x, int) { GridMouseDown(dp, x); };
         grid.OnMouseWheel = [this](int, bool&) { GridMouseWheel(); };
         grid.SetVisible(dp == 0);
     }
@@ -690,9 +692,51 @@ void TProductMix::GridKeyDown(int gridDayPart, uint16_t& key, unsigned shift) {
     ErrorShown = 0;
 }
 
-void TProductMix::GridMouseDown(int gridDayPart) {
-    // The warmer profile dialog, opened from the warmer type column, is not
-    // part of this page yet.
+void TProductMix::SetWarmerDialog(THotAirWarmerForm* dialog) {
+    warmerDialog_ = dialog;
+    if (dialog != nullptr) dialog->SetProductPage(this);
+}
+
+void TProductMix::WarmerColumnPress(int gridDayPart, int x) {
+    if (warmerDialog_ == nullptr || gridDayPart > 1) return;
+    StringGrid& grid = GridOf(gridDayPart);
+    if (EditCol != kWarmerCol || grid.Col() != kWarmerCol || x < 81 || x > 150) return;
+    THotAirWarmerForm& dialog = *warmerDialog_;
+    if (dialog.Enabled()) {
+        dialog.SetEnabled(false);
+        dialog.Hide();
+        return;
+    }
+    const int col = grid.Col();
+    const int row = grid.Row();
+    if (row < 1 || row > kRows) return;
+    dialog.SetGridCell(col, row);
+    dialog.SetEnabled(false);
+    dialog.Hide();
+    dialog.Label1.SetCaption(grid.Cell(kNameCol, row));
+    dialog.SetHoldTimeText(grid.Cell(kHoldTimeCol, row));
+    dialog.SetCookTimeText(grid.Cell(kCookTimeCol, row));
+    int type = THotAirWarmerForm::WarmerTypeIndex(grid.Cell(col, row));
+    if (type == 99) {
+        type = 0;
+        if (gridDayPart == 0) dialog.Label1.SetCaption(u" ");
+    }
+    // A dual-temperature product where that type is not offered opens on
+    // the first type, as an unknown one does.
+    if (!dialog.HasType(type)) type = 0;
+    dialog.SelectType(type);
+    dialog.SetEnabled(true);
+    dialog.Show();
+    dialog.SetWidth(396);
+    // Centred on the main window the page stands in.
+    const QWidget* main = Window()->window();
+    const QRect frame = main->frameGeometry();
+    dialog.SetLeft(frame.x() + (frame.width() - dialog.Width()) / 2);
+    dialog.SetTop(frame.y() + (frame.height() - dialog.Height()) / 2);
+}
+
+void TProductMix::GridMouseDown(int gridDayPart, int x) {
+    WarmerColumnPress(gridDayPart, x);
     if (Editing != 0) {
         const auto row = EditRow;
         const auto col = EditCol;

@@ -14,6 +14,8 @@
 #include "ui/Form.h"
 #include "ui/StringGrid.h"
 
+class THotAirWarmerForm;
+
 class TProductMix : public pallix::Form, public pallix::MainPage {
 public:
     TProductMix();
@@ -102,6 +104,15 @@ public:
     void StringGrid2DblClick();
     void StringGrid3DblClick() {}
 
+    // The warmer profile dialog that a press in the warmer type column opens
+    // and closes.
+    void SetWarmerDialog(THotAirWarmerForm* dialog);
+    THotAirWarmerForm* WarmerDialog() const { return warmerDialog_; }
+    // A press `x` pixels from the left edge of the grid of day part
+    // `gridDayPart` (0 or 1): opens or closes the dialog for the current
+    // warmer type cell when the press lies in that column.
+    void WarmerColumnPress(int gridDayPart, int x);
+
     // The edit state.
     std::u16string EditStartText;
     std::u16string EditText;
@@ -128,10 +139,11 @@ private:
     bool NextTabCell(const pallix::StringGrid& grid, bool back, int& col, int& row) const;
 
     void GridKeyDown(int gridDayPart, uint16_t& key, unsigned shift);
-    void GridMouseDown(int gridDayPart);
+    void GridMouseDown(int gridDayPart, int x = -1);
     void GridSelectCell(int col, int row, bool& canSelect);
     void GridGetEditText(int col, int row, std::u16string& text);
     void GridMouseWheel();
 
     bool filled_ = false;  // the shown grid holds the model's values
+    THotAirWarmerForm* warmerDialog_ = nullptr;
 };

@@ -239,5 +239,19 @@ TEST_F(KPFormatTest, FailedSaveIsReportedAndKeepsThePreviousFile)
     EXPECT_TRUE(FolderExists(Prog() / "KPFormat.txt"));
 }
 
+TEST_F(KPFormatTest, WarmerTypeOutsideTheFourNamesIsReadAsTheFirst)
+{
+    std::string text = ValidFile();
+    const std::string types = "00,00,00,00,00,00,00,00,00;";
+    text.replace(text.find(types), types.size(), "07,-1,03,02,01,00,00,00,04;");
+    Write(Prog() / "KPFormat.txt", text);
+    ResetForecast();
+    Forecast().LoadKPFormat();
+    const std::int16_t expected[] = {0, 0, 3, 2, 1, 0, 0, 0, 0};
+    for (int phu = 0; phu < 9; ++phu) EXPECT_EQ(Planning().GetWarmerType(phu), expected[phu]) << phu;
+    ASSERT_TRUE(Forecast().SaveKPFormat());
+    EXPECT_NE(Read(Prog() / "KPFormat.txt").find("00,00,03,02,01,00,00,00,00;"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pallix

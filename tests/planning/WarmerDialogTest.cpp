@@ -1,0 +1,355 @@
+// The warmer profile dialog opened from the Product Mix page's warmer type
+// column: limits, validation, stored profiles and Save, on the offscreen
+// platform with scripted answers.
+
+#include "PlanningTestSupport.h"
+
+#include <QApplication>
+
+#include <memory>
+
+#include "frame/LangTrans.h"
+#include "planning/forms/HotAirWarmer.h"
+#include "planning/forms/TProductMix.h"
+#include "platform/CodePage.h"
+#include "platform/Modal.h"
+#include "platform/WinPath.h"
+
+namespace pallix {
+namespace {
+
+using testing_support::PlanningTest;
+
+class WarmerDialogTest : public PlanningTest {
+protected:
+    void SetUp() override {
+        PlanningTest::SetUp();
+        modal_.onUnexpected = [](const ModalRequest& r, const std::string& why) {
+            ADD_FAILURE() << why << ": " << WideToUtf8(r.caption) << " / " << WideToUtf8(r.text);
+        };
+        OverrideProgramPathForTesting(dir_ / "PCPallix");
+        Settings(true, false, true);
+        Forecast().SetHalfHourCount(48);
+        Forecast().FillHalfHourLabels(true);
+        for (int16_t s = 0; s < ForecastModel::kPhuSlots; ++s)
+            for (int dp = 0; dp < 3; ++dp) Forecast().SetPhu(dp, s, ForecastModel::kEmptyPhu);
+        Product(0, 0, u"PATTY", u"Duke IRHS", 180, 0, 10, 4);
+        Product(0, 1, u"NUGGET", u"PC Dual Temp", 170, 160, 20, 5);
+        Product(0, 2, u"FRIES", u"Merco", 190, 0, 7, 3);
+        Product(0, 3, u"EGG", u"Duke/PC PHU", 0, 0, 12, 2);
+        Product(0, 4, u"ODD", u"Something", 0, 0, 12, 2);
+        // A product that crosses from day part 1 into day part 2, at the
+        // same slot; after a read-back both POS names are empty.
+        Product(0, 5, u"BACON", u"Duke IRHS", 170, 0, 30, 6);
+        Product(1, 5, u"BACON", u"Duke IRHS", 170, 0, 30, 6);
+        Forecast().SetCrossOverDayPart1(5, u"X");
+        Forecast().SetCrossOverDayPart2(5, u"X");
+        Product(1, 0, u"OTHER", u"Duke IRHS", 160, 0, 25, 5);
+        Make();
+    }
+    void TearDown() override {
+        dialog_.reset();
+        page_.reset();
+        OverrideProgramPathForTesting({});
+        PlanningTest::TearDown();
+    }
+    void Settings(bool dualTemp, bool celsius, bool editsEnabled) {
+        WriteAll(dir_ / "PCPallix.ini", std::string("[Dual Temp PHU]\r\nSetting=") + (dualTemp ? "1" : "0") +
+                                            "\r\n[Temperature]\r\nSetting=" + (celsius ? "1" : "0") +
+                                            "\r\n[Warmer Type]\r\nSetting=" + (editsEnabled ? "1" : "0") + "\r\n");
+    }
+    void Make() {
+        dialog_.reset();
+        page_ = std::make_unique<TProductMix>();
+        dialog_ = std::make_unique<THotAirWarmerForm>();
+        page_->SetWarmerDialog(dialog_.get());
+        ShowDayPart(0);
+    }
+    static void Product(int dp, int16_t i, std::u16string_view name, std::u16string_view type, int16_t temp,
+                        int16_t lower, int16_t hold, int16_t cook) {
+        ProductSlot p;
+        p.PallixName = std::u16string(name);
+        p.WarmerType = std::u16string(type);
+        p.Temperature = temp;
+        p.LowerTemperature = lower;
+        p.HoldTime = hold;
+        p.CookTime = cook;
+        p.MaxPerPan = 5;
+        p.MinPerPan = 1;
+        if (dp == 0)
+            Forecast().SetProductDayPart1(i, p);
+        else
+            Forecast().SetProductDayPart2(i, p);
+    }
+    void ShowDayPart(int dp) {
+        MainWindowSettings().SetCurrentDayPart(Msg(static_cast<uint16_t>(dp)));
+        page_->FormShow();
+    }
+    // A press in the warmer type cell of product `i` of the shown grid.
+    void Press(int i) {
+        StringGrid& g = page_->ShownGrid();
+        ASSERT_TRUE(g.SelectCell(TProductMix::kWarmerCol, i + 1));
+        g.SetEditorMode(true);
+        ASSERT_EQ(page_->EditCol, TProductMix::kWarmerCol);
+        page_->WarmerColumnPress(page_->ShownDayPart(), 100);
+    }
+    void Enter(THotAirWarmerForm::LabeledEdit& e, std::u16string_view text) {
+        e.SetText(text);
+        e.Field.SendKeyDown(VK_RETURN);
+    }
+    void Profiles(const std::string& lines) {
+        WriteAll(dir_ / "Product_Profiles.csv", "Type,Name,Note,Hold,Cook,Temp,Lid,Turbo\r\n" + lines);
+    }
+    THotAirWarmerForm& D() { return *dialog_; }
+
+    ScriptedModal modal_;
+    std::unique_ptr<TProductMix> page_;
+    std::unique_ptr<THotAirWarmerForm> dialog_;
+};
+
+TEST_F(WarmerDialogTest, OpensOnTheProductsTypeAndClosesOnTheNextPress) {
+    Press(0);
+    ASSERT_TRUE(D().Enabled());
+    EXPECT_TRUE(D().Visible());
+    EXPECT_EQ(D().Width(), 396);
+    EXPECT_EQ(D().hotWarmerSelect.TabIndex(), 1);
+    EXPECT_EQ(D().WarmerTypeName, u"Duke IRHS");
+    EXPECT_EQ(D().Label1.Caption(), u"PATTY");
+    EXPECT_EQ(D().Label2.Caption(), u"Hold Time: 10");
+    EXPECT_EQ(D().LabeledEdit1.Text(), u"180");
+    EXPECT_EQ(D().LabeledEdit1.EditLabel.Caption(), u"Temperature(F)");
+    EXPECT_TRUE(D().LabeledEdit2.Field.Visible());
+    EXPECT_FALSE(D().LabeledEdit9.Field.Visible());
+    EXPECT_TRUE(D().loadNewProfile.Enabled());
+    page_->WarmerColumnPress(0, 100);
+    EXPECT_FALSE(D().Enabled());
+    EXPECT_FALSE(D().Visible());
+    // Outside the column nothing opens.
+    page_->WarmerColumnPress(0, 160);
+    EXPECT_FALSE(D().Enabled());
+}
+
+TEST_F(WarmerDialogTest, FieldsShownByType) {
+    Press(3);  // Duke/PC PHU
+    EXPECT_EQ(D().hotWarmerSelect.TabIndex(), 0);
+    EXPECT_FALSE(D().LabeledEdit1.Field.Visible());
+    EXPECT_FALSE(D().Label6.Visible());
+    EXPECT_FALSE(D().loadNewProfile.Enabled());
+    D().cancelButtonClick();
+    Press(4);  // a type none of the four: the first tab, no product name
+    EXPECT_EQ(D().hotWarmerSelect.TabIndex(), 0);
+    EXPECT_EQ(D().Label1.Caption(), u" ");
+    D().cancelButtonClick();
+    Press(1);  // PC Dual Temp
+    EXPECT_EQ(D().hotWarmerSelect.TabIndex(), 3);
+    EXPECT_EQ(D().LabeledEdit1.EditLabel.Caption(), u"Upper");
+    EXPECT_EQ(D().LabeledEdit1.Field.Width(), 57);
+    EXPECT_TRUE(D().LabeledEdit9.Field.Visible());
+    EXPECT_EQ(D().LabeledEdit9.Text(), u"160");
+    EXPECT_FALSE(D().LabeledEdit2.Field.Visible());
+    EXPECT_FALSE(D().Label6.Visible());
+}
+
+TEST_F(WarmerDialogTest, DualTempProductWithoutItsTabOpensOnTheFirst) {
+    Settings(false, false, true);
+    Make();
+    Press(1);
+    EXPECT_TRUE(D().Visible());
+    EXPECT_EQ(D().hotWarmerSelect.TabCount(), 3);
+    EXPECT_EQ(D().hotWarmerSelect.TabIndex(), 0);
+    EXPECT_EQ(D().WarmerTypeName, u"Duke/PC PHU");
+}
+
+TEST_F(WarmerDialogTest, TemperatureLimitsInFahrenheitAndCelsius) {
+    Press(0);
+    Enter(D().LabeledEdit1, u"250");
+    EXPECT_EQ(D().LabeledEdit1.Text(), u"230");
+    EXPECT_EQ(D().UpperTempF, 230);
+    Enter(D().LabeledEdit1, u"120");
+    EXPECT_EQ(D().LabeledEdit1.Text(), u"140");
+    D().cancelButtonClick();
+
+    Settings(true, true, true);
+    Make();
+    Press(1);
+    EXPECT_EQ(D().LabeledEdit1.Text(), u"77");  // 170 F
+    Enter(D().LabeledEdit1, u"65");             // 149 F, below 150
+    EXPECT_EQ(D().LabeledEdit1.Text(), u"65");
+    EXPECT_EQ(D().UpperTempF, 150);
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(1), 150);
+    Press(1);
+    Enter(D().LabeledEdit1, u"66");
+    EXPECT_EQ(D().LabeledEdit1.Text(), u"66");
+    Enter(D().LabeledEdit9, u"200");  // 392 F, above 275
+    EXPECT_EQ(D().LabeledEdit9.Text(), u"135");
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(1), 151);
+    EXPECT_EQ(Forecast().GetLowerTemperatureDayPart1(1), 275);
+}
+
+TEST_F(WarmerDialogTest, PercentTurboAndPhaseTimeRules) {
+    Press(0);  // hold time 10
+    Enter(D().LabeledEdit2, u"45");
+    EXPECT_EQ(D().LabeledEdit2.Text(), u"45");
+    D().LabeledEdit2.Field.OnExit();  // leaving the field
+    EXPECT_EQ(D().LabeledEdit2.Text(), u"40");
+    Enter(D().LabeledEdit4, u"45");
+    D().LabeledEdit4.Field.DoubleClick();
+    EXPECT_EQ(D().LabeledEdit4.Text(), u"40");
+    Enter(D().LabeledEdit3, u"60");
+    EXPECT_EQ(D().LabeledEdit3.Text(), u"50");
+    Enter(D().LabeledEdit8, u"3");
+    EXPECT_EQ(D().LabeledEdit8.Text(), u"2");
+
+    D().LabeledEdit6.SetText(u"7");
+    Enter(D().LabeledEdit7, u"5");
+    EXPECT_EQ(D().LabeledEdit6.Text(), u"5");
+    EXPECT_EQ(D().LabelPhase3Time.Caption(), u"0");
+    D().LabeledEdit6.SetText(u"4");
+    Enter(D().LabeledEdit7, u"3");
+    EXPECT_EQ(D().LabelPhase3Time.Caption(), u"3");
+    Enter(D().LabeledEdit6, u"12");  // above the hold time
+    EXPECT_EQ(D().LabeledEdit6.Text(), u"10");
+    EXPECT_EQ(D().LabeledEdit7.Text(), u"0");
+}
+
+TEST_F(WarmerDialogTest, SaveStoresTheProfileAndWritesTheFormatFile) {
+    Press(0);
+    Enter(D().LabeledEdit1, u"200");
+    D().LabeledEdit2.SetText(u"30");
+    D().LabeledEdit6.SetText(u"4");
+    D().LabeledEdit8.SetText(u"1");
+    D().LabeledEdit5.SetText(u"");  // empty: the stored value stays
+    Forecast().SetIdlePercentDayPart1(0, 7);
+    D().saveButtonClick();
+    EXPECT_FALSE(D().Visible());
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(0), 200);
+    EXPECT_EQ(Forecast().GetPhase1PercentDayPart1(0), 30);
+    EXPECT_EQ(Forecast().GetPhase1TimeDayPart1(0), 4);
+    EXPECT_EQ(Forecast().GetIdlePercentDayPart1(0), 7);
+    EXPECT_EQ(Forecast().GetTurboLidDayPart1(0), 1);
+    EXPECT_EQ(page_->StringGrid1.Cell(TProductMix::kWarmerCol, 1), u"Duke IRHS");
+    const std::string file = ReadAll(dir_ / "KPFormat.txt");
+    EXPECT_NE(file.find(",PATTY,Duke IRHS,"), std::string::npos) << file.substr(0, 300);
+    EXPECT_NE(file.find(",200,"), std::string::npos);
+}
+
+TEST_F(WarmerDialogTest, CancelStoresNothing) {
+    Press(0);
+    Enter(D().LabeledEdit1, u"200");
+    D().cancelButtonClick();
+    EXPECT_FALSE(D().Enabled());
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(0), 180);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "KPFormat.txt"));
+}
+
+TEST_F(WarmerDialogTest, HoldTextThatIsNotANumberTakesTheStoredTime) {
+    page_->StringGrid1.SetCell(TProductMix::kHoldTimeCol, 1, u"1x");
+    Press(0);
+    EXPECT_EQ(D().HoldTime, 10);
+    EXPECT_EQ(D().HoldTimeText, u"10");
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetHoldTimeDayPart1(0), 10);
+    EXPECT_EQ(page_->StringGrid1.Cell(TProductMix::kHoldTimeCol, 1), u"10");
+}
+
+TEST_F(WarmerDialogTest, CrossOverCopyAtTheSameSlotTakesProfileAndTimes) {
+    // Day part 2 slot 0 has an empty POS name like day part 1 slot 5: the
+    // partner is found by slot, not by name.
+    Profiles("D,Crisp,x,40,8,190,1,2,3,20,4,30,y,10,5\r\n");
+    Press(5);
+    D().loadNewProfileClick();
+    D().ProductProfilesListBox.SetItemIndex(0);
+    D().ProductProfilesListBoxClick();
+    D().saveButtonClick();
+    for (auto get : {&ForecastModel::ProductDayPart1, &ForecastModel::ProductDayPart2}) {
+        const ProductSlot& p = (Forecast().*get)(5);
+        EXPECT_EQ(p.Temperature, 190);
+        EXPECT_EQ(p.HoldTime, 40);
+        EXPECT_EQ(p.CookTime, 8);
+        EXPECT_EQ(p.TurboLid, 5);
+        EXPECT_EQ(p.Phase3Percent, 10);
+    }
+    EXPECT_EQ(Forecast().GetTemperatureDayPart2(0), 160);  // the other product is untouched
+    EXPECT_EQ(Forecast().GetHoldTimeDayPart2(0), 25);
+
+    // From day part 2 the day-part-1 copy takes it the same way.
+    ShowDayPart(1);
+    Press(5);
+    Enter(D().LabeledEdit1, u"210");
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(5), 210);
+    EXPECT_EQ(Forecast().GetTemperatureDayPart2(5), 210);
+    EXPECT_EQ(page_->StringGrid2.Cell(TProductMix::kWarmerCol, 6), u"Duke IRHS");
+}
+
+TEST_F(WarmerDialogTest, StoredProfileLoadsAndShowsLidAndTurboAgain) {
+    Profiles("D,Crisp,x,40,8,190,1,2,3,20,4,30,y,10,5\r\nM,Hot,x,9,2,200\r\nP,Pair,x,9,2,200,0,0,0,0,0,0,y,0,0,170\r\n"
+             "D,Broken,x,forty,8,190\r\n");
+    Press(0);
+    D().loadNewProfileClick();
+    EXPECT_EQ(D().Width(), 572);
+    ASSERT_EQ(D().ProductProfilesListBox.Items(), (std::vector<std::u16string>{u"Crisp"}));
+    D().ProductProfilesListBox.SetItemIndex(0);
+    D().ProductProfilesListBoxClick();
+    EXPECT_EQ(D().Width(), 396);
+    EXPECT_EQ(D().HoldTimeText, u"40");
+    EXPECT_EQ(D().LabeledEdit1.Text(), u"190");
+    EXPECT_EQ(D().LabeledEdit8.Text(), u"2");
+    EXPECT_EQ(D().LidStatus.Caption(), u"1");
+    EXPECT_EQ(D().LabeledEdit2.Text(), u"20");
+    EXPECT_EQ(D().LabeledEdit7.Text(), u"4");
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetTurboLidDayPart1(0), 5);
+    EXPECT_EQ(Forecast().GetHoldTimeDayPart1(0), 40);
+    EXPECT_EQ(page_->StringGrid1.Cell(TProductMix::kHoldTimeCol, 1), u"40");
+    Press(0);
+    EXPECT_EQ(D().LabeledEdit8.Text(), u"2");
+    EXPECT_EQ(D().LidStatus.Caption(), u"1");
+
+    // The Merco tab lists only "M" profiles; the list's Cancel narrows again.
+    D().hotWarmerSelect.SetTabIndex(2);
+    D().hotWarmerSelectClick();
+    EXPECT_TRUE(D().LabeledEdit1.Field.Visible());
+    EXPECT_FALSE(D().LabeledEdit2.Field.Visible());
+    D().loadNewProfileClick();
+    EXPECT_EQ(D().ProductProfilesListBox.Items(), (std::vector<std::u16string>{u"Hot"}));
+    D().ProductProfileCancelClick();
+    EXPECT_EQ(D().ProductProfilesListBox.Count(), 0);
+    EXPECT_EQ(D().Width(), 396);
+}
+
+TEST_F(WarmerDialogTest, GreyedFieldsStillLoadAndSave) {
+    Settings(true, false, false);
+    Make();
+    Profiles("D,Crisp,x,40,8,190,1,2,3,20,4,30,y,10,5\r\n");
+    Press(0);
+    EXPECT_FALSE(D().LabeledEdit1.Field.Enabled());
+    EXPECT_FALSE(D().LidStatus.Enabled());
+    D().loadNewProfileClick();
+    D().ProductProfilesListBox.SetItemIndex(0);
+    D().ProductProfilesListBoxClick();
+    EXPECT_FALSE(D().LabeledEdit1.Field.Enabled());
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(0), 190);
+    EXPECT_EQ(Forecast().GetPhase2PercentDayPart1(0), 30);
+}
+
+TEST_F(WarmerDialogTest, MissingProfileFileGivesItsBox) {
+    Press(0);
+    modal_.Expect(ModalKind::MessageBox, u"**** File Not Found ****", IDOK);
+    D().loadNewProfileClick();
+    EXPECT_EQ(modal_.Pending(), 0u);
+    EXPECT_EQ(modal_.Asked().back().caption, u"Missing Product File");
+    EXPECT_EQ(D().Width(), 396);
+    EXPECT_EQ(D().ProductProfilesListBox.Count(), 0);
+    // A file that exists but cannot be read gets the same box.
+    std::filesystem::create_directory(dir_ / "Product_Profiles.csv");
+    modal_.Expect(ModalKind::MessageBox, u"**** File Not Found ****", IDOK);
+    D().loadNewProfileClick();
+    EXPECT_EQ(modal_.Pending(), 0u);
+}
+
+}  // namespace
+}  // namespace pallix
