@@ -6,6 +6,7 @@
 #include "languages/HebrewTrans.h"
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
+#include "languages/LatinTrans.h"
 #include "languages/ThaiTrans.h"
 
 #include <array>
@@ -30,7 +31,7 @@ struct Language {
 // here and replacing Make<EnglishTrans> on its line(s).
 const std::array<Language, kLanguageCount> kLanguages{{
     /*  0 */ {u"English", "EnglishTrans", Make<EnglishTrans>},
-    /*  1 */ {u"Espa\u00f1ol (Spanish)", "LatinTrans", Make<EnglishTrans>},
+    /*  1 */ {u"Espa\u00f1ol (Spanish)", "LatinTrans", Make<LatinTrans>},
     /*  2 */ {u"Deutsch (German)", "GermanTrans", Make<EnglishTrans>},
     /*  3 */ {u"Francaise Canadienne", "FreCan", Make<EnglishTrans>},
     /*  4 */ {u"Nederlands (Dutch)", "DutchTrans", Make<EnglishTrans>},

@@ -1,0 +1,49 @@
+// The Western European catalogues: the rows other screens and files rely on,
+// where a slip would show on a button, in a heading or in a saved file.
+
+#include "frame/LangTrans.h"
+#include "languages/LanguageFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pallix::test {
+namespace {
+
+int CountOf(const std::u16string& text, char16_t what) {
+    int count = 0;
+    for (char16_t c : text) count += c == what;
+    return count;
+}
+
+// The status report lists the way to the password prompt, never the password.
+TEST(WesternEuropeCatalogues, StatusReportNeverGivesThePassword) {
+    for (int16_t index : {1, 2, 3, 4, 6, 7, 12, 13, 17, 21, 25, 27}) {
+        const auto lang = CreateLangTrans(index);
+        for (uint16_t n = 0; n < 416; ++n) EXPECT_EQ(lang->Message(n).find(u"quorb"), std::u16string::npos) << index << " " << n;
+    }
+}
+
+TEST(WesternEuropeCatalogues, Spanish) {
+    const auto lang = CreateLangTrans(1);
+    EXPECT_EQ(lang->Message(0), u"Turno 1");
+    EXPECT_EQ(lang->Message(165), u"English");
+    EXPECT_EQ(lang->Message(172), u"OK!");
+    EXPECT_EQ(lang->Message(173), u"Sí");
+    EXPECT_EQ(lang->Message(175), u"Cancelar");
+    EXPECT_EQ(lang->Message(259).find(u'?'), std::u16string::npos);
+    EXPECT_EQ(lang->HelpUpdateKP(0).find(u'?'), std::u16string::npos);
+    EXPECT_EQ(lang->Message(105),
+              u"Horario\r\n Nuevas Ventas y Product Mix.\r\n Ventas en 1/2 h\r\n Product Mix.\r\n Prog. PHU\r\n Transf. datos\r\n");
+    EXPECT_NE(lang->Message(405), lang->Message(406));
+    EXPECT_EQ(lang->DayName(3), u"Miercoles");
+    EXPECT_EQ(lang->DayName(6), u"Sabado");
+    EXPECT_EQ(lang->HelpSelectForecast(1).substr(0, 3), u" 1.");
+    EXPECT_EQ(CountOf(lang->HelpSchedule(5), u'\n'), 2);
+    EXPECT_EQ(CountOf(lang->HelpSchedule(5), u'\t'), 2);
+    EXPECT_EQ(lang->Message(246).substr(0, 10), u"4.     4. ");
+}
+
+}  // namespace
+}  // namespace pallix::test
