@@ -113,7 +113,7 @@ constexpr NumberedText kMessages[] = {
     {94, u"El archivo POS ya existe. ¿Desea sobrescribirlo?"},
     {95, u"PC Pallix\n"},
     {96, u"Copyright"},
-    {97, u"QMK. Todos los derechos reservados."},
+    {97, u"QMK. All rights reserved."},
     {98, u"Pulse F2 - Horario de gerentes\nPulse F3 - Product Mix\nPulse F4 - Ventas en 1/2 h\nPulse F5 - Configuración de productos\nPulse F6 - Programar PHU\nPulse F7 - Transferir datos a Kitchen Pallix"},
     {99, u"Obtiene el formato de Kitchen Pallix y\nlo muestra en PC Pallix."},
     {100, u"Envía el formato de PC Pallix a\nKitchen Pallix."},

@@ -45,5 +45,25 @@ TEST(WesternEuropeCatalogues, Spanish) {
     EXPECT_EQ(lang->Message(246).substr(0, 10), u"4.     4. ");
 }
 
+TEST(WesternEuropeCatalogues, Italian) {
+    const auto lang = CreateLangTrans(12);
+    EXPECT_EQ(lang->Message(172), u"OK");
+    EXPECT_EQ(lang->Message(173), u"Sì");
+    EXPECT_EQ(lang->Message(0), u"PG 1");
+    EXPECT_EQ(lang->Message(246), u"    4. Selezionare OK e inserire la password quando richiesto.  ");
+    EXPECT_EQ(lang->Message(406), u"Impossibile accedere alla directory \"out\" \n");
+    EXPECT_EQ(lang->Message(165), u"Full translation");
+    EXPECT_EQ(lang->DayName(0), u"Domenica");
+    EXPECT_EQ(lang->DayName(3), u"Mercoledì");
+    EXPECT_EQ(lang->HelpProductSettings(17).empty(), false);
+    EXPECT_EQ(lang->HelpProductSettings(18), u"");
+    for (uint16_t line = 1; line < 18; ++line) {
+        const std::u16string text = lang->HelpProductSettings(line);
+        EXPECT_TRUE(text.substr(0, 2) == u" 1" || text.substr(0, 2) == u" 2" || text.substr(0, 2) == u" 3" ||
+                    text.substr(0, 2) == u" 4" || text.substr(0, 2) == u" 5" || text.substr(0, 4) == u"    ")
+            << line;
+    }
+}
+
 }  // namespace
 }  // namespace pallix::test
