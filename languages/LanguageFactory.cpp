@@ -6,6 +6,7 @@
 #include "languages/HebrewTrans.h"
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
+#include "languages/PortugueseBrazilTrans.h"
 #include "languages/ItalianTrans.h"
 #include "languages/LatinTrans.h"
 #include "languages/ThaiTrans.h"
@@ -52,7 +53,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 18 */ {u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22  (Thai)", "ThaiTrans", Make<ThaiTrans>},
     /* 19 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},
     /* 20 */ {u"Czech", "CzechTrans", Make<EnglishTrans>},
-    /* 21 */ {u"Portuguese Brazil", "PortugueseBrazilTrans", Make<EnglishTrans>},
+    /* 21 */ {u"Portuguese Brazil", "PortugueseBrazilTrans", Make<PortugueseBrazilTrans>},
     /* 22 */ {u"Hungary", "HungaryTrans", Make<EnglishTrans>},
     /* 23 */ {u"Poland", "PolandTrans", Make<EnglishTrans>},
     /* 24 */ {u"Romania", "RomaniaTrans", Make<EnglishTrans>},

@@ -65,5 +65,20 @@ TEST(WesternEuropeCatalogues, Italian) {
     }
 }
 
+TEST(WesternEuropeCatalogues, BrazilianPortuguese) {
+    const auto lang = CreateLangTrans(21);
+    EXPECT_EQ(lang->Message(172), u"OK!");
+    EXPECT_EQ(lang->Message(173), u"Sim");
+    EXPECT_EQ(lang->Message(174), u"Não");
+    EXPECT_EQ(lang->Message(175), u"Cancelar");
+    EXPECT_EQ(lang->Message(246), u"    4. Selecione OK e digite a senha quando necessário.  ");
+    EXPECT_EQ(lang->Message(406), u"Não é possível acessar diretório \"externo\" \n");
+    EXPECT_EQ(lang->DayName(1), u"Segunda");
+    EXPECT_EQ(lang->DayName(2), u"Terça-feira");
+    for (uint16_t line = 1; line <= 3; ++line)
+        EXPECT_EQ(lang->HelpUpdateKP(line).substr(0, 2), std::u16string(1, static_cast<char16_t>(u'0' + line)) + u".");
+    EXPECT_EQ(lang->HelpUpdateKP(4), u"");
+}
+
 }  // namespace
 }  // namespace pallix::test
