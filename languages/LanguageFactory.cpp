@@ -6,6 +6,7 @@
 #include "languages/HebrewTrans.h"
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
+#include "languages/FreCan.h"
 #include "languages/PortugueseBrazilTrans.h"
 #include "languages/ItalianTrans.h"
 #include "languages/LatinTrans.h"
@@ -35,7 +36,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /*  0 */ {u"English", "EnglishTrans", Make<EnglishTrans>},
     /*  1 */ {u"Espa\u00f1ol (Spanish)", "LatinTrans", Make<LatinTrans>},
     /*  2 */ {u"Deutsch (German)", "GermanTrans", Make<EnglishTrans>},
-    /*  3 */ {u"Francaise Canadienne", "FreCan", Make<EnglishTrans>},
+    /*  3 */ {u"Francaise Canadienne", "FreCan", Make<FreCan>},
     /*  4 */ {u"Nederlands (Dutch)", "DutchTrans", Make<EnglishTrans>},
     /*  5 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},
     /*  6 */ {u"svenska (Swedish)", "SwedenTrans", Make<EnglishTrans>},
@@ -59,7 +60,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 24 */ {u"Romania", "RomaniaTrans", Make<EnglishTrans>},
     /* 25 */ {u"Switzerland French", "SwitzerlandTrans", Make<EnglishTrans>},
     /* 26 */ {u"Slovenia", "SloveniaTrans", Make<EnglishTrans>},
-    /* 27 */ {u"Francaise", "FreCan", Make<EnglishTrans>},
+    /* 27 */ {u"Francaise", "FreCan", Make<FreCan>},
     /* 28 */ {u"Hebrew", "HebrewTrans", Make<HebrewTrans>},
     /* 29 */ {u"Mongolian", "MongolianTrans", Make<EnglishTrans>},
 }};

@@ -80,5 +80,22 @@ TEST(WesternEuropeCatalogues, BrazilianPortuguese) {
     EXPECT_EQ(lang->HelpUpdateKP(4), u"");
 }
 
+TEST(WesternEuropeCatalogues, CanadianFrenchServesBothIndexes) {
+    const auto three = CreateLangTrans(3);
+    const auto twentySeven = CreateLangTrans(27);
+    for (uint16_t n = 0; n < 416; ++n) EXPECT_EQ(three->Message(n), twentySeven->Message(n)) << n;
+    EXPECT_EQ(three->Message(0), u"TH 1");
+    EXPECT_EQ(three->Message(172), u"OK!");
+    EXPECT_EQ(three->Message(173), u"Oui");
+    EXPECT_EQ(three->Message(406), u"Impossible d\u2019accéder au répertoire «\u00A0Out\u00A0» \n");
+    EXPECT_EQ(three->Message(246), u"    4. Cliquez sur OK et entrez le mot de passe lorsque vous y êtes invité.  ");
+    EXPECT_EQ(three->Message(105),
+              u"Horaire gérant\r\nAssortiment de produits\r\nVentes 1/2\u00A0h\r\nParamètres de produits\r\n"
+              u"Programmer UCP\r\nEnvoi à Kitchen Pallix");
+    EXPECT_EQ(three->Message(231), u"PC\u00A0Pallix");
+    for (uint16_t line = 1; line <= 4; ++line) EXPECT_EQ(three->HelpReviewSales(line).substr(0, 1), u" ") << line;
+    EXPECT_EQ(three->HelpReviewSales(5), u"");
+}
+
 }  // namespace
 }  // namespace pallix::test
