@@ -6,6 +6,7 @@
 #include "languages/HebrewTrans.h"
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
+#include "languages/SwitzerlandTrans.h"
 #include "languages/FreCan.h"
 #include "languages/PortugueseBrazilTrans.h"
 #include "languages/ItalianTrans.h"
@@ -58,7 +59,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 22 */ {u"Hungary", "HungaryTrans", Make<EnglishTrans>},
     /* 23 */ {u"Poland", "PolandTrans", Make<EnglishTrans>},
     /* 24 */ {u"Romania", "RomaniaTrans", Make<EnglishTrans>},
-    /* 25 */ {u"Switzerland French", "SwitzerlandTrans", Make<EnglishTrans>},
+    /* 25 */ {u"Switzerland French", "SwitzerlandTrans", Make<SwitzerlandTrans>},
     /* 26 */ {u"Slovenia", "SloveniaTrans", Make<EnglishTrans>},
     /* 27 */ {u"Francaise", "FreCan", Make<FreCan>},
     /* 28 */ {u"Hebrew", "HebrewTrans", Make<HebrewTrans>},

@@ -97,5 +97,25 @@ TEST(WesternEuropeCatalogues, CanadianFrenchServesBothIndexes) {
     EXPECT_EQ(three->HelpReviewSales(5), u"");
 }
 
+TEST(WesternEuropeCatalogues, SwissFrench) {
+    const auto lang = CreateLangTrans(25);
+    EXPECT_EQ(lang->Message(0), u"Tr hr\u00A01");
+    EXPECT_EQ(lang->Message(138), u"UCP 1");
+    EXPECT_EQ(lang->Message(139), u"UCP\u00A02");
+    EXPECT_EQ(lang->Message(146), u"UCP\u00A09");
+    EXPECT_EQ(lang->Message(172), u"OK!");
+    EXPECT_EQ(lang->Message(173), u"Oui");
+    EXPECT_EQ(lang->Message(175), u"Annuler");
+    EXPECT_EQ(lang->Message(169), u"TOTAL PATTIES");
+    EXPECT_EQ(lang->Message(395), u"Prêt");
+    EXPECT_EQ(lang->Message(95), u"PC\u00A0Pallix\n");
+    EXPECT_NE(lang->Message(246).find(u"mot de passe"), std::u16string::npos);
+    EXPECT_NE(lang->Message(59).find(u"franc suisse"), std::u16string::npos);
+    EXPECT_EQ(lang->DayName(0), u"Dimanche");
+    // Texts come back as stored, whatever the host's code page.
+    EXPECT_EQ(lang->Message(3), u"Changer durée supplémentaire");
+    EXPECT_EQ(lang->HelpSchedule(1).substr(0, 3), u"1. ");
+}
+
 }  // namespace
 }  // namespace pallix::test
