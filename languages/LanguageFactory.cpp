@@ -6,6 +6,7 @@
 #include "languages/HebrewTrans.h"
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
+#include "languages/PortugalTrans.h"
 #include "languages/SwitzerlandTrans.h"
 #include "languages/FreCan.h"
 #include "languages/PortugueseBrazilTrans.h"
@@ -47,7 +48,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 10 */ {u"\u4e2d\u6587\uff08\u7e41\u9ad4)", "ChineseTradTrans", Make<ChineseTradTrans>},
     /* 11 */ {u"\u4e2d\u6587\uff08\u7b80\u4f53)", "ChineseSimpTrans", Make<ChineseSimpTrans>},
     /* 12 */ {u"Italiano (Italian)", "ItalianTrans", Make<ItalianTrans>},
-    /* 13 */ {u"Portugu\u00eas (Portuguese)", "PortugalTrans", Make<EnglishTrans>},
+    /* 13 */ {u"Portugu\u00eas (Portuguese)", "PortugalTrans", Make<PortugalTrans>},
     /* 14 */ {u"\u0411\u044a\u043b\u0433\u0430\u0440\u0441\u043a\u0438 (Bulgarian)", "BulgarianTrans", Make<EnglishTrans>},
     /* 15 */ {u"Slovensk\u00fd (Slovak)", "SlovakiaTrans", Make<EnglishTrans>},
     /* 16 */ {u"T\u00fcrk\u00e7e (Turkish)", "TurkeyTrans", Make<EnglishTrans>},

@@ -117,5 +117,19 @@ TEST(WesternEuropeCatalogues, SwissFrench) {
     EXPECT_EQ(lang->HelpSchedule(1).substr(0, 3), u"1. ");
 }
 
+TEST(WesternEuropeCatalogues, Portuguese) {
+    const auto lang = CreateLangTrans(13);
+    EXPECT_EQ(lang->Message(172), u"OK!");
+    EXPECT_EQ(lang->Message(173), u"Sim");
+    EXPECT_EQ(lang->Message(395), u"Concl");
+    EXPECT_EQ(lang->Message(28), u"Informações");  // returned as stored on any host
+    EXPECT_EQ(lang->Message(246), u"    4. Seleccione OK e introduza a palavra-passe quando lhe for pedida.  ");
+    // Step C ends in its own row; the closing advice follows as a sentence of its own.
+    EXPECT_EQ(lang->Message(248).substr(lang->Message(248).size() - 16), u"Kitchen Pallix. ");
+    EXPECT_EQ(lang->Message(249).substr(0, 3), u"Se ");
+    EXPECT_EQ(lang->DayName(1), u"Segunda-feira");
+    EXPECT_NE(lang->Message(58).find(u"hambúrgueres por euro"), std::u16string::npos);
+}
+
 }  // namespace
 }  // namespace pallix::test
