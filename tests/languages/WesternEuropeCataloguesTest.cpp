@@ -131,5 +131,22 @@ TEST(WesternEuropeCatalogues, Portuguese) {
     EXPECT_NE(lang->Message(58).find(u"hambúrgueres por euro"), std::u16string::npos);
 }
 
+TEST(WesternEuropeCatalogues, Norwegian) {
+    const auto lang = CreateLangTrans(7);
+    EXPECT_EQ(lang->Message(0), u"Periode 1");
+    EXPECT_EQ(lang->Message(6), u"[WARMER FORMAT]");
+    EXPECT_EQ(lang->Message(27), u"feilmelding");
+    EXPECT_EQ(lang->Message(138), u"Kabinett 1");
+    EXPECT_EQ(lang->Message(219), u"Åpne tid");
+    EXPECT_EQ(lang->Message(221), u"Forsoker a angi kommunikasjonsportnummeret til ");
+    EXPECT_EQ(lang->Message(228), u"The communication port number is trying to be set to ");
+    EXPECT_EQ(lang->Message(233), u"YRQ EOD ble kjort i lopet av de siste 22\u00A0timene");
+    EXPECT_EQ(lang->Message(246), u"    4. Velg OK, og angi passord nar du blir bedt om det. ");
+    EXPECT_EQ(lang->DayName(0), u"Sondag");
+    EXPECT_EQ(lang->DayName(6), u"Lordag");
+    EXPECT_EQ(lang->HelpUpdateKP(0), u"Oppdater Kitchen Pallix");
+    EXPECT_EQ(lang->HelpUpdateKP(4), u"");
+}
+
 }  // namespace
 }  // namespace pallix::test
