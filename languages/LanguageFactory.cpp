@@ -6,6 +6,7 @@
 #include "languages/HebrewTrans.h"
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
+#include "languages/GermanTrans.h"
 #include "languages/NorwayTrans.h"
 #include "languages/PortugalTrans.h"
 #include "languages/SwitzerlandTrans.h"
@@ -38,7 +39,7 @@ struct Language {
 const std::array<Language, kLanguageCount> kLanguages{{
     /*  0 */ {u"English", "EnglishTrans", Make<EnglishTrans>},
     /*  1 */ {u"Espa\u00f1ol (Spanish)", "LatinTrans", Make<LatinTrans>},
-    /*  2 */ {u"Deutsch (German)", "GermanTrans", Make<EnglishTrans>},
+    /*  2 */ {u"Deutsch (German)", "GermanTrans", Make<GermanTrans>},
     /*  3 */ {u"Francaise Canadienne", "FreCan", Make<FreCan>},
     /*  4 */ {u"Nederlands (Dutch)", "DutchTrans", Make<EnglishTrans>},
     /*  5 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},

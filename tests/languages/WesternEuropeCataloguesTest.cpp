@@ -148,5 +148,23 @@ TEST(WesternEuropeCatalogues, Norwegian) {
     EXPECT_EQ(lang->HelpUpdateKP(4), u"");
 }
 
+TEST(WesternEuropeCatalogues, German) {
+    const auto lang = CreateLangTrans(2);
+    EXPECT_EQ(lang->Message(0), u"Day Part 1");
+    EXPECT_EQ(lang->Message(1), u"Day Part 2");
+    EXPECT_EQ(lang->Message(173), u"Ja");
+    EXPECT_EQ(lang->Message(175), u"Abbrechen");
+    EXPECT_EQ(lang->Message(190), u"PATTIES/€");
+    EXPECT_EQ(lang->Message(404), u"FORTSETZEN NICHT MÖGLICH");
+    EXPECT_EQ(lang->Message(396) + lang->Message(397), u"Ganztägig geschlossen");
+    EXPECT_EQ(lang->Message(248) + lang->Message(249).substr(0, 11),
+              u"C. Um einen weiteren Test durchzuführen, schließen Sie den PC Pallix und öffnen Sie ihn erneut.");
+    EXPECT_EQ(lang->Message(246),
+              u"    4. Wählen Sie „OK“ und geben Sie das Passwort ein, wenn Sie dazu aufgefordert werden.  ");
+    EXPECT_EQ(lang->DayName(3), u"Mittwoch");
+    EXPECT_EQ(lang->HelpSchedule(0), u"Richten Sie den Manager-Dienstplan ein.");
+    EXPECT_EQ(lang->HelpSchedule(7), u"");
+}
+
 }  // namespace
 }  // namespace pallix::test
