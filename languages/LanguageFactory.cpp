@@ -6,6 +6,7 @@
 #include "languages/HebrewTrans.h"
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
+#include "languages/SwedenTrans.h"
 #include "languages/GermanTrans.h"
 #include "languages/NorwayTrans.h"
 #include "languages/PortugalTrans.h"
@@ -43,7 +44,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /*  3 */ {u"Francaise Canadienne", "FreCan", Make<FreCan>},
     /*  4 */ {u"Nederlands (Dutch)", "DutchTrans", Make<EnglishTrans>},
     /*  5 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},
-    /*  6 */ {u"svenska (Swedish)", "SwedenTrans", Make<EnglishTrans>},
+    /*  6 */ {u"svenska (Swedish)", "SwedenTrans", Make<SwedenTrans>},
     /*  7 */ {u"Norway", "NorwayTrans", Make<NorwayTrans>},
     /*  8 */ {u"\u0420\u0443\u0441\u0441\u043a\u0438\u0439 \u044f\u0437\u044b\u043a (Russian)", "RussianTrans", Make<EnglishTrans>},
     /*  9 */ {u"\ud55c\uad6d\uc778 (Korean)", "KoreanTrans", Make<KoreanTrans>},

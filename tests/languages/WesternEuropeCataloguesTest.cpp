@@ -166,5 +166,21 @@ TEST(WesternEuropeCatalogues, German) {
     EXPECT_EQ(lang->HelpSchedule(7), u"");
 }
 
+TEST(WesternEuropeCatalogues, Swedish) {
+    const auto lang = CreateLangTrans(6);
+    EXPECT_EQ(lang->Message(8), u"");
+    EXPECT_EQ(lang->Message(29), u"");
+    EXPECT_EQ(lang->Message(174), u"N");
+    EXPECT_EQ(lang->Message(161), u"Byt ut");
+    EXPECT_EQ(lang->Message(238), u"Kunde inte öppna com-port");
+    EXPECT_EQ(lang->Message(246), u"4. Klicka på OK och ange lösenordet.");
+    EXPECT_EQ(lang->Message(406), u"Oförmöget att ta fram \"out\" arkivet  \n");
+    EXPECT_NE(lang->Message(57).find(u"produktindex %d"), std::u16string::npos);
+    EXPECT_EQ(lang->DayName(1), u"Måndag");
+    EXPECT_EQ(lang->HelpSchedule(2), u" 2. Välj den första arbetsledarens namn från.");
+    EXPECT_EQ(lang->HelpSchedule(3), u"     listan.");
+    EXPECT_EQ(lang->HelpSchedule(8), u"");
+}
+
 }  // namespace
 }  // namespace pallix::test
