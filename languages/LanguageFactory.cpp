@@ -6,6 +6,7 @@
 #include "languages/HebrewTrans.h"
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
+#include "languages/DutchTrans.h"
 #include "languages/SwedenTrans.h"
 #include "languages/GermanTrans.h"
 #include "languages/NorwayTrans.h"
@@ -42,7 +43,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /*  1 */ {u"Espa\u00f1ol (Spanish)", "LatinTrans", Make<LatinTrans>},
     /*  2 */ {u"Deutsch (German)", "GermanTrans", Make<GermanTrans>},
     /*  3 */ {u"Francaise Canadienne", "FreCan", Make<FreCan>},
-    /*  4 */ {u"Nederlands (Dutch)", "DutchTrans", Make<EnglishTrans>},
+    /*  4 */ {u"Nederlands (Dutch)", "DutchTrans", Make<DutchTrans>},
     /*  5 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},
     /*  6 */ {u"svenska (Swedish)", "SwedenTrans", Make<SwedenTrans>},
     /*  7 */ {u"Norway", "NorwayTrans", Make<NorwayTrans>},

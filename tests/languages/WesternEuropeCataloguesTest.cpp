@@ -182,5 +182,21 @@ TEST(WesternEuropeCatalogues, Swedish) {
     EXPECT_EQ(lang->HelpSchedule(8), u"");
 }
 
+TEST(WesternEuropeCatalogues, Dutch) {
+    const auto lang = CreateLangTrans(4);
+    EXPECT_EQ(lang->DayName(0), u"Zondag");
+    EXPECT_EQ(lang->DayName(1), u"Monday");
+    EXPECT_EQ(lang->Message(307), u"    ");
+    EXPECT_EQ(lang->Message(188), u"INTERVALLEN VAN 1/2 UUR");
+    EXPECT_EQ(lang->Message(190), u"PATTIES/€");
+    EXPECT_EQ(lang->Message(396) + lang->Message(397), u"Hele dag gesloten");
+    EXPECT_EQ(lang->Message(174), u"Nee");
+    EXPECT_EQ(lang->Message(246), u"    4. Selecteer OK en voer als daarom wordt gevraagd het wachtwoord in.  ");
+    EXPECT_EQ(lang->HelpSchedule(0), u"Managerrooster instellen.");
+    for (uint16_t line = 1; line <= 6; ++line)
+        EXPECT_EQ(lang->HelpSchedule(line).substr(0, 3), std::u16string(1, static_cast<char16_t>(u'0' + line)) + u". ");
+    EXPECT_EQ(lang->HelpSchedule(7), u"");
+}
+
 }  // namespace
 }  // namespace pallix::test
