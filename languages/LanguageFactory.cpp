@@ -3,19 +3,20 @@
 #include "frame/EnglishTrans.h"
 #include "languages/ChineseSimpTrans.h"
 #include "languages/ChineseTradTrans.h"
+#include "languages/DanishTrans.h"
+#include "languages/DutchTrans.h"
+#include "languages/FreCan.h"
+#include "languages/GermanTrans.h"
 #include "languages/HebrewTrans.h"
+#include "languages/ItalianTrans.h"
 #include "languages/JapaneseTrans.h"
 #include "languages/KoreanTrans.h"
-#include "languages/DutchTrans.h"
-#include "languages/SwedenTrans.h"
-#include "languages/GermanTrans.h"
+#include "languages/LatinTrans.h"
 #include "languages/NorwayTrans.h"
 #include "languages/PortugalTrans.h"
-#include "languages/SwitzerlandTrans.h"
-#include "languages/FreCan.h"
 #include "languages/PortugueseBrazilTrans.h"
-#include "languages/ItalianTrans.h"
-#include "languages/LatinTrans.h"
+#include "languages/SwedenTrans.h"
+#include "languages/SwitzerlandTrans.h"
 #include "languages/ThaiTrans.h"
 
 #include <array>
@@ -56,7 +57,7 @@ const std::array<Language, kLanguageCount> kLanguages{{
     /* 14 */ {u"\u0411\u044a\u043b\u0433\u0430\u0440\u0441\u043a\u0438 (Bulgarian)", "BulgarianTrans", Make<EnglishTrans>},
     /* 15 */ {u"Slovensk\u00fd (Slovak)", "SlovakiaTrans", Make<EnglishTrans>},
     /* 16 */ {u"T\u00fcrk\u00e7e (Turkish)", "TurkeyTrans", Make<EnglishTrans>},
-    /* 17 */ {u"Dansk (Danish)", "DanishTrans", Make<EnglishTrans>},
+    /* 17 */ {u"Dansk (Danish)", "DanishTrans", Make<DanishTrans>},
     /* 18 */ {u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22  (Thai)", "ThaiTrans", Make<ThaiTrans>},
     /* 19 */ {u"\u65e5\u672c\u8a9e (Japanese)", "JapaneseTrans", Make<JapaneseTrans>},
     /* 20 */ {u"Czech", "CzechTrans", Make<EnglishTrans>},

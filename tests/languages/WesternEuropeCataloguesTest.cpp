@@ -198,5 +198,28 @@ TEST(WesternEuropeCatalogues, Dutch) {
     EXPECT_EQ(lang->HelpSchedule(7), u"");
 }
 
+TEST(WesternEuropeCatalogues, Danish) {
+    const auto lang = CreateLangTrans(17);
+    EXPECT_EQ(lang->Message(0), u"Daypart 1");
+    EXPECT_EQ(lang->Message(174), u"Nej");
+    EXPECT_EQ(lang->Message(190), u"BØFFER/");
+    EXPECT_EQ(lang->Message(377), u"Day Manager");
+    EXPECT_EQ(lang->Message(246), u"    4. Vælg OK, og indtast adgangskoden. ");
+    EXPECT_EQ(lang->Message(406), u"Kan ikke åbne mappen \"out\" \n");
+    EXPECT_EQ(lang->DayName(6), u"Lørdag");
+    for (uint16_t n = 0; n < 416; ++n) EXPECT_EQ(lang->Message(n).empty(), n == 29) << n;
+    EXPECT_EQ(lang->HelpSchedule(0), u"Angiv managerens skema.");
+    EXPECT_EQ(lang->HelpSchedule(1), u" 1. Klik på cellen med den første managers ");
+    EXPECT_EQ(lang->HelpSchedule(2), u"    navn.");
+    EXPECT_EQ(lang->HelpSchedule(15), u"");
+    // Every step line starts with a blank and its number, every continuation with four or five blanks.
+    for (uint16_t line = 1; line < 22; ++line) {
+        const std::u16string text = lang->HelpProductSettings(line);
+        const bool step = text.size() > 3 && text[0] == u' ' && text[1] >= u'1' && text[1] <= u'5' && text[2] == u'.';
+        EXPECT_TRUE(step || text.substr(0, 4) == u"    ") << line;
+    }
+    EXPECT_EQ(lang->HelpProductSettings(22), u"");
+}
+
 }  // namespace
 }  // namespace pallix::test
