@@ -112,7 +112,7 @@ constexpr NumberedText kMessages[] = {
     {93, u"Les données de PC Pallix seront écrites dans le fichier PDV suivant :"},
     {94, u"Le fichier PDV existe déjà. Voulez-vous le remplacer?"},
     {95, u"PC\u00A0Pallix\n"},
-    {96, u"Copyright"},
+    {96, u"Droits d'auteur"},
     {97, u"QMK. All rights reserved."},
     {98, u"F2 - Horaire gérant\nF3 - Assortiment de produits\nF4 - Ventes 1/2\u00A0h\nF5 - Paramètres de produits\nF6 - Programmer UCP\nF7 - Envoi à Kitchen Pallix"},
     {99, u"Obtient le format du Kitchen Pallix et\nl'affiche dans PC Pallix."},
