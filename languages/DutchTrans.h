@@ -1,0 +1,13 @@
+#pragma once
+// Dutch (language index 4).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class DutchTrans : public NumberedCatalogue {
+public:
+    DutchTrans();
+};
+
+}  // namespace pallix

@@ -1,0 +1,13 @@
+#pragma once
+// Canadian French (language indexes 3 and 27).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class FreCan : public NumberedCatalogue {
+public:
+    FreCan();
+};
+
+}  // namespace pallix

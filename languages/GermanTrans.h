@@ -1,0 +1,13 @@
+#pragma once
+// German (language index 2).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class GermanTrans : public NumberedCatalogue {
+public:
+    GermanTrans();
+};
+
+}  // namespace pallix

@@ -1,0 +1,13 @@
+#pragma once
+// Spanish (language index 1).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class LatinTrans : public NumberedCatalogue {
+public:
+    LatinTrans();
+};
+
+}  // namespace pallix

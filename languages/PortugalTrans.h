@@ -1,0 +1,13 @@
+#pragma once
+// Portuguese (language index 13).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class PortugalTrans : public NumberedCatalogue {
+public:
+    PortugalTrans();
+};
+
+}  // namespace pallix

@@ -1,0 +1,13 @@
+#pragma once
+// Brazilian Portuguese (language index 21).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class PortugueseBrazilTrans : public NumberedCatalogue {
+public:
+    PortugueseBrazilTrans();
+};
+
+}  // namespace pallix

@@ -1,0 +1,13 @@
+#pragma once
+// Swiss French (language index 25).
+
+#include "frame/NumberedCatalogue.h"
+
+namespace pallix {
+
+class SwitzerlandTrans : public NumberedCatalogue {
+public:
+    SwitzerlandTrans();
+};
+
+}  // namespace pallix
