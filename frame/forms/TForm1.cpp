@@ -504,7 +504,6 @@ void TForm1::FormPaint() {
     UpdateTitle();
     SetLanguageMarks();
     SetCurrencyMarks();
-    Main().SetWarmerCopySelected(false);
 }
 
 void TForm1::CheckPortAtPaint(int controller) {
@@ -641,6 +640,11 @@ void TForm1::ShowTab(int tab) {
     }
     if (pages_[static_cast<std::size_t>(tab)] == nullptr) return;
     Form& page = Page(tab)->PageForm();
+    // A copied warmer is pasted on the page it was copied from: another
+    // page forgets it. (Not at every paint of this window: under this
+    // window system closing a menu repaints it, which would forget the copy
+    // between Copy and Paste.)
+    if (CurrentPage != &page) Main().SetWarmerCopySelected(false);
     CurrentPage = &page;
     page.Show();
     page.BringToFront();

@@ -80,6 +80,7 @@ TEST_F(WarmerMenuTest, CopyPasteAndClearThroughTheToolsMenu) {
     EXPECT_TRUE(main_->SelectWarmerToCopy1.Enabled());
     EXPECT_FALSE(main_->SelectWarmerToPaste1.Enabled());
     main_->CopyWarmerItems[0]->Click();
+    main_->FormPaint();  // the menu closing repaints the window
     main_->Tools1Click();
     ASSERT_TRUE(main_->SelectWarmerToPaste1.Enabled());
     main_->PasteWarmerItems[8]->Click();
