@@ -444,6 +444,24 @@ TEST_F(SerialDiagnostics, SearchPassesOverSilenceAndRefusalAndFindsTheController
     EXPECT_EQ(ini.ReadInt("Communication Port1", "Port", 0), 3);
 }
 
+TEST_F(SerialDiagnostics, AFailedSaveOfTheFoundPortIsShownOnceAndTheSearchEnds)
+{
+    test::SimProcess controller({}, 1, 1);
+    ASSERT_TRUE(controller.Ready());
+    std::ofstream(dir_ / "plainfile") << "x";
+    const fs::path bad = dir_ / "plainfile" / "PCPallix.ini";
+    TCommDiagnostics dialog;
+    dialog.saveComPorts = [bad] { SaveComPorts(bad); };
+    modal_->Expect(ModalKind::ErrorBox, u"could not", IDOK);
+    dialog.OnClickFindCommPort();
+    Run(dialog);
+    EXPECT_EQ(dialog.DiagInfoMemo.Lines(),
+              Texts({u"Task Running", u"Task Running : 1", u" Serial Communication Port Found, Com 1"}));
+    EXPECT_EQ(dialog.State(), 999);
+    EXPECT_TRUE(dialog.FindCommPort.Enabled());
+    EXPECT_TRUE(dialog.TestComm.Enabled());
+}
+
 TEST_F(SerialDiagnostics, SearchWithoutAController)
 {
     TCommDiagnostics dialog;
