@@ -12,6 +12,8 @@
 #include "ui/Timer.h"
 
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -339,6 +341,60 @@ TEST_F(DeviceUpdate, CancelWhileTheToolRunsLeavesToolAndPortAlone)
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_NE(::kill(pid, 0), 0) << "the ended tool is reaped";
+}
+
+TEST_F(DeviceUpdate, NoNewRunWhileACancelledToolStillProgrammes)
+{
+    AddHexFile("527846_A_V0512_B.hex");
+    test::SimProcess sim({}, 1, 4);
+    ASSERT_TRUE(sim.Ready());
+    const fs::path release = dir_ / "release";
+    ::setenv("STUB_RELEASE", release.c_str(), 1);
+    ::setenv("STUB_STATUS", "*** programming complete ***", 1);
+    ControllerTiming timing = FastControllerTiming();
+    timing.flashToolWait = 1ms;
+    ScopedControllerTiming shortWait(timing);
+    TKPUpdate wizard(comm_);
+    OpenToSecondShow(wizard, 1);
+    wizard.PgmButton.Click();
+    wizard.FMTimer.Fire();
+    ASSERT_EQ(wizard.CurrentTimerState(), TKPUpdate::kToolRunning);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (LogValues("pid").empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    const auto pid = std::stoi(LogValues("pid").at(0));
+    wizard.OnClickCancel();
+
+    // The earlier tool still holds the port and will write the status file:
+    // the port is not opened (its lines would drop mid-programming) and no
+    // second tool is started.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (sim.Dir() / "com1").c_str(), IN_OPEN), 0);
+    OpenToSecondShow(wizard, 1);
+    EXPECT_EQ(wizard.CurrentStep(), TKPUpdate::kPortFailure);
+    EXPECT_EQ(wizard.WizardBox.Lines().front(), Msg(276));
+    wizard.PgmButton.Click();  // Exit
+    wizard.Show();             // the introduction, then Cancel
+    wizard.CancelBtn.Click();
+    EXPECT_FALSE(wizard.Visible());
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the port was opened while the tool programmes";
+    ::close(watch);
+    EXPECT_EQ(::kill(pid, 0), 0);
+    EXPECT_EQ(LogValues("pid").size(), 1u);
+
+    // Once it has ended, the update can run again.
+    std::ofstream(release) << "";
+    while (LogValues("end").empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(LogValues("end").empty()) << Log();
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        wizard.Show();
+        wizard.CancelBtn.Click();
+        std::this_thread::sleep_for(10ms);
+    }
+    OpenToSecondShow(wizard, 1);
+    EXPECT_EQ(wizard.CurrentStep(), TKPUpdate::kReady);
+    wizard.CancelBtn.Click();
 }
 
 TEST_F(DeviceUpdate, SecondShowWithoutFileWithoutVersionAndWithoutPort)
