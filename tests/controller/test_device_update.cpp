@@ -397,6 +397,28 @@ TEST_F(DeviceUpdate, NoNewRunWhileACancelledToolStillProgrammes)
     wizard.CancelBtn.Click();
 }
 
+TEST_F(DeviceUpdate, AnotherDeviceChosenWhileTheWizardIsOpenDoesNotChangeTheRun)
+{
+    test::SimProcess sim({}, 1, 4);
+    ASSERT_TRUE(sim.Ready());
+    AddHexFile("527846_A_V0512_B.hex");
+    AddHexFile("527431_A_V0100_B.hex");
+    ::setenv("STUB_STATUS", "*** programming complete ***", 1);
+    TKPUpdate wizard(comm_);
+    OpenToSecondShow(wizard, 1);
+    ASSERT_EQ(wizard.CurrentStep(), TKPUpdate::kReady);
+    wizard.SetDeviceIndex(2);  // the menu item of another device, the wizard still open
+    EXPECT_EQ(wizard.DeviceIndex(), 1);
+    RunTool(wizard);
+    const auto args = LogValues("arg");
+    ASSERT_EQ(args.size(), 6u);
+    EXPECT_EQ(args[3], "DEVICE(LPC2388,12.000,0)");
+    EXPECT_EQ(args[5], "HEXFILE(../Upgrades/527846_A_V0512_B.hex,NOCHECKSUMS,FILL,PROTECTISP)");
+    wizard.CancelBtn.Click();
+    wizard.SetDeviceIndex(2);  // closed: the next run is for the chosen device
+    EXPECT_EQ(wizard.DeviceIndex(), 2);
+}
+
 TEST_F(DeviceUpdate, SecondShowWithoutFileWithoutVersionAndWithoutPort)
 {
     TKPUpdate wizard(comm_);
