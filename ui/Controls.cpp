@@ -327,6 +327,9 @@ void CheckListBox::SetChecked(int index, bool checked) {
 ComboBox::ComboBox(Parent parent, ComboStyle style)
     : Control(new QComboBox(parent.Widget())), combo_(static_cast<QComboBox*>(Widget())) {
     combo_->setEditable(style == ComboStyle::DropDown);
+    // Enter on typed text neither adds it to the list nor chooses it; only
+    // an entry of the list is a choice.
+    combo_->setInsertPolicy(QComboBox::NoInsert);
     QObject::connect(combo_, &QComboBox::activated, [this] {
         RunHandler(OnSelect);
         RunHandler(OnChange);

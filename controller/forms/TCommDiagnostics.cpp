@@ -129,8 +129,10 @@ void TCommDiagnostics::OnTimer1() {
         MainWindowSettings().SetComPortA(static_cast<int16_t>(port_));
         MainWindowSettings().SetComPortB(static_cast<int16_t>(port_));
         DiagInfoMemo.AddLine(FormatMessage(u" %s %i", Msg(349), port_));
-        if (saveComPorts) saveComPorts();
+        // The run ends also when the settings file cannot be written: the
+        // error is shown once, not at every tick.
         state_ = kEnd;
+        if (saveComPorts) saveComPorts();
         break;
     case kTestStart: {
         ProgressBar1.SetMax(8);

@@ -123,7 +123,11 @@ void TKPUpdate::SecondShowLines() {
     hexFile_ = *found;
     if (!HexFileHasVersion(hexFile_)) WizardBox.AddLine(Msg(273));
 
-    if (!comm_.Open(static_cast<uint8_t>(comPort_), 19200)) {
+    // A tool left running by a Cancel still programmes through the port and
+    // will write the status file: the port is as good as taken.
+    ReapLeftTools();
+    const bool toolStillRunning = !leftRunning_.empty();
+    if (toolStillRunning || !comm_.Open(static_cast<uint8_t>(comPort_), 19200)) {
         WizardBox.AddLine(Msg(276));
         WizardBox.AddLine(kDashes57);
         WizardBox.AddLine(u" ");
@@ -136,8 +140,10 @@ void TKPUpdate::SecondShowLines() {
         PgmButton.SetCaption(Msg(215));
         PgmButton.Show();
         CancelBtn.Hide();
-        comm_.SetLines(0);
-        comm_.Close();
+        if (!toolStillRunning) {
+            comm_.SetLines(0);
+            comm_.Close();
+        }
         return;
     }
 
@@ -208,8 +214,11 @@ void TKPUpdate::OnClickCancel() {
         if (tool_.Started()) leftRunning_.push_back(std::move(tool_));
         tool_ = Process();
     } else {
-        comm_.SetLines(0);
-        comm_.Close();
+        ReapLeftTools();
+        if (leftRunning_.empty()) {  // never under a tool still programming
+            comm_.SetLines(0);
+            comm_.Close();
+        }
     }
     WaitLabel.Hide();
     PgmButton.SetCaption(u"OK");

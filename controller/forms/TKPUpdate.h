@@ -32,7 +32,11 @@ public:
     enum Step : uint8_t { kNothing = 0, kPortFailure = 1, kReady = 3, kIntroduction = 6 };
     enum TimerState : uint8_t { kIdle = 0, kStartTool = 1, kToolRunning = 2, kFinished = 3, kCancelled = 99 };
 
-    void SetDeviceIndex(int device) { device_ = device; }
+    // The device of a run stays until the wizard is closed: a menu item
+    // clicked meanwhile must not mix another device's chip and speed into it.
+    void SetDeviceIndex(int device) {
+        if (!Visible()) device_ = device;
+    }
     int DeviceIndex() const { return device_; }
 
     void FormShow();

@@ -12,6 +12,8 @@
 #include "ui/Timer.h"
 
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -341,6 +343,82 @@ TEST_F(DeviceUpdate, CancelWhileTheToolRunsLeavesToolAndPortAlone)
     EXPECT_NE(::kill(pid, 0), 0) << "the ended tool is reaped";
 }
 
+TEST_F(DeviceUpdate, NoNewRunWhileACancelledToolStillProgrammes)
+{
+    AddHexFile("527846_A_V0512_B.hex");
+    test::SimProcess sim({}, 1, 4);
+    ASSERT_TRUE(sim.Ready());
+    const fs::path release = dir_ / "release";
+    ::setenv("STUB_RELEASE", release.c_str(), 1);
+    ::setenv("STUB_STATUS", "*** programming complete ***", 1);
+    ControllerTiming timing = FastControllerTiming();
+    timing.flashToolWait = 1ms;
+    ScopedControllerTiming shortWait(timing);
+    TKPUpdate wizard(comm_);
+    OpenToSecondShow(wizard, 1);
+    wizard.PgmButton.Click();
+    wizard.FMTimer.Fire();
+    ASSERT_EQ(wizard.CurrentTimerState(), TKPUpdate::kToolRunning);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (LogValues("pid").empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    const auto pid = std::stoi(LogValues("pid").at(0));
+    wizard.OnClickCancel();
+
+    // The earlier tool still holds the port and will write the status file:
+    // the port is not opened (its lines would drop mid-programming) and no
+    // second tool is started.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (sim.Dir() / "com1").c_str(), IN_OPEN), 0);
+    OpenToSecondShow(wizard, 1);
+    EXPECT_EQ(wizard.CurrentStep(), TKPUpdate::kPortFailure);
+    EXPECT_EQ(wizard.WizardBox.Lines().front(), Msg(276));
+    wizard.PgmButton.Click();  // Exit
+    wizard.Show();             // the introduction, then Cancel
+    wizard.CancelBtn.Click();
+    EXPECT_FALSE(wizard.Visible());
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the port was opened while the tool programmes";
+    ::close(watch);
+    EXPECT_EQ(::kill(pid, 0), 0);
+    EXPECT_EQ(LogValues("pid").size(), 1u);
+
+    // Once it has ended, the update can run again.
+    std::ofstream(release) << "";
+    while (LogValues("end").empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(LogValues("end").empty()) << Log();
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        wizard.Show();
+        wizard.CancelBtn.Click();
+        std::this_thread::sleep_for(10ms);
+    }
+    OpenToSecondShow(wizard, 1);
+    EXPECT_EQ(wizard.CurrentStep(), TKPUpdate::kReady);
+    wizard.CancelBtn.Click();
+}
+
+TEST_F(DeviceUpdate, AnotherDeviceChosenWhileTheWizardIsOpenDoesNotChangeTheRun)
+{
+    test::SimProcess sim({}, 1, 4);
+    ASSERT_TRUE(sim.Ready());
+    AddHexFile("527846_A_V0512_B.hex");
+    AddHexFile("527431_A_V0100_B.hex");
+    ::setenv("STUB_STATUS", "*** programming complete ***", 1);
+    TKPUpdate wizard(comm_);
+    OpenToSecondShow(wizard, 1);
+    ASSERT_EQ(wizard.CurrentStep(), TKPUpdate::kReady);
+    wizard.SetDeviceIndex(2);  // the menu item of another device, the wizard still open
+    EXPECT_EQ(wizard.DeviceIndex(), 1);
+    RunTool(wizard);
+    const auto args = LogValues("arg");
+    ASSERT_EQ(args.size(), 6u);
+    EXPECT_EQ(args[3], "DEVICE(LPC2388,12.000,0)");
+    EXPECT_EQ(args[5], "HEXFILE(../Upgrades/527846_A_V0512_B.hex,NOCHECKSUMS,FILL,PROTECTISP)");
+    wizard.CancelBtn.Click();
+    wizard.SetDeviceIndex(2);  // closed: the next run is for the chosen device
+    EXPECT_EQ(wizard.DeviceIndex(), 2);
+}
+
 TEST_F(DeviceUpdate, SecondShowWithoutFileWithoutVersionAndWithoutPort)
 {
     TKPUpdate wizard(comm_);
@@ -442,6 +520,24 @@ TEST_F(SerialDiagnostics, SearchPassesOverSilenceAndRefusalAndFindsTheController
     EXPECT_EQ(ini.ReadInt("Communication Port", "Port", 0), 3);
     EXPECT_EQ(ini.ReadInt("Communication Port0", "Port", 0), 3);
     EXPECT_EQ(ini.ReadInt("Communication Port1", "Port", 0), 3);
+}
+
+TEST_F(SerialDiagnostics, AFailedSaveOfTheFoundPortIsShownOnceAndTheSearchEnds)
+{
+    test::SimProcess controller({}, 1, 1);
+    ASSERT_TRUE(controller.Ready());
+    std::ofstream(dir_ / "plainfile") << "x";
+    const fs::path bad = dir_ / "plainfile" / "PCPallix.ini";
+    TCommDiagnostics dialog;
+    dialog.saveComPorts = [bad] { SaveComPorts(bad); };
+    modal_->Expect(ModalKind::ErrorBox, u"could not", IDOK);
+    dialog.OnClickFindCommPort();
+    Run(dialog);
+    EXPECT_EQ(dialog.DiagInfoMemo.Lines(),
+              Texts({u"Task Running", u"Task Running : 1", u" Serial Communication Port Found, Com 1"}));
+    EXPECT_EQ(dialog.State(), 999);
+    EXPECT_TRUE(dialog.FindCommPort.Enabled());
+    EXPECT_TRUE(dialog.TestComm.Enabled());
 }
 
 TEST_F(SerialDiagnostics, SearchWithoutAController)

@@ -6,6 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -707,6 +712,37 @@ TEST_F(StoreHoursTest, ChosenTimesAndTheirTexts) {
     D().TuesdayClose.Choose(38);
     EXPECT_EQ(D().Hours[2].CloseTime, 0);
     EXPECT_EQ(D().MondayOpen.Text(), u"06:00") << "Exit dropped nothing stored; nothing was saved";
+}
+
+// Typed text confirmed with Enter is still no entry chosen from the list.
+TEST_F(StoreHoursTest, TypedTextWithEnterIsNoChoice) {
+    D().Show();
+    auto typeAndEnter = [](ComboBox& box, const QString& text) {
+        QLineEdit* line = static_cast<QComboBox*>(box.Widget())->lineEdit();
+        ASSERT_NE(line, nullptr);
+        line->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(line, &enter);
+    };
+    for (int wd = 0; wd < 7; ++wd)
+        for (ComboBox* box : {&D().OpenBox(wd), &D().CloseBox(wd), &D().DPTimeBox(wd)}) {
+            const auto before = D().Hours[static_cast<std::size_t>(wd)];
+            const std::u16string stored = box->Text();
+            typeAndEnter(*box, u"9:99"_qs);
+            box->OnExit();
+            EXPECT_EQ(box->Text(), stored) << wd;
+            EXPECT_EQ(box->Count(), 48) << "typed text became a list entry";
+            const auto& after = D().Hours[static_cast<std::size_t>(wd)];
+            EXPECT_EQ(after.OpenTime, before.OpenTime) << wd;
+            EXPECT_EQ(after.CloseTime, before.CloseTime) << wd;
+            EXPECT_EQ(after.DPChangeTime, before.DPChangeTime) << wd;
+        }
+    D().Exit.Click();
+    const int16_t open = S().GetTodayOpen();
+    typeAndEnter(P().OpenTimeEdit, u"2:22"_qs);
+    P().OpenTimeEdit.OnExit();
+    EXPECT_EQ(S().GetTodayOpen(), open);
+    EXPECT_EQ(P().OpenTimeEdit.Count(), 48);
 }
 
 TEST_F(StoreHoursTest, ExitChangesNothing) {
