@@ -4,13 +4,20 @@
 #include "planning/MgrScheduleModel.h"
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
+#include "platform/WinPath.h"
+
+#include <filesystem>
 
 namespace pallix {
 
 bool ReportLaborCfgWrite(bool written) {
     if (written) return true;
-    frame_link::StandardBox(u"File: " + Utf8ToWide(Schedule().LaborCfgPath().string()) +
-                                u"\n could not be written.\nThe previous file was kept; the schedule stays as shown.",
+    const auto& path = Schedule().LaborCfgPath();
+    std::error_code ec;
+    const bool kept = std::filesystem::exists(path, ec);
+    frame_link::StandardBox(u"File: " + Utf8ToWide(ToWindowsPath(path)) + u"\n could not be written.\n" +
+                                (kept ? u"The previous file was kept; the schedule stays as shown."
+                                      : u"The schedule stays as shown."),
                             u"LaborCfg File", MB_OK | MB_ICONERROR);
     return false;
 }

@@ -96,7 +96,10 @@ protected:
     void ExpectMessage(int number) {
         modal_.Expect(ModalKind::AppMessageBox, Msg(static_cast<uint16_t>(number)), AppOk);
     }
-    void ExpectWriteFailure() { modal_.Expect(ModalKind::MessageBox, u"LaborCfg.txt", IDOK); }
+    // The file in the Windows form the manager knows; it was there, so it was kept.
+    void ExpectWriteFailure() {
+        modal_.Expect(ModalKind::MessageBox, u"\\LaborCfg.txt\n could not be written.\nThe previous file was kept", IDOK);
+    }
     void MakeReadOnly() { ASSERT_EQ(::chmod(LaborPath().c_str(), 0444), 0); }
     std::string Key(int day, const std::string& key) {
         return IniFile(LaborPath()).ReadString(S().GetDateKey(day), key, "<none>");
