@@ -122,6 +122,13 @@ TDataTransfer::TDataTransfer()
     for (pallix::Button* b : {&SendKPData1, &SendKPData2, &SendKPData3})
         b->OnKeyDown = [this](uint16_t& key, unsigned shift) { SendKPData1KeyDown(key, shift); };
     YrqTimer.OnTimer = [this] { YRQOnTimer(); };
+    GVTSTimer.OnTimer = [this] { GVTSOnTimer(); };
+    HelpNow.OnClick = [this] { WhatDoIDoNow(); };
+    SendForecastAndGVTS.OnClick = [this] { OnClickSendKPandGVTS(); };
+    SendGVTSFiles.OnClick = [this] { OnClickSendGVTSFiles(); };
+    KPPrintAndSend.OnClick = [this] { OnClickSendKPandPrintGVTS(); };
+    KPPrintOnly.OnClick = [this] { PrintOnlyClick(); };
+    KP_GVTS.OnClick = [this] { GVTS_Click(); };
 }
 
 TDataTransfer::~TDataTransfer()
