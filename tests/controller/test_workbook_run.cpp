@@ -423,5 +423,26 @@ TEST_F(WorkbookRunTest, CombinedButtonsUseControllerAWithFewerThanThreeControlle
     EXPECT_EQ(transfers_, 3);
 }
 
+TEST_F(WorkbookRunTest, TheButtonsAndTheHelpButtonAreLive)
+{
+    int helped = 0;
+    page_->showHelp = [&helped] { ++helped; };
+    page_->Show();
+    page_->FormPaint();
+    page_->HelpNow.Click();
+    EXPECT_EQ(helped, 1);
+    page_->KPPrintOnly.Click();
+    EXPECT_EQ(page_->GVTSState(), TDataTransfer::GVTSStartPending);
+    RunToIdle();
+    page_->KP_GVTS.Click();
+    EXPECT_EQ(page_->GVTSState(), TDataTransfer::GVTSStartPending);
+    RunToIdle();
+    EXPECT_EQ(Lines(dir_ / "print.log").size(), 5u);
+    EXPECT_EQ(Lines(dir_ / "sheet.log").size(), 3u);
+    modal_->Expect(ModalKind::MessageBox, kTestNotFound, IDOK);
+    page_->SendGVTSFiles.Click();
+    EXPECT_TRUE(page_->GVTSLabelPrinter());
+}
+
 }  // namespace
 }  // namespace pallix::plantest
