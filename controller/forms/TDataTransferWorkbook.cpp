@@ -250,9 +250,13 @@ void TDataTransfer::GVTSOnTimer()
     case GVTSClosing: {
         gvtsState_ = GVTSIdle;
         GVTSTimer.SetEnabled(false);
+        // The page returns to rest even when the transfer ends in an error.
+        struct Rest {
+            TDataTransfer& page;
+            ~Rest() { page.EndGVTSRun(); }
+        } rest{*this};
         if (gvtsLabelPrinter_ && ftpRenameFiles)
             ftpRenameFiles();
-        EndGVTSRun();
         return;
     }
     default:

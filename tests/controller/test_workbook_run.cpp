@@ -423,6 +423,16 @@ TEST_F(WorkbookRunTest, CombinedButtonsUseControllerAWithFewerThanThreeControlle
     EXPECT_EQ(transfers_, 3);
 }
 
+TEST_F(WorkbookRunTest, ATransferThatFailsWithAnErrorStillEndsTheRun)
+{
+    page_->testFTP = [] {};
+    page_->ftpRenameFiles = [] { throw SettingsWriteError("The settings file cannot be written."); };
+    page_->OnClickSendGVTSFiles();
+    modal_->Expect(ModalKind::ErrorBox, u"cannot be written", IDOK);
+    RunToIdle();
+    EXPECT_EQ(page_->ProgressBar1.Position(), 0);
+}
+
 TEST_F(WorkbookRunTest, TheButtonsAndTheHelpButtonAreLive)
 {
     int helped = 0;
