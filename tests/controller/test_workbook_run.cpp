@@ -11,6 +11,8 @@
 #include "tests/common/FtpTestServer.h"
 #include "ui/Timer.h"
 
+#include <QWidget>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -240,6 +242,8 @@ TEST_F(WorkbookRunTest, LabelPrinterRunEndToEnd)
     const auto captions = RunToIdle();
     ASSERT_GE(captions.size(), 4u);
     EXPECT_EQ(captions.front(), u"Running GVTS");
+    EXPECT_TRUE(page_->GVTSMessage.Widget()->font().italic());
+    EXPECT_EQ(page_->GVTSMessage.Width(), 721) << "centred across the page";
     EXPECT_EQ(captions[captions.size() - 2], u"Connecting To Label Pallix");
     EXPECT_EQ(transfers_, 1);
     EXPECT_TRUE(transferred_);
