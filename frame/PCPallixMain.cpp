@@ -165,6 +165,11 @@ int RunProgram(Application& application) {
     YRQStatusView statusView(yrqStatusDlg);
     dataTransfer.SetStatusView(&statusView);
     dataTransfer.selectTabByKey = [&form1](uint16_t key) { form1.SelectTabByKey(key); };
+    dataTransfer.setFtpTestInteractive = [&form1](bool on) { form1.SetFtpTestInteractive(on); };
+    dataTransfer.testFTP = [&form1] { form1.TestFTP(); };
+    dataTransfer.ftpRenameFiles = [&form1] { form1.FTPRenameFiles(); };
+    dataTransfer.showHelp = [&dataTransferPage] { dataTransferPage.WhatDoIDoNow(); };
+    form1.SetLabelPrinterView(&dataTransfer.LabelPrinterProgress());
     for (int tab = 0; tab < 6; ++tab) {
         MainPage& page = *form1.Page(tab);
         page.showHelp = [&helpGroupBox](const HelpLookup& lookup) { helpGroupBox.ShowHelpPage(lookup); };

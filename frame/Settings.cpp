@@ -281,12 +281,15 @@ LabelPrinterLogin ReadLabelPrinterLogin(const std::filesystem::path& ini,
 }
 
 void WriteLabelPrinterLogin(const std::filesystem::path& ini, const LabelPrinterLogin& login) {
-    Writer file(ini);
-    file.Write(kGvts, "Host", login.host);
-    file.WriteInt(kGvts, "Port", login.port);
-    file.Write(kGvts, "Username", login.username);
-    if (!login.passwordDefaulted) file.Write(kGvts, "Password", login.password);
-    file.WriteBool(kGvts, "Passive", login.passive);
+    // All keys in one replace of the file: never half a login.
+    const bool written = OpenSettings(ini).Edit([&](IniFile::Editor& edit) {
+        edit.WriteString(kGvts, "Host", login.host);
+        edit.WriteString(kGvts, "Port", std::to_string(login.port));
+        edit.WriteString(kGvts, "Username", login.username);
+        if (!login.passwordDefaulted) edit.WriteString(kGvts, "Password", login.password);
+        edit.WriteString(kGvts, "Passive", login.passive ? "1" : "0");
+    });
+    if (!written) throw SettingsWriteError("Cannot write [GVTS] Host, Port, Username and Passive to " + ini.string());
 }
 
 }  // namespace pallix

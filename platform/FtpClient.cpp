@@ -4,9 +4,13 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +93,8 @@ struct FtpClient::Impl {
     std::string folder = "/";  // absolute, as the server names it
     std::string lastReply;
     int lastReplyCode = 0;
+    CURLcode lastCurlCode = CURLE_OK;
+    ConnectError connectError = ConnectError::None;
 
     // The replies of the operation under way, complete ones in `replies`.
     std::vector<Reply> replies;
@@ -244,6 +250,7 @@ struct FtpClient::Impl {
         inMultiLine = false;
         errorText[0] = '\0';
         const CURLcode rc = curl_easy_perform(curl);
+        lastCurlCode = rc;
         const bool serverRefused = !replies.empty() && replies.back().code >= 400;
         if (rc == CURLE_OK || serverRefused) {
             if (!replies.empty()) {
@@ -310,6 +317,85 @@ struct FtpClient::Impl {
     }
 };
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// A TCP connection to the first address of `host` that answers, or -1.
+int ConnectSocket(const std::string& host, int port, Clock::time_point deadline, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (rc != 0) {
+        error = "Could not resolve host: " + host;
+        return -1;
+    }
+    error = "Could not connect to " + host;
+    int fd = -1;
+    for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) continue;
+        bool up = connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        if (!up && errno == EINPROGRESS) {
+            pollfd pfd{fd, POLLOUT, 0};
+            int soError = 0;
+            socklen_t length = sizeof soError;
+            up = poll(&pfd, 1, MillisecondsLeft(deadline)) == 1 &&
+                 getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length) == 0 && soError == 0;
+        }
+        if (!up) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    return fd;
+}
+
+// One complete reply (multi-line replies included), or nothing when the
+// line closed or the deadline passed first.
+std::optional<Reply> ReadReply(int fd, std::string& pending, Clock::time_point deadline) {
+    std::optional<Reply> reply;
+    bool multi = false;
+    while (true) {
+        const auto eol = pending.find('\n');
+        if (eol == std::string::npos) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, MillisecondsLeft(deadline)) != 1) return std::nullopt;
+            char buffer[512];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return std::nullopt;
+            pending.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        std::string line = pending.substr(0, eol);
+        pending.erase(0, eol + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool numbered = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                              std::isdigit(static_cast<unsigned char>(line[1])) &&
+                              std::isdigit(static_cast<unsigned char>(line[2]));
+        const char mark = line.size() > 3 ? line[3] : ' ';
+        if (!reply) {
+            if (!numbered) return std::nullopt;  // not an FTP server
+            reply = Reply{std::atoi(line.substr(0, 3).c_str()), line};
+            multi = mark == '-';
+        } else {
+            reply->text += "\n" + line;
+            if (numbered && std::atoi(line.substr(0, 3).c_str()) == reply->code && mark == ' ') multi = false;
+        }
+        if (!multi) return reply;
+    }
+}
+
+}  // namespace
+
 FtpClient::FtpClient() : impl_(std::make_unique<Impl>()) {}
 
 FtpClient::~FtpClient() = default;
@@ -319,6 +405,7 @@ bool FtpClient::Connect(const FtpOptions& options) {
     impl_->Close();
     impl_->options = options;
     impl_->folder = "/";
+    impl_->connectError = ConnectError::Other;
     if (options.host.empty() || HasControlCharacters(options.host) || HasControlCharacters(options.user) ||
         HasControlCharacters(options.password) || options.port <= 0 || options.port > 65535) {
         impl_->Fail("Invalid host, port, user name or password.");
@@ -336,6 +423,11 @@ bool FtpClient::Connect(const FtpOptions& options) {
     if (!ok) {
         const std::string reply = impl_->lastReply;
         const int code = impl_->lastReplyCode;
+        bool refused = impl_->lastCurlCode == CURLE_LOGIN_DENIED;
+        for (const auto& r : impl_->replies) refused = refused || r.code == 530;
+        impl_->connectError = refused                   ? ConnectError::LoginRefused
+                              : impl_->replies.empty() ? ConnectError::Unreachable
+                                                       : ConnectError::Other;
         impl_->Close();
         impl_->lastReply = reply;
         impl_->lastReplyCode = code;
@@ -349,8 +441,50 @@ bool FtpClient::Connect(const FtpOptions& options) {
         }
     }
     impl_->connected = true;
+    impl_->connectError = ConnectError::None;
     return true;
 }
+
+bool FtpClient::Probe(const FtpOptions& options) {
+    impl_->Close();
+    impl_->options = options;
+    impl_->folder = "/";
+    impl_->connectError = ConnectError::Other;
+    if (options.host.empty() || HasControlCharacters(options.host) || options.port <= 0 || options.port > 65535) {
+        impl_->Fail("Invalid host or port.");
+        return false;
+    }
+    const auto deadline = Clock::now() + options.connectTimeout;
+    std::string error;
+    const int fd = ConnectSocket(options.host, options.port, deadline, error);
+    if (fd < 0) {
+        impl_->Fail(error);
+        impl_->connectError = ConnectError::Unreachable;
+        return false;
+    }
+    std::string pending;
+    const auto greeting = ReadReply(fd, pending, deadline);
+    if (!greeting) {
+        close(fd);
+        impl_->Fail("No greeting from " + options.host);
+        impl_->connectError = ConnectError::Unreachable;
+        return false;
+    }
+    impl_->lastReply = greeting->text;
+    impl_->lastReplyCode = greeting->code;
+    const bool greeted = greeting->code >= 200 && greeting->code < 300;
+    // The goodbye; its answer is waited for briefly so the server sees an
+    // orderly end rather than a reset.
+    static constexpr char kQuit[] = "QUIT\r\n";
+    if (send(fd, kQuit, sizeof kQuit - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kQuit - 1)) {
+        ReadReply(fd, pending, std::min(deadline, Clock::now() + std::chrono::seconds(5)));
+    }
+    close(fd);
+    impl_->connectError = greeted ? ConnectError::None : ConnectError::Other;
+    return greeted;
+}
+
+FtpClient::ConnectError FtpClient::LastConnectError() const { return impl_->connectError; }
 
 bool FtpClient::Connected() const { return impl_->connected; }
 

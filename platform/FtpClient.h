@@ -32,8 +32,13 @@ public:
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
 
-    // Connects and logs in; false on a refused login or no server.
+    // Connects and logs in; false on a refused login or no server
+    // (LastConnectError() tells them apart).
     bool Connect(const FtpOptions& options);
+    // Connects without logging in: waits for the server's greeting, sends
+    // QUIT and closes. Only host, port and connectTimeout are used. True when
+    // a server greeted (LastReply() holds the greeting).
+    bool Probe(const FtpOptions& options);
     bool Connected() const;
     void Quit();
 
@@ -57,6 +62,15 @@ public:
     bool Rename(const std::string& from, const std::string& to);
     // Names in the current remote folder (NLST).
     std::optional<std::vector<std::string>> List();
+
+    // Why the last Connect or Probe failed.
+    enum class ConnectError {
+        None,
+        Unreachable,   // no server answered: unknown host, refused, timed out, no greeting
+        LoginRefused,  // the server greeted but refused the user name or password
+        Other,         // anything else (invalid options, a refused command after log-in)
+    };
+    ConnectError LastConnectError() const;
 
     const std::string& LastReply() const;
     int LastReplyCode() const;  // 0 when no reply came

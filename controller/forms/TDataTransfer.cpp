@@ -64,9 +64,11 @@ TDataTransfer::TDataTransfer()
     Label1.SetAlignment(pallix::Alignment::Center);
     Label1.SetFontColor(kYellow);
     KPLabel.SetBounds(544, 32, 81, 23);
+    GVTSMessage.SetAutoSize(false);  // centred across its width
     GVTSMessage.SetBounds(63, 383, 721, 34);
     GVTSMessage.SetAlignment(pallix::Alignment::Center);
     GVTSMessage.SetFontColor(kYellow);
+    GVTSMessage.SetFont(pallix::FontSpec{{}, 0, 19, true, true});
     GVTSMessage.Hide();
     ProgressBar1.SetBounds(224, 360, 393, 17);
     ProgressBar1.Step = 1;
@@ -122,6 +124,13 @@ TDataTransfer::TDataTransfer()
     for (pallix::Button* b : {&SendKPData1, &SendKPData2, &SendKPData3})
         b->OnKeyDown = [this](uint16_t& key, unsigned shift) { SendKPData1KeyDown(key, shift); };
     YrqTimer.OnTimer = [this] { YRQOnTimer(); };
+    GVTSTimer.OnTimer = [this] { GVTSOnTimer(); };
+    HelpNow.OnClick = [this] { WhatDoIDoNow(); };
+    SendForecastAndGVTS.OnClick = [this] { OnClickSendKPandGVTS(); };
+    SendGVTSFiles.OnClick = [this] { OnClickSendGVTSFiles(); };
+    KPPrintAndSend.OnClick = [this] { OnClickSendKPandPrintGVTS(); };
+    KPPrintOnly.OnClick = [this] { PrintOnlyClick(); };
+    KP_GVTS.OnClick = [this] { GVTS_Click(); };
 }
 
 TDataTransfer::~TDataTransfer()

@@ -6,6 +6,7 @@
 // program's one TSerialComm.
 
 #include "controller/EodAfterSend.h"
+#include "controller/LabelPrinterTransfer.h"
 #include "controller/PlanReadBack.h"
 #include "controller/PlanSend.h"
 #include "controller/TSerialComm.h"
@@ -16,8 +17,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class TDataTransfer : public pallix::Form, public pallix::TransferPage {
 public:
@@ -73,6 +77,35 @@ public:
     // The main window's page switch by function key (TForm1::SelectTabByKey).
     std::function<void(uint16_t key)> selectTabByKey;
 
+    // --- planning workbook and label printer --------------------------------
+    // The button handlers. The combined ones send first and then arm their
+    // run whatever the send's outcome.
+    void OnClickSendKPandGVTS();
+    void OnClickSendGVTSFiles();
+    void OnClickSendKPandPrintGVTS();
+    void PrintOnlyClick();
+    void GVTS_Click();
+    void StartGVTSPrint();
+    // One step of the workbook run (GVTSTimer).
+    void GVTSOnTimer();
+    // The date argument of the scripts: the recalled forecast's date plus a
+    // week, "mm/dd/yyyy"; empty (after a box) when it cannot be built.
+    std::string GetGVTSDate();
+    void WhatDoIDoNow() { if (showHelp) showHelp(); }
+
+    // The main window's label-printer operations and the page's help.
+    std::function<void(bool)> setFtpTestInteractive;
+    std::function<void()> testFTP;
+    std::function<void()> ftpRenameFiles;
+    std::function<void()> showHelp;
+    // What the transfer shows on this page (progress and GVTSMessage).
+    pallix::LabelPrinterView& LabelPrinterProgress();
+
+    // The workbook run record.
+    enum GVTSRunState : int16_t { GVTSIdle = 0, GVTSStartPending = 1, GVTSRunning = 2, GVTSEnded = 5, GVTSClosing = 6 };
+    int16_t GVTSState() const { return gvtsState_; }
+    bool GVTSLabelPrinter() const { return gvtsLabelPrinter_; }
+
     pallix::TSerialComm& SerialComm() { return comm_; }
     pallix::PlanSend& Send() { return send_; }
     pallix::PlanReadBack& ReadBack() { return readBack_; }
@@ -93,6 +126,13 @@ private:
     class StatusView;
     void HandFunctionKey(uint16_t& key, unsigned shift);
     void CentreStatusLabel();
+    class GVTSView;
+    bool GVTSRunRefused();
+    void ArmScriptRun(const char* script);
+    void ArmGVTSRun();
+    bool StartGVTSProgram();
+    void EndGVTSRun();
+    std::string CombinedSenderName(const char* button) const;
     static int DesktopHeight();
 
     pallix::TSerialComm comm_;
@@ -102,6 +142,14 @@ private:
     pallix::EodStatusView* status_ = nullptr;
     pallix::EodRun eod_;
     bool busy_ = false;
+
+    std::shared_ptr<GVTSView> gvtsView_;  // made where the view is defined
+    int16_t gvtsState_ = GVTSIdle;
+    pallix::Process gvtsProcess_;
+    bool gvtsSpreadsheet_ = false;        // the spreadsheet program, else the script host
+    std::vector<std::string> gvtsArgs_;   // the script first, when a script runs
+    std::filesystem::path gvtsFolder_;    // working folder
+    bool gvtsLabelPrinter_ = false;
 };
 
 // The one page, reached by the rest of the program (null before it exists).

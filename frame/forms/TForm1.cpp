@@ -139,7 +139,7 @@ TForm1::TForm1() {
     SaveAsBox.SetBounds(0, 0, 260, 113);
     SaveAsForecastName.SetBounds(8, 36, 120, 24);
     SaveAsForecastName.SetMaxLength(13);
-    LP2GroupBox.SetBounds(0, 0, 300, 200);
+    BuildLabelPrinterBox();
 
     CmndLineTimer.SetInterval(2000);
     CmndLineTimer.SetEnabled(false);
@@ -748,7 +748,6 @@ void TForm1::SettingsClick() {
     if (schedule_ != nullptr) schedule_->HidePickList();
     if (pallix::Forecast().IsCorporateInstallation()) ChangeUserOUTLocation1.SetEnabled(false);
     if (!Main().GetLanguageEnable()) Language1.SetVisible(false);
-    LabelPallix21.SetEnabled(static_cast<bool>(hooks.labelPrinterSetup));
 }
 
 void TForm1::CommOnClick(Item& submenu, int16_t port) {
@@ -810,9 +809,6 @@ void TForm1::GVTS_DirectoryClick() {
     if (hooks.workbookChosen) hooks.workbookChosen(chosen);
 }
 
-void TForm1::LabelPallixSetupClick() {
-    if (hooks.labelPrinterSetup && Gate()) hooks.labelPrinterSetup();
-}
 
 void TForm1::SelectLanguage(int16_t position) {
     if (!Gate()) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controller/LabelPrinterTransfer.h"
 #include "frame/forms/MainPages.h"
 #include "platform/Process.h"
 #include "ui/Controls.h"
@@ -133,6 +134,12 @@ public:
     pallix::GroupBox SaveAsBox{*this, u"Forecast Save As"};
     pallix::Edit SaveAsForecastName{SaveAsBox, u"KitchenPallix"};
     pallix::GroupBox LP2GroupBox{*this, u"Label Pallix 2 Setup"};
+    pallix::CheckBox LP2CheckBox{LP2GroupBox, u"Label Pallix 2 Enable"};
+    pallix::Label LP2NameLabel{LP2GroupBox, u"Label Pallix 2 Name"};
+    pallix::Edit LP2NameEdit{LP2GroupBox};
+    pallix::Button LP2Done{LP2GroupBox, u"Done"};
+    pallix::Button Test{LP2GroupBox, u"Test"};
+    pallix::Button LP2Cancel{LP2GroupBox, u"Cancel"};
     pallix::Timer CmndLineTimer;
 
     // The forecast boxes (TForm1Forecast.cpp). The two lists show a folder
@@ -175,7 +182,6 @@ public:
         std::function<void(int)> setDeviceIndex;       // Tools > Device Upgrades
         std::function<void()> showDeviceUpdate;
         std::function<void(bool unlocked)> communicationTest;  // captions always, shows when unlocked
-        std::function<void()> labelPrinterSetup;       // Settings > Label Pallix 2 Setup (after the password)
         std::function<void(bool)> setCelsius;          // warmer profile form
         std::function<void(bool chosen)> workbookChosen;  // Data Transfer page's workbook buttons
         std::function<void(int)> terminate;            // ends the program (default: the application)
@@ -260,6 +266,21 @@ public:
     void ChangeOUTDirectoryLocation1Click();
     void GVTS_DirectoryClick();
     void LabelPallixSetupClick();
+
+    // --- label printer (TForm1LabelPrinter.cpp) -----------------------------
+    // The FTP client with the properties it keeps between operations.
+    pallix::LabelPrinterLink IdFTP1;
+    // The transfer of the day's lists (from the Data Transfer page's run)
+    // and the connection test; progress and captions go to the view set by
+    // the program's entry.
+    void FTPRenameFiles();
+    void TestFTP();
+    void SetFtpTestInteractive(bool on) { IdFTP1.SetTestInteractive(on); }
+    void SetLabelPrinterView(pallix::LabelPrinterView* view) { IdFTP1.SetView(view); }
+    void LP2SelectClick();
+    void LP2DoneClick();
+    void TestFTPOnClick();
+    void LP2CancelClick();
     void SelectLanguage(int16_t position);
     void SetLanguageMarks();
     void CurrencySelect(int16_t position);
@@ -297,6 +318,8 @@ public:
 private:
     void BuildMenus();
     void BuildForecastBoxes();
+    void BuildLabelPrinterBox();
+    void LP2Appearance();
     bool SetForecastCaption(std::string_view name, std::u16string_view text);
     void OpenForecastList(ForecastList& list, pallix::GroupBox& box);
     void FillForecastList(ForecastList& list);

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/Process.h"
 
@@ -30,8 +32,10 @@ inline bool HavePyftpdlib() {
 class FtpServer {
 public:
     // `drop`: the link drops in the middle of every upload whose name holds it.
+    // `events`: a file that gets "connect" and "disconnect" lines as control
+    // connections open and close.
     FtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
-              const std::string& drop = {}) {
+              const std::string& drop = {}, const std::filesystem::path& events = {}) {
         int input[2];
         int output[2];
         if (pipe2(input, O_CLOEXEC) != 0) return;
@@ -45,6 +49,7 @@ public:
         options.args = {std::string(PALLIX_SOURCE_DIR) + "/tests/common/ftpserver.py", root.string(), user, password,
                         "--watch-stdin"};
         if (!drop.empty()) options.args.push_back("--drop=" + drop);
+        if (!events.empty()) options.args.push_back("--events=" + events.string());
         options.stdinFd = input[0];
         options.stdoutFd = output[1];
         const bool started = process_.Start(options);
@@ -88,5 +93,24 @@ private:
     int stdin_ = -1;
     int port_ = 0;
 };
+
+// How many lines of an events file read `event`.
+inline int CountEvents(const std::filesystem::path& events, const std::string& event) {
+    std::ifstream in(events);
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line == event ? 1 : 0;
+    return count;
+}
+
+// Waits until the events file holds `count` lines `event` (a generous
+// ceiling only guards against a hang); true when it does.
+inline bool WaitForEvents(const std::filesystem::path& events, const std::string& event, int count) {
+    const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (CountEvents(events, event) < count) {
+        if (std::chrono::steady_clock::now() > ceiling) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 }  // namespace pallix::testutil

@@ -1,12 +1,14 @@
 """The FTP server of the tests (FTP client and uploaders).
 
-Usage: python3 ftpserver.py ROOT USER PASSWORD [--drop=TEXT] [--watch-stdin]
+Usage: python3 ftpserver.py ROOT USER PASSWORD [--drop=TEXT] [--events=FILE] [--watch-stdin]
 
 Serves ROOT on 127.0.0.1 at a port the system picks (never one whose
 digits hold "208" or "218", which the uploaders read as an old server
 address) and prints that port on the first line of its output.
 --drop=TEXT drops the link (control and data connection) in the middle of
 every upload whose file name contains TEXT; the part received stays.
+--events=FILE appends a line to FILE as each control connection opens
+("connect") and closes ("disconnect").
 --watch-stdin ends the server when its standard input closes.
 """
 
@@ -21,6 +23,21 @@ from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 DROP = None
+EVENTS = None
+
+
+def note(event):
+    if EVENTS:
+        with open(EVENTS, "a") as f:
+            f.write(event + "\n")
+
+
+class NotingFTPHandler(FTPHandler):
+    def on_connect(self):
+        note("connect")
+
+    def on_disconnect(self):
+        note("disconnect")
 
 
 class DroppingDTPHandler(DTPHandler):
@@ -47,11 +64,13 @@ def free_socket():
 
 
 def main():
-    global DROP
+    global DROP, EVENTS
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     for a in sys.argv[1:]:
         if a.startswith("--drop="):
             DROP = a[len("--drop="):]
+        if a.startswith("--events="):
+            EVENTS = a[len("--events="):]
     if len(args) != 3:
         sys.stderr.write(__doc__)
         return 2
@@ -60,7 +79,7 @@ def main():
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
-    handler = FTPHandler
+    handler = NotingFTPHandler
     handler.authorizer = authorizer
     handler.dtp_handler = DroppingDTPHandler
     handler.banner = "Test FTP server ready."

@@ -79,15 +79,11 @@ TEST_F(MainWindowTest, NestedPaintDuringTheFirstPaintRunsNothing) {
     EXPECT_FALSE(main_->FirstPaintDone());
 }
 
-TEST_F(MainWindowTest, LabelPrinterSetupOnlyWhenItIsPartOfTheProgram) {
+TEST_F(MainWindowTest, LabelPrinterSetupIsOfferedInTheSettingsMenu) {
     Start();
     main_->Settings.Click();
-    EXPECT_FALSE(main_->LabelPallix21.Enabled());
-    bool opened = false;
-    main_->hooks.labelPrinterSetup = [&opened] { opened = true; };
-    main_->Settings.Click();
     EXPECT_TRUE(main_->LabelPallix21.Enabled());
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(main_->LP2GroupBox.Visible());
 }
 
 // An open help box follows a tab click to the new page; a function key

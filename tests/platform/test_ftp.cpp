@@ -235,6 +235,87 @@ TEST_P(FtpTest, DroppedConnectionFailsCleanly) {
     EXPECT_EQ(client_.CurrentFolder(), "/");
 }
 
+// A port on 127.0.0.1 that nobody listens on.
+int ClosedPort() {
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(sock, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    close(sock);
+    return ntohs(address.sin_port);
+}
+
+// Connecting without a log-in, and telling a refused log-in from a server
+// that cannot be reached.
+class FtpProbeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
+        std::filesystem::create_directories(temp_.Path() / "root");
+        server_ = std::make_unique<FtpServer>(temp_.Path() / "root", kUser, kPassword, "", events());
+        ASSERT_GT(server_->Port(), 0) << "the test FTP server did not start";
+    }
+    std::filesystem::path events() const { return temp_.Path() / "events.txt"; }
+    FtpOptions Options(int port, const std::string& host = "127.0.0.1") const {
+        FtpOptions options;
+        options.host = host;
+        options.port = port;
+        options.user = kUser;
+        options.password = "wrong password";
+        options.connectTimeout = std::chrono::seconds(20);
+        return options;
+    }
+
+    TempFolder temp_{"ftpprobe"};
+    std::unique_ptr<FtpServer> server_;
+    FtpClient client_;
+};
+
+TEST_F(FtpProbeTest, ProbeReadsTheGreetingAndSaysGoodbyeWithoutLoggingIn) {
+    ASSERT_TRUE(client_.Probe(Options(server_->Port()))) << client_.LastReply();
+    EXPECT_EQ(client_.LastReplyCode(), 220);
+    EXPECT_NE(client_.LastReply().find("Test FTP server ready."), std::string::npos) << client_.LastReply();
+    EXPECT_EQ(client_.LastConnectError(), FtpClient::ConnectError::None);
+    EXPECT_FALSE(client_.Connected());
+    // The wrong password was never sent: the server saw a plain goodbye.
+    ASSERT_TRUE(WaitForEvents(events(), "disconnect", 1));
+    EXPECT_EQ(CountEvents(events(), "connect"), 1);
+}
+
+TEST_F(FtpProbeTest, FailuresSayWhetherAServerAnswered) {
+    struct Case {
+        const char* what;
+        FtpOptions options;
+        bool probe;
+        FtpClient::ConnectError error;
+    };
+    const Case cases[] = {
+        {"log-in refused", Options(server_->Port()), false, FtpClient::ConnectError::LoginRefused},
+        {"nobody listening", Options(ClosedPort()), false, FtpClient::ConnectError::Unreachable},
+        {"probe, nobody listening", Options(ClosedPort()), true, FtpClient::ConnectError::Unreachable},
+        {"unknown host", Options(21, "no-such-host.invalid"), false, FtpClient::ConnectError::Unreachable},
+        {"probe, unknown host", Options(21, "no-such-host.invalid"), true, FtpClient::ConnectError::Unreachable},
+        {"probe, empty host", Options(21, ""), true, FtpClient::ConnectError::Other},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.probe ? client_.Probe(c.options) : client_.Connect(c.options)) << c.what;
+        EXPECT_EQ(client_.LastConnectError(), c.error) << c.what;
+        EXPECT_FALSE(client_.LastReply().empty()) << c.what;
+        EXPECT_FALSE(client_.Connected()) << c.what;
+    }
+    // The refused log-in left no connection open.
+    EXPECT_TRUE(WaitForEvents(events(), "disconnect", 1));
+    ASSERT_TRUE(client_.Connect([&] {
+        FtpOptions o = Options(server_->Port());
+        o.password = kPassword;
+        return o;
+    }()));
+    EXPECT_EQ(client_.LastConnectError(), FtpClient::ConnectError::None);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTest, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& mode) { return mode.param ? "Passive" : "Active"; });
 
