@@ -43,16 +43,27 @@ void TBatchPCPallixDlg::FormShow() {
 
 void TBatchPCPallixDlg::FormPaint() {
     OKBtn.Repaint();
-    if (run_.step >= 5) return;
-    if (auto code = run_.RunStep()) {
-        exitProgram(*code);
+    // A box that a step shows runs its own event loop, in which the window
+    // is repainted: the run waits there until the step has ended.
+    if (run_.step >= 5 || stepRunning_ || ended_) return;
+    stepRunning_ = true;
+    const std::optional<int> code = run_.RunStep();
+    stepRunning_ = false;
+    if (code) {
+        End(*code);
         return;
     }
     // The next step after this one has been shown.
     if (run_.step < 5) Invalidate();
 }
 
-void TBatchPCPallixDlg::OKBtnClick() { exitProgram(run_.ExitCode()); }
+void TBatchPCPallixDlg::OKBtnClick() { End(run_.ExitCode()); }
+
+void TBatchPCPallixDlg::End(int exitCode) {
+    // Nothing runs after this, whatever is still queued.
+    ended_ = true;
+    exitProgram(exitCode);
+}
 
 void TBatchPCPallixDlg::Status(std::string_view line) {
     ListBox1.InsertItem(0, ToWide(line));

@@ -37,5 +37,9 @@ private:
     void NewProductsFound() override;
     void EndDisplay() override;
 
+    void End(int exitCode);
+
     pallix::batch::BatchRun run_{*this};
+    bool stepRunning_ = false;  // a step is under way (its boxes may repaint)
+    bool ended_ = false;        // the program is ending
 };

@@ -10,8 +10,10 @@
 #include "tests/batch/BatchTestSupport.h"
 #include "tests/common/FtpTestServer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,32 @@ namespace {
 const std::vector<Sold> kDay1{{"Burger", 30, 1}, {"Fries", 20, 1}, {"Burger", 50, 2}, {"Nuggets", 40, 2}};
 const std::vector<Sold> kDay2{{"Burger", 31, 1}, {"Onion", 5, 2}, {"Nuggets", 41, 2}};
 const std::vector<Sold> kNewProduct{{"Burger", 3, 1}, {"Mystery", 9, 2}};
+
+// A box on screen runs its own event loop until it is answered; meanwhile
+// the window system has the windows beneath it redrawn. This service lets
+// that happen before `answers` answers.
+class BoxWithItsOwnLoop : public ModalService {
+public:
+    explicit BoxWithItsOwnLoop(ModalService& answers) : answers_(answers), previous_(&Modal()) {
+        SetModalService(this);
+    }
+    ~BoxWithItsOwnLoop() override { SetModalService(previous_); }
+    BoxWithItsOwnLoop(const BoxWithItsOwnLoop&) = delete;
+    BoxWithItsOwnLoop& operator=(const BoxWithItsOwnLoop&) = delete;
+
+    ModalAnswer Ask(const ModalRequest& request) override {
+        for (int round = 0; round < 10; ++round) {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible()) window->repaint();
+            QCoreApplication::processEvents();
+        }
+        return answers_.Ask(request);
+    }
+
+private:
+    ModalService& answers_;
+    ModalService* previous_;
+};
 
 class BatchDialogTest : public ::testing::Test {
 protected:
@@ -201,6 +229,26 @@ TEST_F(BatchDialogTest, MasterFileFaultsEndWithOne) {
         EXPECT_EQ(modal_.Pending(), 0u);
         Spit(file, kept);
     }
+}
+
+TEST_F(BatchDialogTest, AMasterFileBoxHoldsTheRunWhileItIsOpen) {
+    StartServer();
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    fs::remove(inst_.program / "Ignore.txt");
+    BoxWithItsOwnLoop box(modal_);
+    modal_.Expect(ModalKind::MessageBox, u"Ignore File Missing", IDOK);
+    const std::optional<int> code = RunDialog(false);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 1);
+    EXPECT_EQ(modal_.Pending(), 0u);
+    // Nothing was built, set aside or sent while the box was open.
+    EXPECT_FALSE(HasLine(u"Building Product Mixes"));
+    EXPECT_FALSE(HasLine(u"Sending PCP Files"));
+    EXPECT_TRUE(fs::exists(inst_.pos / "R0000001" / "KitchenPallix160512Thu.csv"));
+    EXPECT_TRUE(fs::exists(inst_.pos / "R0000001" / "convert" / "KitchenPallix160512Thu.csv"));
+    EXPECT_FALSE(fs::exists(inst_.pos / "R0000001" / "PCP"));
+    EXPECT_TRUE(Names(inst_.pos / "New Products Found").empty());
+    EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
 }
 
 TEST_F(BatchDialogTest, ForecastThatCannotBeBuiltWaitsAndTheRunGoesOn) {
