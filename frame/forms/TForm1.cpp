@@ -179,7 +179,9 @@ void TForm1::BuildMenus() {
     for (const PortMenu& m : {PortMenu{&Communication1, &ComPortsA, 0}, PortMenu{&Communication0, &ComPortsB, 1},
                               PortMenu{&Communication2, &ComPortsC, 2}}) {
         for (int port = 1; port <= 10; ++port) {
-            auto item = std::make_unique<Item>(*m.submenu, u"Com port &" + Utf8ToWide(std::to_string(port)));
+            // Named by port and submenu: Comport11 .. Comport101 (A), Comport12 .. (B), Comport13 .. (C).
+            auto item = std::make_unique<Item>(*m.submenu, u"Com port &" + Utf8ToWide(std::to_string(port)),
+                                               "Comport" + std::to_string(port) + std::to_string(m.controller + 1));
             Item& ref = *item;
             ref.SetRadioItem(true);
             ref.GroupIndex = m.controller == 2 ? 0 : 50;
@@ -191,6 +193,7 @@ void TForm1::BuildMenus() {
             m.items->push_back(std::move(item));
         }
     }
+    PurgePOSFileSetting1.SetVisible(false);
     Communication1.OnClick = [this] { CommOnClick(Communication1, Main().GetComPortA()); };
     Communication0.OnClick = [this] { CommOnClick(Communication0, Main().GetComPortB()); };
     Communication2.OnClick = [this] { CommOnClick(Communication2, Main().GetComPortC()); };
@@ -244,16 +247,18 @@ void TForm1::BuildMenus() {
     EditIgnoreFile1.OnClick = [this] {
         if (hooks.editIgnoreFile) hooks.editIgnoreFile();
     };
-    auto warmers = [](Item& parent, ItemList& list, const std::function<void(int)>& click) {
+    // Named by warmer and submenu: Warmer11 .. Warmer91 (clear), ..2 (copy), ..3 (paste).
+    auto warmers = [](Item& parent, ItemList& list, int menu, const std::function<void(int)>& click) {
         for (int w = 0; w < 9; ++w) {
-            auto item = std::make_unique<Item>(parent, u"Warmer " + Utf8ToWide(std::to_string(w + 1)));
+            auto item = std::make_unique<Item>(parent, u"Warmer " + Utf8ToWide(std::to_string(w + 1)),
+                                               "Warmer" + std::to_string(w + 1) + std::to_string(menu));
             item->OnClick = [click, w] { click(w); };
             list.push_back(std::move(item));
         }
     };
-    warmers(ClearWarmer1, ClearWarmerItems, [this](int w) { ClearWarmer(w); });
-    warmers(SelectWarmerToCopy1, CopyWarmerItems, [this](int w) { WarmerCClick(w); });
-    warmers(SelectWarmerToPaste1, PasteWarmerItems, [this](int w) { WarmerPClick(w); });
+    warmers(ClearWarmer1, ClearWarmerItems, 1, [this](int w) { ClearWarmer(w); });
+    warmers(SelectWarmerToCopy1, CopyWarmerItems, 2, [this](int w) { WarmerCClick(w); });
+    warmers(SelectWarmerToPaste1, PasteWarmerItems, 3, [this](int w) { WarmerPClick(w); });
     ClearAllWarmers1.OnClick = [this] { ClearWarmer(9); };
     CopyDP2ConfigurationtoDP31.OnClick = [this] { CopyDP2ConfigurationtoDP31Click(); };
     EditManagerNames1.OnClick = [this] {

@@ -3,10 +3,14 @@
 
 #include <unistd.h>
 
+#include <QCloseEvent>
+#include <QKeyEvent>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "forecast/forms/TNewMixSales.h"
 #include "frame/LangTrans.h"
 #include "frame/forms/InstallationPassword.h"
 #include "platform/IniFile.h"
@@ -109,6 +113,36 @@ TEST_F(MainWindowTest, HelpBoxFollowsTabClicksOnly) {
     EXPECT_EQ(transfer_.helped, 0);
 }
 
+// Closed by the window manager (its close box), the help box is closed for
+// good: neither a tab change nor the Exit question brings it back.
+TEST_F(MainWindowTest, HelpBoxClosedByTheWindowManagerStaysClosed) {
+    Start();
+    help_.ShowHelpPage([](uint16_t line) { return line == 0 ? std::u16string(u"Schedule") : std::u16string(); });
+    ASSERT_EQ(help_.IsHelpOpen(), 1);
+    QCloseEvent close;
+    QApplication::sendEvent(help_.Window(), &close);
+    EXPECT_FALSE(help_.Visible());
+    EXPECT_EQ(help_.IsHelpOpen(), 0);
+    EXPECT_TRUE(main_->TabControl1.SelectTab(3));
+    EXPECT_EQ(productMix_.helped, 0);
+    EXPECT_FALSE(help_.Visible());
+}
+
+// Every row of the caption table reaches a control of the main window, and
+// the port items of the first communication submenu take theirs.
+TEST_F(MainWindowTest, EveryCaptionOfTheTableFindsItsControl) {
+    Start();
+    for (const MainCaption& c : MainWindowCaptions())
+        EXPECT_TRUE(main_->SetMainCaption(c.control, c.text)) << c.control;
+    EXPECT_TRUE(main_->SetMainCaption("Comport31", u"Puerto 3"));
+    EXPECT_EQ(main_->ComPortsA[2]->Caption(), u"Puerto 3");
+    EXPECT_EQ(main_->ComPortsB[2]->Caption(), u"Com port &3");
+    EXPECT_EQ(main_->ComPortsC[2]->Caption(), u"Com port &3");
+    EXPECT_TRUE(main_->SetMainCaption("Warmer42", u"PHU 4"));
+    EXPECT_EQ(main_->CopyWarmerItems[3]->Caption(), u"PHU 4");
+    EXPECT_FALSE(main_->PurgePOSFileSetting1.Visible());
+}
+
 // --- the POS file folder dialog --------------------------------------------
 
 class PosFolderDialogTest : public MainWindowTest {
@@ -172,6 +206,19 @@ TEST_F(PosFolderDialogTest, AFolderThatCannotBeMadeIsNeverStored) {
     EXPECT_EQ(StoredFolder(), "(none)");
     EXPECT_EQ(Forecast().GetPosFileDirectory(), "C:\\out");
     EXPECT_EQ(modal_->Pending(), 0u);
+}
+
+TEST_F(PosFolderDialogTest, EscapeClosesTheDialogAndStoresNothing) {
+    dialog_->Show();
+    dialog_->ChooseDrive('D');
+    for (QWidget* target : {dialog_->Edit1.Widget(), dialog_->Button1.Widget()}) {
+        dialog_->Show();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        EXPECT_FALSE(dialog_->Visible());
+    }
+    EXPECT_EQ(StoredFolder(), "(none)");
+    EXPECT_EQ(modal_->Asked().size(), 0u);
 }
 
 TEST_F(PosFolderDialogTest, AnInaccessibleDriveKeepsThePreviousOne) {
