@@ -461,10 +461,8 @@ void TForm1::FormPaint() {
     SaveAsForecastName.SetMaxLength(13);
 
     if (!firstPaintDone_) {
-        if (!CheckStartupFiles()) return;
-        pallix::Forecast().LoadDataFiles();
-        if (hooks.scanForecastFiles) hooks.scanForecastFiles();
-        titlePrefix_ = Msg(231);
+        // The pages go into the main window before anything can show a box:
+        // a page brought forward behind a box is never a loose window.
         const int top = TabControl1.Top() + TabControl1.Height();
         for (int tab : {kProductMix, kNamesAndMix, kDataTransfer, kWarmer, kHalfHour, kSchedule}) {
             if (pages_[static_cast<std::size_t>(tab)] == nullptr) continue;
@@ -472,6 +470,10 @@ void TForm1::FormPaint() {
             page.Dock(*this, 0, std::max(top, kPageTop));
             page.SetBounds(0, std::max(top, kPageTop), ClientWidth(), ClientHeight() - std::max(top, kPageTop));
         }
+        if (!CheckStartupFiles()) return;
+        pallix::Forecast().LoadDataFiles();
+        if (hooks.scanForecastFiles) hooks.scanForecastFiles();
+        titlePrefix_ = Msg(231);
         const std::u16string dayPart = Main().GetCurrentDayPart();
         if (dayPart != Msg(0) && dayPart != Msg(1) && dayPart != Msg(2)) {
             const int first = Main().GetPallixMode() ? kDataTransfer : kSchedule;

@@ -143,6 +143,39 @@ TEST_F(MainWindowTest, EveryCaptionOfTheTableFindsItsControl) {
     EXPECT_FALSE(main_->PurgePOSFileSetting1.Visible());
 }
 
+// A format file that cannot be read at start brings the Names and Mix page
+// forward behind its box: by then every page sits inside the main window.
+TEST_F(MainWindowTest, AFormatFileErrorAtStartFindsThePagesDocked) {
+    std::ofstream(Folder() / "KPFormat.txt") << "[HALF HOUR SALES]\r\n";
+    std::ofstream(Folder() / "KPFormat.bak") << "[HALF HOUR SALES]\r\n";
+    struct Page : ForecastView {
+        TForm1* main = nullptr;
+        void ShowNamesAndMix() override { main->ShowNamesAndMix(); }
+    } view;
+    view.main = main_.get();
+    Forecast().SetView(&view);
+    struct DockCheck : ModalService {
+        std::vector<TestPage*> pages;
+        std::vector<bool> loose;
+        int asked = 0;
+        ModalAnswer Ask(const ModalRequest& request) override {
+            if (request.caption == u"KPFormat File Load Error") {
+                ++asked;
+                for (TestPage* page : pages) loose.push_back(page->Window()->isWindow());
+            }
+            return ModalAnswer{AppOk, {}, {}};
+        }
+    } check;
+    check.pages = {&names_, &productMix_, &transfer_};
+    SetModalService(&check);
+    Start();
+    SetModalService(modal_.get());
+    Forecast().SetView(nullptr);
+    EXPECT_EQ(check.asked, 1);
+    EXPECT_EQ(check.loose, std::vector<bool>(3, false));
+    EXPECT_TRUE(names_.Visible());
+}
+
 // --- the POS file folder dialog --------------------------------------------
 
 class PosFolderDialogTest : public MainWindowTest {
