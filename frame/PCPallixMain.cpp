@@ -173,13 +173,7 @@ int RunProgram(Application& application) {
     hooks.getForecast = [&dataTransfer] { dataTransfer.GetKPDataClick(); };
     hooks.fillStoreHoursTimeLists = [&edOpenCloseTimes](bool twelve) { edOpenCloseTimes.FillTimeLists(twelve); };
     hooks.setCelsius = [&hotAirWarmerForm](bool celsius) { hotAirWarmerForm.SetCelsius(celsius); };
-    hooks.workbookChosen = [&dataTransfer](bool chosen) {
-        for (Button* b : {&dataTransfer.KPPrintAndSend, &dataTransfer.KPPrintOnly, &dataTransfer.SendForecastAndGVTS,
-                          &dataTransfer.SendGVTSFiles})
-            b->SetEnabled(chosen);
-        if (chosen) dataTransfer.KP_GVTS.SetEnabled(true);
-        dataTransfer.Invalidate();
-    };
+    hooks.workbookChosen = [&dataTransfer](bool chosen) { dataTransfer.WorkbookChosen(chosen); };
 
     ScreenshotFromEnvironment(form1);
     return application.Run();

@@ -795,6 +795,9 @@ void TForm1::GVTS_DirectoryClick() {
     ModalRequest request;
     request.kind = ModalKind::OpenFile;
     request.filter = u"GVTS files (*.xls,*.xlsm)|*.xls;*.xlsm";
+    // The dialog opens in the stored workbook folder.
+    if (const std::string folder = Main().GetGVTSDirectory(); !folder.empty())
+        request.initialFolder = FromWindowsPath(folder);
     const ModalAnswer answer = pallix::Modal().Ask(request);
     const bool chosen = answer.code == IDOK && !answer.path.empty();
     if (chosen) {

@@ -46,11 +46,45 @@ TEST_F(PlanPage, PallixModeBeforeARecall)
     EXPECT_FALSE(page.SendKPData1.Enabled());
     EXPECT_FALSE(page.ProgressBar1.Visible());
     EXPECT_EQ(page.KPLabel.Caption(), Msg(355));
-    // Workbook on, label printer off.
-    EXPECT_TRUE(page.KPPrintAndSend.Enabled());
-    EXPECT_TRUE(page.KP_GVTS.Enabled());
+    // Workbook on, label printer off (the workbook commands are not part of
+    // this build: their buttons stay disabled).
+    EXPECT_FALSE(page.KPPrintAndSend.Enabled());
+    EXPECT_FALSE(page.KP_GVTS.Enabled());
     EXPECT_FALSE(page.SendForecastAndGVTS.Enabled());
     EXPECT_FALSE(page.SendGVTSFiles.Enabled());
+}
+
+// A workbook button is enabled only when it has a command: the settings and
+// the workbook dialog never enable one that does nothing.
+TEST_F(PlanPage, WorkbookButtonsWithoutACommandStayDisabled)
+{
+    MainWindowSettings().SetGVTSFlag(true);
+    MainWindowSettings().SetLP2Enabled(true);
+    TDataTransfer page;
+    page.Show();
+    const std::vector<Button*> all = {&page.KPPrintAndSend, &page.KPPrintOnly, &page.SendForecastAndGVTS,
+                                      &page.SendGVTSFiles, &page.KP_GVTS};
+    page.FormPaint();
+    for (const Button* b : all)
+        EXPECT_FALSE(b->Enabled()) << std::string(b->Caption().begin(), b->Caption().end());
+    page.WorkbookChosen(true);
+    for (const Button* b : all)
+        EXPECT_FALSE(b->Enabled()) << std::string(b->Caption().begin(), b->Caption().end());
+
+    // Once a command is there the button follows the workbook as before.
+    int printed = 0;
+    page.KPPrintOnly.OnClick = [&printed] { ++printed; };
+    page.KP_GVTS.OnClick = [] {};
+    page.FormPaint();
+    EXPECT_TRUE(page.KPPrintOnly.Enabled());
+    EXPECT_TRUE(page.KP_GVTS.Enabled());
+    page.WorkbookChosen(false);
+    EXPECT_FALSE(page.KPPrintOnly.Enabled());
+    EXPECT_TRUE(page.KP_GVTS.Enabled()) << "a cancelled dialog leaves KP_GVTS as it was";
+    page.WorkbookChosen(true);
+    page.KPPrintOnly.Click();
+    EXPECT_EQ(printed, 1);
+    EXPECT_FALSE(page.KPPrintAndSend.Enabled());
 }
 
 TEST_F(PlanPage, ControlsAreReadableAtTheirDesignedPlaces)

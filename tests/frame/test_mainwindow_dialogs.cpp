@@ -176,6 +176,31 @@ TEST_F(MainWindowTest, AFormatFileErrorAtStartFindsThePagesDocked) {
     EXPECT_TRUE(names_.Visible());
 }
 
+// The workbook dialog opens in the stored workbook folder; the chosen file
+// gives the folder up to its last backslash and the file name after it.
+TEST_F(MainWindowTest, WorkbookDialogOpensInTheStoredFolder) {
+    Start();
+    fs::create_directories(root_ / "Plans" / "Book.xlsm copy");
+    MainWindowSettings().SetGVTSDirectory("C:\\Plans\\");
+    bool chosen = false;
+    main_->hooks.workbookChosen = [&chosen](bool c) { chosen = c; };
+    modal_->Expect(ModalKind::OpenFile, u"", IDOK, {}, root_ / "Plans" / "Book.xlsm copy" / "Book.xlsm");
+    main_->GVTS_DirectoryClick();
+    ASSERT_EQ(modal_->Asked().size(), 1u);
+    EXPECT_EQ(modal_->Asked()[0].initialFolder, root_ / "Plans");
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(MainWindowSettings().GetGVTSDirectory(), "C:\\Plans\\Book.xlsm copy\\");
+    EXPECT_EQ(MainWindowSettings().GetGVTSFileName(), "Book.xlsm");
+    EXPECT_EQ(IniFile(Ini()).ReadString("GVTS", "Directory", ""), "C:\\Plans\\Book.xlsm copy\\");
+
+    modal_->Expect(ModalKind::OpenFile, u"", IDCANCEL).Expect(ModalKind::MessageBox, u"GVTS File not selected", IDOK);
+    main_->GVTS_DirectoryClick();
+    EXPECT_EQ(modal_->Asked()[1].initialFolder, root_ / "Plans" / "Book.xlsm copy");
+    EXPECT_FALSE(chosen);
+    EXPECT_FALSE(MainWindowSettings().GetGVTSFlag());
+    EXPECT_EQ(MainWindowSettings().GetGVTSDirectory(), "C:\\Plans\\Book.xlsm copy\\");
+}
+
 // --- the POS file folder dialog --------------------------------------------
 
 class PosFolderDialogTest : public MainWindowTest {
