@@ -1,7 +1,10 @@
 # Shared build rules of the suite.
 
 set(PALLIX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-    -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Werror)
+    -Woverloaded-virtual -Wnull-dereference -Wformat=2)
+if(PALLIX_WERROR)
+  list(APPEND PALLIX_WARNINGS -Werror)
+endif()
 
 # pallix_library(<name> [FORMS] [DEPS dep...])
 # Builds the static library pallix_<name> from the *.cpp of the current folder
