@@ -269,7 +269,8 @@ TEST_F(PosFolderDialogTest, AFolderThatCannotBeMadeIsNeverStored) {
 TEST_F(PosFolderDialogTest, EscapeClosesTheDialogAndStoresNothing) {
     dialog_->Show();
     dialog_->ChooseDrive('D');
-    for (QWidget* target : {dialog_->Edit1.Widget(), dialog_->Button1.Widget()}) {
+    for (QWidget* target : {dialog_->Edit1.Widget(), dialog_->Button1.Widget(), dialog_->DriveComboBox1.Widget(),
+                            dialog_->DirectoryListBox1.Widget()}) {
         dialog_->Show();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
