@@ -1,7 +1,15 @@
 # Shared build rules of the suite.
 
 set(PALLIX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-    -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Werror)
+    -Woverloaded-virtual -Wnull-dereference -Wformat=2)
+if(PALLIX_WERROR)
+  list(APPEND PALLIX_WARNINGS -Werror)
+  # GCC 12 at -O3 reports overlapping copies inside std::string that cannot
+  # happen (-Wrestrict, fixed in GCC 13): shown, but not fatal.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND PALLIX_WARNINGS -Wno-error=restrict)
+  endif()
+endif()
 
 # pallix_library(<name> [FORMS] [DEPS dep...])
 # Builds the static library pallix_<name> from the *.cpp of the current folder

@@ -369,12 +369,17 @@ bool SaveWithBackup(const std::filesystem::path& file, const std::filesystem::pa
 {
     // The previous file becomes the backup; the new one replaces it in a
     // single rename, so a failed write leaves the previous file in place.
-    if (FileExists(file))
+    const bool existed = FileExists(file);
+    if (existed)
         CopyFile(file, backup, false);
     if (WriteFileAtomic(file, content))
         return true;
-    ShowMessageBox(u"File: " + Utf8ToWide(file.string()) + u"\n could not be written.\nThe previous file was kept.",
-                   caption, MB_OK | MB_ICONERROR);
+    // The user knows the file by its Windows name; the last sentence only
+    // when there was a previous file to keep.
+    std::u16string text = u"File: " + Utf8ToWide(ToWindowsPath(file)) + u"\n could not be written.";
+    if (existed && FileExists(file))
+        text += u"\nThe previous file was kept.";
+    ShowMessageBox(text, caption, MB_OK | MB_ICONERROR);
     return false;
 }
 

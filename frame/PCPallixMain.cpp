@@ -217,13 +217,7 @@ int RunProgram(Application& application) {
     commDiagnostics.showCurrentPage = [&form1] {
         if (form1.CurrentPage != nullptr) form1.CurrentPage->Show();
     };
-    hooks.workbookChosen = [&dataTransfer](bool chosen) {
-        for (Button* b : {&dataTransfer.KPPrintAndSend, &dataTransfer.KPPrintOnly, &dataTransfer.SendForecastAndGVTS,
-                          &dataTransfer.SendGVTSFiles})
-            b->SetEnabled(chosen);
-        if (chosen) dataTransfer.KP_GVTS.SetEnabled(true);
-        dataTransfer.Invalidate();
-    };
+    hooks.workbookChosen = [&dataTransfer](bool chosen) { dataTransfer.WorkbookChosen(chosen); };
 
     ScreenshotFromEnvironment(form1);
     return application.Run();

@@ -159,11 +159,20 @@ struct FtpClient::Impl {
     // "%2F" makes libcurl start at the server's root ("CWD /") and then
     // enter each folder in turn, whatever folder it was in before.
     std::string FolderUrl(const std::string& absolute) const {
-        std::string url = "ftp://" + HostPart() + ":" + std::to_string(options.port) + "/%2F";
+        // Built by appending only: GCC 12 at -O3 warns falsely (-Wrestrict)
+        // about prepending a literal to a temporary string.
+        std::string url = "ftp://";
+        url += HostPart();
+        url += ':';
+        url += std::to_string(options.port);
+        url += "/%2F";
         for (const auto& part : SplitPath(absolute)) {
-            if (!part.empty()) url += "/" + Escape(part);
+            if (part.empty()) continue;
+            url += '/';
+            url += Escape(part);
         }
-        return url + "/";
+        url += '/';
+        return url;
     }
 
     // `path` made absolute against the current folder, "." and ".." resolved.
@@ -404,7 +413,7 @@ bool FtpClient::Connect(const FtpOptions& options) {
     GlobalInit();
     impl_->Close();
     impl_->options = options;
-    impl_->folder = "/";
+    impl_->folder.assign(1, '/');  // not = "/": GCC 12 -O3 warns falsely (-Wrestrict)
     impl_->connectError = ConnectError::Other;
     if (options.host.empty() || HasControlCharacters(options.host) || HasControlCharacters(options.user) ||
         HasControlCharacters(options.password) || options.port <= 0 || options.port > 65535) {
@@ -448,7 +457,7 @@ bool FtpClient::Connect(const FtpOptions& options) {
 bool FtpClient::Probe(const FtpOptions& options) {
     impl_->Close();
     impl_->options = options;
-    impl_->folder = "/";
+    impl_->folder.assign(1, '/');
     impl_->connectError = ConnectError::Other;
     if (options.host.empty() || HasControlCharacters(options.host) || options.port <= 0 || options.port > 65535) {
         impl_->Fail("Invalid host or port.");

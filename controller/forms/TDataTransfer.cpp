@@ -16,6 +16,13 @@ namespace {
 
 TDataTransfer* g_page = nullptr;
 
+// A button is enabled only when it has a command: one that does nothing
+// stays disabled whatever the settings say.
+void EnableIfItActs(pallix::Button& button, bool enabled)
+{
+    button.SetEnabled(enabled && static_cast<bool>(button.OnClick));
+}
+
 const QColor kNavy(0, 0, 128);
 const QColor kRed(255, 0, 0);
 const QColor kYellow(255, 255, 0);
@@ -219,11 +226,11 @@ void TDataTransfer::FormPaint()
     HelpNow.SetFontColor(kRed);
     HelpNow.SetCaption(pallix::Msg(230));
     const bool gvts = main.GetGVTSFlag();
-    KPPrintAndSend.SetEnabled(gvts);
-    KPPrintOnly.SetEnabled(gvts);
-    KP_GVTS.SetEnabled(gvts);
-    SendForecastAndGVTS.SetEnabled(gvts && main.GetLP2Enabled());
-    SendGVTSFiles.SetEnabled(gvts && main.GetLP2Enabled());
+    EnableIfItActs(KPPrintAndSend, gvts);
+    EnableIfItActs(KPPrintOnly, gvts);
+    EnableIfItActs(KP_GVTS, gvts);
+    EnableIfItActs(SendForecastAndGVTS, gvts && main.GetLP2Enabled());
+    EnableIfItActs(SendGVTSFiles, gvts && main.GetLP2Enabled());
     if (main.GetPallixMode()) {
         KPLabel.SetCaption(pallix::Msg(355));
         SendKPData1.SetCaption(pallix::Msg(356));
@@ -243,6 +250,15 @@ void TDataTransfer::FormPaint()
         const int width = main.GetLanguageIndex() == 1 || main.GetLanguageIndex() == 2 ? 725 : 705;
         SetClientSize(width, 600);
     }
+}
+
+void TDataTransfer::WorkbookChosen(bool chosen)
+{
+    for (pallix::Button* b : {&KPPrintAndSend, &KPPrintOnly, &SendForecastAndGVTS, &SendGVTSFiles})
+        EnableIfItActs(*b, chosen);
+    if (chosen)
+        EnableIfItActs(KP_GVTS, true);
+    Invalidate();
 }
 
 void TDataTransfer::HandFunctionKey(uint16_t& key, unsigned shift)

@@ -51,6 +51,10 @@ public:
     void FormCreate();
     void FormShow();
     void FormPaint();
+    // The workbook buttons after the workbook dialog: a chosen workbook
+    // enables them, a cancelled one disables all but KP_GVTS. A button whose
+    // command is not part of this build stays disabled.
+    void WorkbookChosen(bool chosen);
     void FormDestroy() {}
     void FormKeyDown(uint16_t& key, unsigned shift);
     void SendKPData1KeyDown(uint16_t& key, unsigned shift);

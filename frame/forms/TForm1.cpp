@@ -179,7 +179,9 @@ void TForm1::BuildMenus() {
     for (const PortMenu& m : {PortMenu{&Communication1, &ComPortsA, 0}, PortMenu{&Communication0, &ComPortsB, 1},
                               PortMenu{&Communication2, &ComPortsC, 2}}) {
         for (int port = 1; port <= 10; ++port) {
-            auto item = std::make_unique<Item>(*m.submenu, u"Com port &" + Utf8ToWide(std::to_string(port)));
+            // Named by port and submenu: Comport11 .. Comport101 (A), Comport12 .. (B), Comport13 .. (C).
+            auto item = std::make_unique<Item>(*m.submenu, u"Com port &" + Utf8ToWide(std::to_string(port)),
+                                               "Comport" + std::to_string(port) + std::to_string(m.controller + 1));
             Item& ref = *item;
             ref.SetRadioItem(true);
             ref.GroupIndex = m.controller == 2 ? 0 : 50;
@@ -191,6 +193,7 @@ void TForm1::BuildMenus() {
             m.items->push_back(std::move(item));
         }
     }
+    PurgePOSFileSetting1.SetVisible(false);
     Communication1.OnClick = [this] { CommOnClick(Communication1, Main().GetComPortA()); };
     Communication0.OnClick = [this] { CommOnClick(Communication0, Main().GetComPortB()); };
     Communication2.OnClick = [this] { CommOnClick(Communication2, Main().GetComPortC()); };
@@ -244,16 +247,18 @@ void TForm1::BuildMenus() {
     EditIgnoreFile1.OnClick = [this] {
         if (hooks.editIgnoreFile) hooks.editIgnoreFile();
     };
-    auto warmers = [](Item& parent, ItemList& list, const std::function<void(int)>& click) {
+    // Named by warmer and submenu: Warmer11 .. Warmer91 (clear), ..2 (copy), ..3 (paste).
+    auto warmers = [](Item& parent, ItemList& list, int menu, const std::function<void(int)>& click) {
         for (int w = 0; w < 9; ++w) {
-            auto item = std::make_unique<Item>(parent, u"Warmer " + Utf8ToWide(std::to_string(w + 1)));
+            auto item = std::make_unique<Item>(parent, u"Warmer " + Utf8ToWide(std::to_string(w + 1)),
+                                               "Warmer" + std::to_string(w + 1) + std::to_string(menu));
             item->OnClick = [click, w] { click(w); };
             list.push_back(std::move(item));
         }
     };
-    warmers(ClearWarmer1, ClearWarmerItems, [this](int w) { ClearWarmer(w); });
-    warmers(SelectWarmerToCopy1, CopyWarmerItems, [this](int w) { WarmerCClick(w); });
-    warmers(SelectWarmerToPaste1, PasteWarmerItems, [this](int w) { WarmerPClick(w); });
+    warmers(ClearWarmer1, ClearWarmerItems, 1, [this](int w) { ClearWarmer(w); });
+    warmers(SelectWarmerToCopy1, CopyWarmerItems, 2, [this](int w) { WarmerCClick(w); });
+    warmers(SelectWarmerToPaste1, PasteWarmerItems, 3, [this](int w) { WarmerPClick(w); });
     ClearAllWarmers1.OnClick = [this] { ClearWarmer(9); };
     CopyDP2ConfigurationtoDP31.OnClick = [this] { CopyDP2ConfigurationtoDP31Click(); };
     EditManagerNames1.OnClick = [this] {
@@ -456,10 +461,8 @@ void TForm1::FormPaint() {
     SaveAsForecastName.SetMaxLength(13);
 
     if (!firstPaintDone_) {
-        if (!CheckStartupFiles()) return;
-        pallix::Forecast().LoadDataFiles();
-        if (hooks.scanForecastFiles) hooks.scanForecastFiles();
-        titlePrefix_ = Msg(231);
+        // The pages go into the main window before anything can show a box:
+        // a page brought forward behind a box is never a loose window.
         const int top = TabControl1.Top() + TabControl1.Height();
         for (int tab : {kProductMix, kNamesAndMix, kDataTransfer, kWarmer, kHalfHour, kSchedule}) {
             if (pages_[static_cast<std::size_t>(tab)] == nullptr) continue;
@@ -467,6 +470,10 @@ void TForm1::FormPaint() {
             page.Dock(*this, 0, std::max(top, kPageTop));
             page.SetBounds(0, std::max(top, kPageTop), ClientWidth(), ClientHeight() - std::max(top, kPageTop));
         }
+        if (!CheckStartupFiles()) return;
+        pallix::Forecast().LoadDataFiles();
+        if (hooks.scanForecastFiles) hooks.scanForecastFiles();
+        titlePrefix_ = Msg(231);
         const std::u16string dayPart = Main().GetCurrentDayPart();
         if (dayPart != Msg(0) && dayPart != Msg(1) && dayPart != Msg(2)) {
             const int first = Main().GetPallixMode() ? kDataTransfer : kSchedule;
@@ -791,6 +798,9 @@ void TForm1::GVTS_DirectoryClick() {
     ModalRequest request;
     request.kind = ModalKind::OpenFile;
     request.filter = u"GVTS files (*.xls,*.xlsm)|*.xls;*.xlsm";
+    // The dialog opens in the stored workbook folder.
+    if (const std::string folder = Main().GetGVTSDirectory(); !folder.empty())
+        request.initialFolder = FromWindowsPath(folder);
     const ModalAnswer answer = pallix::Modal().Ask(request);
     const bool chosen = answer.code == IDOK && !answer.path.empty();
     if (chosen) {

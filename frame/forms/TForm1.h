@@ -80,6 +80,12 @@ public:
     Item KPEnabled1{SecondKP1, u"1 KP", "KPEnabled1"};
     Item KPEnabled2{SecondKP1, u"2 KP", "KPEnabled2"};
     Item KPEnabled3{SecondKP1, u"3 KP", "KPEnabled3"};
+    // The POS purge flag has no command in this menu (it comes from the
+    // settings file at every start): its items stay hidden, their captions
+    // follow the language all the same.
+    Item PurgePOSFileSetting1{Settings, u"Purge POS file settings", "PurgePOSFileSetting1"};
+    Item On1{PurgePOSFileSetting1, u"On", "On1"};
+    Item Off1{PurgePOSFileSetting1, u"Off", "Off1"};
     ItemList ComPortsA, ComPortsB, ComPortsC;  // "Com port &1" .. "&10"
     ItemList LanguageItems;                    // by language index
     ItemList CurrencyItems;                    // by currency index

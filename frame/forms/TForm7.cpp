@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
@@ -58,6 +59,9 @@ TForm7::TForm7() {
         buttons[i]->SetFontColor(QColor(255, 255, 0));
         buttons[i]->SetColor(QColor(0, 0, 128));
         buttons[i]->Hide();
+        // Enter answers with the button that has the keyboard (the default
+        // button when the box opens), as in the system's own boxes.
+        static_cast<QPushButton*>(buttons[i]->Widget())->setAutoDefault(true);
     }
     Button1.OnClick = [this] { Button1Click(); };
     Button2.OnClick = [this] { Button2Click(); };

@@ -56,6 +56,12 @@ TForm9::TForm9() {
     Button2.OnClick = [this] { Button2Click(); };
     OnShow = [this] { FormShow(); };
     OnClose = [this](CloseAction&) { FormClose(); };
+    // Escape cancels, as the Cancel button does.
+    OnKeyDown = [this](uint16_t& key, unsigned) {
+        if (key != VK_ESCAPE) return;
+        key = 0;
+        Button2Click();
+    };
 }
 
 void TForm9::FormShow() {

@@ -17,6 +17,12 @@ THelpGroupBox::THelpGroupBox() {
     HelpBoxDone.SetFontBold(true);
     HelpBoxDone.SetDefault(true);
     HelpBoxDone.OnClick = [this] { HelpBoxDoneClick(); };
+    // Closed by its close box or the window manager: closed as by Done, so
+    // no page change brings it back.
+    OnClose = [this](CloseAction&) {
+        SetHelpOpen(0);
+        HelpBoxMemo.SetVerticalScrollBar(false);
+    };
     CenterOnScreen();
 }
 

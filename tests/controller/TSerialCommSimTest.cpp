@@ -5,15 +5,32 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace pallix {
 namespace {
 
 using test::DumpValues;
 using test::SimProcess;
 
+// Short limits, for the tries that nothing answers.
+ControllerTiming Unanswered()
+{
+    return FastControllerTiming(std::chrono::milliseconds(200));
+}
+
+// An answer the simulator gives gets a generous wait, however busy the
+// machine; only the tries that nothing answers wait briefly.
+ControllerTiming Answered()
+{
+    ControllerTiming timing = Unanswered();
+    timing.recordAnswerWait = timing.requestReplyWait = std::chrono::milliseconds(1500);
+    return timing;
+}
+
 class WithSim : public ::testing::Test {
 protected:
-    ScopedControllerTiming timing_{FastControllerTiming(std::chrono::milliseconds(200))};
+    ScopedControllerTiming timing_{Answered()};
 };
 
 TEST_F(WithSim, SimulatorPrintsOneLinePerPort)
@@ -63,6 +80,9 @@ TEST_F(WithSim, RecordTriesAndTheirOutcome)
         {{"--split"}, 'g', 1},
     };
     for (const auto& c : cases) {
+        std::optional<ScopedControllerTiming> quick;
+        if (c.status == 't')
+            quick.emplace(Unanswered());
         SimProcess sim(c.args);
         ASSERT_TRUE(sim.Ready());
         TSerialComm comm;
@@ -79,7 +99,10 @@ TEST_F(WithSim, StxEtxFramingFollowsTheLanguageIndex)
     int language = 0;
     TSerialComm comm([&] { return language; });
     comm.Open(1, 19200);
-    EXPECT_EQ(comm.SendRecord("46,04,"), 't');
+    {
+        const ScopedControllerTiming quick(Unanswered());  // braces go unanswered
+        EXPECT_EQ(comm.SendRecord("46,04,"), 't');
+    }
     language = 5;
     comm.Open(1, 19200);
     EXPECT_EQ(comm.SendRecord("46,04,"), 'g');
@@ -115,6 +138,9 @@ TEST_F(WithSim, FailedVersionRequestLeavesVersionZero)
         {{"--split"}, 'g'},
     };
     for (const auto& c : cases) {
+        std::optional<ScopedControllerTiming> quick;
+        if (c.status == 't')
+            quick.emplace(Unanswered());
         SimProcess sim(c.args);
         ASSERT_TRUE(sim.Ready());
         TSerialComm comm;

@@ -53,6 +53,31 @@ TEST_F(PlanPage, PallixModeBeforeARecall)
     EXPECT_FALSE(page.SendGVTSFiles.Enabled());
 }
 
+// A workbook button is enabled only when it has a command: the settings and
+// the workbook dialog never enable one that does nothing.
+TEST_F(PlanPage, WorkbookButtonsWithoutACommandStayDisabled)
+{
+    MainWindowSettings().SetGVTSFlag(true);
+    MainWindowSettings().SetLP2Enabled(true);
+    TDataTransfer page;
+    page.Show();
+    const std::vector<Button*> all = {&page.KPPrintAndSend, &page.KPPrintOnly, &page.SendForecastAndGVTS,
+                                      &page.SendGVTSFiles, &page.KP_GVTS};
+    page.FormPaint();
+    page.WorkbookChosen(true);
+    for (const Button* b : all)
+        EXPECT_TRUE(b->Enabled()) << std::string(b->Caption().begin(), b->Caption().end());
+    page.WorkbookChosen(false);
+    EXPECT_FALSE(page.KPPrintOnly.Enabled());
+    EXPECT_TRUE(page.KP_GVTS.Enabled()) << "a cancelled dialog leaves KP_GVTS as it was";
+
+    for (Button* b : all) b->OnClick = nullptr;
+    page.FormPaint();
+    page.WorkbookChosen(true);
+    for (const Button* b : all)
+        EXPECT_FALSE(b->Enabled()) << std::string(b->Caption().begin(), b->Caption().end());
+}
+
 TEST_F(PlanPage, ControlsAreReadableAtTheirDesignedPlaces)
 {
     TDataTransfer page;

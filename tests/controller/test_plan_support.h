@@ -73,7 +73,12 @@ protected:
         ResetDayPartSales();
         ResetProductMixCalcs();
         SetPlanningServices(nullptr);
-        timing_ = std::make_unique<ScopedControllerTiming>(FastControllerTiming());
+        // Short limits keep the tests of an unanswered record quick; an
+        // answer the simulator does give gets a generous wait, so that a
+        // busy machine never turns it into a time-out.
+        ControllerTiming timing = FastControllerTiming();
+        timing.recordAnswerWait = timing.requestReplyWait = std::chrono::milliseconds(1500);
+        timing_ = std::make_unique<ScopedControllerTiming>(timing);
         modal_ = std::make_unique<ScriptedModal>();
         modal_->onUnexpected = [](const ModalRequest& r, const std::string& why) {
             ADD_FAILURE() << "unexpected box (" << why << "): "

@@ -5,6 +5,7 @@
 #include "SimProcess.h"
 
 #include <algorithm>
+#include <optional>
 #include "controller/PlanReadBack.h"
 #include "controller/PlanSend.h"
 #include "controller/TSerialComm.h"
@@ -196,6 +197,7 @@ TEST_F(PlanTest, EmptyMixIsNotSent)
 
 TEST_F(PlanTest, SilentControllerTimesOut)
 {
+    const ScopedControllerTiming quick(FastControllerTiming());  // nothing is ever answered
     MainWindowSettings().SetComPortB(7);
     SimProcess sim({"--silent"}, 1, 7);
     ASSERT_TRUE(sim.Ready());
@@ -251,6 +253,9 @@ TEST_F(PlanTest, FailedReadBackShowsItsMessageAndKeepsTheModel)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
+        std::optional<ScopedControllerTiming> quick;
+        if (c.message == 33)
+            quick.emplace(FastControllerTiming());  // a silent controller: only the time-out is tested
         ResetForecast();
         FillPlan(Forecast());
         SimProcess sim(c.args, 1, 7);

@@ -46,9 +46,12 @@ public:
         o.program = "/bin/sh";
         o.args = {"-c", deaf ? "trap '' TERM; while :; do sleep 1; done" : "exec sleep 60"};
         process_.Start(o);
-        for (int i = 0; i < 100 && !token_; ++i) {
+        // Until the process can be named, however long a busy machine takes
+        // to start it (a process that ended gives no token).
+        while (!token_ && process_.Running()) {
             token_ = InstanceToken::Of(process_.Pid());
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!token_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     ~Monitor()

@@ -276,6 +276,26 @@ TEST_F(ForecastFileTest, SaveAsFailureIsReportedAndNotRecorded)
     EXPECT_FALSE(IniFile(Prog() / "PCPallix.ini").KeyExists("LastFileLoaded", "FileName"));
 }
 
+// The failure box names the file as the user knows it, and says a previous
+// file was kept only when there was one.
+TEST_F(ForecastFileTest, SaveAsFailureNamesTheWindowsPathAndAKeptFileOnlyWhenThereWasOne)
+{
+    modal_.Expect(ModalKind::AppMessageBox, u"", AppYes).Expect(ModalKind::MessageBox, u"could not be written", IDOK);
+    EXPECT_FALSE(Forecast().WritePosFile("Special Days\\KP_X161225Sun"));  // no such folder
+    ASSERT_FALSE(modal_.Asked().empty());
+    EXPECT_EQ(modal_.Asked().back().text, u"File: C:\\out\\Special Days\\KP_X161225Sun.csv\n could not be written.");
+
+    Write(Out() / "Locked.csv", "old");
+    std::filesystem::permissions(Out() / "Locked.csv", std::filesystem::perms::owner_read);
+    modal_.Expect(ModalKind::AppMessageBox, u"", AppYes)
+        .Expect(ModalKind::AppMessageBox, u"already exists", AppYes)
+        .Expect(ModalKind::MessageBox, u"could not be written", IDOK);
+    EXPECT_FALSE(Forecast().WritePosFile("Locked"));
+    EXPECT_EQ(modal_.Asked().back().text,
+              u"File: C:\\out\\Locked.csv\n could not be written.\nThe previous file was kept.");
+    EXPECT_EQ(Read(Out() / "Locked.csv"), "old");
+}
+
 TEST_F(ForecastFileTest, PurgeOldBackupsKeeps31)
 {
     for (int i = 0; i < 40; ++i) {

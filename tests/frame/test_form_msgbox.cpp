@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
 #include "frame/LangTrans.h"
 #include "frame/forms/TForm7.h"
 #include "platform/Modal.h"
@@ -103,6 +107,30 @@ TEST_F(MsgBoxTest, AnInformationBoxTakingThePlaceOfAnotherStaysCentred) {
     EXPECT_EQ(box_.Render(Question(AppButtons::Ok, u"Saved.")), AppOk);
     EXPECT_EQ(replaced, AppUnanswered);
     EXPECT_EQ(shownText, std::u16string(60, u'W'));
+}
+
+// Enter, typed where the keyboard is when the box opens, answers with the
+// default button (OK! or Yes).
+TEST_F(MsgBoxTest, EnterAnswersWithTheDefaultButton) {
+    struct Case {
+        AppButtons buttons;
+        int answer;
+    };
+    for (const Case& c : {Case{AppButtons::Ok, AppOk}, Case{AppButtons::YesNo, AppYes},
+                          Case{AppButtons::YesNoCancel, AppYes}, Case{AppButtons::OkCancel, AppOk}}) {
+        bool stillOpen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* keyboard = box_.Window()->focusWidget();
+            if (keyboard != nullptr) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(keyboard, &press);
+            }
+            stillOpen = box_.Visible();
+            if (stillOpen) box_.Close();  // the key was lost: end the loop
+        });
+        EXPECT_EQ(box_.Render(Question(c.buttons, u"Go on?")), c.answer) << static_cast<int>(c.buttons);
+        EXPECT_FALSE(stillOpen) << static_cast<int>(c.buttons);
+    }
 }
 
 TEST_F(MsgBoxTest, OperationsAskTheModalService) {

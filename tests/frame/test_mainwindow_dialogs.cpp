@@ -3,10 +3,14 @@
 
 #include <unistd.h>
 
+#include <QCloseEvent>
+#include <QKeyEvent>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "forecast/forms/TNewMixSales.h"
 #include "frame/LangTrans.h"
 #include "frame/forms/InstallationPassword.h"
 #include "platform/IniFile.h"
@@ -105,6 +109,94 @@ TEST_F(MainWindowTest, HelpBoxFollowsTabClicksOnly) {
     EXPECT_EQ(transfer_.helped, 0);
 }
 
+// Closed by the window manager (its close box), the help box is closed for
+// good: neither a tab change nor the Exit question brings it back.
+TEST_F(MainWindowTest, HelpBoxClosedByTheWindowManagerStaysClosed) {
+    Start();
+    help_.ShowHelpPage([](uint16_t line) { return line == 0 ? std::u16string(u"Schedule") : std::u16string(); });
+    ASSERT_EQ(help_.IsHelpOpen(), 1);
+    QCloseEvent close;
+    QApplication::sendEvent(help_.Window(), &close);
+    EXPECT_FALSE(help_.Visible());
+    EXPECT_EQ(help_.IsHelpOpen(), 0);
+    EXPECT_TRUE(main_->TabControl1.SelectTab(3));
+    EXPECT_EQ(productMix_.helped, 0);
+    EXPECT_FALSE(help_.Visible());
+}
+
+// Every row of the caption table reaches a control of the main window, and
+// the port items of the first communication submenu take theirs.
+TEST_F(MainWindowTest, EveryCaptionOfTheTableFindsItsControl) {
+    Start();
+    for (const MainCaption& c : MainWindowCaptions())
+        EXPECT_TRUE(main_->SetMainCaption(c.control, c.text)) << c.control;
+    EXPECT_TRUE(main_->SetMainCaption("Comport31", u"Puerto 3"));
+    EXPECT_EQ(main_->ComPortsA[2]->Caption(), u"Puerto 3");
+    EXPECT_EQ(main_->ComPortsB[2]->Caption(), u"Com port &3");
+    EXPECT_EQ(main_->ComPortsC[2]->Caption(), u"Com port &3");
+    EXPECT_TRUE(main_->SetMainCaption("Warmer42", u"PHU 4"));
+    EXPECT_EQ(main_->CopyWarmerItems[3]->Caption(), u"PHU 4");
+    EXPECT_FALSE(main_->PurgePOSFileSetting1.Visible());
+}
+
+// A format file that cannot be read at start brings the Names and Mix page
+// forward behind its box: by then every page sits inside the main window.
+TEST_F(MainWindowTest, AFormatFileErrorAtStartFindsThePagesDocked) {
+    std::ofstream(Folder() / "KPFormat.txt") << "[HALF HOUR SALES]\r\n";
+    std::ofstream(Folder() / "KPFormat.bak") << "[HALF HOUR SALES]\r\n";
+    struct Page : ForecastView {
+        TForm1* main = nullptr;
+        void ShowNamesAndMix() override { main->ShowNamesAndMix(); }
+    } view;
+    view.main = main_.get();
+    Forecast().SetView(&view);
+    struct DockCheck : ModalService {
+        std::vector<TestPage*> pages;
+        std::vector<bool> loose;
+        int asked = 0;
+        ModalAnswer Ask(const ModalRequest& request) override {
+            if (request.caption == u"KPFormat File Load Error") {
+                ++asked;
+                for (TestPage* page : pages) loose.push_back(page->Window()->isWindow());
+            }
+            return ModalAnswer{AppOk, {}, {}};
+        }
+    } check;
+    check.pages = {&names_, &productMix_, &transfer_};
+    SetModalService(&check);
+    Start();
+    SetModalService(modal_.get());
+    Forecast().SetView(nullptr);
+    EXPECT_EQ(check.asked, 1);
+    EXPECT_EQ(check.loose, std::vector<bool>(3, false));
+    EXPECT_TRUE(names_.Visible());
+}
+
+// The workbook dialog opens in the stored workbook folder; the chosen file
+// gives the folder up to its last backslash and the file name after it.
+TEST_F(MainWindowTest, WorkbookDialogOpensInTheStoredFolder) {
+    Start();
+    fs::create_directories(root_ / "Plans" / "Book.xlsm copy");
+    MainWindowSettings().SetGVTSDirectory("C:\\Plans\\");
+    bool chosen = false;
+    main_->hooks.workbookChosen = [&chosen](bool c) { chosen = c; };
+    modal_->Expect(ModalKind::OpenFile, u"", IDOK, {}, root_ / "Plans" / "Book.xlsm copy" / "Book.xlsm");
+    main_->GVTS_DirectoryClick();
+    ASSERT_EQ(modal_->Asked().size(), 1u);
+    EXPECT_EQ(modal_->Asked()[0].initialFolder, root_ / "Plans");
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(MainWindowSettings().GetGVTSDirectory(), "C:\\Plans\\Book.xlsm copy\\");
+    EXPECT_EQ(MainWindowSettings().GetGVTSFileName(), "Book.xlsm");
+    EXPECT_EQ(IniFile(Ini()).ReadString("GVTS", "Directory", ""), "C:\\Plans\\Book.xlsm copy\\");
+
+    modal_->Expect(ModalKind::OpenFile, u"", IDCANCEL).Expect(ModalKind::MessageBox, u"GVTS File not selected", IDOK);
+    main_->GVTS_DirectoryClick();
+    EXPECT_EQ(modal_->Asked()[1].initialFolder, root_ / "Plans" / "Book.xlsm copy");
+    EXPECT_FALSE(chosen);
+    EXPECT_FALSE(MainWindowSettings().GetGVTSFlag());
+    EXPECT_EQ(MainWindowSettings().GetGVTSDirectory(), "C:\\Plans\\Book.xlsm copy\\");
+}
+
 // --- the POS file folder dialog --------------------------------------------
 
 class PosFolderDialogTest : public MainWindowTest {
@@ -168,6 +260,20 @@ TEST_F(PosFolderDialogTest, AFolderThatCannotBeMadeIsNeverStored) {
     EXPECT_EQ(StoredFolder(), "(none)");
     EXPECT_EQ(Forecast().GetPosFileDirectory(), "C:\\out");
     EXPECT_EQ(modal_->Pending(), 0u);
+}
+
+TEST_F(PosFolderDialogTest, EscapeClosesTheDialogAndStoresNothing) {
+    dialog_->Show();
+    dialog_->ChooseDrive('D');
+    for (QWidget* target : {dialog_->Edit1.Widget(), dialog_->Button1.Widget(), dialog_->DriveComboBox1.Widget(),
+                            dialog_->DirectoryListBox1.Widget()}) {
+        dialog_->Show();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        EXPECT_FALSE(dialog_->Visible());
+    }
+    EXPECT_EQ(StoredFolder(), "(none)");
+    EXPECT_EQ(modal_->Asked().size(), 0u);
 }
 
 TEST_F(PosFolderDialogTest, AnInaccessibleDriveKeepsThePreviousOne) {

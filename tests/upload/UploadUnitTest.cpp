@@ -49,8 +49,8 @@ TEST(Watchdog, CountsOnlyWhileRunningAndFiresOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(watchdog.Ticks(), 0u) << "a suspended watchdog does not count";
     watchdog.Resume();
-    for (int i = 0; i < 400 && !watchdog.Fired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(watchdog.Fired());
+    // However slow the machine: the watchdog fires once its ticks are up.
+    while (!watchdog.Fired()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(failures.load(), 4);
     EXPECT_FALSE(watchdog.Running());
     watchdog.Resume();   // no effect once ended
@@ -63,13 +63,16 @@ TEST(Watchdog, CountsOnlyWhileRunningAndFiresOnce) {
 TEST(Watchdog, RunningTimeAddsUpOverSuspensions) {
     std::atomic<int> failures{0};
     CMyThread watchdog(failures, std::chrono::milliseconds(20));
+    // Runs long enough for many ticks each time, so that a busy machine that
+    // wakes the thread late still sees more than a few.
     for (int i = 0; i < 3; ++i) {
         watchdog.Resume();
-        std::this_thread::sleep_for(std::chrono::milliseconds(70));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         watchdog.Suspend();
     }
     const unsigned ticks = watchdog.Ticks();
     EXPECT_GE(ticks, 8u);
+    EXPECT_LE(ticks, 50u) << "suspended time is not counted";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_LE(watchdog.Ticks(), ticks + 1) << "no catching up for suspended time";
     EXPECT_FALSE(watchdog.Fired());

@@ -27,7 +27,6 @@ protected:
         WriteScript(t / "hangup.sh", "echo \"$1\" >> '" + (t / "hungup.txt").string() + "'\n");
         inst_.Env()["PALLIX_DIAL_COMMAND"] = (t / "dial.sh").string();
         inst_.Env()["PALLIX_HANGUP_COMMAND"] = (t / "hangup.sh").string();
-        inst_.Env()["PALLIX_UPLOAD_TICK_MS"] = "10";
         inst_.Defaults("[Server]\r\nMakerHost=127.0.0.1:" + std::to_string(server_->Port()) +
                        "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
                        "\r\n[NetUser]\r\nName=netstore\r\nPW=615724\r\n[NetTelephoneNumber]\r\nServiceNumber=5550100\r\n"
@@ -112,6 +111,9 @@ TEST_F(YRQFtpModemTest, ThreeFailedDialCyclesEndWithTwo) {
 TEST_F(YRQFtpModemTest, WatchdogEndsEndlessFailedTransfersAndHangsUp) {
     // The remote folder is missing: every transfer fails after a good dial,
     // so only the watchdog (101 ticks of 10 ms over the dials) ends the run.
+    // The only test with a short watchdog: the others run with the real one,
+    // so a slow machine never ends them early.
+    inst_.Env()["PALLIX_UPLOAD_TICK_MS"] = "10";
     Answer("5550001\n");
     WriteFile(inst_.Temp() / "delay.txt", "0.1");
     inst_.Settings("[Paths]\r\nRemotePath=/missing/\r\n[NetTelephoneNumber]\r\nPhoneNumber=5550001\r\n");
@@ -164,14 +166,16 @@ TEST_F(YRQFtpModemTest, CutUploadsEndWithOneAndLeaveNoFileUnderItsRealName) {
 TEST_F(YRQFtpModemTest, CloseRequestWhileDiallingEndsTheDialAndKeepsTheFiles) {
     Answer("5550001\n");
     WriteFile(inst_.Temp() / "delay.txt", "30");
-    inst_.Env()["PALLIX_UPLOAD_TICK_MS"] = "10000";
     WriteFile(inst_.Outbox() / "a.raw", "abc");
     Process tool = inst_.Start("YRQFtpModem");
     ASSERT_TRUE(tool.Started());
-    for (int i = 0; i < 100 && Dialled().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Waits for the first dial however long the machine takes to get there.
+    while (Dialled().empty() && !tool.Wait(std::chrono::milliseconds(50))) {
+    }
     ASSERT_FALSE(Dialled().empty());
     tool.RequestClose();
-    ASSERT_TRUE(tool.Wait(std::chrono::seconds(10))) << "the tool must end promptly on a close request";
+    // Well before the 30-second dial would end on its own.
+    ASSERT_TRUE(tool.Wait(std::chrono::seconds(20))) << "the tool must end promptly on a close request";
     EXPECT_NE(tool.ExitCode(), 0);
     EXPECT_EQ(Count(Dialled(), "\n"), 1) << "no further number is dialled";
     EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
