@@ -147,6 +147,29 @@ TEST(CatalogueRules, PageCaptionsAreSix) {
     }
 }
 
+// "PC Pallix" is a product name: a language may add a case ending behind it,
+// but never splits it ("PC-ul Pallix" reads as the computer, not the program).
+bool SplitsTheProductName(const std::u16string& text) {
+    for (auto at = text.find(u"PC-"); at != std::u16string::npos; at = text.find(u"PC-", at + 3)) {
+        std::size_t end = at + 3;
+        while (end < text.size() && text[end] != u' ' && text[end] != u'\n') ++end;
+        if (end > at + 3 && text.compare(end, 7, u" Pallix") == 0) return true;
+    }
+    return false;
+}
+
+TEST(CatalogueRules, ProductNameIsNeverSplit) {
+    for (const Served& s : EveryCatalogue()) {
+        SCOPED_TRACE(s.className);
+        for (uint16_t n = 0; n < kMessageCount; ++n)
+            EXPECT_FALSE(SplitsTheProductName(s.lang->Message(n))) << "message " << n;
+        for (std::size_t page = 0; page < kHelpPages.size(); ++page) {
+            for (uint16_t line = 0; !((*s.lang).*kHelpPages[page])(line).empty(); ++line)
+                EXPECT_FALSE(SplitsTheProductName(((*s.lang).*kHelpPages[page])(line))) << "help page " << page << " line " << line;
+        }
+    }
+}
+
 TEST(CatalogueRules, TablesHaveTheirSizes) {
     for (const Served& s : EveryCatalogue()) {
         SCOPED_TRACE(s.className);
