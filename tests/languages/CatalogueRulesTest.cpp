@@ -170,6 +170,34 @@ TEST(CatalogueRules, ProductNameIsNeverSplit) {
     }
 }
 
+// The letter after "&" is the menu's access key: within the menu bar (File,
+// Settings, Tools, Forecast, Help) and within the File menu (Save, Exit) no two
+// captions of a catalogue share one, or Alt+letter opens the wrong menu. The
+// Mongolian captions are fixed texts that mark each first letter.
+char16_t AccessKey(const std::u16string& caption) {
+    const auto at = caption.find(u'&');
+    if (at == std::u16string::npos || at + 1 >= caption.size()) return 0;
+    const char16_t key = caption[at + 1];
+    return key >= u'A' && key <= u'Z' ? static_cast<char16_t>(key - u'A' + u'a') : key;
+}
+
+TEST(CatalogueRules, MenuAccessKeysDoNotClash) {
+    const std::vector<std::vector<uint16_t>> menus{{107, 112, 128, 260, 157}, {110, 111}};
+    for (const Served& s : EveryCatalogue()) {
+        if (s.className == "MongolianTrans") continue;
+        SCOPED_TRACE(s.className);
+        for (const auto& menu : menus) {
+            std::vector<char16_t> keys;
+            for (uint16_t row : menu) {
+                const char16_t key = AccessKey(s.lang->Message(row));
+                if (key == 0) continue;
+                EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0) << "message " << row;
+                keys.push_back(key);
+            }
+        }
+    }
+}
+
 TEST(CatalogueRules, TablesHaveTheirSizes) {
     for (const Served& s : EveryCatalogue()) {
         SCOPED_TRACE(s.className);
