@@ -143,7 +143,7 @@ constexpr NumberedText kMessages[] = {
     {125, u"Localização do directório de ficheiros POS"},
     {126, u"Mostrar caminho do directório de ficheiros POS"},
     {127, u"Mudar localização do directório de ficheiros POS"},
-    {128, u"&Ferramentas"},
+    {128, u"F&erramentas"},
     {129, u"Apagar ficheiros de ignorados"},
     {130, u"Conteúdo do ficheiro de ignorados"},
     {131, u"Itens da parte do dia 1"},

@@ -147,6 +147,57 @@ TEST(CatalogueRules, PageCaptionsAreSix) {
     }
 }
 
+// "PC Pallix" is a product name: a language may add a case ending behind it,
+// but never splits it ("PC-ul Pallix" reads as the computer, not the program).
+bool SplitsTheProductName(const std::u16string& text) {
+    for (auto at = text.find(u"PC-"); at != std::u16string::npos; at = text.find(u"PC-", at + 3)) {
+        std::size_t end = at + 3;
+        while (end < text.size() && text[end] != u' ' && text[end] != u'\n') ++end;
+        if (end > at + 3 && text.compare(end, 7, u" Pallix") == 0) return true;
+    }
+    return false;
+}
+
+TEST(CatalogueRules, ProductNameIsNeverSplit) {
+    for (const Served& s : EveryCatalogue()) {
+        SCOPED_TRACE(s.className);
+        for (uint16_t n = 0; n < kMessageCount; ++n)
+            EXPECT_FALSE(SplitsTheProductName(s.lang->Message(n))) << "message " << n;
+        for (std::size_t page = 0; page < kHelpPages.size(); ++page) {
+            for (uint16_t line = 0; !((*s.lang).*kHelpPages[page])(line).empty(); ++line)
+                EXPECT_FALSE(SplitsTheProductName(((*s.lang).*kHelpPages[page])(line))) << "help page " << page << " line " << line;
+        }
+    }
+}
+
+// The letter after "&" is the menu's access key: within the menu bar (File,
+// Settings, Tools, Forecast, Help) and within the File menu (Save, Exit) no two
+// captions of a catalogue share one, or Alt+letter opens the wrong menu. The
+// Mongolian captions are fixed texts that mark each first letter.
+char16_t AccessKey(const std::u16string& caption) {
+    const auto at = caption.find(u'&');
+    if (at == std::u16string::npos || at + 1 >= caption.size()) return 0;
+    const char16_t key = caption[at + 1];
+    return key >= u'A' && key <= u'Z' ? static_cast<char16_t>(key - u'A' + u'a') : key;
+}
+
+TEST(CatalogueRules, MenuAccessKeysDoNotClash) {
+    const std::vector<std::vector<uint16_t>> menus{{107, 112, 128, 260, 157}, {110, 111}};
+    for (const Served& s : EveryCatalogue()) {
+        if (s.className == "MongolianTrans") continue;
+        SCOPED_TRACE(s.className);
+        for (const auto& menu : menus) {
+            std::vector<char16_t> keys;
+            for (uint16_t row : menu) {
+                const char16_t key = AccessKey(s.lang->Message(row));
+                if (key == 0) continue;
+                EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0) << "message " << row;
+                keys.push_back(key);
+            }
+        }
+    }
+}
+
 TEST(CatalogueRules, TablesHaveTheirSizes) {
     for (const Served& s : EveryCatalogue()) {
         SCOPED_TRACE(s.className);
