@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/Process.h"
 
@@ -31,7 +32,7 @@ class FtpServer {
 public:
     // `drop`: the link drops in the middle of every upload whose name holds it.
     FtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
-              const std::string& drop = {}) {
+              const std::string& drop = {}, const std::vector<std::string>& flags = {}) {
         int input[2];
         int output[2];
         if (pipe2(input, O_CLOEXEC) != 0) return;
@@ -45,6 +46,7 @@ public:
         options.args = {std::string(PALLIX_SOURCE_DIR) + "/tests/common/ftpserver.py", root.string(), user, password,
                         "--watch-stdin"};
         if (!drop.empty()) options.args.push_back("--drop=" + drop);
+        options.args.insert(options.args.end(), flags.begin(), flags.end());
         options.stdinFd = input[0];
         options.stdoutFd = output[1];
         const bool started = process_.Start(options);

@@ -1,12 +1,15 @@
 """The FTP server of the tests (FTP client and uploaders).
 
-Usage: python3 ftpserver.py ROOT USER PASSWORD [--drop=TEXT] [--watch-stdin]
+Usage: python3 ftpserver.py ROOT USER PASSWORD [--drop=TEXT] [--no-rename-over]
+                            [--watch-stdin]
 
 Serves ROOT on 127.0.0.1 at a port the system picks (never one whose
 digits hold "208" or "218", which the uploaders read as an old server
 address) and prints that port on the first line of its output.
 --drop=TEXT drops the link (control and data connection) in the middle of
 every upload whose file name contains TEXT; the part received stays.
+--no-rename-over refuses to rename a file onto a name that exists, as some
+servers do.
 --watch-stdin ends the server when its standard input closes.
 """
 
@@ -31,6 +34,15 @@ class DroppingDTPHandler(DTPHandler):
             self.cmd_channel.close()
 
     handle_read_event = handle_read
+
+
+class NoRenameOverHandler(FTPHandler):
+    def ftp_RNTO(self, path):
+        if self._rnfr and os.path.exists(path):
+            self._rnfr = None
+            self.respond("550 The destination exists.")
+            return
+        return super().ftp_RNTO(path)
 
 
 def free_socket():
@@ -60,7 +72,7 @@ def main():
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
-    handler = FTPHandler
+    handler = NoRenameOverHandler if "--no-rename-over" in sys.argv else FTPHandler
     handler.authorizer = authorizer
     handler.dtp_handler = DroppingDTPHandler
     handler.banner = "Test FTP server ready."
