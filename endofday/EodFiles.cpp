@@ -369,6 +369,29 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
     if (before && !before->bodies.empty() && before->bodies.size() <= bodies.size() &&
         std::equal(before->bodies.begin(), before->bodies.end(), bodies.begin()))
         overlap = before->bodies.size();
+
+    // The collected file is shared by every controller: another one may
+    // have added its records after the pieces this one left there.
+    std::string collectedText;
+    ReadFileBytes(files.collected, collectedText);
+    std::vector<std::string> pieces;
+    if (overlap > 0)
+        for (const auto& [name, text] : before->tails)
+            if (name == files.collected.string())
+                pieces.push_back(text);
+    bool held = !pieces.empty() && HoldsInOrder(collectedText, pieces);
+    // The note takes a rerun's new records as one more piece before the
+    // collected file is written; when that write failed, the file holds the
+    // pieces before it, and the piece's records (one a line) are new again.
+    if (!held && pieces.size() >= 2) {
+        const auto lastRecords = static_cast<std::size_t>(std::count(pieces.back().begin(), pieces.back().end(), '\n'));
+        const std::vector<std::string> earlier(pieces.begin(), pieces.end() - 1);
+        if (lastRecords < overlap && HoldsInOrder(collectedText, earlier)) {
+            overlap -= lastRecords;
+            pieces = earlier;
+            held = true;
+        }
+    }
     std::string later;
     for (std::size_t i = overlap; i < records.size(); ++i)
         later += records[i] + "\n";
@@ -395,16 +418,7 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
         }
     }
 
-    // The collected file is shared by every controller: another one may
-    // have added its records after the pieces this one left there.
-    std::string collectedText;
-    ReadFileBytes(files.collected, collectedText);
-    std::vector<std::string> pieces;
-    if (overlap > 0)
-        for (const auto& [name, text] : before->tails)
-            if (name == files.collected.string())
-                pieces.push_back(text);
-    if (!pieces.empty() && HoldsInOrder(collectedText, pieces)) {
+    if (held) {
         if (!later.empty())
             pieces.push_back(later);
         collectedText += later;

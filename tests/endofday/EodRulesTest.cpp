@@ -448,5 +448,26 @@ TEST_F(EodDataBlock, ControllerAfterAnotherKeepsItsUnclearedRecordsOnce)
     EXPECT_EQ(Read(dir_ / "Data" / "Inbox" / night[0]), Files(night[0]).rawHeader + kDate + "\n" + kB + "\n");
 }
 
+TEST_F(EodDataBlock, ARerunWhoseCollectedFileCouldNotBeWrittenLeavesNoRecordTwice)
+{
+    const DataBlockFiles first = Files("R1234567_YRQData_20240312220000.raw");
+    ASSERT_TRUE(Write(first, {kDate, kA}));
+
+    // The next run reads them again with one more, but the collected file
+    // cannot take it (it is read-only), so the controller keeps them all.
+    const DataBlockFiles second = Files("R1234567_YRQData_20240313220000.raw");
+    fs::permissions(second.collected, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(Write(second, {kDate, kA, kB}));
+    fs::permissions(second.collected, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Read(second.collected), kDate + "\n" + kA + "\n");
+
+    const DataBlockFiles third = Files("R1234567_YRQData_20240314220000.raw");
+    ASSERT_TRUE(Write(third, {kDate, kA, kB}));
+    EXPECT_EQ(Read(third.collected), kDate + "\n" + kA + "\n" + kB + "\n");
+    EXPECT_EQ(Read(third.raw), third.rawHeader + kDate + "\n" + kA + "\n" + kB + "\n");
+    EXPECT_FALSE(fs::exists(first.raw));
+    EXPECT_FALSE(fs::exists(second.raw));
+}
+
 }  // namespace
 }  // namespace pallix::eod
