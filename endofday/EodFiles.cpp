@@ -326,12 +326,20 @@ bool EndsWith(std::string_view text, std::string_view tail)
     return !tail.empty() && text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-const std::string* TailOf(const Uncleared& u, const fs::path& file)
+// Whether `text` holds every piece, in their order, the last one nearest
+// its end.
+bool HoldsInOrder(std::string_view text, const std::vector<std::string>& pieces)
 {
-    for (const auto& [name, text] : u.tails)
-        if (name == file.string())
-            return &text;
-    return nullptr;
+    std::size_t end = text.size();
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        if (piece->empty() || piece->size() > end)
+            return false;
+        const std::size_t at = text.rfind(*piece, end - piece->size());
+        if (at == std::string_view::npos)
+            return false;
+        end = at;
+    }
+    return true;
 }
 
 }  // namespace
@@ -361,6 +369,29 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
     if (before && !before->bodies.empty() && before->bodies.size() <= bodies.size() &&
         std::equal(before->bodies.begin(), before->bodies.end(), bodies.begin()))
         overlap = before->bodies.size();
+
+    // The collected file is shared by every controller: another one may
+    // have added its records after the pieces this one left there.
+    std::string collectedText;
+    ReadFileBytes(files.collected, collectedText);
+    std::vector<std::string> pieces;
+    if (overlap > 0)
+        for (const auto& [name, text] : before->tails)
+            if (name == files.collected.string())
+                pieces.push_back(text);
+    bool held = !pieces.empty() && HoldsInOrder(collectedText, pieces);
+    // The note takes a rerun's new records as one more piece before the
+    // collected file is written; when that write failed, the file holds the
+    // pieces before it, and the piece's records (one a line) are new again.
+    if (!held && pieces.size() >= 2) {
+        const auto lastRecords = static_cast<std::size_t>(std::count(pieces.back().begin(), pieces.back().end(), '\n'));
+        const std::vector<std::string> earlier(pieces.begin(), pieces.end() - 1);
+        if (lastRecords < overlap && HoldsInOrder(collectedText, earlier)) {
+            overlap -= lastRecords;
+            pieces = earlier;
+            held = true;
+        }
+    }
     std::string later;
     for (std::size_t i = overlap; i < records.size(); ++i)
         later += records[i] + "\n";
@@ -387,21 +418,21 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
         }
     }
 
-    std::string collectedText;
-    ReadFileBytes(files.collected, collectedText);
-    std::string collectedTail = block;
-    const std::string* held = overlap > 0 ? TailOf(*before, files.collected) : nullptr;
-    if (held && EndsWith(collectedText, *held)) {
-        collectedTail = *held + later;
+    if (held) {
+        if (!later.empty())
+            pieces.push_back(later);
         collectedText += later;
     } else {
+        pieces = {block};
         collectedText += block;
     }
     rawText += block;
 
     Uncleared note;
     note.bodies = std::move(bodies);
-    note.tails = {{files.collected.string(), collectedTail}, {files.raw.string(), block}};
+    for (std::string& piece : pieces)
+        note.tails.emplace_back(files.collected.string(), std::move(piece));
+    note.tails.emplace_back(files.raw.string(), block);
     return WriteUncleared(files.uncleared, note) && WriteFileAtomic(files.collected, collectedText) &&
            WriteFileAtomic(files.raw, rawText);
 }

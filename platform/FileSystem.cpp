@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -434,18 +435,26 @@ std::size_t RemoveStaleTemporaryFiles(const fs::path& folderIn) {
         std::error_code entryError;
         if (!entry.is_regular_file(entryError)) continue;
         bool stale = false;
-        const auto written = entry.last_write_time(entryError);
-        if (!entryError && written < dayAgo) stale = true;
         // ".<name>.~pallix-<pid>-<n>-<nonce>": gone with its process.
         const std::string_view rest = std::string_view(name).substr(mark + kMark.size());
         std::size_t digits = 0;
         while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-        if (!stale && digits > 0 && digits < rest.size() && rest[digits] == '-') {
+        if (digits > 0 && digits < rest.size() && rest[digits] == '-') {
             const long long number = std::stoll(std::string(rest.substr(0, digits)));
             const auto pid = static_cast<pid_t>(number);
             if (number > 0 && number <= std::numeric_limits<pid_t>::max() && pid != ::getpid() &&
-                ::kill(pid, 0) != 0 && errno == ESRCH)
+                ::kill(pid, 0) != 0 && errno == ESRCH) {
                 stale = true;
+            } else {
+                // Its writer (or a process that took its number) lives. A
+                // copy gives its temporary the source's modification time,
+                // so only a status change a day old tells it was abandoned.
+                struct stat st {};
+                stale = ::lstat(entry.path().c_str(), &st) == 0 && st.st_ctime < ::time(nullptr) - 24 * 60 * 60;
+            }
+        } else {
+            const auto written = entry.last_write_time(entryError);
+            if (!entryError && written < dayAgo) stale = true;
         }
         if (stale && ::unlink(entry.path().c_str()) == 0) ++removed;
     }

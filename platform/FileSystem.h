@@ -58,9 +58,11 @@ bool AppendToFile(const fs::path& path, std::string_view bytes);
 // (".<name>.~pallix-<pid>-<n>-<nonce>"), so no "*.ext" pattern of the target matches it.
 fs::path TempSibling(const fs::path& path);
 // Removes from `folder` the temporary files of our writes that a killed
-// program left behind: a TempSibling whose process is gone, and any of our
-// temporary files (downloads included) older than a day. Returns how many
-// were removed. Called when a program starts, for the folders it writes.
+// program left behind: a TempSibling whose process is gone (one whose
+// process lives only when its status has not changed for a day), and our
+// other temporary files (downloads included) not written for a day.
+// Returns how many were removed. Called when a program starts, for the
+// folders it writes.
 std::size_t RemoveStaleTemporaryFiles(const fs::path& folder);
 // "." + the name of `path` + `tail`, beside it: hidden from FindFiles, and
 // the name cut so the whole stays within the file system's 255-byte limit.

@@ -242,6 +242,9 @@ std::vector<ReplyChunk> KitchenController::HandleFrame(Framing framing, const st
         }
         if (options_.shortReply)
             reply.resize(reply.size() - 2);
+        if (options_.garbledFrame)
+            for (std::size_t i = 1; i + 1 < reply.size(); ++i)
+                reply[i] = "x#7@Qz!k"[i % 8];
     }
     if (faulty && options_.garbage) {
         for (std::size_t i = 0; i < reply.size(); ++i)

@@ -24,6 +24,7 @@ struct SimOptions {
     bool shortReply = false;    // reply frames lose their last two bytes
     bool splitReply = false;    // replies come in two parts, `splitDelay` apart
     bool garbage = false;       // answers bytes that mean nothing
+    bool garbledFrame = false;  // reply frames keep their ends, what lies between means nothing
     bool refuse = false;        // answers "b" to everything
     int goodOnTry = 1;          // a record is answered "b" until its N-th copy
     bool stxOnly = false;       // frames in braces get no answer

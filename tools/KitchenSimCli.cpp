@@ -51,6 +51,7 @@ const char kUsage[] =
     "  --split            every answer comes in two parts, --split-delay apart\n"
     "  --split-delay MS   pause inside a split answer (default 40)\n"
     "  --garbage          answer bytes of the right length that mean nothing\n"
+    "  --garbled-frame    reply frames keep their ends; what lies between means nothing\n"
     "  --stx-only         frames in braces get no answer (STX/ETX only)\n"
     "  --echo             loop-back: send every byte straight back\n"
     "  --echo-changed     loop-back with the second byte of every chunk altered\n"
@@ -133,6 +134,8 @@ int KitchenSimMain(int argc, char** argv)
             options.splitReply = true;
         } else if (a == "--garbage") {
             options.garbage = true;
+        } else if (a == "--garbled-frame") {
+            options.garbledFrame = true;
         } else if (a == "--stx-only") {
             options.stxOnly = true;
         } else if (a == "--echo") {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Process.h"
 
@@ -35,7 +36,8 @@ public:
     // `events`: a file that gets "connect" and "disconnect" lines as control
     // connections open and close.
     FtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
-              const std::string& drop = {}, const std::filesystem::path& events = {}) {
+              const std::string& drop = {}, const std::filesystem::path& events = {},
+              const std::vector<std::string>& flags = {}) {
         int input[2];
         int output[2];
         if (pipe2(input, O_CLOEXEC) != 0) return;
@@ -50,6 +52,7 @@ public:
                         "--watch-stdin"};
         if (!drop.empty()) options.args.push_back("--drop=" + drop);
         if (!events.empty()) options.args.push_back("--events=" + events.string());
+        options.args.insert(options.args.end(), flags.begin(), flags.end());
         options.stdinFd = input[0];
         options.stdoutFd = output[1];
         const bool started = process_.Start(options);

@@ -1,6 +1,7 @@
 """The FTP server of the tests (FTP client and uploaders).
 
-Usage: python3 ftpserver.py ROOT USER PASSWORD [--drop=TEXT] [--events=FILE] [--watch-stdin]
+Usage: python3 ftpserver.py ROOT USER PASSWORD [--drop=TEXT] [--events=FILE]
+                            [--no-rename-over] [--watch-stdin]
 
 Serves ROOT on 127.0.0.1 at a port the system picks (never one whose
 digits hold "208" or "218", which the uploaders read as an old server
@@ -9,6 +10,8 @@ address) and prints that port on the first line of its output.
 every upload whose file name contains TEXT; the part received stays.
 --events=FILE appends a line to FILE as each control connection opens
 ("connect") and closes ("disconnect").
+--no-rename-over refuses to rename a file onto a name that exists, as some
+servers do.
 --watch-stdin ends the server when its standard input closes.
 """
 
@@ -50,6 +53,15 @@ class DroppingDTPHandler(DTPHandler):
     handle_read_event = handle_read
 
 
+class NoRenameOverHandler(NotingFTPHandler):
+    def ftp_RNTO(self, path):
+        if self._rnfr and os.path.exists(path):
+            self._rnfr = None
+            self.respond("550 The destination exists.")
+            return
+        return super().ftp_RNTO(path)
+
+
 def free_socket():
     while True:
         sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -79,7 +91,7 @@ def main():
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
-    handler = NotingFTPHandler
+    handler = NoRenameOverHandler if "--no-rename-over" in sys.argv else NotingFTPHandler
     handler.authorizer = authorizer
     handler.dtp_handler = DroppingDTPHandler
     handler.banner = "Test FTP server ready."

@@ -174,8 +174,11 @@ TEST_F(EodNight, ControllerVariants)
 TEST_F(EodNight, GarbledRecordRepliesAreAskedForAgainAndNoneIsLost)
 {
     // The first answer to GetNext (request 35) is garbled: bytes of the
-    // right length that are no record, or a record cut short.
+    // right length that are no record, a record cut short, or a whole
+    // frame whose inside is no record.
     const std::vector<std::string> faults[] = {
+        {"--garbled-frame", "--fault-command", "35", "--faults", "1"},
+        {"--garbled-frame", "--fault-command", "35", "--faults", "3"},
         {"--garbage", "--fault-command", "35", "--faults", "1"},
         {"--short", "--fault-command", "35", "--faults", "1"},
         {"--garbage", "--fault-command", "35", "--faults", "2"},

@@ -412,5 +412,62 @@ TEST_F(EodDataBlock, SecondControllerAddsToTheSameRawFileAndAnOlderFileKeepsOthe
     EXPECT_EQ(Read(empty.raw), empty.rawHeader);
 }
 
+TEST_F(EodDataBlock, ControllerAfterAnotherKeepsItsUnclearedRecordsOnce)
+{
+    // The first controller is cleared; the second is not, its run cut.
+    const DataBlockFiles one = Files("R1234567_YRQData_20240312220000.raw");
+    DataBlockFiles two = one;
+    two.uncleared = UnclearedNote(one.collected, 2);
+    ASSERT_TRUE(Write(one, {kDate, kC}));
+    ForgetUncleared(one.uncleared);
+    ASSERT_TRUE(Write(two, {kDate, kA}));
+
+    // The next night the first controller brings new records before the
+    // second reads its uncleared ones again, with one more; that run is
+    // cut too, and the one after reads them all once more.
+    const std::string kD = "{0710,002,001,000,003}";
+    const std::string night[] = {"R1234567_YRQData_20240313220000.raw", "R1234567_YRQData_20240314220000.raw"};
+    std::string collected = kDate + "\n" + kC + "\n" + kDate + "\n" + kA + "\n";
+    for (const std::string& rawName : night) {
+        const DataBlockFiles nextOne = Files(rawName);
+        DataBlockFiles nextTwo = nextOne;
+        nextTwo.uncleared = two.uncleared;
+        ASSERT_TRUE(Write(nextOne, {kDate, kB}));
+        ForgetUncleared(nextOne.uncleared);
+        ASSERT_TRUE(Write(nextTwo, {kDate, kA, kD}));
+        if (rawName == night[0])
+            collected += kDate + "\n" + kB + "\n" + kD + "\n";
+        else
+            collected += kDate + "\n" + kB + "\n";
+        EXPECT_EQ(Read(nextOne.collected), collected) << rawName;
+        EXPECT_EQ(Read(nextOne.raw), nextOne.rawHeader + kDate + "\n" + kB + "\n" + kDate + "\n" + kA + "\n" + kD + "\n")
+            << rawName;
+    }
+    // The older files keep the first controller's records only.
+    EXPECT_EQ(Read(one.raw), one.rawHeader + kDate + "\n" + kC + "\n");
+    EXPECT_EQ(Read(dir_ / "Data" / "Inbox" / night[0]), Files(night[0]).rawHeader + kDate + "\n" + kB + "\n");
+}
+
+TEST_F(EodDataBlock, ARerunWhoseCollectedFileCouldNotBeWrittenLeavesNoRecordTwice)
+{
+    const DataBlockFiles first = Files("R1234567_YRQData_20240312220000.raw");
+    ASSERT_TRUE(Write(first, {kDate, kA}));
+
+    // The next run reads them again with one more, but the collected file
+    // cannot take it (it is read-only), so the controller keeps them all.
+    const DataBlockFiles second = Files("R1234567_YRQData_20240313220000.raw");
+    fs::permissions(second.collected, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(Write(second, {kDate, kA, kB}));
+    fs::permissions(second.collected, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Read(second.collected), kDate + "\n" + kA + "\n");
+
+    const DataBlockFiles third = Files("R1234567_YRQData_20240314220000.raw");
+    ASSERT_TRUE(Write(third, {kDate, kA, kB}));
+    EXPECT_EQ(Read(third.collected), kDate + "\n" + kA + "\n" + kB + "\n");
+    EXPECT_EQ(Read(third.raw), third.rawHeader + kDate + "\n" + kA + "\n" + kB + "\n");
+    EXPECT_FALSE(fs::exists(first.raw));
+    EXPECT_FALSE(fs::exists(second.raw));
+}
+
 }  // namespace
 }  // namespace pallix::eod

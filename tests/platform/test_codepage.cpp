@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iconv.h>
 #include <thread>
 #include <stdlib.h>
 
@@ -307,6 +308,38 @@ TEST_F(CodePageTest, EveryTwoByteStringRoundTripsInEverySupportedCodePage) {
                 }
             }
         }
+    }
+}
+
+TEST_F(CodePageTest, EveryTwoByteStringTheSystemConverterTakesIsReadWithoutLoss) {
+    // The round trip above skips strings reported as lossy; none of them
+    // may be one the system's own converter reads as characters.
+    for (int cp : kSupportedCodePages) {
+        SCOPED_TRACE("code page " + std::to_string(cp));
+        const std::string name = cp == 874 ? "WINDOWS-874" : "CP" + std::to_string(cp);
+        iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+        ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << name;
+        int failures = 0;
+        for (int first = 0; first < 256 && failures < 5; ++first) {
+            for (int second = 0; second < 256 && failures < 5; ++second) {
+                const char bytes[2] = {static_cast<char>(first), static_cast<char>(second)};
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                char16_t out[8];
+                char* ip = const_cast<char*>(bytes);
+                char* op = reinterpret_cast<char*>(out);
+                std::size_t il = sizeof bytes, ol = sizeof out;
+                if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) ||
+                    iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<std::size_t>(-1))
+                    continue;
+                bool lossy = false;
+                ToWide(std::string_view(bytes, 2), cp, &lossy);
+                if (lossy) {
+                    ADD_FAILURE() << Hex(std::string_view(bytes, 2));
+                    ++failures;
+                }
+            }
+        }
+        iconv_close(cd);
     }
 }
 

@@ -381,7 +381,9 @@ TEST_F(FileSystemTest, StaleTemporaryFilesOfOurWritesAreRemoved) {
     } cases[] = {
         {".PCPallix.ini.~pallix-" + dead + "-3-12345", false, true},     // killed save
         {".PCPallix.ini.~pallix-" + alive + "-4-12345", false, false},   // a save in progress
-        {".PCPallix.ini.~pallix-" + alive + "-5-12345", true, true},     // a day old
+        // Written a day ago as its modification time says, but its writer
+        // lives: a copy gives its temporary the source's time.
+        {".PCPallix.ini.~pallix-" + alive + "-5-12345", true, false},
         {".yrqftp.ini.~pallix-partAb12Cd", false, false},                 // a download in progress
         {".yrqftp.ini.~pallix-partEf34Gh", true, true},                   // one left a day ago
         {".hidden", true, false},                                          // not ours
@@ -393,8 +395,26 @@ TEST_F(FileSystemTest, StaleTemporaryFilesOfOurWritesAreRemoved) {
         if (c.old) fs::last_write_time(root_ / c.name, fs::file_time_type::clock::now() - std::chrono::hours(30));
     }
     fs::create_directories(root_ / (".dir.~pallix-" + dead + "-1-1"));
-    EXPECT_EQ(RemoveStaleTemporaryFiles(root_), 3u);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(root_), 2u);
     for (const auto& c : cases) EXPECT_EQ(fs::exists(root_ / c.name), !c.removed) << c.name;
     EXPECT_TRUE(fs::exists(root_ / (".dir.~pallix-" + dead + "-1-1")));
     EXPECT_EQ(RemoveStaleTemporaryFiles(root_ / "missing"), 0u);
+}
+
+TEST_F(FileSystemTest, ACopyOfAnOldFileStillBeingPutInPlaceIsKept) {
+    // A copy gives its temporary the source's modification time before it
+    // renames it into place; a program starting meanwhile must leave it.
+    const fs::path target = root_ / "LaborCfg.txt";
+    const fs::path source = root_ / "old" / "LaborCfg.txt";
+    Put(source, "[2020.01.01]\n");
+    fs::last_write_time(source, fs::file_time_type::clock::now() - std::chrono::hours(24 * 40));
+    const std::string alive[] = {std::to_string(::getpid()), std::to_string(::getppid())};
+    for (const std::string& pid : alive) {
+        const fs::path temporary = root_ / (".LaborCfg.txt.~pallix-" + pid + "-1-42");
+        Put(temporary, Get(source));
+        fs::last_write_time(temporary, fs::last_write_time(source));
+        EXPECT_EQ(RemoveStaleTemporaryFiles(root_), 0u) << pid;
+        EXPECT_TRUE(fs::exists(temporary)) << pid;
+        fs::rename(temporary, target);
+    }
 }

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/FtpClient.h"
+#include "tests/common/FtpTestServer.h"
+#include "tests/platform/ChildProcessTestUtil.h"
+
+namespace pallix {
+namespace {
+
+using namespace testutil;
+
+// A whole upload: sent under a temporary name and renamed when complete,
+// on servers that rename onto an existing name and on servers that refuse.
+class FtpPutCompleteTest : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
+        std::filesystem::create_directories(root());
+        std::filesystem::create_directories(local());
+        std::vector<std::string> flags;
+        if (GetParam()) flags.push_back("--no-rename-over");
+        server_ = std::make_unique<FtpServer>(root(), "kitchen", "s3cret-Pass", std::string(), std::filesystem::path(), flags);
+        ASSERT_GT(server_->Port(), 0) << "the test FTP server did not start";
+        FtpOptions options;
+        options.host = "127.0.0.1";
+        options.port = server_->Port();
+        options.user = "kitchen";
+        options.password = "s3cret-Pass";
+        options.connectTimeout = std::chrono::seconds(20);
+        options.stallTimeout = std::chrono::seconds(20);
+        ASSERT_TRUE(client_.Connect(options)) << client_.LastReply();
+    }
+
+    std::filesystem::path root() const { return temp_ / "root"; }
+    std::filesystem::path local() const { return temp_ / "local"; }
+
+    TempFolder temp_{"ftpcomplete"};
+    std::unique_ptr<FtpServer> server_;
+    FtpClient client_;
+};
+
+TEST_P(FtpPutCompleteTest, ReplacesTheFileAndAnyLeftoverOfACutUpload) {
+    EXPECT_EQ(FtpClient::TemporaryName("R1_YRQData_1.raw"), ".~part-R1_YRQData_1.raw");
+    EXPECT_EQ(FtpClient::TemporaryName("in/R1.raw"), "in/.~part-R1.raw");
+
+    const std::string bytes = "R1234567, header\n{0650,005,003,001,170}\n";
+    WriteFile(local() / "R1.raw", bytes);
+    const struct {
+        const char* what;
+        bool held;      // the server holds the real name already
+        bool leftover;  // and the part of an earlier cut upload
+    } cases[] = {{"new", false, false}, {"over an older copy", true, false}, {"after a cut upload", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(root() / "R1.raw");
+        if (c.held) WriteFile(root() / "R1.raw", "older");
+        if (c.leftover) WriteFile(root() / ".~part-R1.raw", "R1234567, hea");
+        ASSERT_TRUE(client_.PutComplete(local() / "R1.raw", "R1.raw", true)) << client_.LastReply();
+        EXPECT_EQ(ReadFile(root() / "R1.raw"), bytes);
+        EXPECT_FALSE(std::filesystem::exists(root() / ".~part-R1.raw"));
+    }
+}
+
+TEST_P(FtpPutCompleteTest, AFileThatCannotBeSentLeavesTheServerAsItWas) {
+    WriteFile(root() / "R1.raw", "older");
+    EXPECT_FALSE(client_.PutComplete(local() / "missing.raw", "R1.raw", true));
+    EXPECT_EQ(ReadFile(root() / "R1.raw"), "older");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FtpPutCompleteTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? "RefusingRenameOver" : "RenamingOver";
+                         });
+
+}  // namespace
+}  // namespace pallix
