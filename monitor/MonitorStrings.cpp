@@ -2,9 +2,89 @@
 
 #include <map>
 
+#include "monitor/MonitorLanguage.h"
+
 namespace pallix::yrq {
 
+// The program's own resources, English. A resource library (see
+// MonitorLanguage.h) holds the same identifiers: [Strings] by string id,
+// [Menu] by the keys of kMenu, [Accelerators] by command id, [Dialogs] by
+// "dialog.control". Translations start from these tables.
+
+namespace {
+
+const std::map<std::string, std::u16string> kMenu = {
+    {"File", u"&File"},
+    {"57607", u"&Print...\tCtrl+P"},
+    {"57609", u"Print Pre&view"},
+    {"57606", u"P&rint Setup..."},
+    {"57665", u"E&xit"},
+    {"Edit", u"&Edit"},
+    {"32771", u"Communication &Settings\tCtrl+Q"},
+    {"32798", u"&End-of-Day Task"},
+    {"32794", u"&XW Number"},
+    {"View", u"&View"},
+    {"Charts", u"&Charts"},
+    {"Tools", u"&Tools"},
+    {"32797", u"&Language"},
+    {"Help", u"&Help"},
+    {"57664", u"&About YRQ..."},
+};
+
+// Command ids by key.
+const std::map<std::string, unsigned> kAccelerators = {
+    {"Ctrl+P", 57607}, {"Ctrl+Q", 32771}, {"Ctrl+R", 32790}, {"Ctrl+T", 32792},
+};
+
+const std::map<std::string, std::u16string> kDialogs = {
+    // 100: About box.
+    {"100.0", u"About YRQ"},
+    {"100.1", u"OK"},
+    {"100.1001", u"YRQ - Kitchen Pallix monitor"},
+    // 101: the monitor's form.
+    {"101.1021", u"Date"},
+    {"101.1030", u"View Grade Charts"},
+    {"101.1031", u"View Error Charts"},
+    {"101.1032", u"View Today"},
+    {"101.1076", u"Send Forecast to KP"},
+    {"101.1077", u"Change to Daypart 2"},
+};
+
+}  // namespace
+
+std::u16string EnglishMenuText(const std::string& key)
+{
+    const auto it = kMenu.find(key);
+    return it == kMenu.end() ? std::u16string() : it->second;
+}
+
+std::u16string EnglishDialogText(unsigned dialog, unsigned control)
+{
+    const auto it = kDialogs.find(std::to_string(dialog) + "." + std::to_string(control));
+    return it == kDialogs.end() ? std::u16string() : it->second;
+}
+
+unsigned EnglishAccelerator(const std::string& keyText)
+{
+    const auto it = kAccelerators.find(keyText);
+    return it == kAccelerators.end() ? 0 : it->second;
+}
+
 std::u16string LoadString(unsigned id)
+{
+    return Resources::Current().String(id);
+}
+
+std::u16string Resources::String(unsigned id) const
+{
+    if (library_) {
+        if (auto text = library_->String(id))
+            return *text;
+    }
+    return EnglishString(id);
+}
+
+std::u16string EnglishString(unsigned id)
 {
     static const std::map<unsigned, std::u16string> table = {
         {IDS_SOCKETS_FAILED, u"Windows sockets initialization failed."},
@@ -33,6 +113,25 @@ std::u16string LoadString(unsigned id)
         {IDS_ERROR, u"Error!"},
         {IDS_DONE, u"Done!"},
         {IDS_WRONG_PASSWORD, u"Wrong Password!"},
+        {IDS_LANG_DEFAULT, u"Default Language\nDefualt"},
+        {IDS_LANG_ENGLISH, u"English"},
+        {IDS_LANG_SPANISH, u"Espa\u00f1ol\nEspa\u00f1ol"},
+        {IDS_LANG_GERMAN, u"Deutsch\nDeutsch"},
+        {IDS_LANG_CANADIAN_FRENCH, u"Fran\u00e7aise Canadienne\nFran\u00e7aise Canadienne"},
+        {IDS_LANG_DUTCH, u"Nederlands\nNederlands"},
+        {IDS_LANG_JAPANESE, u"Japanese\nJapanese"},
+        {IDS_FIT_PORTRAIT_PROMPT, u"Size the screen to fit on one page (portrait layout) when printed."},
+        {IDS_FIT_LANDSCAPE_PROMPT, u"Size the screen to fit on one page (landscape layout) when printed."},
+        {IDS_FIT_LANDSCAPE, u"Landscape: Size Screen to Fit 1 Page"},
+        {IDS_FIT_PORTRAIT, u"Portrait: Size Screen to Fit 1 Page"},
+        {IDS_PRINT_SCREEN, u"Print the Screen"},
+        {IDS_PRODUCT, u"Product"},
+        {IDS_VIEW_ERROR_CHARTS, u"View Error Charts"},
+        {IDS_VIEW_GRADE_CHARTS, u"View Grade Charts"},
+        {IDS_VIEW_TODAY, u"View Today"},
+        {IDS_DATE, u"Date"},
+        {IDS_COOK_DELAY, u"Cook Delay"},
+        {IDS_NO_CHART_DATA, u"No Chart Data Available"},
     };
     const auto it = table.find(id);
     return it == table.end() ? std::u16string() : it->second;

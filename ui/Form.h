@@ -102,6 +102,7 @@ public:
     NotifyEvent OnHide;
     NotifyEvent OnPaint;
     NotifyEvent OnActivate;
+    NotifyEvent OnResize;  // after every size change of the window
     // Runs once, when the form goes: a form whose handler reaches its own
     // members calls Destroy() first thing in its destructor.
     NotifyEvent OnDestroy;

@@ -1,5 +1,6 @@
 #include "ui/ReportList.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -43,6 +44,24 @@ int ReportList::InsertColumn(std::u16string_view title, Alignment alignment, int
 }
 
 int ReportList::ColumnCount() const { return tree_->columnCount(); }
+int ReportList::ColumnWidth(int column) const { return tree_->columnWidth(column); }
+void ReportList::SetColumnWidth(int column, int width) { tree_->setColumnWidth(column, std::max(width, 0)); }
+
+void ReportList::AutoSizeColumn(int column) {
+    const QFontMetrics metrics(tree_->font());
+    int widest = 0;
+    for (int row = 0; row < tree_->topLevelItemCount(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(tree_->topLevelItem(row)->text(column)));
+    // The cell's margins on both sides.
+    tree_->setColumnWidth(column, widest + 12);
+}
+
+int ReportList::ApproximateViewHeight(int rows) const {
+    const QFontMetrics metrics(tree_->font());
+    const int row = std::max(metrics.height() + 2, tree_->topLevelItemCount() > 0 ? tree_->sizeHintForRow(0) : 0);
+    const int header = tree_->isHeaderHidden() ? 0 : tree_->header()->sizeHint().height();
+    return rows * row + header + 2 * tree_->frameWidth();
+}
 void ReportList::SetHeaderVisible(bool visible) { tree_->setHeaderHidden(!visible); }
 
 void ReportList::SetGridLines(bool on) {

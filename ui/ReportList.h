@@ -17,6 +17,12 @@ public:
     // Adds a column; returns its index.
     int InsertColumn(std::u16string_view title, Alignment alignment, int width);
     int ColumnCount() const;
+    int ColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
+    // Sets the column to the width of its widest cell text.
+    void AutoSizeColumn(int column);
+    // The height the list needs to show `rows` rows at its current font.
+    int ApproximateViewHeight(int rows) const;
     void SetHeaderVisible(bool visible);
     void SetGridLines(bool on);
     void SetFullRowSelect(bool on);

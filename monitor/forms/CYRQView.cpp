@@ -98,10 +98,7 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
     Place(holdList, 14, 146, 94, 58);
     Place(overCookList, 123, 146, 94, 58);
     Place(delayList, 230, 146, 94, 58);
-    // The clock comes with the view's drawing; its place is kept.
     Place(clock, 145, 217, 49, 20);
-    Colour(clock, kBlack, kWhite);
-    clock.SetEnabled(false);
     Place(viewToday, 125, 216, 89, 19);
     viewToday.SetVisible(false);
     Place(bottomDate, 0, 241, 339, 18);
@@ -110,7 +107,14 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
 
     const MonitorTiming timing = CurrentMonitorTiming();
     clockTimer.SetInterval(static_cast<int>(timing.clockTick.count()));
-    clockTimer.OnTimer = [this] { poller.OnClockTimer(); };
+    clockTimer.OnTimer = [this] {
+        clock.DrawTime();
+        poller.OnClockTimer();
+    };
+    clock.DrawTime();
+    SetUpLayoutTable();
+    OnResize = [this] { OnSize(ClientWidth(), ClientHeight()); };
+    OnPaint = [this] { RefreshTexts(); };
     clockTimer.SetEnabled(true);  // for the view's life
     replyTimer.SetEnabled(false);
     replyTimer.SetInterval(static_cast<int>(timing.replyTimeout.count()));
@@ -120,6 +124,178 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
 CYRQView::~CYRQView()
 {
     CloseDevice();
+}
+
+void CYRQView::SetUpLayoutTable()
+{
+    // id, control, k, d, font height (construction value), bold; in the
+    // order of the layout.
+    struct Row {
+        int id;
+        Control* control;
+        double k;
+        int d;
+        int font;
+        bool bold;
+    };
+    const Row rows[] = {
+        {1015, &title, 0.5, 1, 20, true},
+        {1011, &gradeLetter, 0.5, 1, 36, true},
+        {1016, &gradeCaption, 0.5, 1, 10, true},
+        {1018, &holdFrame, 1.0 / 16, 5, 0, false},
+        {1007, &holdCaption, 1.0 / 12, 1, 9, true},
+        {1004, &holdCount, 1.0 / 12, 1, 34, true},
+        {1012, &holdList, 1.0 / 12, 1, 8, false},
+        {1019, &overCookFrame, 0.5, 5, 0, false},
+        {1008, &overCookCaption, 0.5, 1, 9, true},
+        {1005, &overCookCount, 0.5, 1, 34, true},
+        {1013, &overCookList, 0.5, 1, 8, false},
+        {1020, &delayFrame, 16.0 / 17, 5, 0, false},
+        {1009, &cookOrCaption, 12.0 / 13, 1, 9, true},
+        {1017, &discardCaption, 12.0 / 13, 1, 9, true},
+        {1006, &delayCount, 12.0 / 13, 1, 34, true},
+        {1014, &delayList, 12.0 / 13, 1, 8, false},
+        {1000, &clock, 0.5, 1, 0, false},
+        {1010, &bottomDate, 0.5, 1, 16, true},
+        {1021, &topDate, 0.5, 1, 16, true},
+        {1030, &gradeCharts, 1.0 / 16, 1, 10, false},
+        {1031, &errorCharts, 16.0 / 17, 1, 10, false},
+        {1032, &viewToday, 0.5, 1, 12, false},
+    };
+    for (const Row& row : rows) {
+        LayoutRatios r;
+        r.id = row.id;
+        r.control = row.control;
+        r.k = row.k;
+        r.d = row.d;
+        r.fontHeight = static_cast<int>(row.font * kFontScale);
+        r.bold = row.bold;
+        layout_.push_back(r);
+        if (r.fontHeight != 0)
+            ApplyFont(layout_.back(), r.fontHeight);
+    }
+}
+
+std::u16string CYRQView::FaceName() const
+{
+    if (frame_.IsJapaneseLanguage())
+        return u"MS Mincho";
+    if (frame_.IsKoreanLanguage())
+        return u"Batang";
+    return u"Arial";
+}
+
+void CYRQView::ApplyFont(LayoutRatios& r, int height)
+{
+    r.currentFont = height;
+    r.control->SetFont(FontSpec{FaceName(), 0, height, r.bold, false, false});
+}
+
+Control* CYRQView::LaidOutControl(int id)
+{
+    for (LayoutRatios& r : layout_) {
+        if (r.id == id)
+            return r.control;
+    }
+    return nullptr;
+}
+
+int CYRQView::FontHeightOf(int id) const
+{
+    for (const LayoutRatios& r : layout_) {
+        if (r.id == id)
+            return r.currentFont;
+    }
+    return 0;
+}
+
+void CYRQView::CaptureLayout()
+{
+    const double cw = ClientWidth();
+    const double ch = ClientHeight();
+    if (cw <= 0 || ch <= 0)
+        return;
+    for (LayoutRatios& r : layout_) {
+        const Control& c = *r.control;
+        r.width = c.Width() / cw;
+        r.height = c.Height() / ch;
+        r.x = (1 - r.width) * r.k;
+        r.y = (c.Top() + r.d) / ch;
+        r.font = r.fontHeight / ch;
+    }
+    layoutReady = true;
+    OnSize(ClientWidth(), ClientHeight());
+}
+
+void CYRQView::OnSize(int cx, int cy)
+{
+    if (!layoutReady)
+        return;
+    const LayoutRatios* discard = nullptr;
+    for (const LayoutRatios& r : layout_) {
+        if (r.id == 1017)
+            discard = &r;
+    }
+    for (LayoutRatios& r : layout_) {
+        auto* list = dynamic_cast<ReportList*>(r.control);
+        if (r.id == 1009 && discard != nullptr) {
+            // Directly above "Discard Delay", 2 pixels between.
+            const int y = static_cast<int>(cy * discard->y - cy * discard->height - 2);
+            r.control->SetBounds(static_cast<int>(cx * discard->x), y, static_cast<int>(cx * discard->width),
+                                 static_cast<int>(cy * discard->height));
+            ApplyFont(r, static_cast<int>(cy * discard->font));
+        } else if (list != nullptr) {
+            ApplyFont(r, static_cast<int>(cy * r.font));
+            list->AutoSizeColumn(0);
+            const int width = static_cast<int>(cx * r.width);
+            // A first column wider than the list leaves the second none.
+            list->SetColumnWidth(1, std::max(0, width - list->ColumnWidth(0)));
+            const int height = list->ApproximateViewHeight(5) + 3;
+            const int shift = r.id == 1012 ? -5 : r.id == 1014 ? 5 : 0;
+            list->SetBounds(static_cast<int>(cx * r.x) + shift, static_cast<int>(cy * r.y), width, height);
+        } else {
+            r.control->SetBounds(static_cast<int>(cx * r.x), static_cast<int>(cy * r.y),
+                                 static_cast<int>(cx * r.width), static_cast<int>(cy * r.height));
+            if (r.fontHeight != 0)
+                ApplyFont(r, static_cast<int>(cy * r.font));
+        }
+    }
+    Window()->update();
+}
+
+void CYRQView::OnLanguageCommand(unsigned id)
+{
+    if (passwordDlg.DoModal() != IDOK)
+        return;
+    frame_.OnLanguageItem(id);
+    OnSize(ClientWidth(), ClientHeight());
+    if (frame_.Window()->isMaximized()) {
+        frame_.Window()->showNormal();
+        frame_.Window()->showMaximized();
+    }
+}
+
+void CYRQView::RefreshTexts()
+{
+    if (!frame_.IsLanguageChanged())
+        return;
+    title.SetCaption(LoadString(IDS_TITLE));
+    gradeCaption.SetCaption(LoadString(IDS_GRADE));
+    holdCaption.SetCaption(LoadString(IDS_HOLD_TIME));
+    overCookCaption.SetCaption(LoadString(IDS_OVER_COOK));
+    cookOrCaption.SetCaption(LoadString(IDS_COOK_OR));
+    discardCaption.SetCaption(LoadString(IDS_DISCARD_DELAY));
+    errorCharts.SetCaption(LoadString(IDS_VIEW_ERROR_CHARTS));
+    gradeCharts.SetCaption(LoadString(IDS_VIEW_GRADE_CHARTS));
+    viewToday.SetCaption(LoadString(IDS_VIEW_TODAY));
+    std::u16string date;
+    frame_.FormatLongDate(date, std::nullopt, false);
+    bottomDate.SetCaption(date);
+    if (topDate.Visible())
+        topDate.SetCaption(date);
+    for (ReportList* list : {&holdList, &overCookList, &delayList})
+        SetListLabels(*list);
+    frame_.ClearLanguageChanged();
 }
 
 void CYRQView::Place(Control& c, int x, int y, int w, int h)
@@ -166,6 +342,15 @@ void CYRQView::SetUpList(ReportList& list)
     list.SetScrollBars(false);
     list.SetGridLines(true);
     list.SetFullRowSelect(true);
+    for (int row = 0; row < 6; ++row) {
+        list.InsertItem(row, u"");
+        list.SetItemText(row, 1, u"0");
+    }
+    SetListLabels(list);
+}
+
+void CYRQView::SetListLabels(ReportList& list)
+{
     const LocalTime today = LocalNow();
     auto t = [&](int h, int m) {
         std::u16string text;
@@ -180,10 +365,8 @@ void CYRQView::SetUpList(ReportList& list)
         t(20, 0) + u"-" + LoadString(IDS_CLOSE),
         LoadString(IDS_TOTAL),
     };
-    for (int row = 0; row < 6; ++row) {
-        list.InsertItem(row, labels[row]);
-        list.SetItemText(row, 1, u"0");
-    }
+    for (int row = 0; row < 6 && row < list.RowCount(); ++row)
+        list.SetItemText(row, 0, labels[row]);
 }
 
 void CYRQView::WriteLogHeader()
@@ -225,6 +408,7 @@ void CYRQView::OnInitialUpdate()
     alertDayPart.SetVisible(false);
     poller.Start();
     frame_.SetLock(setup.corporate);
+    CaptureLayout();
 }
 
 void CYRQView::OnStoreNumber()
