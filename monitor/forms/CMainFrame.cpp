@@ -260,7 +260,18 @@ void CMainFrame::OnSized()
 {
     if (sizing)
         return;
-    KeepProportion();
+    // The size limits follow the new size; a limit that moves the window
+    // is kept in proportion in turn.
+    for (int round = 0; round < 3; ++round) {
+        KeepProportion();
+        const int w = Width();
+        const int h = Height();
+        sizing = true;
+        ApplySizeLimits();
+        sizing = false;
+        if (Width() == w && Height() == h)
+            break;
+    }
     // The view fills the window above the status bar.
     const int cw = ClientWidth();
     const int ch = ClientHeight();
