@@ -59,7 +59,9 @@ void ReportList::AutoSizeColumn(int column) {
 int ReportList::ApproximateViewHeight(int rows) const {
     const QFontMetrics metrics(tree_->font());
     const int row = std::max(metrics.height() + 2, tree_->topLevelItemCount() > 0 ? tree_->sizeHintForRow(0) : 0);
-    const int header = tree_->isHeaderHidden() ? 0 : tree_->header()->sizeHint().height();
+    // The header's line is counted whether it shows or not, as the window
+    // library's list view answers this request.
+    const int header = tree_->isHeaderHidden() ? row : tree_->header()->sizeHint().height();
     return rows * row + header + 2 * tree_->frameWidth();
 }
 void ReportList::SetHeaderVisible(bool visible) { tree_->setHeaderHidden(!visible); }

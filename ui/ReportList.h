@@ -21,7 +21,8 @@ public:
     void SetColumnWidth(int column, int width);
     // Sets the column to the width of its widest cell text.
     void AutoSizeColumn(int column);
-    // The height the list needs to show `rows` rows at its current font.
+    // The height the list needs to show `rows` rows at its current font,
+    // with the header's line (also when the header is hidden).
     int ApproximateViewHeight(int rows) const;
     void SetHeaderVisible(bool visible);
     void SetGridLines(bool on);
