@@ -48,6 +48,26 @@ const std::map<std::string, std::u16string> kDialogs = {
     {"101.1032", u"View Today"},
     {"101.1076", u"Send Forecast to KP"},
     {"101.1077", u"Change to Daypart 2"},
+    // 146: grade chart.
+    {"146.0", u"Chart"},
+    {"146.1036", u"Print"},
+    {"146.1041", u"Grade Distribution (%)"},
+    {"146.1042", u"Errors by Manager"},
+    {"146.1043", u"Grades by 15 Minutes"},
+    {"146.1052", u"Show All Grades"},
+    {"146.1053", u"Show Only C, D, F Grades"},
+    {"146.1029", u"Breakfast"},
+    {"146.1024", u"Lunch"},
+    {"146.1030", u"Afternoon"},
+    {"146.1025", u"Dinner"},
+    {"146.1026", u"Evening"},
+    {"146.1027", u"Late Night"},
+    // 147: error chart.
+    {"147.0", u"Chart"},
+    {"147.1036", u"Print"},
+    {"147.1038", u"Error History"},
+    {"147.1039", u"Errors by Daypart"},
+    {"147.1040", u"Errors by Product"},
 };
 
 }  // namespace
@@ -132,6 +152,16 @@ std::u16string EnglishString(unsigned id)
         {IDS_DATE, u"Date"},
         {IDS_COOK_DELAY, u"Cook Delay"},
         {IDS_NO_CHART_DATA, u"No Chart Data Available"},
+        {IDS_CLOSED, u"Closed"},
+        {IDS_START_TIME, u"Start Time"},
+        {IDS_END_TIME, u"End Time"},
+        {IDS_MANAGER, u"Manager"},
+        {IDS_DAY_MANAGER_KEY, u"Day Manager"},
+        {IDS_NIGHT_MANAGER_KEY, u"Night Manager"},
+        {IDS_OPEN_KEY, u"Open"},
+        {IDS_CLOSE_KEY, u"Close"},
+        {IDS_DAY_MANAGER, u"Day Manager"},
+        {IDS_NIGHT_MANAGER, u"Night Manager"},
     };
     const auto it = table.find(id);
     return it == table.end() ? std::u16string() : it->second;

@@ -53,6 +53,16 @@ enum StringId : unsigned {
     IDS_DATE = 58033,
     IDS_COOK_DELAY = 58034,
     IDS_NO_CHART_DATA = 58050,
+    IDS_CLOSED = 58051,
+    IDS_START_TIME = 58015,
+    IDS_END_TIME = 58003,
+    IDS_MANAGER = 58008,
+    IDS_DAY_MANAGER_KEY = 57645,
+    IDS_NIGHT_MANAGER_KEY = 57646,
+    IDS_OPEN_KEY = 57647,
+    IDS_CLOSE_KEY = 57648,
+    IDS_DAY_MANAGER = 57649,
+    IDS_NIGHT_MANAGER = 57650,
 };
 
 // The text of `id` in the resources in use; empty for an unknown id.
