@@ -47,9 +47,11 @@ int ReportList::ColumnCount() const { return tree_->columnCount(); }
 int ReportList::ColumnWidth(int column) const { return tree_->columnWidth(column); }
 void ReportList::SetColumnWidth(int column, int width) { tree_->setColumnWidth(column, std::max(width, 0)); }
 
-void ReportList::AutoSizeColumn(int column) {
+std::u16string ReportList::ColumnTitle(int column) const { return tree_->headerItem()->text(column).toStdU16String(); }
+
+void ReportList::AutoSizeColumn(int column, bool header) {
     const QFontMetrics metrics(tree_->font());
-    int widest = 0;
+    int widest = header ? metrics.horizontalAdvance(tree_->headerItem()->text(column)) : 0;
     for (int row = 0; row < tree_->topLevelItemCount(); ++row)
         widest = std::max(widest, metrics.horizontalAdvance(tree_->topLevelItem(row)->text(column)));
     // The cell's margins on both sides.

@@ -19,8 +19,10 @@ public:
     int ColumnCount() const;
     int ColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
-    // Sets the column to the width of its widest cell text.
-    void AutoSizeColumn(int column);
+    // Sets the column to the width of its widest cell text (and, with
+    // `header`, of its header text).
+    void AutoSizeColumn(int column, bool header = false);
+    std::u16string ColumnTitle(int column) const;
     // The height the list needs to show `rows` rows at its current font,
     // with the header's line (also when the header is hidden).
     int ApproximateViewHeight(int rows) const;

@@ -73,6 +73,8 @@ CMainFrame::CMainFrame(MonitorSetup& setup) : setup_(setup)
     commItem.OnClick = [this] { view_->OnCommSettings(); };
     eodItem.SetEnabled(false);      // the end-of-day task dialog is not built yet
     storeItem.OnClick = [this] { view_->OnStoreNumber(); };
+    viewMenu.OnClick = [this] { BuildChartDateMenu(); };
+    BuildChartDateMenu();
     // The language menu is built each time the Tools menu opens.
     toolsMenu.OnClick = [this] { FindLanguageLibraries(); };
     aboutItem.OnClick = [this] { ShowAbout(); };
@@ -184,6 +186,8 @@ void CMainFrame::ApplyMenuTexts()
     commItem.SetCaption(r.MenuText("32771"));
     eodItem.SetCaption(r.MenuText("32798"));
     storeItem.SetCaption(r.MenuText("32794"));
+    viewMenu.SetCaption(r.MenuText("View"));
+    chartsMenu.SetCaption(r.MenuText("Charts"));
     toolsMenu.SetCaption(r.MenuText("Tools"));
     languageItem.SetCaption(r.MenuText("32797"));
     helpMenu.SetCaption(r.MenuText("Help"));
@@ -215,6 +219,30 @@ void CMainFrame::FindLanguageLibraries()
     if (checked >= 0)
         languageItems[static_cast<std::size_t>(checked)]->SetChecked(true);
     languageItem.SetEnabled(true);
+}
+
+void CMainFrame::BuildChartDateMenu()
+{
+    chartItems.clear();
+    const std::vector<ChartDate>& dates = view_->BuildChartDates();
+    if (dates.empty()) {
+        // Chosen, the placeholder does nothing.
+        chartItems.push_back(std::make_unique<MenuItem>(chartsMenu, LoadString(IDS_NO_CHART_DATA)));
+        return;
+    }
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        auto item = std::make_unique<MenuItem>(chartsMenu, dates[i].label);
+        item->Tag = static_cast<int>(kFirstChartDate + i);
+        item->OnClick = [this, i] { view_->LoadChartDay(static_cast<int>(i)); };
+        chartItems.push_back(std::move(item));
+    }
+}
+
+MenuItem* CMainFrame::ChartDateItem(int i) const
+{
+    if (i < 0 || i >= static_cast<int>(chartItems.size()))
+        return nullptr;
+    return chartItems[static_cast<std::size_t>(i)].get();
 }
 
 MenuItem* CMainFrame::LanguageMenuItem(int i) const

@@ -49,6 +49,8 @@ public:
     MenuItem commItem{editMenu, u"Communication &Settings\tCtrl+Q"};
     MenuItem eodItem{editMenu, u"&End-of-Day Task"};
     MenuItem storeItem{editMenu, u"&XW Number"};
+    MenuItem viewMenu{menu, u"&View"};
+    MenuItem chartsMenu{viewMenu, u"&Charts"};
     MenuItem toolsMenu{menu, u"&Tools"};
     MenuItem languageItem{toolsMenu, u"&Language"};
     MenuItem helpMenu{menu, u"&Help"};
@@ -84,6 +86,10 @@ public:
     static std::u16string LanguageItemText(uint16_t language);
     // The command of a key of the accelerator table in use, 0 for none.
     unsigned AcceleratorOf(uint16_t key, unsigned shift) const;
+    // The View > Charts dates, newest first (rebuilt when View opens).
+    void BuildChartDateMenu();
+    MenuItem* ChartDateItem(int i) const;
+    int ChartDateCount() const { return static_cast<int>(chartItems.size()); }
     // Keeps the window's proportion after a size change.
     void OnSized();
     void FormatLongDate(std::u16string& out, std::optional<TimePoint> date, bool remember);
@@ -114,6 +120,7 @@ private:
     std::vector<uint16_t> languageIds;
     std::vector<std::filesystem::path> languageFiles;  // beside languageIds, from entry 1
     std::vector<std::unique_ptr<MenuItem>> languageItems;
+    std::vector<std::unique_ptr<MenuItem>> chartItems;
     std::map<int, std::shared_ptr<const ResourceLibrary>> libraries;
     int lastWidth = 0;
     int lastHeight = 0;

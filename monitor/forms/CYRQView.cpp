@@ -6,6 +6,7 @@
 #include "monitor/MonitorStrings.h"
 #include "monitor/MonitorTiming.h"
 #include "monitor/forms/CMainFrame.h"
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
@@ -39,6 +40,8 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
     : storeNumberDlg(s.paths.yrqIni, PasswordFileOf(s)),
       commSettingsDlg(s.pcpIniPath),
       passwordDlg(PasswordFileOf(s)),
+      errorChartDlg(frame),
+      gradeChartDlg(frame),
       frame_(frame),
       setup(s),
       poller(*this, s)
@@ -113,6 +116,9 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
     };
     clock.DrawTime();
     SetUpLayoutTable();
+    gradeCharts.OnClick = [this] { OnViewGradeCharts(); };
+    errorCharts.OnClick = [this] { OnViewErrorCharts(); };
+    viewToday.OnClick = [this] { OnViewToday(); };
     OnResize = [this] { OnSize(ClientWidth(), ClientHeight()); };
     OnPaint = [this] { RefreshTexts(); };
     clockTimer.SetEnabled(true);  // for the view's life
@@ -261,6 +267,87 @@ void CYRQView::OnSize(int cx, int cy)
         }
     }
     Window()->update();
+}
+
+const std::vector<ChartDate>& CYRQView::BuildChartDates()
+{
+    chartDates_ = ChartDates(setup.dataPath, setup.laborPath, Now(), setup.purgeDays);
+    return chartDates_;
+}
+
+void CYRQView::LoadChartDay(int index)
+{
+    if (index < 0 || index >= static_cast<int>(chartDates_.size()))
+        return;
+    const ChartDate date = chartDates_[static_cast<std::size_t>(index)];
+    poller.SetTodayMode(false);
+    const LocalTime& d = date.day;
+    std::u16string text;
+    frame_.FormatLongDate(text, FromLocal(d.year, d.month, d.day, 12), true);
+    topDate.SetCaption(text);
+    for (Control* c : std::initializer_list<Control*>{&bottomDate, &gradeLetter, &gradeCaption, &clock})
+        c->SetVisible(false);
+    for (Control* c : std::initializer_list<Control*>{&topDate, &gradeCharts, &errorCharts, &viewToday})
+        c->SetVisible(true);
+    chosen_.day = d;
+    chosen_.dataFile = setup.dataPath;
+    chosen_.productsFile = setup.productsPath;
+    chosen_.laborFile = setup.laborPath;
+    chosen_.history = LoadHistoryDay(setup.dataPath, setup.productsPath, setup.laborPath, d);
+    errorChartDlg.SetInput(chosen_);
+    gradeChartDlg.SetInput(chosen_);
+    const auto& e = chosen_.history.data.dayPartErrors;
+    auto n = [](int v) { return Utf8ToWide(std::to_string(v)); };
+    for (std::size_t r = 0; r < 6; ++r) {
+        holdList.SetItemText(static_cast<int>(r), 1, n(e[r][2]));
+        overCookList.SetItemText(static_cast<int>(r), 1, n(e[r][0]));
+        delayList.SetItemText(static_cast<int>(r), 1, n(e[r][1]));
+    }
+    holdCount.SetCaption(n(e[5][2]));
+    overCookCount.SetCaption(n(e[5][0]));
+    delayCount.SetCaption(n(e[5][1]));
+    alertForecast.SetVisible(false);
+    alertDayPart.SetVisible(false);
+}
+
+void CYRQView::OnViewErrorCharts()
+{
+    errorChartDlg.DoModal();
+}
+
+void CYRQView::OnViewGradeCharts()
+{
+    gradeChartDlg.DoModal();
+}
+
+void CYRQView::OnViewToday()
+{
+    poller.SetTodayMode(true);
+    for (Control* c : std::initializer_list<Control*>{&topDate, &gradeCharts, &errorCharts, &viewToday})
+        c->SetVisible(false);
+    for (Control* c : std::initializer_list<Control*>{&bottomDate, &gradeLetter, &gradeCaption, &clock})
+        c->SetVisible(true);
+    // The date lines show today again.
+    std::u16string text;
+    frame_.FormatLongDate(text, std::nullopt, true);
+    frame_.FormatLongDate(text, std::nullopt, false);
+    bottomDate.SetCaption(text);
+    poller.ReloadToday();
+    // Today's periods, and their sum as the total row.
+    const auto& e = poller.Data().dayPartErrors;
+    auto n = [](int v) { return Utf8ToWide(std::to_string(v)); };
+    int sums[3] = {0, 0, 0};
+    for (std::size_t r = 0; r < 5; ++r) {
+        holdList.SetItemText(static_cast<int>(r), 1, n(e[r][2]));
+        overCookList.SetItemText(static_cast<int>(r), 1, n(e[r][0]));
+        delayList.SetItemText(static_cast<int>(r), 1, n(e[r][1]));
+        for (std::size_t k = 0; k < 3; ++k)
+            sums[k] += e[r][k];
+    }
+    holdList.SetItemText(5, 1, n(sums[2]));
+    overCookList.SetItemText(5, 1, n(sums[0]));
+    delayList.SetItemText(5, 1, n(sums[1]));
+    poller.UpdateGrade();
 }
 
 void CYRQView::OnLanguageCommand(unsigned id)

@@ -12,6 +12,8 @@
 #include "controller/CSerial.h"
 #include "monitor/MonitorPolling.h"
 #include "monitor/MonitorSetup.h"
+#include "monitor/MonitorHistory.h"
+#include "monitor/forms/CChartDlgs.h"
 #include "monitor/forms/CClockCtrl.h"
 #include "monitor/forms/CCommSettingsDlg.h"
 #include "monitor/forms/CPasswordDlg.h"
@@ -68,6 +70,8 @@ public:
     CStoreNumberDlg storeNumberDlg;
     CCommSettingsDlg commSettingsDlg;
     CPasswordDlg passwordDlg;
+    CErrorChartDlg errorChartDlg;
+    CGradeChartDlg gradeChartDlg;
 
     void OnInitialUpdate();
     // Takes the proportions of every control from the form as it stands
@@ -75,6 +79,14 @@ public:
     void CaptureLayout();
     void OnSize(int cx, int cy);
     bool LayoutReady() const { return layoutReady; }
+    // Past days: the dates the data file offers, the day chosen from them,
+    // the chart windows and the way back to today.
+    const std::vector<ChartDate>& BuildChartDates();
+    void LoadChartDay(int index);
+    void OnViewErrorCharts();  // 1031
+    void OnViewGradeCharts();  // 1030
+    void OnViewToday();        // 1032
+    const ChartDayInput& ChosenDay() const { return chosen_; }
     // A language item of the Tools menu: behind the password.
     void OnLanguageCommand(unsigned id);
     // After a language change: every text of the form in the new language.
@@ -141,6 +153,8 @@ private:
     QPointer<QSocketNotifier> notifier_;
     bool destroyed_ = false;
     std::vector<LayoutRatios> layout_;
+    std::vector<ChartDate> chartDates_;
+    ChartDayInput chosen_;
     bool layoutReady = false;
 };
 
