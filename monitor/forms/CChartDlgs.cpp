@@ -1,8 +1,11 @@
 #include "monitor/forms/CChartDlgs.h"
 
+#include <QMouseEvent>
+
 #include "monitor/MonitorLanguage.h"
 #include "monitor/MonitorStrings.h"
 #include "monitor/forms/CMainFrame.h"
+#include "ui/PopupMenu.h"
 
 namespace pallix::yrq {
 
@@ -11,6 +14,34 @@ namespace {
 constexpr unsigned kGradeChart = 146;
 constexpr unsigned kErrorChart = 147;
 constexpr int kQuarterIds[6] = {1029, 1024, 1030, 1025, 1026, 1027};
+
+class RightClickFilter : public QObject {
+public:
+    explicit RightClickFilter(std::function<void(int, int)> onRight) : onRight_(std::move(onRight)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                const QPoint p = mouse->position().toPoint();
+                onRight_(p.x(), p.y());
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int, int)> onRight_;
+};
+
+// "Print the Screen" at the point; `command` when chosen.
+bool PrintMenuChosen(Form& dialog, int x, int y, unsigned command)
+{
+    const QPoint at = dialog.Client()->mapToGlobal(QPoint(x, y));
+    return TrackPopupMenu(dialog.Client(), at.x(), at.y(), {{command, LoadString(IDS_PRINT_SCREEN)}}) == command;
+}
 
 void StyleList(ReportList& list, int fontHeight)
 {
@@ -62,6 +93,14 @@ CErrorChartDlg::CErrorChartDlg(CMainFrame& frame) : frame_(frame)
         if (OnPrint)
             OnPrint(*this);
     };
+    mouseFilter_ = std::make_unique<RightClickFilter>([this](int x, int y) { OnRButtonDown(x, y); });
+    Client()->installEventFilter(mouseFilter_.get());
+}
+
+void CErrorChartDlg::OnRButtonDown(int x, int y)
+{
+    if (PrintMenuChosen(*this, x, y, 57610) && OnPrint)
+        OnPrint(*this);
 }
 
 void CErrorChartDlg::OnInitDialog()
@@ -142,6 +181,14 @@ CGradeChartDlg::CGradeChartDlg(CMainFrame& frame) : frame_(frame)
         if (OnPrint)
             OnPrint(*this);
     };
+    mouseFilter_ = std::make_unique<RightClickFilter>([this](int x, int y) { OnRButtonDown(x, y); });
+    Client()->installEventFilter(mouseFilter_.get());
+}
+
+void CGradeChartDlg::OnRButtonDown(int x, int y)
+{
+    if (PrintMenuChosen(*this, x, y, 57611) && OnPrint)
+        OnPrint(*this);
 }
 
 ReportList* CGradeChartDlg::QuarterListOf(int id)

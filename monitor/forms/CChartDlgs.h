@@ -42,10 +42,12 @@ public:
     Button printButton{*this};     // 1036
     // Prints the window (the Print button and the right-button menu).
     std::function<void(Form&)> OnPrint;
+    void OnRButtonDown(int x, int y);
 
 private:
     CMainFrame& frame_;
     ChartDayInput input_;
+    std::unique_ptr<QObject> mouseFilter_;
 };
 
 class CGradeChartDlg : public Form {
@@ -69,11 +71,13 @@ public:
     std::array<std::unique_ptr<ReportList>, 6> quarterLists;  // 1029, 1024, 1030, 1025, 1026, 1027
     Button printButton{*this};        // 1036
     std::function<void(Form&)> OnPrint;
+    void OnRButtonDown(int x, int y);
 
 private:
     CMainFrame& frame_;
     ChartDayInput input_;
     std::vector<QuarterList> layout_;
+    std::unique_ptr<QObject> mouseFilter_;
 };
 
 }  // namespace pallix::yrq

@@ -67,7 +67,8 @@ CMainFrame::CMainFrame(MonitorSetup& setup) : setup_(setup)
     LayOut();
     statusBar.SetPaneText(0, LoadString(IDS_READY));
 
-    printItem.SetEnabled(false);    // printing comes with the view's drawing
+    printItem.OnClick = [this] { view_->PrintView(); };
+    // No preview: a print goes to a PDF file, which is its own preview.
     previewItem.SetEnabled(false);
     exitItem.OnClick = [this] { Close(); };
     commItem.OnClick = [this] { view_->OnCommSettings(); };
@@ -107,6 +108,7 @@ void CMainFrame::OnKey(uint16_t& key, unsigned shift)
     case 32790: view_->OnRetry(); break;
     case 32792: view_->ResendTime(); break;
     case 32771: view_->OnCommSettings(); break;
+    case 57607: view_->PrintView(); break;
     default: return;
     }
     key = 0;

@@ -1,11 +1,16 @@
 #include "monitor/forms/CYRQView.h"
 
+#include <QMouseEvent>
+#include <QScreen>
+
 #include <cmath>
 
 #include "monitor/MonitorPort.h"
 #include "monitor/MonitorStrings.h"
 #include "monitor/MonitorTiming.h"
 #include "monitor/forms/CMainFrame.h"
+#include "monitor/forms/MonitorPrint.h"
+#include "ui/PopupMenu.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
@@ -15,6 +20,28 @@
 namespace pallix::yrq {
 
 namespace {
+
+// Right-button presses on the view's client area.
+class RightClickFilter : public QObject {
+public:
+    explicit RightClickFilter(std::function<void(int, int)> onRight) : onRight_(std::move(onRight)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                const QPoint p = mouse->position().toPoint();
+                onRight_(p.x(), p.y());
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int, int)> onRight_;
+};
 
 const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
@@ -116,6 +143,13 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
     };
     clock.DrawTime();
     SetUpLayoutTable();
+    mouseFilter_ = std::make_unique<RightClickFilter>([this](int x, int y) { OnRButtonDown(x, y); });
+    Client()->installEventFilter(mouseFilter_.get());
+    auto printDialog = [](Form& dialog) {
+        PrintImage(LoadString(IDS_TITLE), dialog.Client()->grab().toImage(), true);
+    };
+    errorChartDlg.OnPrint = printDialog;
+    gradeChartDlg.OnPrint = printDialog;
     gradeCharts.OnClick = [this] { OnViewGradeCharts(); };
     errorCharts.OnClick = [this] { OnViewErrorCharts(); };
     viewToday.OnClick = [this] { OnViewToday(); };
@@ -348,6 +382,65 @@ void CYRQView::OnViewToday()
     overCookList.SetItemText(5, 1, n(sums[0]));
     delayList.SetItemText(5, 1, n(sums[1]));
     poller.UpdateGrade();
+}
+
+std::filesystem::path CYRQView::PrintView()
+{
+    // The whole window onto the work area first.
+    QWidget* window = frame_.Window();
+    const QRect work = window->screen() != nullptr ? window->screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+    const int W = work.x() + work.width();
+    const int H = work.y() + work.height();
+    QRect r(frame_.Left(), frame_.Top(), frame_.Width(), frame_.Height());
+    if (r.width() > W) {
+        r.setLeft(0);
+        r.setWidth(W);
+    }
+    if (r.height() > H) {
+        r.setTop(0);
+        r.setHeight(H);
+    }
+    if (r.x() + r.width() > W)
+        r.moveLeft(W - r.width());
+    if (r.y() + r.height() > H)
+        r.moveTop(H - r.height());
+    frame_.SetBounds(r.x(), r.y(), r.width(), r.height());
+    window->repaint();
+    clock.DrawTime();
+    gradeCaption.SetCaption(LoadString(IDS_GRADE));
+    printedImage_ = Client()->grab().toImage();
+    return PrintImage(LoadString(IDS_TITLE), printedImage_, PrinterLandscape());
+}
+
+void CYRQView::Fit(bool portrait)
+{
+    QWidget* window = frame_.Window();
+    const QRect work = window->screen() != nullptr ? window->screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+    const int W = work.x() + work.width();
+    const int H = work.y() + work.height();
+    const QRect r = FitPlacement(frame_.Left(), frame_.Top(), W, H, FitSide(W, H, portrait));
+    frame_.SetBounds(r.x(), r.y(), r.width(), r.height());
+    SetPrinterLandscape(!portrait);
+}
+
+void CYRQView::FitPortrait() { Fit(true); }
+void CYRQView::FitLandscape() { Fit(false); }
+
+void CYRQView::OnRButtonDown(int x, int y)
+{
+    if (setup.corporate)
+        return;
+    const QPoint at = Client()->mapToGlobal(QPoint(x, y));
+    const unsigned command = TrackPopupMenu(Client(), at.x(), at.y(),
+                                            {{57638, LoadString(IDS_FIT_PORTRAIT)},
+                                             {57639, LoadString(IDS_FIT_LANDSCAPE)},
+                                             {57608, LoadString(IDS_PRINT_SCREEN)}});
+    switch (command) {
+    case 57638: FitPortrait(); break;
+    case 57639: FitLandscape(); break;
+    case 57608: PrintView(); break;
+    default: break;
+    }
 }
 
 void CYRQView::OnLanguageCommand(unsigned id)

@@ -87,6 +87,14 @@ public:
     void OnViewGradeCharts();  // 1030
     void OnViewToday();        // 1032
     const ChartDayInput& ChosenDay() const { return chosen_; }
+    // Printing: the view as on the screen on one page (57607, 57608), and
+    // the window made a square that fills a page (57638, 57639).
+    std::filesystem::path PrintView();
+    void FitPortrait();
+    void FitLandscape();
+    // The right-button menu at a point of the view.
+    void OnRButtonDown(int x, int y);
+    const QImage& PrintedImage() const { return printedImage_; }
     // A language item of the Tools menu: behind the password.
     void OnLanguageCommand(unsigned id);
     // After a language change: every text of the form in the new language.
@@ -153,7 +161,10 @@ private:
     QPointer<QSocketNotifier> notifier_;
     bool destroyed_ = false;
     std::vector<LayoutRatios> layout_;
+    void Fit(bool portrait);
     std::vector<ChartDate> chartDates_;
+    QImage printedImage_;
+    std::unique_ptr<QObject> mouseFilter_;
     ChartDayInput chosen_;
     bool layoutReady = false;
 };

@@ -361,3 +361,144 @@ TEST_F(MonitorLayout, ClockShowsTheTime)
 
 }  // namespace
 }  // namespace pallix::yrq::test
+
+#include <QScreen>
+
+#include <regex>
+
+#include "monitor/forms/MonitorPrint.h"
+#include "ui/PopupMenu.h"
+
+namespace pallix::yrq::test {
+namespace {
+
+// Pages and their media boxes of a PDF file written by the printer.
+struct PdfPages {
+    int count = 0;
+    bool landscape = false;
+};
+PdfPages ReadPdf(const fs::path& file)
+{
+    const std::string bytes = TempInstall::Read(file);
+    PdfPages p;
+    const std::regex page("/Type\\s*/Page[^s]");
+    p.count = static_cast<int>(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), page), std::sregex_iterator()));
+    std::smatch m;
+    const std::regex box("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)");
+    if (std::regex_search(bytes, m, box))
+        p.landscape = std::stod(m[1]) > std::stod(m[2]);
+    return p;
+}
+
+TEST(MonitorPrint, ImageOnThePage)
+{
+    EXPECT_EQ(ImagePlacement(500, 400, 800, 1000), QRect(0, 0, 500, 400)) << "at screen size";
+    EXPECT_EQ(ImagePlacement(800, 400, 800, 1000), QRect(0, 0, 800, 800)) << "as wide as the page: a square";
+    EXPECT_EQ(ImagePlacement(300, 1200, 800, 1000), QRect(0, 0, 800, 800));
+    EXPECT_EQ(ImagePlacement(1200, 300, 1000, 700), QRect(0, 0, 700, 700)) << "landscape: the page's height";
+}
+
+TEST(MonitorPrint, FitCommands)
+{
+    EXPECT_EQ(FitSide(1280, 1024, true), 640);
+    EXPECT_EQ(FitSide(1280, 1024, false), 870);
+    EXPECT_EQ(FitPlacement(100, 50, 1280, 1024, 640), QRect(100, 50, 640, 640));
+    EXPECT_EQ(FitPlacement(700, 500, 1280, 1024, 640), QRect(640, 384, 640, 640)) << "moved back onto the work area";
+    EXPECT_EQ(FitPlacement(100, 50, 1280, 1024, 870), QRect(100, 50, 870, 870));
+    // A work area twice as wide as high: as high as it and half as wide.
+    EXPECT_EQ(FitPlacement(100, 50, 2000, 800, FitSide(2000, 800, true)), QRect(100, 0, 1000, 800));
+    EXPECT_EQ(FitPlacement(10, 10, 600, 500, 700), QRect(0, 0, 500, 500));
+    EXPECT_EQ(FitPlacement(10, 10, 800, 500, 600), QRect(10, 0, 600, 500));
+}
+
+class MonitorPrinting : public MonitorLayout {
+protected:
+    void SetUp() override
+    {
+        MonitorLayout::SetUp();
+        ::setenv("PALLIX_PRINT_DIR", (inst_.Root() / "Printouts").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        SetPopupMenuRunner(nullptr);
+        SetPrinterLandscape(false);
+        ::unsetenv("PALLIX_PRINT_DIR");
+        MonitorLayout::TearDown();
+    }
+};
+
+TEST_F(MonitorPrinting, PrintTheViewAndFitIt)
+{
+    Start();
+    CYRQView& v = frame_->View();
+    const fs::path file = v.PrintView();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.parent_path(), inst_.Root() / "Printouts");
+    EXPECT_EQ(v.PrintedImage().size(), QSize(v.ClientWidth(), v.ClientHeight()));
+    PdfPages pdf = ReadPdf(file);
+    EXPECT_EQ(pdf.count, 1);
+    EXPECT_FALSE(pdf.landscape);
+
+    // The right-button menu: landscape fit, then print the screen.
+    std::vector<unsigned> offered;
+    SetPopupMenuRunner([&](const std::vector<PopupItem>& items) {
+        offered.clear();
+        for (const auto& i : items)
+            offered.push_back(i.command);
+        return 57639u;
+    });
+    v.OnRButtonDown(10, 10);
+    EXPECT_EQ(offered, (std::vector<unsigned>{57638, 57639, 57608}));
+    Settle();
+    const QRect work = frame_->Window()->screen()->availableGeometry();
+    const int side = FitSide(work.x() + work.width(), work.y() + work.height(), false);
+    EXPECT_EQ(frame_->Width(), std::min(side, work.x() + work.width()));
+    EXPECT_TRUE(PrinterLandscape());
+    SetPopupMenuRunner([](const std::vector<PopupItem>&) { return 57608u; });
+    const auto before = FindFiles(inst_.Root() / "Printouts", "*.pdf").size();
+    v.OnRButtonDown(10, 10);
+    const auto files = FindFiles(inst_.Root() / "Printouts", "*.pdf");
+    ASSERT_EQ(files.size(), before + 1);
+    bool landscape = false;
+    for (const auto& f : files)
+        landscape = landscape || ReadPdf(inst_.Root() / "Printouts" / f).landscape;
+    EXPECT_TRUE(landscape);
+}
+
+TEST_F(MonitorPrinting, CorporateRightClickShowsNothing)
+{
+    inst_.Yrq().WriteString("Settings", "CorpInst", "1");
+    Start();
+    bool asked = false;
+    SetPopupMenuRunner([&](const std::vector<PopupItem>&) {
+        asked = true;
+        return 0u;
+    });
+    frame_->View().OnRButtonDown(10, 10);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(frame_->previewItem.Visible());
+}
+
+TEST_F(MonitorPrinting, ChartWindowsPrintLandscape)
+{
+    Start();
+    CYRQView& v = frame_->View();
+    SetPopupMenuRunner([](const std::vector<PopupItem>& items) {
+        EXPECT_EQ(items.size(), 1u);
+        return items.empty() ? 0u : items[0].command;
+    });
+    v.errorChartDlg.OnInitDialog();
+    v.errorChartDlg.OnRButtonDown(5, 5);
+    v.gradeChartDlg.OnInitDialog();
+    v.gradeChartDlg.printButton.Click();
+    const auto files = FindFiles(inst_.Root() / "Printouts", "*.pdf");
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& f : files) {
+        const PdfPages pdf = ReadPdf(inst_.Root() / "Printouts" / f);
+        EXPECT_EQ(pdf.count, 1);
+        EXPECT_TRUE(pdf.landscape);
+    }
+}
+
+}  // namespace
+}  // namespace pallix::yrq::test
