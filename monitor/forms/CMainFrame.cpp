@@ -72,7 +72,7 @@ CMainFrame::CMainFrame(MonitorSetup& setup) : setup_(setup)
     previewItem.SetEnabled(false);
     exitItem.OnClick = [this] { Close(); };
     commItem.OnClick = [this] { view_->OnCommSettings(); };
-    eodItem.SetEnabled(false);      // the end-of-day task dialog is not built yet
+    eodItem.OnClick = [this] { view_->OnEodTask(); };
     storeItem.OnClick = [this] { view_->OnStoreNumber(); };
     viewMenu.OnClick = [this] { BuildChartDateMenu(); };
     BuildChartDateMenu();

@@ -69,6 +69,7 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
       passwordDlg(PasswordFileOf(s)),
       errorChartDlg(frame),
       gradeChartDlg(frame),
+      eodTaskDlg(s.paths.yrqIni, s.installDir, PasswordFileOf(s)),
       frame_(frame),
       setup(s),
       poller(*this, s)
@@ -614,6 +615,14 @@ void CYRQView::OnCommSettings()
     poller.BeginCommSettings();
     const int result = commSettingsDlg.DoModal();
     poller.EndCommSettings(result == IDOK);
+}
+
+void CYRQView::OnEodTask()
+{
+    poller.BeginEodTask();
+    eodTaskDlg.SetFtpIniPath(setup.yrqFtpPath);
+    eodTaskDlg.DoModal();
+    poller.EndEodTask();
 }
 
 void CYRQView::OnRetry() { poller.Retry(); }

@@ -16,6 +16,7 @@
 #include "monitor/forms/CChartDlgs.h"
 #include "monitor/forms/CClockCtrl.h"
 #include "monitor/forms/CCommSettingsDlg.h"
+#include "monitor/forms/CEodTaskDlg.h"
 #include "monitor/forms/CPasswordDlg.h"
 #include "monitor/forms/CStoreNumberDlg.h"
 #include "ui/Controls.h"
@@ -72,6 +73,7 @@ public:
     CPasswordDlg passwordDlg;
     CErrorChartDlg errorChartDlg;
     CGradeChartDlg gradeChartDlg;
+    CEodTaskDlg eodTaskDlg;
 
     void OnInitialUpdate();
     // Takes the proportions of every control from the form as it stands
@@ -108,6 +110,7 @@ public:
     // Commands.
     void OnStoreNumber();      // 32794
     void OnCommSettings();     // 32771, Ctrl+Q
+    void OnEodTask();          // 32798
     void OnRetry();            // 32790, Ctrl+R
     void OnClearPallix();      // 32799
     void OnBreakReconnect();   // 33787
