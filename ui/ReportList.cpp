@@ -86,6 +86,8 @@ void ReportList::SetScrollBars(bool on) {
     tree_->setVerticalScrollBarPolicy(policy);
 }
 
+void ReportList::SetStretchLastColumn(bool on) { tree_->header()->setStretchLastSection(on); }
+
 int ReportList::RowCount() const { return tree_->topLevelItemCount(); }
 
 int ReportList::InsertItem(int row, std::u16string_view text) {

@@ -30,6 +30,8 @@ public:
     void SetGridLines(bool on);
     void SetFullRowSelect(bool on);
     void SetScrollBars(bool on);
+    // Whether the last column takes the rest of the list's width.
+    void SetStretchLastColumn(bool on);
 
     int RowCount() const;
     // Inserts a row with `text` in column 0; returns its index.

@@ -43,6 +43,19 @@ bool PrintMenuChosen(Form& dialog, int x, int y, unsigned command)
     return TrackPopupMenu(dialog.Client(), at.x(), at.y(), {{command, LoadString(IDS_PRINT_SCREEN)}}) == command;
 }
 
+// Escape closes the window, as a dialog's cancel.
+void CloseOnEscape(Form& dialog)
+{
+    dialog.KeyPreview = true;
+    dialog.OnKeyDown = [&dialog](uint16_t& key, unsigned) {
+        if (key == VK_ESCAPE) {
+            key = 0;
+            dialog.SetModalResult(mrCancel);
+            dialog.Close();
+        }
+    };
+}
+
 void StyleList(ReportList& list, int fontHeight)
 {
     list.SetGridLines(true);
@@ -88,13 +101,14 @@ CErrorChartDlg::CErrorChartDlg(CMainFrame& frame) : frame_(frame)
     StyleCaption(historyCaption, 20);
     historyList.SetBounds(360, 78, 339, 352);
     for (ReportList* list : {&dayPartList, &productList, &historyList})
-        StyleList(*list, 15);
+        StyleList(*list, 13);
     printButton.OnClick = [this] {
         if (OnPrint)
             OnPrint(*this);
     };
     mouseFilter_ = std::make_unique<RightClickFilter>([this](int x, int y) { OnRButtonDown(x, y); });
     Client()->installEventFilter(mouseFilter_.get());
+    CloseOnEscape(*this);
 }
 
 void CErrorChartDlg::OnRButtonDown(int x, int y)
@@ -135,7 +149,7 @@ void CErrorChartDlg::OnInitDialog()
             list->AutoSizeColumn(c, true);
     if (frame_.IsKoreanLanguage())
         for (ReportList* list : lists)
-            list->SetFont(FontSpec{u"Batang", 0, 15, false, false, false});
+            list->SetFont(FontSpec{u"Batang", 0, 13, false, false, false});
 }
 
 int CErrorChartDlg::DoModal()
@@ -149,14 +163,14 @@ int CErrorChartDlg::DoModal()
 CGradeChartDlg::CGradeChartDlg(CMainFrame& frame) : frame_(frame)
 {
     SetBorderStyle(BorderStyle::Dialog);
-    SetClientSize(720, 560);
+    SetClientSize(800, 560);
     title.SetBounds(10, 8, 600, 34);
     StyleCaption(title, 22);
-    printButton.SetBounds(630, 10, 80, 26);
-    managerCaption.SetBounds(10, 46, 700, 26);
+    printButton.SetBounds(710, 10, 80, 26);
+    managerCaption.SetBounds(10, 46, 780, 26);
     StyleCaption(managerCaption, 20);
-    managerList.SetBounds(10, 72, 700, 100);
-    StyleList(managerList, 18);
+    managerList.SetBounds(10, 72, 780, 100);
+    StyleList(managerList, 14);
     quarterCaption.SetBounds(10, 176, 300, 26);
     StyleCaption(quarterCaption, 20);
     showAll.SetBounds(320, 178, 180, 22);
@@ -166,14 +180,16 @@ CGradeChartDlg::CGradeChartDlg(CMainFrame& frame) : frame_(frame)
         quarterLabels[i] = std::make_unique<Label>(*this);
         quarterLabels[i]->SetBounds(10, y + 22, 88, 22);
         quarterLists[i] = std::make_unique<ReportList>(*this);
-        quarterLists[i]->SetBounds(98, y, 622, 46);
-        StyleList(*quarterLists[i], 15);
+        quarterLists[i]->SetBounds(98, y, 692, 46);
+        StyleList(*quarterLists[i], 12);
         quarterLists[i]->SetScrollBars(false);
+        quarterLists[i]->SetStretchLastColumn(false);
     }
     distributionCaption.SetBounds(10, 500, 300, 26);
     StyleCaption(distributionCaption, 20);
     distributionList.SetBounds(320, 496, 390, 50);
-    StyleList(distributionList, 15);
+    StyleList(distributionList, 12);
+    distributionList.SetStretchLastColumn(false);
     distributionList.SetScrollBars(false);
     showAll.OnClick = [this] { OnShowMode(); };
     showPoor.OnClick = [this] { OnShowMode(); };
@@ -183,6 +199,7 @@ CGradeChartDlg::CGradeChartDlg(CMainFrame& frame) : frame_(frame)
     };
     mouseFilter_ = std::make_unique<RightClickFilter>([this](int x, int y) { OnRButtonDown(x, y); });
     Client()->installEventFilter(mouseFilter_.get());
+    CloseOnEscape(*this);
 }
 
 void CGradeChartDlg::OnRButtonDown(int x, int y)
@@ -234,9 +251,9 @@ void CGradeChartDlg::OnInitDialog()
         list.DeleteAllItems();
         if (list.ColumnCount() == 0) {
             list.InsertColumn(u"", Alignment::Center, 0);
-            for (const auto& header : l.headers) {
-                const bool hour = header != u"15" && header != u"30" && header != u"45";
-                list.InsertColumn(header, Alignment::Center, hour ? 40 : 26);
+            for (std::size_t c = 0; c < l.headers.size(); ++c) {
+                const bool hour = l.quarters[c] % 4 == 0;
+                list.InsertColumn(l.headers[c], Alignment::Center, hour ? 44 : 30);
             }
         }
         list.InsertItem(0, u"");
@@ -262,7 +279,7 @@ void CGradeChartDlg::OnInitDialog()
     showPoor.SetChecked(false);
     OnShowMode();
     if (frame_.IsKoreanLanguage())
-        managerList.SetFont(FontSpec{u"Batang", 0, 18, false, false, false});
+        managerList.SetFont(FontSpec{u"Batang", 0, 14, false, false, false});
 }
 
 void CGradeChartDlg::OnShowMode()

@@ -175,6 +175,10 @@ TEST_F(MonitorChartWindows, PastDayThenBackToToday)
     v.gradeCharts.Click();
     EXPECT_TRUE(shown);
 
+    // Escape closes a chart window.
+    Form::SetModalRunner([&](Form& f) { f.SendKeyDown(VK_ESCAPE); });
+    EXPECT_EQ(v.gradeChartDlg.DoModal(), mrCancel);
+
     v.viewToday.Click();
     EXPECT_TRUE(v.Poller().TodayMode());
     EXPECT_FALSE(v.topDate.Visible());
