@@ -361,6 +361,10 @@ void CMainFrame::RemovePrintPreview()
 void CMainFrame::ShowAbout()
 {
     CAboutDlg about;
+    const Resources& r = Resources::Current();
+    about.SetCaption(r.DialogText(100, 0));
+    about.okButton.SetCaption(r.DialogText(100, 1));
+    about.titleLabel.SetCaption(r.DialogText(100, 1001));
     about.ShowModal();
 }
 
