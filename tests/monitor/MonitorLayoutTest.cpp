@@ -152,6 +152,8 @@ TEST_F(MonitorWindow, LanguageMenuAndTheSwitchBehindThePassword)
     // French of Luxembourg has no index: English, saved as 1.
     AnswerPassword(u"quorb");
     frame.LanguageMenuItem(3)->Click();
+    ASSERT_FALSE(modal_.Asked().empty());
+    EXPECT_EQ(modal_.Asked().back().caption, u"Kennwort erforderlich") << "asked in the language in use";
     EXPECT_EQ(frame.LanguageIndex(), 1);
     EXPECT_EQ(LoadString(IDS_GRADE), u"Grade");
     frame.SaveLanguage();
