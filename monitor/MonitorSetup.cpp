@@ -206,6 +206,16 @@ std::u16string FormatLongDate(TimePoint t)
     return LocaleTime(t, "%A, %B %-d, %Y");
 }
 
+std::u16string FormatLocaleTime(TimePoint t)
+{
+    return LocaleTime(t, "%X");
+}
+
+std::u16string FormatShortDate(TimePoint t)
+{
+    return LocaleTime(t, "%x");
+}
+
 std::u16string FormatShortTime(TimePoint t)
 {
     const std::u16string full = LocaleTime(t, "%X");

@@ -74,6 +74,10 @@ private:
 // with the seconds cut.
 std::u16string FormatLongDate(TimePoint t);
 std::u16string FormatShortTime(TimePoint t);
+// The locale's time with seconds ("%X").
+std::u16string FormatLocaleTime(TimePoint t);
+// The locale's short date ("%x").
+std::u16string FormatShortDate(TimePoint t);
 // The seconds cut from a formatted time text.
 std::string CutSeconds(const std::string& timeText);
 

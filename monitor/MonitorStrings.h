@@ -34,10 +34,41 @@ enum StringId : unsigned {
     IDS_ERROR = 58036,
     IDS_DONE = 58037,
     IDS_WRONG_PASSWORD = 58038,
+    IDS_LANG_DEFAULT = 35771,
+    IDS_LANG_ENGLISH = 35772,
+    IDS_LANG_SPANISH = 35773,
+    IDS_LANG_GERMAN = 35774,
+    IDS_LANG_CANADIAN_FRENCH = 35775,
+    IDS_LANG_DUTCH = 35776,
+    IDS_LANG_JAPANESE = 35777,
+    IDS_FIT_PORTRAIT_PROMPT = 57638,
+    IDS_FIT_LANDSCAPE_PROMPT = 57639,
+    IDS_FIT_LANDSCAPE = 58007,
+    IDS_FIT_PORTRAIT = 58010,
+    IDS_PRINT_SCREEN = 58011,
+    IDS_PRODUCT = 58012,
+    IDS_VIEW_ERROR_CHARTS = 58022,
+    IDS_VIEW_GRADE_CHARTS = 58023,
+    IDS_VIEW_TODAY = 58024,
+    IDS_DATE = 58033,
+    IDS_COOK_DELAY = 58034,
+    IDS_NO_CHART_DATA = 58050,
+    IDS_CLOSED = 58051,
+    IDS_START_TIME = 58015,
+    IDS_END_TIME = 58003,
+    IDS_MANAGER = 58008,
+    IDS_DAY_MANAGER_KEY = 57645,
+    IDS_NIGHT_MANAGER_KEY = 57646,
+    IDS_OPEN_KEY = 57647,
+    IDS_CLOSE_KEY = 57648,
+    IDS_DAY_MANAGER = 57649,
+    IDS_NIGHT_MANAGER = 57650,
 };
 
-// The text of `id`; empty for an unknown id.
+// The text of `id` in the resources in use; empty for an unknown id.
 std::u16string LoadString(unsigned id);
+// The program's own (English) text of `id`.
+std::u16string EnglishString(unsigned id);
 
 // Inserts of the form "%n!d!" replaced by the n-th number (1-based).
 std::u16string FormatMessageText(std::u16string_view text, const std::vector<long>& numbers);

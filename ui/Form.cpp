@@ -49,6 +49,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         form_.Layout();
+        RunHandler(form_.OnResize);
     }
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);

@@ -106,6 +106,7 @@ public:
     NotifyEvent OnClick;
     // For tests and for code: such a press at (x, y) of the client area.
     void ClickAt(int x, int y);
+    NotifyEvent OnResize;  // after every size change of the window
     // Runs once, when the form goes: a form whose handler reaches its own
     // members calls Destroy() first thing in its destructor.
     NotifyEvent OnDestroy;

@@ -1,5 +1,7 @@
 #include "ui/PdfCanvas.h"
 
+#include <QImage>
+
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPageSize>
@@ -107,6 +109,10 @@ void PdfCanvas::Line(int x1, int y1, int x2, int y2) {
 
 void PdfCanvas::Rectangle(int left, int top, int right, int bottom) {
     if (painter_) painter_->drawRect(left, top, right - left, bottom - top);
+}
+
+void PdfCanvas::DrawImage(int left, int top, int width, int height, const QImage& image) {
+    if (painter_ && !image.isNull()) painter_->drawImage(QRect(left, top, width, height), image);
 }
 
 }  // namespace pallix

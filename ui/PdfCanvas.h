@@ -9,6 +9,7 @@
 
 #include "ui/Printer.h"
 
+class QImage;
 class QPdfWriter;
 class QPainter;
 
@@ -48,6 +49,8 @@ public:
     void LineTo(int x, int y);
     void Line(int x1, int y1, int x2, int y2) override;
     void Rectangle(int left, int top, int right, int bottom);
+    // The whole image stretched into the rectangle.
+    void DrawImage(int left, int top, int width, int height, const QImage& image);
 
 private:
     std::filesystem::path file_;

@@ -13,6 +13,7 @@ RadioButton::RadioButton(Parent parent, std::u16string_view caption)
 }
 
 std::u16string RadioButton::Caption() const { return FromQ(radio_->text()); }
+void RadioButton::SetCaption(std::u16string_view caption) { radio_->setText(ToQ(caption)); }
 bool RadioButton::Checked() const { return radio_->isChecked(); }
 
 void RadioButton::SetChecked(bool checked) {

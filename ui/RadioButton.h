@@ -14,6 +14,7 @@ class RadioButton : public Control {
 public:
     RadioButton(Parent parent, std::u16string_view caption);
     std::u16string Caption() const;
+    void SetCaption(std::u16string_view caption);
     bool Checked() const;
     void SetChecked(bool checked);
     NotifyEvent OnClick;

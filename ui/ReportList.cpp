@@ -1,5 +1,6 @@
 #include "ui/ReportList.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -43,6 +44,28 @@ int ReportList::InsertColumn(std::u16string_view title, Alignment alignment, int
 }
 
 int ReportList::ColumnCount() const { return tree_->columnCount(); }
+int ReportList::ColumnWidth(int column) const { return tree_->columnWidth(column); }
+void ReportList::SetColumnWidth(int column, int width) { tree_->setColumnWidth(column, std::max(width, 0)); }
+
+std::u16string ReportList::ColumnTitle(int column) const { return tree_->headerItem()->text(column).toStdU16String(); }
+
+void ReportList::AutoSizeColumn(int column, bool header) {
+    const QFontMetrics metrics(tree_->font());
+    int widest = header ? metrics.horizontalAdvance(tree_->headerItem()->text(column)) : 0;
+    for (int row = 0; row < tree_->topLevelItemCount(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(tree_->topLevelItem(row)->text(column)));
+    // The cell's margins on both sides.
+    tree_->setColumnWidth(column, widest + 12);
+}
+
+int ReportList::ApproximateViewHeight(int rows) const {
+    const QFontMetrics metrics(tree_->font());
+    const int row = std::max(metrics.height() + 2, tree_->topLevelItemCount() > 0 ? tree_->sizeHintForRow(0) : 0);
+    // The header's line is counted whether it shows or not, as the window
+    // library's list view answers this request.
+    const int header = tree_->isHeaderHidden() ? row : tree_->header()->sizeHint().height();
+    return rows * row + header + 2 * tree_->frameWidth();
+}
 void ReportList::SetHeaderVisible(bool visible) { tree_->setHeaderHidden(!visible); }
 
 void ReportList::SetGridLines(bool on) {
@@ -62,6 +85,8 @@ void ReportList::SetScrollBars(bool on) {
     tree_->setHorizontalScrollBarPolicy(policy);
     tree_->setVerticalScrollBarPolicy(policy);
 }
+
+void ReportList::SetStretchLastColumn(bool on) { tree_->header()->setStretchLastSection(on); }
 
 int ReportList::RowCount() const { return tree_->topLevelItemCount(); }
 

@@ -17,10 +17,21 @@ public:
     // Adds a column; returns its index.
     int InsertColumn(std::u16string_view title, Alignment alignment, int width);
     int ColumnCount() const;
+    int ColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
+    // Sets the column to the width of its widest cell text (and, with
+    // `header`, of its header text).
+    void AutoSizeColumn(int column, bool header = false);
+    std::u16string ColumnTitle(int column) const;
+    // The height the list needs to show `rows` rows at its current font,
+    // with the header's line (also when the header is hidden).
+    int ApproximateViewHeight(int rows) const;
     void SetHeaderVisible(bool visible);
     void SetGridLines(bool on);
     void SetFullRowSelect(bool on);
     void SetScrollBars(bool on);
+    // Whether the last column takes the rest of the list's width.
+    void SetStretchLastColumn(bool on);
 
     int RowCount() const;
     // Inserts a row with `text` in column 0; returns its index.

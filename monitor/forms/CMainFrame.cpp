@@ -4,11 +4,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QLocale>
+
 #include "monitor/CYRQApp.h"
 #include "monitor/MonitorStrings.h"
 #include "monitor/forms/CYRQView.h"
+#include "monitor/forms/MonitorPrint.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
+#include "platform/WinPath.h"
 
 namespace pallix::yrq {
 
@@ -64,14 +68,19 @@ CMainFrame::CMainFrame(MonitorSetup& setup) : setup_(setup)
     LayOut();
     statusBar.SetPaneText(0, LoadString(IDS_READY));
 
-    printItem.SetEnabled(false);    // printing comes with the view's drawing
-    previewItem.SetEnabled(false);
+    printItem.OnClick = [this] { view_->PrintView(); };
+    previewItem.OnClick = [this] { view_->PreviewView(); };
+    setupItem.OnClick = [] { PageSetup(); };
     exitItem.OnClick = [this] { Close(); };
     commItem.OnClick = [this] { view_->OnCommSettings(); };
-    eodItem.SetEnabled(false);      // the end-of-day task dialog is not built yet
+    eodItem.OnClick = [this] { view_->OnEodTask(); };
     storeItem.OnClick = [this] { view_->OnStoreNumber(); };
-    languageItem.SetEnabled(false);
+    viewMenu.OnClick = [this] { BuildChartDateMenu(); };
+    BuildChartDateMenu();
+    // The language menu is built each time the Tools menu opens.
+    toolsMenu.OnClick = [this] { FindLanguageLibraries(); };
     aboutItem.OnClick = [this] { ShowAbout(); };
+    OnResize = [this] { OnSized(); };
 
     KeyPreview = true;
     OnKeyDown = [this](uint16_t& key, unsigned shift) { OnKey(key, shift); };
@@ -96,13 +105,21 @@ void CMainFrame::OnKey(uint16_t& key, unsigned shift)
 {
     if (shift != ssCtrl)
         return;
-    switch (key) {
-    case 'R': view_->OnRetry(); break;
-    case 'T': view_->ResendTime(); break;
-    case 'Q': view_->OnCommSettings(); break;
+    switch (AcceleratorOf(key, shift)) {
+    case 32790: view_->OnRetry(); break;
+    case 32792: view_->ResendTime(); break;
+    case 32771: view_->OnCommSettings(); break;
+    case 57607: view_->PrintView(); break;
     default: return;
     }
     key = 0;
+}
+
+unsigned CMainFrame::AcceleratorOf(uint16_t key, unsigned shift) const
+{
+    if (shift != ssCtrl || key < 'A' || key > 'Z')
+        return 0;
+    return Resources::Current().Accelerator(std::string("Ctrl+") + static_cast<char>(key));
 }
 
 void CMainFrame::SetStatusText(const std::u16string& text, unsigned id)
@@ -122,14 +139,204 @@ void CMainFrame::SetLock(int lock)
 
 void CMainFrame::LoadLanguage()
 {
-    languageIndex = setup_.language;
+    languageIndex = IniFile(setup_.paths.yrqIni).ReadInt("Settings", "Language", 0);
+    ApplyLanguage(languageIndex);
 }
 
 void CMainFrame::SaveLanguage()
 {
-    // Written back as read; switching languages comes with the resource
-    // libraries.
     setup_.language = languageIndex;
+}
+
+void CMainFrame::ApplyLanguage(int index)
+{
+    if (index == 0)
+        index = IndexOfLanguageId(LanguageIdOfLocale(UserLocaleName()), true);
+    currentLanguageId = programLanguageId;
+    languageIndex = index;
+    std::shared_ptr<const ResourceLibrary> library;
+    if (index >= 2 && index <= kLanguageCount) {
+        auto it = libraries.find(index);
+        if (it == libraries.end()) {
+            // A library that cannot be read stays unloaded and is tried
+            // again at the next switch.
+            const auto path = setup_.installDir / LibraryNameOf(index);
+            if (auto loaded = ResourceLibrary::Load(ResolveCase(path)))
+                it = libraries.emplace(index, std::make_shared<const ResourceLibrary>(std::move(*loaded))).first;
+        }
+        if (it != libraries.end()) {
+            library = it->second;
+            currentLanguageId = library->Language();
+        }
+    }
+    Resources::Current().UseLibrary(library);
+    ApplyMenuTexts();
+    statusBar.SetPaneText(0, LoadString(statusStringId != 0 ? statusStringId : IDS_READY));
+    SetCaption(LoadString(IDS_TITLE));
+    ApplySizeLimits();
+    languageChanged = true;
+    view_->Invalidate();
+}
+
+void CMainFrame::ApplyMenuTexts()
+{
+    const Resources& r = Resources::Current();
+    fileMenu.SetCaption(r.MenuText("File"));
+    printItem.SetCaption(r.MenuText("57607"));
+    previewItem.SetCaption(r.MenuText("57609"));
+    setupItem.SetCaption(r.MenuText("57606"));
+    exitItem.SetCaption(r.MenuText("57665"));
+    editMenu.SetCaption(r.MenuText("Edit"));
+    commItem.SetCaption(r.MenuText("32771"));
+    eodItem.SetCaption(r.MenuText("32798"));
+    storeItem.SetCaption(r.MenuText("32794"));
+    viewMenu.SetCaption(r.MenuText("View"));
+    chartsMenu.SetCaption(r.MenuText("Charts"));
+    toolsMenu.SetCaption(r.MenuText("Tools"));
+    languageItem.SetCaption(r.MenuText("32797"));
+    helpMenu.SetCaption(r.MenuText("Help"));
+    aboutItem.SetCaption(r.MenuText("57664"));
+}
+
+void CMainFrame::FindLanguageLibraries()
+{
+    languageIds.assign(1, programLanguageId);
+    languageFiles.clear();
+    for (const auto& file : FindLanguageFiles(setup_.installDir)) {
+        const uint16_t id = GetFileLanguage(file);
+        if (id != 0 && languageIds.size() < 255) {
+            languageIds.push_back(id);
+            languageFiles.push_back(file);
+        }
+    }
+    languageItems.clear();
+    int checked = -1;
+    for (std::size_t i = 0; i < languageIds.size(); ++i) {
+        auto item = std::make_unique<MenuItem>(languageItem, LanguageItemText(languageIds[i]));
+        const unsigned id = kFirstLanguageItem + static_cast<unsigned>(i);
+        item->Tag = static_cast<int>(id);
+        item->OnClick = [this, id] { view_->OnLanguageCommand(id); };
+        if (languageIds[i] == currentLanguageId)
+            checked = static_cast<int>(i);
+        languageItems.push_back(std::move(item));
+    }
+    if (checked >= 0)
+        languageItems[static_cast<std::size_t>(checked)]->SetChecked(true);
+    languageItem.SetEnabled(true);
+}
+
+void CMainFrame::BuildChartDateMenu()
+{
+    chartItems.clear();
+    const std::vector<ChartDate>& dates = view_->BuildChartDates();
+    if (dates.empty()) {
+        // Chosen, the placeholder does nothing.
+        chartItems.push_back(std::make_unique<MenuItem>(chartsMenu, LoadString(IDS_NO_CHART_DATA)));
+        return;
+    }
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        auto item = std::make_unique<MenuItem>(chartsMenu, dates[i].label);
+        item->Tag = static_cast<int>(kFirstChartDate + i);
+        item->OnClick = [this, i] { view_->LoadChartDay(static_cast<int>(i)); };
+        chartItems.push_back(std::move(item));
+    }
+}
+
+MenuItem* CMainFrame::ChartDateItem(int i) const
+{
+    if (i < 0 || i >= static_cast<int>(chartItems.size()))
+        return nullptr;
+    return chartItems[static_cast<std::size_t>(i)].get();
+}
+
+MenuItem* CMainFrame::LanguageMenuItem(int i) const
+{
+    if (i < 0 || i >= static_cast<int>(languageItems.size()))
+        return nullptr;
+    return languageItems[static_cast<std::size_t>(i)].get();
+}
+
+std::u16string CMainFrame::LanguageItemText(uint16_t language)
+{
+    const std::string name = LocaleNameOfLanguageId(language);
+    const QLocale locale(QString::fromStdString(name));
+    QString lang = name.empty() || locale.language() == QLocale::C ? QString() : locale.nativeLanguageName();
+    QString country = name.empty() || locale.language() == QLocale::C ? QString() : locale.nativeTerritoryName();
+    const QString unknown = QString::number(language) + QStringLiteral(" - ???");
+    if (lang.isEmpty())
+        lang = unknown;
+    if (country.isEmpty())
+        country = unknown;
+    return (lang + QStringLiteral(" (") + country + QStringLiteral(")")).toStdU16String();
+}
+
+void CMainFrame::OnLanguageItem(unsigned id)
+{
+    if (id < kFirstLanguageItem)
+        return;
+    const std::size_t i = id - kFirstLanguageItem;
+    if (i >= languageIds.size())
+        return;
+    ApplyLanguage(IndexOfLanguageId(languageIds[i], false));
+}
+
+void CMainFrame::ApplySizeLimits()
+{
+    if (locked)
+        return;
+    const TrackLimits t = SizeQuery(languageIndex, Width(), Height(), TrackLimits{0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX});
+    SetSizeConstraints(t.minWidth, t.minHeight, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void CMainFrame::OnSized()
+{
+    if (sizing)
+        return;
+    // The size limits follow the new size; a limit that moves the window
+    // is kept in proportion in turn.
+    for (int round = 0; round < 3; ++round) {
+        KeepProportion();
+        const int w = Width();
+        const int h = Height();
+        sizing = true;
+        ApplySizeLimits();
+        sizing = false;
+        if (Width() == w && Height() == h)
+            break;
+    }
+    // The view fills the window above the status bar.
+    const int cw = ClientWidth();
+    const int ch = ClientHeight();
+    if (view_ && ch > StatusBar::kHeight && (view_->Width() != cw || view_->Height() != ch - StatusBar::kHeight)) {
+        view_->SetBounds(0, 0, cw, ch - StatusBar::kHeight);
+        statusBar.DockBottom(cw, ch);
+    }
+}
+
+void CMainFrame::KeepProportion()
+{
+    const int w = Width();
+    const int h = Height();
+    if (locked || Window()->isMaximized() || Window()->isMinimized() || lastWidth == 0) {
+        lastWidth = w;
+        lastHeight = h;
+        return;
+    }
+    // A drag of the bottom edge (the height changed) moves the right edge
+    // to fit; a drag of the right edge moves the bottom edge.
+    const DragEdge edge = h != lastHeight ? DragEdge::Bottom : DragEdge::Right;
+    lastWidth = w;
+    lastHeight = h;
+    if (w == 0 || h == 0)
+        return;
+    const WindowRect r = SizingDrag(languageIndex, edge, WindowRect{0, 0, w, h});
+    if (r.right != w || r.bottom != h) {
+        sizing = true;
+        SetBounds(Left(), Top(), r.right, r.bottom);
+        sizing = false;
+        lastWidth = Width();
+        lastHeight = Height();
+    }
 }
 
 void CMainFrame::FormatLongDate(std::u16string& out, std::optional<TimePoint> date, bool remember)
@@ -154,6 +361,10 @@ void CMainFrame::RemovePrintPreview()
 void CMainFrame::ShowAbout()
 {
     CAboutDlg about;
+    const Resources& r = Resources::Current();
+    about.SetCaption(r.DialogText(100, 0));
+    about.okButton.SetCaption(r.DialogText(100, 1));
+    about.titleLabel.SetCaption(r.DialogText(100, 1001));
     about.ShowModal();
 }
 

@@ -7,10 +7,13 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "monitor/MonitorLanguage.h"
 #include "monitor/MonitorSetup.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
@@ -40,12 +43,15 @@ public:
     MenuItem fileMenu{menu, u"&File"};
     MenuItem printItem{fileMenu, u"&Print...\tCtrl+P"};
     MenuItem previewItem{fileMenu, u"Print Pre&view"};
+    MenuItem setupItem{fileMenu, u"P&rint Setup..."};
     MenuItem fileLine{fileMenu, u"-"};
     MenuItem exitItem{fileMenu, u"E&xit"};
     MenuItem editMenu{menu, u"&Edit"};
     MenuItem commItem{editMenu, u"Communication &Settings\tCtrl+Q"};
     MenuItem eodItem{editMenu, u"&End-of-Day Task"};
     MenuItem storeItem{editMenu, u"&XW Number"};
+    MenuItem viewMenu{menu, u"&View"};
+    MenuItem chartsMenu{viewMenu, u"&Charts"};
     MenuItem toolsMenu{menu, u"&Tools"};
     MenuItem languageItem{toolsMenu, u"&Language"};
     MenuItem helpMenu{menu, u"&Help"};
@@ -63,6 +69,30 @@ public:
     void LoadLanguage();
     void SaveLanguage();
     int LanguageIndex() const { return languageIndex; }
+    // Switches every text, menu and accelerator to language `index`
+    // (0: the user's locale).
+    void ApplyLanguage(int index);
+    // Language menu item `id` (28416 + i) chosen, the password given.
+    void OnLanguageItem(unsigned id);
+    bool IsLanguageChanged() const { return languageChanged; }
+    void ClearLanguageChanged() { languageChanged = false; }
+    bool IsJapaneseLanguage() const { return languageIndex == kJapanese; }
+    bool IsKoreanLanguage() const { return languageIndex == kKorean; }
+    uint16_t CurrentLanguageId() const { return currentLanguageId; }
+    // Rebuilds the language menu from the libraries beside the program.
+    void FindLanguageLibraries();
+    const std::vector<uint16_t>& LanguageIds() const { return languageIds; }
+    MenuItem* LanguageMenuItem(int i) const;
+    // The menu text of a language: native name (native country).
+    static std::u16string LanguageItemText(uint16_t language);
+    // The command of a key of the accelerator table in use, 0 for none.
+    unsigned AcceleratorOf(uint16_t key, unsigned shift) const;
+    // The View > Charts dates, newest first (rebuilt when View opens).
+    void BuildChartDateMenu();
+    MenuItem* ChartDateItem(int i) const;
+    int ChartDateCount() const { return static_cast<int>(chartItems.size()); }
+    // Keeps the window's proportion after a size change.
+    void OnSized();
     void FormatLongDate(std::u16string& out, std::optional<TimePoint> date, bool remember);
     void FormatShortTime(std::u16string& out, TimePoint time);
     void RemovePrintPreview();
@@ -76,12 +106,26 @@ public:
 private:
     void LayOut();
     void OnKey(uint16_t& key, unsigned shift);
+    void ApplyMenuTexts();
+    void ApplySizeLimits();
+    void KeepProportion();
 
     MonitorSetup& setup_;
     std::unique_ptr<CYRQView> view_;
     unsigned statusStringId = 0;
     int locked = 0;
     int languageIndex = 0;
+    bool languageChanged = false;
+    uint16_t programLanguageId = 0x0409;
+    uint16_t currentLanguageId = 0x0409;
+    std::vector<uint16_t> languageIds;
+    std::vector<std::filesystem::path> languageFiles;  // beside languageIds, from entry 1
+    std::vector<std::unique_ptr<MenuItem>> languageItems;
+    std::vector<std::unique_ptr<MenuItem>> chartItems;
+    std::map<int, std::shared_ptr<const ResourceLibrary>> libraries;
+    int lastWidth = 0;
+    int lastHeight = 0;
+    bool sizing = false;
     std::optional<TimePoint> chosenDate;
     QPointer<QSocketNotifier> forwardNotifier_;
 };

@@ -1,11 +1,17 @@
 #include "monitor/forms/CYRQView.h"
 
+#include <QMouseEvent>
+#include <QScreen>
+
 #include <cmath>
 
 #include "monitor/MonitorPort.h"
 #include "monitor/MonitorStrings.h"
 #include "monitor/MonitorTiming.h"
 #include "monitor/forms/CMainFrame.h"
+#include "monitor/forms/MonitorPrint.h"
+#include "ui/PopupMenu.h"
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
@@ -14,6 +20,28 @@
 namespace pallix::yrq {
 
 namespace {
+
+// Right-button presses on the view's client area.
+class RightClickFilter : public QObject {
+public:
+    explicit RightClickFilter(std::function<void(int, int)> onRight) : onRight_(std::move(onRight)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                const QPoint p = mouse->position().toPoint();
+                onRight_(p.x(), p.y());
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int, int)> onRight_;
+};
 
 const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
@@ -39,6 +67,9 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
     : storeNumberDlg(s.paths.yrqIni, PasswordFileOf(s)),
       commSettingsDlg(s.pcpIniPath),
       passwordDlg(PasswordFileOf(s)),
+      errorChartDlg(frame),
+      gradeChartDlg(frame),
+      eodTaskDlg(s.paths.yrqIni, s.installDir, PasswordFileOf(s)),
       frame_(frame),
       setup(s),
       poller(*this, s)
@@ -98,10 +129,7 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
     Place(holdList, 14, 146, 94, 58);
     Place(overCookList, 123, 146, 94, 58);
     Place(delayList, 230, 146, 94, 58);
-    // The clock comes with the view's drawing; its place is kept.
     Place(clock, 145, 217, 49, 20);
-    Colour(clock, kBlack, kWhite);
-    clock.SetEnabled(false);
     Place(viewToday, 125, 216, 89, 19);
     viewToday.SetVisible(false);
     Place(bottomDate, 0, 241, 339, 18);
@@ -110,7 +138,24 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
 
     const MonitorTiming timing = CurrentMonitorTiming();
     clockTimer.SetInterval(static_cast<int>(timing.clockTick.count()));
-    clockTimer.OnTimer = [this] { poller.OnClockTimer(); };
+    clockTimer.OnTimer = [this] {
+        clock.DrawTime();
+        poller.OnClockTimer();
+    };
+    clock.DrawTime();
+    SetUpLayoutTable();
+    mouseFilter_ = std::make_unique<RightClickFilter>([this](int x, int y) { OnRButtonDown(x, y); });
+    Client()->installEventFilter(mouseFilter_.get());
+    auto printDialog = [](Form& dialog) {
+        PrintImage(LoadString(IDS_TITLE), dialog.Client()->grab().toImage(), true);
+    };
+    errorChartDlg.OnPrint = printDialog;
+    gradeChartDlg.OnPrint = printDialog;
+    gradeCharts.OnClick = [this] { OnViewGradeCharts(); };
+    errorCharts.OnClick = [this] { OnViewErrorCharts(); };
+    viewToday.OnClick = [this] { OnViewToday(); };
+    OnResize = [this] { OnSize(ClientWidth(), ClientHeight()); };
+    OnPaint = [this] { RefreshTexts(); };
     clockTimer.SetEnabled(true);  // for the view's life
     replyTimer.SetEnabled(false);
     replyTimer.SetInterval(static_cast<int>(timing.replyTimeout.count()));
@@ -120,6 +165,329 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
 CYRQView::~CYRQView()
 {
     CloseDevice();
+}
+
+void CYRQView::SetUpLayoutTable()
+{
+    // id, control, k, d, font height (construction value), bold; in the
+    // order of the layout.
+    struct Row {
+        int id;
+        Control* control;
+        double k;
+        int d;
+        int font;
+        bool bold;
+    };
+    const Row rows[] = {
+        {1015, &title, 0.5, 1, 20, true},
+        {1011, &gradeLetter, 0.5, 1, 36, true},
+        {1016, &gradeCaption, 0.5, 1, 10, true},
+        {1018, &holdFrame, 1.0 / 16, 5, 0, false},
+        {1007, &holdCaption, 1.0 / 12, 1, 9, true},
+        {1004, &holdCount, 1.0 / 12, 1, 34, true},
+        {1012, &holdList, 1.0 / 12, 1, 8, false},
+        {1019, &overCookFrame, 0.5, 5, 0, false},
+        {1008, &overCookCaption, 0.5, 1, 9, true},
+        {1005, &overCookCount, 0.5, 1, 34, true},
+        {1013, &overCookList, 0.5, 1, 8, false},
+        {1020, &delayFrame, 16.0 / 17, 5, 0, false},
+        {1009, &cookOrCaption, 12.0 / 13, 1, 9, true},
+        {1017, &discardCaption, 12.0 / 13, 1, 9, true},
+        {1006, &delayCount, 12.0 / 13, 1, 34, true},
+        {1014, &delayList, 12.0 / 13, 1, 8, false},
+        {1000, &clock, 0.5, 1, 0, false},
+        {1010, &bottomDate, 0.5, 1, 16, true},
+        {1021, &topDate, 0.5, 1, 16, true},
+        {1030, &gradeCharts, 1.0 / 16, 1, 10, false},
+        {1031, &errorCharts, 16.0 / 17, 1, 10, false},
+        {1032, &viewToday, 0.5, 1, 12, false},
+    };
+    for (const Row& row : rows) {
+        LayoutRatios r;
+        r.id = row.id;
+        r.control = row.control;
+        r.k = row.k;
+        r.d = row.d;
+        r.fontHeight = static_cast<int>(row.font * kFontScale);
+        r.bold = row.bold;
+        layout_.push_back(r);
+        if (r.fontHeight != 0)
+            ApplyFont(layout_.back(), r.fontHeight);
+    }
+}
+
+std::u16string CYRQView::FaceName() const
+{
+    if (frame_.IsJapaneseLanguage())
+        return u"MS Mincho";
+    if (frame_.IsKoreanLanguage())
+        return u"Batang";
+    return u"Arial";
+}
+
+void CYRQView::ApplyFont(LayoutRatios& r, int height)
+{
+    r.currentFont = height;
+    r.control->SetFont(FontSpec{FaceName(), 0, height, r.bold, false, false});
+}
+
+Control* CYRQView::LaidOutControl(int id)
+{
+    for (LayoutRatios& r : layout_) {
+        if (r.id == id)
+            return r.control;
+    }
+    return nullptr;
+}
+
+int CYRQView::FontHeightOf(int id) const
+{
+    for (const LayoutRatios& r : layout_) {
+        if (r.id == id)
+            return r.currentFont;
+    }
+    return 0;
+}
+
+void CYRQView::CaptureLayout()
+{
+    const double cw = ClientWidth();
+    const double ch = ClientHeight();
+    if (cw <= 0 || ch <= 0)
+        return;
+    for (LayoutRatios& r : layout_) {
+        const Control& c = *r.control;
+        r.width = c.Width() / cw;
+        r.height = c.Height() / ch;
+        r.x = (1 - r.width) * r.k;
+        r.y = (c.Top() + r.d) / ch;
+        r.font = r.fontHeight / ch;
+    }
+    layoutReady = true;
+    OnSize(ClientWidth(), ClientHeight());
+}
+
+void CYRQView::OnSize(int cx, int cy)
+{
+    if (!layoutReady)
+        return;
+    const LayoutRatios* discard = nullptr;
+    for (const LayoutRatios& r : layout_) {
+        if (r.id == 1017)
+            discard = &r;
+    }
+    for (LayoutRatios& r : layout_) {
+        auto* list = dynamic_cast<ReportList*>(r.control);
+        if (r.id == 1009 && discard != nullptr) {
+            // Directly above "Discard Delay", 2 pixels between.
+            const int y = static_cast<int>(cy * discard->y - cy * discard->height - 2);
+            r.control->SetBounds(static_cast<int>(cx * discard->x), y, static_cast<int>(cx * discard->width),
+                                 static_cast<int>(cy * discard->height));
+            ApplyFont(r, static_cast<int>(cy * discard->font));
+        } else if (list != nullptr) {
+            ApplyFont(r, static_cast<int>(cy * r.font));
+            list->AutoSizeColumn(0);
+            const int width = static_cast<int>(cx * r.width);
+            // A first column wider than the list leaves the second none.
+            list->SetColumnWidth(1, std::max(0, width - list->ColumnWidth(0)));
+            const int height = list->ApproximateViewHeight(5) + 3;
+            const int shift = r.id == 1012 ? -5 : r.id == 1014 ? 5 : 0;
+            list->SetBounds(static_cast<int>(cx * r.x) + shift, static_cast<int>(cy * r.y), width, height);
+        } else {
+            r.control->SetBounds(static_cast<int>(cx * r.x), static_cast<int>(cy * r.y),
+                                 static_cast<int>(cx * r.width), static_cast<int>(cy * r.height));
+            if (r.fontHeight != 0)
+                ApplyFont(r, static_cast<int>(cy * r.font));
+        }
+    }
+    Window()->update();
+}
+
+const std::vector<ChartDate>& CYRQView::BuildChartDates()
+{
+    chartDates_ = ChartDates(setup.dataPath, setup.laborPath, Now(), setup.purgeDays);
+    return chartDates_;
+}
+
+void CYRQView::LoadChartDay(int index)
+{
+    if (index < 0 || index >= static_cast<int>(chartDates_.size()))
+        return;
+    const ChartDate date = chartDates_[static_cast<std::size_t>(index)];
+    poller.SetTodayMode(false);
+    const LocalTime& d = date.day;
+    std::u16string text;
+    frame_.FormatLongDate(text, FromLocal(d.year, d.month, d.day, 12), true);
+    topDate.SetCaption(text);
+    for (Control* c : std::initializer_list<Control*>{&bottomDate, &gradeLetter, &gradeCaption, &clock})
+        c->SetVisible(false);
+    for (Control* c : std::initializer_list<Control*>{&topDate, &gradeCharts, &errorCharts, &viewToday})
+        c->SetVisible(true);
+    chosen_.day = d;
+    chosen_.dataFile = setup.dataPath;
+    chosen_.productsFile = setup.productsPath;
+    chosen_.laborFile = setup.laborPath;
+    chosen_.history = LoadHistoryDay(setup.dataPath, setup.productsPath, setup.laborPath, d);
+    errorChartDlg.SetInput(chosen_);
+    gradeChartDlg.SetInput(chosen_);
+    const auto& e = chosen_.history.data.dayPartErrors;
+    auto n = [](int v) { return Utf8ToWide(std::to_string(v)); };
+    for (std::size_t r = 0; r < 6; ++r) {
+        holdList.SetItemText(static_cast<int>(r), 1, n(e[r][2]));
+        overCookList.SetItemText(static_cast<int>(r), 1, n(e[r][0]));
+        delayList.SetItemText(static_cast<int>(r), 1, n(e[r][1]));
+    }
+    holdCount.SetCaption(n(e[5][2]));
+    overCookCount.SetCaption(n(e[5][0]));
+    delayCount.SetCaption(n(e[5][1]));
+    alertForecast.SetVisible(false);
+    alertDayPart.SetVisible(false);
+}
+
+void CYRQView::OnViewErrorCharts()
+{
+    errorChartDlg.DoModal();
+}
+
+void CYRQView::OnViewGradeCharts()
+{
+    gradeChartDlg.DoModal();
+}
+
+void CYRQView::OnViewToday()
+{
+    poller.SetTodayMode(true);
+    for (Control* c : std::initializer_list<Control*>{&topDate, &gradeCharts, &errorCharts, &viewToday})
+        c->SetVisible(false);
+    for (Control* c : std::initializer_list<Control*>{&bottomDate, &gradeLetter, &gradeCaption, &clock})
+        c->SetVisible(true);
+    // The date lines show today again.
+    std::u16string text;
+    frame_.FormatLongDate(text, std::nullopt, true);
+    frame_.FormatLongDate(text, std::nullopt, false);
+    bottomDate.SetCaption(text);
+    poller.ReloadToday();
+    // Today's periods, and their sum as the total row.
+    const auto& e = poller.Data().dayPartErrors;
+    auto n = [](int v) { return Utf8ToWide(std::to_string(v)); };
+    int sums[3] = {0, 0, 0};
+    for (std::size_t r = 0; r < 5; ++r) {
+        holdList.SetItemText(static_cast<int>(r), 1, n(e[r][2]));
+        overCookList.SetItemText(static_cast<int>(r), 1, n(e[r][0]));
+        delayList.SetItemText(static_cast<int>(r), 1, n(e[r][1]));
+        for (std::size_t k = 0; k < 3; ++k)
+            sums[k] += e[r][k];
+    }
+    holdList.SetItemText(5, 1, n(sums[2]));
+    overCookList.SetItemText(5, 1, n(sums[0]));
+    delayList.SetItemText(5, 1, n(sums[1]));
+    poller.UpdateGrade();
+}
+
+void CYRQView::CaptureForPrint()
+{
+    // The whole window onto the work area first.
+    QWidget* window = frame_.Window();
+    const QRect work = window->screen() != nullptr ? window->screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+    const int W = work.x() + work.width();
+    const int H = work.y() + work.height();
+    QRect r(frame_.Left(), frame_.Top(), frame_.Width(), frame_.Height());
+    if (r.width() > W) {
+        r.setLeft(0);
+        r.setWidth(W);
+    }
+    if (r.height() > H) {
+        r.setTop(0);
+        r.setHeight(H);
+    }
+    if (r.x() + r.width() > W)
+        r.moveLeft(W - r.width());
+    if (r.y() + r.height() > H)
+        r.moveTop(H - r.height());
+    frame_.SetBounds(r.x(), r.y(), r.width(), r.height());
+    window->repaint();
+    clock.DrawTime();
+    gradeCaption.SetCaption(LoadString(IDS_GRADE));
+    printedImage_ = Client()->grab().toImage();
+}
+
+std::filesystem::path CYRQView::PrintView()
+{
+    CaptureForPrint();
+    return PrintImage(LoadString(IDS_TITLE), printedImage_, PrinterLandscape());
+}
+
+void CYRQView::PreviewView()
+{
+    CaptureForPrint();
+    PreviewImage(LoadString(IDS_TITLE), printedImage_, PrinterLandscape());
+}
+
+void CYRQView::Fit(bool portrait)
+{
+    QWidget* window = frame_.Window();
+    const QRect work = window->screen() != nullptr ? window->screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+    const int W = work.x() + work.width();
+    const int H = work.y() + work.height();
+    const QRect r = FitPlacement(frame_.Left(), frame_.Top(), W, H, FitSide(W, H, portrait));
+    frame_.SetBounds(r.x(), r.y(), r.width(), r.height());
+    SetPrinterLandscape(!portrait);
+}
+
+void CYRQView::FitPortrait() { Fit(true); }
+void CYRQView::FitLandscape() { Fit(false); }
+
+void CYRQView::OnRButtonDown(int x, int y)
+{
+    if (setup.corporate)
+        return;
+    const QPoint at = Client()->mapToGlobal(QPoint(x, y));
+    const unsigned command = TrackPopupMenu(Client(), at.x(), at.y(),
+                                            {{57638, LoadString(IDS_FIT_PORTRAIT)},
+                                             {57639, LoadString(IDS_FIT_LANDSCAPE)},
+                                             {57608, LoadString(IDS_PRINT_SCREEN)}});
+    switch (command) {
+    case 57638: FitPortrait(); break;
+    case 57639: FitLandscape(); break;
+    case 57608: PrintView(); break;
+    default: break;
+    }
+}
+
+void CYRQView::OnLanguageCommand(unsigned id)
+{
+    if (passwordDlg.DoModal() != IDOK)
+        return;
+    frame_.OnLanguageItem(id);
+    OnSize(ClientWidth(), ClientHeight());
+    if (frame_.Window()->isMaximized()) {
+        frame_.Window()->showNormal();
+        frame_.Window()->showMaximized();
+    }
+}
+
+void CYRQView::RefreshTexts()
+{
+    if (!frame_.IsLanguageChanged())
+        return;
+    title.SetCaption(LoadString(IDS_TITLE));
+    gradeCaption.SetCaption(LoadString(IDS_GRADE));
+    holdCaption.SetCaption(LoadString(IDS_HOLD_TIME));
+    overCookCaption.SetCaption(LoadString(IDS_OVER_COOK));
+    cookOrCaption.SetCaption(LoadString(IDS_COOK_OR));
+    discardCaption.SetCaption(LoadString(IDS_DISCARD_DELAY));
+    errorCharts.SetCaption(LoadString(IDS_VIEW_ERROR_CHARTS));
+    gradeCharts.SetCaption(LoadString(IDS_VIEW_GRADE_CHARTS));
+    viewToday.SetCaption(LoadString(IDS_VIEW_TODAY));
+    std::u16string date;
+    frame_.FormatLongDate(date, std::nullopt, false);
+    bottomDate.SetCaption(date);
+    if (topDate.Visible())
+        topDate.SetCaption(date);
+    for (ReportList* list : {&holdList, &overCookList, &delayList})
+        SetListLabels(*list);
+    frame_.ClearLanguageChanged();
 }
 
 void CYRQView::Place(Control& c, int x, int y, int w, int h)
@@ -166,6 +534,15 @@ void CYRQView::SetUpList(ReportList& list)
     list.SetScrollBars(false);
     list.SetGridLines(true);
     list.SetFullRowSelect(true);
+    for (int row = 0; row < 6; ++row) {
+        list.InsertItem(row, u"");
+        list.SetItemText(row, 1, u"0");
+    }
+    SetListLabels(list);
+}
+
+void CYRQView::SetListLabels(ReportList& list)
+{
     const LocalTime today = LocalNow();
     auto t = [&](int h, int m) {
         std::u16string text;
@@ -180,10 +557,8 @@ void CYRQView::SetUpList(ReportList& list)
         t(20, 0) + u"-" + LoadString(IDS_CLOSE),
         LoadString(IDS_TOTAL),
     };
-    for (int row = 0; row < 6; ++row) {
-        list.InsertItem(row, labels[row]);
-        list.SetItemText(row, 1, u"0");
-    }
+    for (int row = 0; row < 6 && row < list.RowCount(); ++row)
+        list.SetItemText(row, 0, labels[row]);
 }
 
 void CYRQView::WriteLogHeader()
@@ -225,6 +600,7 @@ void CYRQView::OnInitialUpdate()
     alertDayPart.SetVisible(false);
     poller.Start();
     frame_.SetLock(setup.corporate);
+    CaptureLayout();
 }
 
 void CYRQView::OnStoreNumber()
@@ -250,6 +626,14 @@ void CYRQView::OnCommSettings()
     poller.BeginCommSettings();
     const int result = commSettingsDlg.DoModal();
     poller.EndCommSettings(result == IDOK);
+}
+
+void CYRQView::OnEodTask()
+{
+    poller.BeginEodTask();
+    eodTaskDlg.SetFtpIniPath(setup.yrqFtpPath);
+    eodTaskDlg.DoModal();
+    poller.EndEodTask();
 }
 
 void CYRQView::OnRetry() { poller.Retry(); }

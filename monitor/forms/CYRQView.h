@@ -12,7 +12,11 @@
 #include "controller/CSerial.h"
 #include "monitor/MonitorPolling.h"
 #include "monitor/MonitorSetup.h"
+#include "monitor/MonitorHistory.h"
+#include "monitor/forms/CChartDlgs.h"
+#include "monitor/forms/CClockCtrl.h"
 #include "monitor/forms/CCommSettingsDlg.h"
+#include "monitor/forms/CEodTaskDlg.h"
 #include "monitor/forms/CPasswordDlg.h"
 #include "monitor/forms/CStoreNumberDlg.h"
 #include "ui/Controls.h"
@@ -27,6 +31,8 @@ class CMainFrame;
 // Dialog units of the view's form in pixels.
 inline constexpr double kUnitX = 1.6;
 inline constexpr double kUnitY = 1.6;
+// The form's font heights in this form's scale.
+inline constexpr double kFontScale = 1.2;
 
 class CYRQView : public Form, public MonitorHost {
 public:
@@ -55,7 +61,7 @@ public:
     ReportList holdList{*this};   // 1012
     ReportList overCookList{*this};  // 1013
     ReportList delayList{*this};  // 1014
-    Label clock{*this};           // 1000
+    CClockCtrl clock{*this};      // 1000
     Button viewToday{*this, u"View Today"};  // 1032
     Label bottomDate{*this};      // 1010
 
@@ -65,11 +71,47 @@ public:
     CStoreNumberDlg storeNumberDlg;
     CCommSettingsDlg commSettingsDlg;
     CPasswordDlg passwordDlg;
+    CErrorChartDlg errorChartDlg;
+    CGradeChartDlg gradeChartDlg;
+    CEodTaskDlg eodTaskDlg;
 
     void OnInitialUpdate();
+    // Takes the proportions of every control from the form as it stands
+    // and lays it out once; from then on every size change lays it out.
+    void CaptureLayout();
+    void OnSize(int cx, int cy);
+    bool LayoutReady() const { return layoutReady; }
+    // Past days: the dates the data file offers, the day chosen from them,
+    // the chart windows and the way back to today.
+    const std::vector<ChartDate>& BuildChartDates();
+    void LoadChartDay(int index);
+    void OnViewErrorCharts();  // 1031
+    void OnViewGradeCharts();  // 1030
+    void OnViewToday();        // 1032
+    const ChartDayInput& ChosenDay() const { return chosen_; }
+    // Printing: the view as on the screen on one page (57607, 57608), and
+    // the window made a square that fills a page (57638, 57639).
+    std::filesystem::path PrintView();
+    void PreviewView();  // 57609
+    void FitPortrait();
+    void FitLandscape();
+    // The right-button menu at a point of the view.
+    void OnRButtonDown(int x, int y);
+    const QImage& PrintedImage() const { return printedImage_; }
+    // A language item of the Tools menu: behind the password.
+    void OnLanguageCommand(unsigned id);
+    // After a language change: every text of the form in the new language.
+    void RefreshTexts();
+    // The control of a form id among the laid-out ones.
+    Control* LaidOutControl(int id);
+    // The font height a font-styled control was last given (0: none yet).
+    int FontHeightOf(int id) const;
+    // The face name of the language in use.
+    std::u16string FaceName() const;
     // Commands.
     void OnStoreNumber();      // 32794
     void OnCommSettings();     // 32771, Ctrl+Q
+    void OnEodTask();          // 32798
     void OnRetry();            // 32790, Ctrl+R
     void OnClearPallix();      // 32799
     void OnBreakReconnect();   // 33787
@@ -98,7 +140,20 @@ public:
     void WriteInstanceHandle(const std::string& value) override;
 
 private:
+    struct LayoutRatios {
+        int id = 0;
+        Control* control = nullptr;
+        double k = 0.5;
+        int d = 1;
+        int fontHeight = 0;  // construction height; 0: no font of its own
+        bool bold = false;
+        double x = 0, y = 0, width = 0, height = 0, font = 0;
+        int currentFont = 0;
+    };
     void Place(Control& c, int x, int y, int w, int h);
+    void SetUpLayoutTable();
+    void ApplyFont(LayoutRatios& r, int height);
+    void SetListLabels(ReportList& list);
     void SetUpList(ReportList& list);
     void WriteLogHeader();
     void OnPortReadable();
@@ -109,6 +164,14 @@ private:
     CSerial serial_;
     QPointer<QSocketNotifier> notifier_;
     bool destroyed_ = false;
+    std::vector<LayoutRatios> layout_;
+    void Fit(bool portrait);
+    void CaptureForPrint();
+    std::vector<ChartDate> chartDates_;
+    QImage printedImage_;
+    std::unique_ptr<QObject> mouseFilter_;
+    ChartDayInput chosen_;
+    bool layoutReady = false;
 };
 
 }  // namespace pallix::yrq

@@ -8,7 +8,7 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(f POSInterface/PCPallix POSInterface/CmdLinePCPallix POSInterface/FormatMigrate
           "YRQ Pallix/YRQ" "YRQ Pallix/pallix_task"
-          "YRQ Pallix/YRQeod" "YRQ Pallix/YRQftp" "YRQ Pallix/YRQFtpModem")
+          "YRQ Pallix/YRQeod" "YRQ Pallix/YRQftp" "YRQ Pallix/YRQFtpModem" "YRQ Pallix/YRQde.dll")
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "missing from the installation: ${f}")
   endif()

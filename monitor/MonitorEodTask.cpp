@@ -1,0 +1,86 @@
+#include "monitor/MonitorEodTask.h"
+
+#include <system_error>
+
+#include "platform/IniFile.h"
+#include "platform/TaskStore.h"
+
+namespace pallix::yrq {
+
+EodSettings LoadEodSettings(const std::filesystem::path& yrqIni, const std::filesystem::path& ftpIni,
+                            const std::filesystem::path& defaultsIni)
+{
+    EodSettings s;
+    const IniFile yrq(yrqIni);
+    const std::string connection = yrq.ReadString("Settings", "Connection", "1");
+    if (!connection.empty())
+        s.connection = std::atoi(connection.c_str());
+    s.eodErrorMessage = yrq.ReadInt("Settings", "EODErrorMessage", 1);
+    const IniFile defaults(defaultsIni);
+    const IniFile ftp(ftpIni);
+    s.number = ftp.ReadString("NetTelephoneNumber", "PhoneNumber", "");
+    s.user = ftp.ReadString("NetUser", "Name", defaults.ReadString("NetUser", "Name", ""));
+    s.password = ftp.ReadString("NetUser", "PW", defaults.ReadString("NetUser", "PW", ""));
+    return s;
+}
+
+std::string DigitsOf(const std::string& text)
+{
+    std::string digits;
+    for (char c : text)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    return digits;
+}
+
+bool SaveEodSettings(const EodSettings& s, const std::filesystem::path& yrqIni, const std::filesystem::path& ftpIni,
+                     const std::filesystem::path& defaultsIni)
+{
+    const bool yrqOk = IniFile(yrqIni).Edit([&](IniFile::Editor& e) {
+        e.WriteString("Settings", "Connection", std::to_string(s.connection));
+        e.WriteString("Settings", "EODErrorMessage", std::to_string(s.eodErrorMessage));
+    });
+    const std::string defaultPassword = IniFile(defaultsIni).ReadString("NetUser", "PW", "");
+    IniFile ftp(ftpIni);
+    ftp.SetCreateOwnerOnly(true);
+    const bool ftpOk = ftp.Edit([&](IniFile::Editor& e) {
+        e.WriteString("NetTelephoneNumber", "PhoneNumber", DigitsOf(s.number));
+        e.WriteString("NetUser", "Name", s.user);
+        if (s.password == defaultPassword)
+            e.DeleteKey("NetUser", "PW");
+        else
+            e.WriteString("NetUser", "PW", s.password);
+    });
+    std::error_code ec;
+    std::filesystem::permissions(ftpIni, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ec);
+    return yrqOk && ftpOk;
+}
+
+unsigned EodResultId(std::optional<TimePoint> lastRunAt, int lastExitCode, std::uint32_t lastStatus, TimePoint now)
+{
+    const TimePoint limit = now - std::chrono::seconds(79200);
+    const bool noRun = !lastRunAt || ToLocal(*lastRunAt).year <= 1980;
+    if (noRun && lastExitCode == 0 && lastStatus == 0)
+        return 58039;
+    if (lastStatus == kTaskRunning)
+        return 0;
+    if (lastStatus == kTaskDisabled)
+        return 58045;
+    if (lastStatus == kTaskHasNotRun || lastStatus == kTaskNotScheduled)
+        return 58041;
+    if (lastStatus == kTaskNoMoreRuns)
+        return 58046;
+    if (lastExitCode == 0 || (lastExitCode >= 24 && lastExitCode <= 26)) {
+        if (!noRun && *lastRunAt >= limit && lastStatus == kTaskReady)
+            return 58043;
+        return 58040;
+    }
+    if (lastExitCode == 4 || lastExitCode == 5)
+        return 58052;
+    if (lastExitCode == 6)
+        return 58053;
+    return 58042;
+}
+
+}  // namespace pallix::yrq

@@ -1,0 +1,303 @@
+#include "monitor/forms/CChartDlgs.h"
+
+#include <QMouseEvent>
+
+#include "monitor/MonitorLanguage.h"
+#include "monitor/MonitorStrings.h"
+#include "monitor/forms/CMainFrame.h"
+#include "ui/PopupMenu.h"
+
+namespace pallix::yrq {
+
+namespace {
+
+constexpr unsigned kGradeChart = 146;
+constexpr unsigned kErrorChart = 147;
+constexpr int kQuarterIds[6] = {1029, 1024, 1030, 1025, 1026, 1027};
+
+class RightClickFilter : public QObject {
+public:
+    explicit RightClickFilter(std::function<void(int, int)> onRight) : onRight_(std::move(onRight)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                const QPoint p = mouse->position().toPoint();
+                onRight_(p.x(), p.y());
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int, int)> onRight_;
+};
+
+// "Print the Screen" at the point; `command` when chosen.
+bool PrintMenuChosen(Form& dialog, int x, int y, unsigned command)
+{
+    const QPoint at = dialog.Client()->mapToGlobal(QPoint(x, y));
+    return TrackPopupMenu(dialog.Client(), at.x(), at.y(), {{command, LoadString(IDS_PRINT_SCREEN)}}) == command;
+}
+
+// Escape closes the window, as a dialog's cancel.
+void CloseOnEscape(Form& dialog)
+{
+    dialog.KeyPreview = true;
+    dialog.OnKeyDown = [&dialog](uint16_t& key, unsigned) {
+        if (key == VK_ESCAPE) {
+            key = 0;
+            dialog.SetModalResult(mrCancel);
+            dialog.Close();
+        }
+    };
+}
+
+void StyleList(ReportList& list, int fontHeight)
+{
+    list.SetGridLines(true);
+    list.SetFullRowSelect(true);
+    list.SetHeaderVisible(true);
+    list.SetFont(FontSpec{u"", 0, fontHeight, false, false, false});
+}
+
+void Fill(ReportList& list, const std::vector<TextRow>& rows)
+{
+    list.DeleteAllItems();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int row = list.InsertItem(static_cast<int>(r), rows[r].empty() ? u"" : rows[r][0]);
+        for (std::size_t c = 1; c < rows[r].size(); ++c)
+            list.SetItemText(row, static_cast<int>(c), rows[r][c]);
+    }
+}
+
+void StyleCaption(Label& label, int fontHeight)
+{
+    label.SetAutoSize(false);
+    label.SetFont(FontSpec{u"", 0, fontHeight, false, false, false});
+}
+
+}  // namespace
+
+// ---- errors ---------------------------------------------------------
+
+CErrorChartDlg::CErrorChartDlg(CMainFrame& frame) : frame_(frame)
+{
+    SetBorderStyle(BorderStyle::Dialog);
+    SetClientSize(709, 440);
+    title.SetBounds(10, 8, 600, 34);
+    StyleCaption(title, 22);
+    printButton.SetBounds(619, 10, 80, 26);
+    dayPartCaption.SetBounds(10, 48, 340, 28);
+    StyleCaption(dayPartCaption, 20);
+    dayPartList.SetBounds(10, 78, 340, 152);
+    productCaption.SetBounds(10, 236, 340, 28);
+    StyleCaption(productCaption, 20);
+    productList.SetBounds(10, 266, 340, 164);
+    historyCaption.SetBounds(360, 48, 339, 28);
+    StyleCaption(historyCaption, 20);
+    historyList.SetBounds(360, 78, 339, 352);
+    for (ReportList* list : {&dayPartList, &productList, &historyList})
+        StyleList(*list, 13);
+    printButton.OnClick = [this] {
+        if (OnPrint)
+            OnPrint(*this);
+    };
+    mouseFilter_ = std::make_unique<RightClickFilter>([this](int x, int y) { OnRButtonDown(x, y); });
+    Client()->installEventFilter(mouseFilter_.get());
+    CloseOnEscape(*this);
+}
+
+void CErrorChartDlg::OnRButtonDown(int x, int y)
+{
+    if (PrintMenuChosen(*this, x, y, 57610) && OnPrint)
+        OnPrint(*this);
+}
+
+void CErrorChartDlg::OnInitDialog()
+{
+    const Resources& r = Resources::Current();
+    SetCaption(r.DialogText(kErrorChart, 0));
+    printButton.SetCaption(r.DialogText(kErrorChart, 1036));
+    dayPartCaption.SetCaption(r.DialogText(kErrorChart, 1039));
+    productCaption.SetCaption(r.DialogText(kErrorChart, 1040));
+    historyCaption.SetCaption(r.DialogText(kErrorChart, 1038));
+    std::u16string date;
+    frame_.FormatLongDate(date, std::nullopt, false);
+    title.SetCaption(date);
+    const unsigned firstColumn[3] = {IDS_TIME, IDS_PRODUCT, IDS_DATE};
+    const int firstWidth[3] = {105, 105, 70};
+    ReportList* lists[3] = {&dayPartList, &productList, &historyList};
+    for (int i = 0; i < 3; ++i) {
+        ReportList& list = *lists[i];
+        if (list.ColumnCount() == 0) {
+            list.InsertColumn(LoadString(firstColumn[i]), Alignment::Right, firstWidth[i]);
+            list.InsertColumn(LoadString(IDS_HOLD_TIME), Alignment::Center, 95);
+            list.InsertColumn(LoadString(IDS_OVER_COOK), Alignment::Center, 75);
+            list.InsertColumn(LoadString(IDS_COOK_DELAY), Alignment::Center, 80);
+            list.InsertColumn(LoadString(IDS_TOTAL), Alignment::Center, 40);
+        }
+    }
+    Fill(dayPartList, DayPartRows(input_.history.data));
+    Fill(productList, ProductRows(input_.history.data, input_.history.names));
+    Fill(historyList, ErrorHistoryRows(input_.dataFile, input_.productsFile, input_.laborFile, input_.day));
+    for (ReportList* list : lists)
+        for (int c = 0; c < 5; ++c)
+            list->AutoSizeColumn(c, true);
+    if (frame_.IsKoreanLanguage())
+        for (ReportList* list : lists)
+            list->SetFont(FontSpec{u"Batang", 0, 13, false, false, false});
+}
+
+int CErrorChartDlg::DoModal()
+{
+    OnInitDialog();
+    return ShowModal();
+}
+
+// ---- grades ---------------------------------------------------------
+
+CGradeChartDlg::CGradeChartDlg(CMainFrame& frame) : frame_(frame)
+{
+    SetBorderStyle(BorderStyle::Dialog);
+    SetClientSize(800, 560);
+    title.SetBounds(10, 8, 600, 34);
+    StyleCaption(title, 22);
+    printButton.SetBounds(710, 10, 80, 26);
+    managerCaption.SetBounds(10, 46, 780, 26);
+    StyleCaption(managerCaption, 20);
+    managerList.SetBounds(10, 72, 780, 100);
+    StyleList(managerList, 14);
+    quarterCaption.SetBounds(10, 176, 300, 26);
+    StyleCaption(quarterCaption, 20);
+    showAll.SetBounds(320, 178, 180, 22);
+    showPoor.SetBounds(500, 178, 210, 22);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const int y = 204 + static_cast<int>(i) * 48;
+        quarterLabels[i] = std::make_unique<Label>(*this);
+        quarterLabels[i]->SetBounds(10, y + 22, 88, 22);
+        quarterLists[i] = std::make_unique<ReportList>(*this);
+        quarterLists[i]->SetBounds(98, y, 692, 46);
+        StyleList(*quarterLists[i], 12);
+        quarterLists[i]->SetScrollBars(false);
+        quarterLists[i]->SetStretchLastColumn(false);
+    }
+    distributionCaption.SetBounds(10, 500, 300, 26);
+    StyleCaption(distributionCaption, 20);
+    distributionList.SetBounds(320, 496, 390, 50);
+    StyleList(distributionList, 12);
+    distributionList.SetStretchLastColumn(false);
+    distributionList.SetScrollBars(false);
+    showAll.OnClick = [this] { OnShowMode(); };
+    showPoor.OnClick = [this] { OnShowMode(); };
+    printButton.OnClick = [this] {
+        if (OnPrint)
+            OnPrint(*this);
+    };
+    mouseFilter_ = std::make_unique<RightClickFilter>([this](int x, int y) { OnRButtonDown(x, y); });
+    Client()->installEventFilter(mouseFilter_.get());
+    CloseOnEscape(*this);
+}
+
+void CGradeChartDlg::OnRButtonDown(int x, int y)
+{
+    if (PrintMenuChosen(*this, x, y, 57611) && OnPrint)
+        OnPrint(*this);
+}
+
+ReportList* CGradeChartDlg::QuarterListOf(int id)
+{
+    for (std::size_t i = 0; i < 6; ++i)
+        if (kQuarterIds[i] == id)
+            return quarterLists[i].get();
+    return nullptr;
+}
+
+void CGradeChartDlg::OnInitDialog()
+{
+    const Resources& r = Resources::Current();
+    SetCaption(r.DialogText(kGradeChart, 0));
+    printButton.SetCaption(r.DialogText(kGradeChart, 1036));
+    managerCaption.SetCaption(r.DialogText(kGradeChart, 1042));
+    quarterCaption.SetCaption(r.DialogText(kGradeChart, 1043));
+    distributionCaption.SetCaption(r.DialogText(kGradeChart, 1041));
+    showAll.SetCaption(r.DialogText(kGradeChart, 1052));
+    showPoor.SetCaption(r.DialogText(kGradeChart, 1053));
+    for (std::size_t i = 0; i < 6; ++i)
+        quarterLabels[i]->SetCaption(r.DialogText(kGradeChart, static_cast<unsigned>(kQuarterIds[i])));
+    std::u16string date;
+    frame_.FormatLongDate(date, std::nullopt, false);
+    title.SetCaption(date);
+
+    if (managerList.ColumnCount() == 0) {
+        managerList.InsertColumn(u"", Alignment::Center, 0);
+        const std::pair<unsigned, int> columns[] = {{IDS_START_TIME, 95}, {IDS_END_TIME, 85}, {IDS_MANAGER, 135},
+                                                    {IDS_HOLD_TIME, 130},  {IDS_OVER_COOK, 105}, {IDS_COOK_DELAY, 110},
+                                                    {IDS_TOTAL, 55},       {IDS_GRADE, 60}};
+        for (const auto& [id, width] : columns)
+            managerList.InsertColumn(LoadString(id), Alignment::Center, width);
+        distributionList.InsertColumn(u"", Alignment::Center, 0);
+        for (const char16_t* letter : {u"A", u"B", u"C", u"D", u"F"})
+            distributionList.InsertColumn(letter, Alignment::Center, 60);
+    }
+    layout_ = QuarterLists(Uses24HourClock());
+    for (std::size_t i = 0; i < 6; ++i) {
+        ReportList& list = *quarterLists[i];
+        const QuarterList& l = layout_[i];
+        // Columns anew: the hour form may have changed with the language.
+        list.DeleteAllItems();
+        if (list.ColumnCount() == 0) {
+            list.InsertColumn(u"", Alignment::Center, 0);
+            for (std::size_t c = 0; c < l.headers.size(); ++c) {
+                const bool hour = l.quarters[c] % 4 == 0;
+                list.InsertColumn(l.headers[c], Alignment::Center, hour ? 44 : 30);
+            }
+        }
+        list.InsertItem(0, u"");
+    }
+    distributionList.DeleteAllItems();
+    distributionList.InsertItem(0, u"");
+    const auto distribution = GradeDistribution(input_.history.data.quarterGrades);
+    for (std::size_t i = 0; i < 5; ++i)
+        distributionList.SetItemText(0, static_cast<int>(i) + 1, distribution[i]);
+
+    // Column 0 stays empty; the rows' cells go to columns 1-8.
+    const std::vector<TextRow> rows = ManagerRows(input_.laborFile, input_.day, input_.history.openMinute,
+                                                  input_.history.closeMinute, input_.history.data);
+    managerList.DeleteAllItems();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = managerList.InsertItem(static_cast<int>(i), std::u16string());
+        for (std::size_t c = 0; c < rows[i].size(); ++c)
+            managerList.SetItemText(row, static_cast<int>(c) + 1, rows[i][c]);
+    }
+    for (int c = 1; c <= 8; ++c)
+        managerList.AutoSizeColumn(c, true);
+    showAll.SetChecked(true);
+    showPoor.SetChecked(false);
+    OnShowMode();
+    if (frame_.IsKoreanLanguage())
+        managerList.SetFont(FontSpec{u"Batang", 0, 14, false, false, false});
+}
+
+void CGradeChartDlg::OnShowMode()
+{
+    const bool onlyPoor = !showAll.Checked();
+    for (std::size_t i = 0; i < layout_.size() && i < 6; ++i) {
+        const QuarterList& l = layout_[i];
+        for (std::size_t c = 0; c < l.quarters.size(); ++c) {
+            const int grade = input_.history.data.quarterGrades[static_cast<std::size_t>(l.quarters[c])];
+            quarterLists[i]->SetItemText(0, static_cast<int>(c) + 1, QuarterCellText(QuarterLetter(grade), onlyPoor));
+        }
+    }
+}
+
+int CGradeChartDlg::DoModal()
+{
+    OnInitDialog();
+    return ShowModal();
+}
+
+}  // namespace pallix::yrq
