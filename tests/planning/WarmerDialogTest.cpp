@@ -244,6 +244,31 @@ TEST_F(WarmerDialogTest, CancelStoresNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "KPFormat.txt"));
 }
 
+TEST_F(WarmerDialogTest, ChangingTheDayPartOrLeavingThePageClosesTheDialog) {
+    // The dialog edits one product of the day part it was opened on; the
+    // same row of another day part is another product.
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        ShowDayPart(0);
+        Press(0);
+        ASSERT_TRUE(D().Enabled());
+        Enter(D().LabeledEdit1, u"200");
+        if (way == 0) {
+            page_->DayPartBtnClick();
+        } else if (way == 1) {
+            page_->StringGrid1.SendKeyDown(VK_F1);
+        } else {
+            page_->FormHide();
+        }
+        EXPECT_FALSE(D().Enabled());
+        EXPECT_FALSE(D().Visible());
+    }
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(0), 180);
+    EXPECT_EQ(Forecast().GetTemperatureDayPart2(0), 160);
+    EXPECT_EQ(Forecast().GetPallixNameDayPart2(0), u"OTHER");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "KPFormat.txt"));
+}
+
 TEST_F(WarmerDialogTest, HoldTextThatIsNotANumberTakesTheStoredTime) {
     page_->StringGrid1.SetCell(TProductMix::kHoldTimeCol, 1, u"1x");
     Press(0);
