@@ -279,6 +279,27 @@ TEST_F(WarmerDialogTest, HoldTextThatIsNotANumberTakesTheStoredTime) {
     EXPECT_EQ(page_->StringGrid1.Cell(TProductMix::kHoldTimeCol, 1), u"10");
 }
 
+TEST_F(WarmerDialogTest, TimesTheCellCouldNotCommitTakeTheStoredTimes) {
+    // Typed over and not committed: beyond 660 minutes the cell's own commit
+    // refuses the value, and so does the dialog.
+    page_->StringGrid1.SetCell(TProductMix::kHoldTimeCol, 1, u"999");
+    page_->StringGrid1.SetCell(TProductMix::kCookTimeCol, 1, u"-5");
+    Press(0);
+    EXPECT_EQ(D().HoldTime, 10);
+    EXPECT_EQ(D().HoldTimeText, u"10");
+    EXPECT_EQ(D().CookTime, 4);
+    EXPECT_EQ(D().CookTimeText, u"4");
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetHoldTimeDayPart1(0), 10);
+    EXPECT_EQ(Forecast().GetCookTimeDayPart1(0), 4);
+    D().cancelButtonClick();
+    // 660 is the longest time the page takes.
+    page_->StringGrid1.SetCell(TProductMix::kHoldTimeCol, 1, u"660");
+    Press(0);
+    EXPECT_EQ(D().HoldTime, 660);
+    EXPECT_EQ(D().HoldTimeText, u"660");
+}
+
 TEST_F(WarmerDialogTest, CrossOverCopyAtTheSameSlotTakesProfileAndTimes) {
     // Day part 2 slot 0 has an empty POS name like day part 1 slot 5: the
     // partner is found by slot, not by name.
