@@ -24,6 +24,9 @@ namespace {
 constexpr double kHighest[4] = {230, 230, 230, 275};
 constexpr double kLowest[4] = {140, 140, 140, 150};
 
+// Hold and cook times the Product Mix page takes, in minutes.
+constexpr int kLongestTime = 660;
+
 constexpr int kNarrow = 396;
 constexpr int kWide = 572;
 
@@ -132,11 +135,12 @@ void THotAirWarmerForm::SetGridCell(int col, int row) {
     GridRow = row;
 }
 
-// A time that is not a whole number (typed into the page's cell and not
-// committed) gives way to the product's stored time.
+// A time the page's cell could not commit (typed there and left: not a
+// whole number, or outside 0 to 660 minutes) gives way to the product's
+// stored time.
 void THotAirWarmerForm::SetHoldTimeText(std::u16string_view text) {
     const auto n = NumberOf(text);
-    if (n && *n >= INT16_MIN && *n <= INT16_MAX) {
+    if (n && *n >= 0 && *n <= kLongestTime) {
         HoldTimeText = std::u16string(text);
         HoldTime = static_cast<int16_t>(*n);
         return;
@@ -148,7 +152,7 @@ void THotAirWarmerForm::SetHoldTimeText(std::u16string_view text) {
 
 void THotAirWarmerForm::SetCookTimeText(std::u16string_view text) {
     const auto n = NumberOf(text);
-    if (n && *n >= INT16_MIN && *n <= INT16_MAX) {
+    if (n && *n >= 0 && *n <= kLongestTime) {
         CookTimeText = std::u16string(text);
         CookTime = static_cast<int16_t>(*n);
         return;

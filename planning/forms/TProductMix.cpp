@@ -195,7 +195,18 @@ void TProductMix::FormActivate() {
     CentreGrid();
 }
 
-void TProductMix::FormHide() { MainWindowSettings().SetCurrentDayPart(DayPartBtn.Caption()); }
+void TProductMix::FormHide() {
+    CloseWarmerDialog();
+    MainWindowSettings().SetCurrentDayPart(DayPartBtn.Caption());
+}
+
+// The warmer dialog edits a row of the day part it was opened on; on
+// another day part, or another page, that row is another product.
+void TProductMix::CloseWarmerDialog() {
+    if (warmerDialog_ == nullptr || !warmerDialog_->Enabled()) return;
+    warmerDialog_->SetEnabled(false);
+    warmerDialog_->Hide();
+}
 
 void TProductMix::DayPartBtnClick() {
     EndEditAll();
@@ -204,6 +215,7 @@ void TProductMix::DayPartBtnClick() {
 }
 
 void TProductMix::NextDayPart() {
+    CloseWarmerDialog();
     const int dp = ShownDayPart();
     const int next = dp == 0 ? 1 : dp == 1 ? 2 : 0;
     DayPartBtn.SetCaption(Msg(static_cast<uint16_t>(next)));

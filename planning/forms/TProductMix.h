@@ -112,6 +112,7 @@ public:
     // `gridDayPart` (0 or 1): opens or closes the dialog for the current
     // warmer type cell when the press lies in that column.
     void WarmerColumnPress(int gridDayPart, int x);
+    void CloseWarmerDialog();
 
     // The edit state.
     std::u16string EditStartText;

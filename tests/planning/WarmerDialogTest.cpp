@@ -244,6 +244,31 @@ TEST_F(WarmerDialogTest, CancelStoresNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "KPFormat.txt"));
 }
 
+TEST_F(WarmerDialogTest, ChangingTheDayPartOrLeavingThePageClosesTheDialog) {
+    // The dialog edits one product of the day part it was opened on; the
+    // same row of another day part is another product.
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        ShowDayPart(0);
+        Press(0);
+        ASSERT_TRUE(D().Enabled());
+        Enter(D().LabeledEdit1, u"200");
+        if (way == 0) {
+            page_->DayPartBtnClick();
+        } else if (way == 1) {
+            page_->StringGrid1.SendKeyDown(VK_F1);
+        } else {
+            page_->FormHide();
+        }
+        EXPECT_FALSE(D().Enabled());
+        EXPECT_FALSE(D().Visible());
+    }
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(0), 180);
+    EXPECT_EQ(Forecast().GetTemperatureDayPart2(0), 160);
+    EXPECT_EQ(Forecast().GetPallixNameDayPart2(0), u"OTHER");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "KPFormat.txt"));
+}
+
 TEST_F(WarmerDialogTest, HoldTextThatIsNotANumberTakesTheStoredTime) {
     page_->StringGrid1.SetCell(TProductMix::kHoldTimeCol, 1, u"1x");
     Press(0);
@@ -252,6 +277,27 @@ TEST_F(WarmerDialogTest, HoldTextThatIsNotANumberTakesTheStoredTime) {
     D().saveButtonClick();
     EXPECT_EQ(Forecast().GetHoldTimeDayPart1(0), 10);
     EXPECT_EQ(page_->StringGrid1.Cell(TProductMix::kHoldTimeCol, 1), u"10");
+}
+
+TEST_F(WarmerDialogTest, TimesTheCellCouldNotCommitTakeTheStoredTimes) {
+    // Typed over and not committed: beyond 660 minutes the cell's own commit
+    // refuses the value, and so does the dialog.
+    page_->StringGrid1.SetCell(TProductMix::kHoldTimeCol, 1, u"999");
+    page_->StringGrid1.SetCell(TProductMix::kCookTimeCol, 1, u"-5");
+    Press(0);
+    EXPECT_EQ(D().HoldTime, 10);
+    EXPECT_EQ(D().HoldTimeText, u"10");
+    EXPECT_EQ(D().CookTime, 4);
+    EXPECT_EQ(D().CookTimeText, u"4");
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetHoldTimeDayPart1(0), 10);
+    EXPECT_EQ(Forecast().GetCookTimeDayPart1(0), 4);
+    D().cancelButtonClick();
+    // 660 is the longest time the page takes.
+    page_->StringGrid1.SetCell(TProductMix::kHoldTimeCol, 1, u"660");
+    Press(0);
+    EXPECT_EQ(D().HoldTime, 660);
+    EXPECT_EQ(D().HoldTimeText, u"660");
 }
 
 TEST_F(WarmerDialogTest, CrossOverCopyAtTheSameSlotTakesProfileAndTimes) {
