@@ -10,7 +10,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -87,6 +90,29 @@ public:
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
+    }
+
+    // Asks for a dump (SIGUSR1) until `done` accepts it or `limit` passes;
+    // the last dump read. For tables the simulator may still be updating.
+    std::string DumpUntil(const std::function<bool(const std::string&)>& done,
+                          std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        std::string dump;
+        while (pid_ > 0) {
+            std::filesystem::remove(DumpPath());
+            ::kill(pid_, SIGUSR1);
+            for (int i = 0; i < 100 && !std::filesystem::exists(DumpPath()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::ifstream in(DumpPath());
+            std::stringstream ss;
+            ss << in.rdbuf();
+            dump = ss.str();
+            if (done(dump) || std::chrono::steady_clock::now() >= deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return dump;
     }
 
     void Stop()

@@ -232,8 +232,11 @@ TEST_F(MonitorSim, ClearTheController)
     ASSERT_EQ(host_.messages.size(), 2u);
     EXPECT_EQ(WideToUtf8(host_.messages[1]), "Error!");
     EXPECT_EQ(p.State(), PollState::Retrieved);
-    const std::string tables = sim.StopAndDump();
-    EXPECT_EQ(DumpValues(tables, "clears"), (std::vector<std::string>{"2"}));
+    // The simulator takes the second request in its own time.
+    const auto twoClears = [](const std::string& dump) {
+        return DumpValues(dump, "clears") == std::vector<std::string>{"2"};
+    };
+    EXPECT_TRUE(twoClears(sim.DumpUntil(twoClears)));
 }
 
 TEST_F(MonitorSim, ResendTimeInBothForms)
