@@ -286,11 +286,10 @@ std::vector<std::filesystem::path> FindLanguageFiles(const std::filesystem::path
     for (const auto& entry : std::filesystem::directory_iterator(programFolder, ec)) {
         const std::string name = entry.path().filename().string();
         // "YRQ" + at most five characters + ".dll", letter case as Windows
-        // ignores it. The two Chinese libraries have six: Windows finds
-        // them by their short names, so they are taken by name here.
-        if (name.size() < 7 || Lower(name.substr(0, 3)) != "yrq" || Lower(name.substr(name.size() - 4)) != ".dll")
-            continue;
-        if (name.size() > 12 && Lower(name) != Lower(LibraryNameOf(11)) && Lower(name) != Lower(LibraryNameOf(12)))
+        // ignores it. The two Chinese libraries have six, so the menu does
+        // not offer them; [Settings] Language still selects them.
+        if (name.size() < 7 || name.size() > 12 || Lower(name.substr(0, 3)) != "yrq" ||
+            Lower(name.substr(name.size() - 4)) != ".dll")
             continue;
         if (entry.is_regular_file(ec))
             found.push_back(entry.path());

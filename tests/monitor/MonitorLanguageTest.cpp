@@ -143,9 +143,9 @@ TEST(MonitorLanguage, LibrariesBesideTheProgram)
     std::vector<std::string> names;
     for (const auto& p : FindLanguageFiles(inst.Folder()))
         names.push_back(p.filename().string());
-    // "?" also matches nothing; more than five characters do not match,
-    // except the two Chinese libraries (found by their short names on Windows).
-    EXPECT_EQ(names, (std::vector<std::string>{"YRQ.dll", "YRQde.dll", "YRQes_us.dll", "YRQzh_cht.dll", "yrqFR_CA.DLL"}));
+    // "?" also matches nothing; more than five characters do not match, the
+    // two Chinese libraries included (the settings file still selects them).
+    EXPECT_EQ(names, (std::vector<std::string>{"YRQ.dll", "YRQde.dll", "YRQes_us.dll", "yrqFR_CA.DLL"}));
     EXPECT_TRUE(FindLanguageFiles(inst.Folder() / "none").empty());
 }
 
