@@ -5,6 +5,8 @@
 #include "frame/forms/TForm1.h"
 
 #include <QColor>
+#include <QPalette>
+#include <QWidget>
 
 #include "frame/MainSettings.h"
 #include "frame/Settings.h"
@@ -15,6 +17,15 @@ using namespace pallix;
 
 void TForm1::BuildLabelPrinterBox() {
     LP2GroupBox.SetBounds(0, 0, 300, 200);
+    // The box lies over the docked page: it paints its own ground (the
+    // pages' blue, on which its yellow and red name label is meant to be
+    // read) and its title and check box in white.
+    QWidget* box = LP2GroupBox.Widget();
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 128));
+    palette.setColor(QPalette::WindowText, QColor(255, 255, 255));
+    box->setPalette(palette);
+    box->setAutoFillBackground(true);
     LP2CheckBox.SetBounds(16, 28, 268, 24);
     LP2NameLabel.SetBounds(16, 62, 268, 22);
     LP2NameEdit.SetBounds(16, 88, 268, 24);

@@ -3,6 +3,7 @@
 // and Cancel.
 #include <QPalette>
 #include <QWidget>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -48,6 +49,23 @@ protected:
         EXPECT_EQ(modal_->Asked().back().caption, u"LP2 FTP Connect Test");
     }
 };
+
+// The box lies over the docked page; the page must not show through it, and
+// its title and check box must be readable on its ground.
+TEST_F(LabelPrinterSetupTest, TheBoxHidesThePageBehindIt) {
+    Open(true);
+    QWidget* box = main_->LP2GroupBox.Widget();
+    EXPECT_TRUE(box->autoFillBackground());
+    const QColor ground = box->palette().color(QPalette::Active, QPalette::Window);
+    const auto apart = [&ground](const QColor& c) {
+        return std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+               std::abs(c.blue() - ground.blue());
+    };
+    for (QWidget* text : {box, main_->LP2CheckBox.Widget()})
+        EXPECT_GT(apart(text->palette().color(QPalette::Active, QPalette::WindowText)), 255);
+    main_->LP2CheckBox.Click();
+    EXPECT_GT(apart(NameColour()), 255) << "the yellow name label on the box's ground";
+}
 
 TEST_F(LabelPrinterSetupTest, OpensBehindThePasswordWithTheStoredValues) {
     main_->Settings.Click();
