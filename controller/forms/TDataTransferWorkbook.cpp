@@ -229,10 +229,14 @@ void TDataTransfer::GVTSOnTimer()
         GVTSMessage.SetCaption(u"Running GVTS");
         GVTSMessage.Show();
         ProgressBar1.Show();
+        // A failed start shows a box, whose event loop would go on ticking:
+        // the timer rests until the start is decided.
+        GVTSTimer.SetEnabled(false);
         if (!StartGVTSProgram()) {
             EndGVTSRun();
             return;
         }
+        GVTSTimer.SetEnabled(true);
         gvtsState_ = GVTSRunning;
         return;
     case GVTSRunning:

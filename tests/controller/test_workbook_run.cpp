@@ -397,6 +397,37 @@ TEST_F(WorkbookRunTest, AFailedStartReturnsToIdleWithoutATransfer)
     }
 }
 
+// A box shown from a tick runs its own event loop, in which the page's timer
+// goes on ticking: the failed start's box must not meet further ticks (each
+// would try the start again and open one more box over it).
+TEST_F(WorkbookRunTest, AFailedStartShowsOneBoxWhileTheWindowWaitsOnIt)
+{
+    struct TickingModal : ScriptedModal {
+        TDataTransfer* page = nullptr;
+        int boxes = 0;
+        int ticksDuringBox = 0;
+        ModalAnswer Ask(const ModalRequest& request) override
+        {
+            if (request.text.find(u"Unable to start GVTS") != std::u16string::npos && ++boxes == 1) {
+                // An interval passes while the manager reads the box.
+                if (page->GVTSTimer.Fire())
+                    ++ticksDuringBox;
+            }
+            return ScriptedModal::Ask(request);
+        }
+    } modal;
+    modal.page = page_.get();
+    modal.onUnexpected = modal_->onUnexpected;
+    setenv("PALLIX_SCRIPT_HOST", (dir_ / "no-such-host").c_str(), 1);
+    modal.Expect(ModalKind::MessageBox, u"The script host could not be started", IDOK);
+    page_->PrintOnlyClick();
+    page_->GVTSTimer.Fire();
+    EXPECT_EQ(modal.boxes, 1);
+    EXPECT_EQ(modal.ticksDuringBox, 0);
+    EXPECT_EQ(page_->GVTSState(), TDataTransfer::GVTSIdle);
+    EXPECT_FALSE(page_->GVTSTimer.Enabled());
+}
+
 TEST_F(WorkbookRunTest, CombinedButtonsUseControllerAWithFewerThanThreeControllers)
 {
     MainWindowSettings().SetPallixModeFlag(true);  // the send writes controller files
