@@ -342,6 +342,27 @@ TEST_F(WorkbookRunTest, SpreadsheetGetsTheWorkbookAsItsOneArgument)
     EXPECT_EQ(transfers_, 0);
 }
 
+// The settings hold the workbook's folder and name as 8-bit text in the
+// ANSI code page; the outside programs and the file system get them in the
+// file system's own form.
+TEST_F(WorkbookRunTest, WorkbookNamesInTheCodePageReachTheProgramsAsFileNames)
+{
+    const auto folder = dir_ / "drive_c" / "Plans \u00e9t\u00e9";
+    std::filesystem::create_directories(folder);
+    MainWindowSettings().SetGVTSDirectory("C:\\Plans \xe9t\xe9\\");
+    MainWindowSettings().SetGVTSFileName("Semaine \xe9t\xe9.xls");
+    page_->GVTS_Click();
+    RunToIdle();
+    EXPECT_EQ(Lines(dir_ / "sheet.log"),
+              (std::vector<std::string>{folder.string(), (dir_ / "sheet.sh").string(),
+                                        "[" + (folder / "Semaine \u00e9t\u00e9.xls").string() + "]"}));
+    page_->PrintOnlyClick();
+    RunToIdle();
+    EXPECT_EQ(Lines(dir_ / "print.log"),
+              (std::vector<std::string>{folder.string(), (program_ / "pcp2gvts.vbs").string(),
+                                        "[" + folder.string() + "/]", "[Semaine \u00e9t\u00e9.xls]", "[12/22/2016]"}));
+}
+
 TEST_F(WorkbookRunTest, AButtonPressedDuringARunStartsNothing)
 {
     // The print script waits for a file before it ends.
