@@ -43,7 +43,7 @@ void TForm1::LabelPallixSetupClick() {
     const std::filesystem::path ini = SettingsFilePath();
     IdFTP1.SetHost(ReadLabelPrinterLogin(ini).host);
     MainWindowSettings().SetLP2Enabled(IniFile(ini).ReadInt("GVTS", "LP2Enabled", 0) != 0);
-    LP2NameEdit.SetText(Utf8ToWide(IdFTP1.Host()));
+    LP2NameEdit.SetText(ToWide(IdFTP1.Host()));
     LP2CheckBox.SetChecked(MainWindowSettings().GetLP2Enabled());
     LP2Appearance();
     LP2GroupBox.Show();
@@ -69,7 +69,7 @@ void TForm1::LP2SelectClick() {
 }
 
 void TForm1::LP2DoneClick() {
-    IdFTP1.SetHost(WideToUtf8(LP2NameEdit.Text()));
+    IdFTP1.SetHost(FromWide(LP2NameEdit.Text()));
     MainWindowSettings().SetLP2Enabled(LP2CheckBox.Checked());
     const std::string host = IdFTP1.Host();
     const bool enabled = LP2CheckBox.Checked();
@@ -89,7 +89,7 @@ void TForm1::TestFTPOnClick() {
 void TForm1::LP2CancelClick() { LP2GroupBox.Hide(); }
 
 void TForm1::TestFTP() {
-    const std::string host = IdFTP1.TestInteractive() ? WideToUtf8(LP2NameEdit.Text())
+    const std::string host = IdFTP1.TestInteractive() ? FromWide(LP2NameEdit.Text())
                                                       : ReadLabelPrinterLogin(SettingsFilePath()).host;
     IdFTP1.Test(host);
 }

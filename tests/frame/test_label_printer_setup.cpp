@@ -122,6 +122,19 @@ TEST_F(LabelPrinterSetupTest, DoneWritesTheNameAndTheFlag) {
     EXPECT_TRUE(MainWindowSettings().GetLP2Enabled());
 }
 
+// The settings file holds its text in the ANSI code page: a name typed with
+// an accent is stored there as such and comes back unchanged.
+TEST_F(LabelPrinterSetupTest, ANameWithAnAccentIsStoredInTheCodePage) {
+    Open(true);
+    main_->LP2CheckBox.Click();
+    main_->LP2NameEdit.SetText(u"imprimante-\u00e9t\u00e9");
+    main_->LP2Done.Click();
+    EXPECT_EQ(IniFile(Ini()).ReadString("GVTS", "Host"), "imprimante-\xe9t\xe9");
+    main_->LP2NameEdit.SetText(u"");
+    Open(false);
+    EXPECT_EQ(main_->LP2NameEdit.Text(), u"imprimante-\u00e9t\u00e9");
+}
+
 TEST_F(LabelPrinterSetupTest, TestChecksTheTypedNameBeforeDone) {
     if (!testutil::HavePyftpdlib()) GTEST_SKIP() << "no pyftpdlib";
     std::filesystem::create_directories(root_ / "printer");
