@@ -39,9 +39,16 @@ void StartFailure(const std::u16string& why, const std::filesystem::path& what)
                            pallix::MB_OK);
 }
 
+// The workbook's folder and name as the file system knows them (the
+// settings hold them in the ANSI code page).
 std::string WorkbookFolderText()
 {
-    return pallix::MainWindowSettings().GetGVTSDirectory();
+    return pallix::AnsiToUtf8(pallix::MainWindowSettings().GetGVTSDirectory());
+}
+
+std::string WorkbookFileName()
+{
+    return pallix::AnsiToUtf8(pallix::MainWindowSettings().GetGVTSFileName());
 }
 
 }  // namespace
@@ -105,12 +112,11 @@ bool TDataTransfer::GVTSRunRefused()
 void TDataTransfer::ArmScriptRun(const char* script)
 {
     const std::string date = GetGVTSDate();
-    const pallix::MainSettings& main = pallix::MainWindowSettings();
     std::string folder = pallix::FromWindowsPath(WorkbookFolderText()).string();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     gvtsSpreadsheet_ = false;
-    gvtsArgs_ = {pallix::JoinWindows(pallix::ProgramFolder(), script).string(), folder, main.GetGVTSFileName(), date};
+    gvtsArgs_ = {pallix::JoinWindows(pallix::ProgramFolder(), script).string(), folder, WorkbookFileName(), date};
     gvtsFolder_ = pallix::FromWindowsPath(WorkbookFolderText());
 }
 
@@ -149,7 +155,7 @@ void TDataTransfer::GVTS_Click()
         return;
     gvtsFolder_ = pallix::FromWindowsPath(WorkbookFolderText());
     gvtsSpreadsheet_ = true;
-    gvtsArgs_ = {(gvtsFolder_ / pallix::MainWindowSettings().GetGVTSFileName()).string()};
+    gvtsArgs_ = {(gvtsFolder_ / WorkbookFileName()).string()};
     gvtsLabelPrinter_ = false;
     ArmGVTSRun();
 }
@@ -229,10 +235,14 @@ void TDataTransfer::GVTSOnTimer()
         GVTSMessage.SetCaption(u"Running GVTS");
         GVTSMessage.Show();
         ProgressBar1.Show();
+        // A failed start shows a box, whose event loop would go on ticking:
+        // the timer rests until the start is decided.
+        GVTSTimer.SetEnabled(false);
         if (!StartGVTSProgram()) {
             EndGVTSRun();
             return;
         }
+        GVTSTimer.SetEnabled(true);
         gvtsState_ = GVTSRunning;
         return;
     case GVTSRunning:

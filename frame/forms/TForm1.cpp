@@ -800,11 +800,12 @@ void TForm1::GVTS_DirectoryClick() {
     request.filter = u"GVTS files (*.xls,*.xlsm)|*.xls;*.xlsm";
     // The dialog opens in the stored workbook folder.
     if (const std::string folder = Main().GetGVTSDirectory(); !folder.empty())
-        request.initialFolder = FromWindowsPath(folder);
+        request.initialFolder = FromWindowsPath(AnsiToUtf8(folder));
     const ModalAnswer answer = pallix::Modal().Ask(request);
     const bool chosen = answer.code == IDOK && !answer.path.empty();
     if (chosen) {
-        const std::string path = ToWindowsPath(answer.path);
+        // Kept, like every name in the settings, in the ANSI code page.
+        const std::string path = Utf8ToAnsi(ToWindowsPath(answer.path));
         const std::size_t slash = path.find_last_of('\\');
         const std::size_t cut = slash == std::string::npos ? 0 : slash + 1;
         Main().SetGVTSFileName(path.substr(cut));

@@ -5,6 +5,8 @@
 #include "frame/forms/TForm1.h"
 
 #include <QColor>
+#include <QPalette>
+#include <QWidget>
 
 #include "frame/MainSettings.h"
 #include "frame/Settings.h"
@@ -15,6 +17,15 @@ using namespace pallix;
 
 void TForm1::BuildLabelPrinterBox() {
     LP2GroupBox.SetBounds(0, 0, 300, 200);
+    // The box lies over the docked page: it paints its own ground (the
+    // pages' blue, on which its yellow and red name label is meant to be
+    // read) and its title and check box in white.
+    QWidget* box = LP2GroupBox.Widget();
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 128));
+    palette.setColor(QPalette::WindowText, QColor(255, 255, 255));
+    box->setPalette(palette);
+    box->setAutoFillBackground(true);
     LP2CheckBox.SetBounds(16, 28, 268, 24);
     LP2NameLabel.SetBounds(16, 62, 268, 22);
     LP2NameEdit.SetBounds(16, 88, 268, 24);
@@ -32,7 +43,7 @@ void TForm1::LabelPallixSetupClick() {
     const std::filesystem::path ini = SettingsFilePath();
     IdFTP1.SetHost(ReadLabelPrinterLogin(ini).host);
     MainWindowSettings().SetLP2Enabled(IniFile(ini).ReadInt("GVTS", "LP2Enabled", 0) != 0);
-    LP2NameEdit.SetText(Utf8ToWide(IdFTP1.Host()));
+    LP2NameEdit.SetText(ToWide(IdFTP1.Host()));
     LP2CheckBox.SetChecked(MainWindowSettings().GetLP2Enabled());
     LP2Appearance();
     LP2GroupBox.Show();
@@ -58,7 +69,7 @@ void TForm1::LP2SelectClick() {
 }
 
 void TForm1::LP2DoneClick() {
-    IdFTP1.SetHost(WideToUtf8(LP2NameEdit.Text()));
+    IdFTP1.SetHost(FromWide(LP2NameEdit.Text()));
     MainWindowSettings().SetLP2Enabled(LP2CheckBox.Checked());
     const std::string host = IdFTP1.Host();
     const bool enabled = LP2CheckBox.Checked();
@@ -78,7 +89,7 @@ void TForm1::TestFTPOnClick() {
 void TForm1::LP2CancelClick() { LP2GroupBox.Hide(); }
 
 void TForm1::TestFTP() {
-    const std::string host = IdFTP1.TestInteractive() ? WideToUtf8(LP2NameEdit.Text())
+    const std::string host = IdFTP1.TestInteractive() ? FromWide(LP2NameEdit.Text())
                                                       : ReadLabelPrinterLogin(SettingsFilePath()).host;
     IdFTP1.Test(host);
 }

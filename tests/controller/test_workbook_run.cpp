@@ -342,6 +342,27 @@ TEST_F(WorkbookRunTest, SpreadsheetGetsTheWorkbookAsItsOneArgument)
     EXPECT_EQ(transfers_, 0);
 }
 
+// The settings hold the workbook's folder and name as 8-bit text in the
+// ANSI code page; the outside programs and the file system get them in the
+// file system's own form.
+TEST_F(WorkbookRunTest, WorkbookNamesInTheCodePageReachTheProgramsAsFileNames)
+{
+    const auto folder = dir_ / "drive_c" / "Plans \u00e9t\u00e9";
+    std::filesystem::create_directories(folder);
+    MainWindowSettings().SetGVTSDirectory("C:\\Plans \xe9t\xe9\\");
+    MainWindowSettings().SetGVTSFileName("Semaine \xe9t\xe9.xls");
+    page_->GVTS_Click();
+    RunToIdle();
+    EXPECT_EQ(Lines(dir_ / "sheet.log"),
+              (std::vector<std::string>{folder.string(), (dir_ / "sheet.sh").string(),
+                                        "[" + (folder / "Semaine \u00e9t\u00e9.xls").string() + "]"}));
+    page_->PrintOnlyClick();
+    RunToIdle();
+    EXPECT_EQ(Lines(dir_ / "print.log"),
+              (std::vector<std::string>{folder.string(), (program_ / "pcp2gvts.vbs").string(),
+                                        "[" + folder.string() + "/]", "[Semaine \u00e9t\u00e9.xls]", "[12/22/2016]"}));
+}
+
 TEST_F(WorkbookRunTest, AButtonPressedDuringARunStartsNothing)
 {
     // The print script waits for a file before it ends.
@@ -395,6 +416,37 @@ TEST_F(WorkbookRunTest, AFailedStartReturnsToIdleWithoutATransfer)
         EXPECT_EQ(modal_->Asked().back().caption, u"GVTS") << c.what;
         EXPECT_EQ(transfers_, 0) << c.what;
     }
+}
+
+// A box shown from a tick runs its own event loop, in which the page's timer
+// goes on ticking: the failed start's box must not meet further ticks (each
+// would try the start again and open one more box over it).
+TEST_F(WorkbookRunTest, AFailedStartShowsOneBoxWhileTheWindowWaitsOnIt)
+{
+    struct TickingModal : ScriptedModal {
+        TDataTransfer* page = nullptr;
+        int boxes = 0;
+        int ticksDuringBox = 0;
+        ModalAnswer Ask(const ModalRequest& request) override
+        {
+            if (request.text.find(u"Unable to start GVTS") != std::u16string::npos && ++boxes == 1) {
+                // An interval passes while the manager reads the box.
+                if (page->GVTSTimer.Fire())
+                    ++ticksDuringBox;
+            }
+            return ScriptedModal::Ask(request);
+        }
+    } modal;
+    modal.page = page_.get();
+    modal.onUnexpected = modal_->onUnexpected;
+    setenv("PALLIX_SCRIPT_HOST", (dir_ / "no-such-host").c_str(), 1);
+    modal.Expect(ModalKind::MessageBox, u"The script host could not be started", IDOK);
+    page_->PrintOnlyClick();
+    page_->GVTSTimer.Fire();
+    EXPECT_EQ(modal.boxes, 1);
+    EXPECT_EQ(modal.ticksDuringBox, 0);
+    EXPECT_EQ(page_->GVTSState(), TDataTransfer::GVTSIdle);
+    EXPECT_FALSE(page_->GVTSTimer.Enabled());
 }
 
 TEST_F(WorkbookRunTest, CombinedButtonsUseControllerAWithFewerThanThreeControllers)

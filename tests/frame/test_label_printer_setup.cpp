@@ -3,6 +3,7 @@
 // and Cancel.
 #include <QPalette>
 #include <QWidget>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -48,6 +49,23 @@ protected:
         EXPECT_EQ(modal_->Asked().back().caption, u"LP2 FTP Connect Test");
     }
 };
+
+// The box lies over the docked page; the page must not show through it, and
+// its title and check box must be readable on its ground.
+TEST_F(LabelPrinterSetupTest, TheBoxHidesThePageBehindIt) {
+    Open(true);
+    QWidget* box = main_->LP2GroupBox.Widget();
+    EXPECT_TRUE(box->autoFillBackground());
+    const QColor ground = box->palette().color(QPalette::Active, QPalette::Window);
+    const auto apart = [&ground](const QColor& c) {
+        return std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+               std::abs(c.blue() - ground.blue());
+    };
+    for (QWidget* text : {box, main_->LP2CheckBox.Widget()})
+        EXPECT_GT(apart(text->palette().color(QPalette::Active, QPalette::WindowText)), 255);
+    main_->LP2CheckBox.Click();
+    EXPECT_GT(apart(NameColour()), 255) << "the yellow name label on the box's ground";
+}
 
 TEST_F(LabelPrinterSetupTest, OpensBehindThePasswordWithTheStoredValues) {
     main_->Settings.Click();
@@ -102,6 +120,19 @@ TEST_F(LabelPrinterSetupTest, DoneWritesTheNameAndTheFlag) {
     EXPECT_EQ(ini.ReadInt("GVTS", "LP2Enabled", 0), 1);
     EXPECT_EQ(main_->IdFTP1.Host(), "lp2.kitchen");
     EXPECT_TRUE(MainWindowSettings().GetLP2Enabled());
+}
+
+// The settings file holds its text in the ANSI code page: a name typed with
+// an accent is stored there as such and comes back unchanged.
+TEST_F(LabelPrinterSetupTest, ANameWithAnAccentIsStoredInTheCodePage) {
+    Open(true);
+    main_->LP2CheckBox.Click();
+    main_->LP2NameEdit.SetText(u"imprimante-\u00e9t\u00e9");
+    main_->LP2Done.Click();
+    EXPECT_EQ(IniFile(Ini()).ReadString("GVTS", "Host"), "imprimante-\xe9t\xe9");
+    main_->LP2NameEdit.SetText(u"");
+    Open(false);
+    EXPECT_EQ(main_->LP2NameEdit.Text(), u"imprimante-\u00e9t\u00e9");
 }
 
 TEST_F(LabelPrinterSetupTest, TestChecksTheTypedNameBeforeDone) {

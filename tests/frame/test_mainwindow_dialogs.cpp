@@ -197,6 +197,24 @@ TEST_F(MainWindowTest, WorkbookDialogOpensInTheStoredFolder) {
     EXPECT_EQ(MainWindowSettings().GetGVTSDirectory(), "C:\\Plans\\Book.xlsm copy\\");
 }
 
+// The chosen workbook is kept, like every name in the settings, as 8-bit
+// text in the ANSI code page; the dialog opens in that folder again.
+TEST_F(MainWindowTest, WorkbookDialogKeepsTheNamesInTheCodePage) {
+    Start();
+    const fs::path folder = root_ / "Plans \u00e9t\u00e9";
+    fs::create_directories(folder);
+    main_->hooks.workbookChosen = [](bool) {};
+    modal_->Expect(ModalKind::OpenFile, u"", IDOK, {}, folder / "Semaine \u00e9t\u00e9.xls");
+    main_->GVTS_DirectoryClick();
+    EXPECT_EQ(MainWindowSettings().GetGVTSDirectory(), "C:\\Plans \xe9t\xe9\\");
+    EXPECT_EQ(MainWindowSettings().GetGVTSFileName(), "Semaine \xe9t\xe9.xls");
+    EXPECT_EQ(IniFile(Ini()).ReadString("GVTS", "Directory", ""), "C:\\Plans \xe9t\xe9\\");
+    modal_->Expect(ModalKind::OpenFile, u"", IDOK, {}, folder / "Semaine \u00e9t\u00e9.xls");
+    main_->GVTS_DirectoryClick();
+    ASSERT_EQ(modal_->Asked().size(), 2u);
+    EXPECT_EQ(modal_->Asked()[1].initialFolder, folder);
+}
+
 // --- the POS file folder dialog --------------------------------------------
 
 class PosFolderDialogTest : public MainWindowTest {
