@@ -7,6 +7,7 @@
 #include "forecast/DataFiles.h"
 #include "forecast/forms/TNewMixSales.h"
 #include "frame/LangTrans.h"
+#include "languages/LanguageFactory.h"
 #include "test_resolution_fixture.h"
 
 #include <map>
@@ -432,6 +433,22 @@ TEST_F(NewMixTest, CaptionsFromTheCatalogue)
     EXPECT_EQ(host_.tabFont, 10);
     EXPECT_EQ(P().IgnoreBtn.Caption(), u"Ignore");
     EXPECT_EQ(P().ClearBtn.Hint(), Msg(18));
+}
+
+// A catalogue may close its tab captions with a line break; the tab bar
+// still gets six tabs, none of them empty.
+TEST_F(NewMixTest, EveryLanguageGivesSixTabs)
+{
+    InstallLanguages();
+    for (int16_t index = 0; index < kLanguageCount; ++index) {
+        SetLanguage(index);
+        P().ApplyLanguage();
+        ASSERT_EQ(host_.tabs.size(), 6u) << "language " << index;
+        for (const auto& tab : host_.tabs)
+            EXPECT_FALSE(tab.empty()) << "language " << index;
+    }
+    ReleaseCurrentLang();
+    InstallLangFactory(nullptr);
 }
 
 TEST_F(NewMixTest, ResolutionBoxLeavesTheGridHeadersAndIndexHeadingReadable)

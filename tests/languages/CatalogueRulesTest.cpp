@@ -198,6 +198,25 @@ TEST(CatalogueRules, MenuAccessKeysDoNotClash) {
     }
 }
 
+// The installation password is a setting: no message or help line of any
+// language gives it away (the end-of-day steps once named it).
+TEST(CatalogueRules, NoTextGivesTheInstallationPassword) {
+    const auto names = [](const std::u16string& text) {
+        std::u16string lower = text;
+        for (char16_t& c : lower)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        return lower.find(u"quorb") != std::u16string::npos;
+    };
+    for (const Served& s : EveryCatalogue()) {
+        SCOPED_TRACE(s.className);
+        for (uint16_t n = 0; n < kMessageCount; ++n) EXPECT_FALSE(names(s.lang->Message(n))) << "message " << n;
+        for (std::size_t page = 0; page < kHelpPages.size(); ++page) {
+            for (uint16_t line = 0; !((*s.lang).*kHelpPages[page])(line).empty(); ++line)
+                EXPECT_FALSE(names(((*s.lang).*kHelpPages[page])(line))) << "help page " << page << " line " << line;
+        }
+    }
+}
+
 TEST(CatalogueRules, TablesHaveTheirSizes) {
     for (const Served& s : EveryCatalogue()) {
         SCOPED_TRACE(s.className);
