@@ -163,7 +163,7 @@ TMgrSchedule::TMgrSchedule() {
     Button2.SetBounds(300, 130, 60, 30);
     Button3.SetBounds(420, 130, 60, 30);
     ReturnToday.SetBounds(300, 20, 140, 30);
-    HelpNow.SetBounds(700, 480, 84, 60);
+    HelpNow.SetBounds(700, 462, 84, 60);
     HelpNow.SetWordWrap(true);
     HelpNow.SetFontBold(true);
     HelpNow.SetColor(kRed);
