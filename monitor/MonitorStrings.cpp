@@ -41,6 +41,23 @@ const std::map<std::string, std::u16string> kDialogs = {
     {"100.0", u"About YRQ"},
     {"100.1", u"OK"},
     {"100.1001", u"YRQ - Kitchen Pallix monitor"},
+    // 102: password.
+    {"102.0", u"Password Required"},
+    {"102.1", u"OK"},
+    {"102.2", u"Cancel"},
+    {"102.1068", u"Password:"},
+    // 132: communication settings (the caption ends with a blank).
+    {"132.0", u"Communication Settings "},
+    {"132.1", u"OK"},
+    {"132.2", u"Cancel"},
+    {"132.1049", u"&Com Port"},
+    {"132.1063", u"Test"},
+    {"132.1064", u"Com Port settings are now controlled through PC Pallix"},
+    // 145: restaurant number.
+    {"145.0", u"Enter Restaurant Number"},
+    {"145.1", u"OK"},
+    {"145.2", u"Cancel"},
+    {"145.1021", u"Restaurant Number:"},
     // 101: the monitor's form.
     {"101.1021", u"Date"},
     {"101.1030", u"View Grade Charts"},

@@ -1,5 +1,7 @@
 #include "monitor/forms/CCommSettingsDlg.h"
 
+#include "monitor/MonitorLanguage.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,6 +68,13 @@ int CCommSettingsDlg::DoModal()
 
 void CCommSettingsDlg::OnInitDialog()
 {
+    const Resources& r = Resources::Current();
+    SetCaption(r.DialogText(132, 0));
+    portGroup.SetCaption(r.DialogText(132, 1049));
+    okButton.SetCaption(r.DialogText(132, 1));
+    cancelButton.SetCaption(r.DialogText(132, 2));
+    testButton.SetCaption(r.DialogText(132, 1063));
+    noteLabel.SetCaption(r.DialogText(132, 1064));
     for (int i = 0; i < 8; ++i)
         portButtons[static_cast<std::size_t>(i)]->SetChecked(i == portIndex);
 }

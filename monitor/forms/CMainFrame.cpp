@@ -9,6 +9,7 @@
 #include "monitor/CYRQApp.h"
 #include "monitor/MonitorStrings.h"
 #include "monitor/forms/CYRQView.h"
+#include "monitor/forms/MonitorPrint.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
@@ -68,8 +69,8 @@ CMainFrame::CMainFrame(MonitorSetup& setup) : setup_(setup)
     statusBar.SetPaneText(0, LoadString(IDS_READY));
 
     printItem.OnClick = [this] { view_->PrintView(); };
-    // No preview: a print goes to a PDF file, which is its own preview.
-    previewItem.SetEnabled(false);
+    previewItem.OnClick = [this] { view_->PreviewView(); };
+    setupItem.OnClick = [] { PageSetup(); };
     exitItem.OnClick = [this] { Close(); };
     commItem.OnClick = [this] { view_->OnCommSettings(); };
     eodItem.OnClick = [this] { view_->OnEodTask(); };
@@ -183,6 +184,7 @@ void CMainFrame::ApplyMenuTexts()
     fileMenu.SetCaption(r.MenuText("File"));
     printItem.SetCaption(r.MenuText("57607"));
     previewItem.SetCaption(r.MenuText("57609"));
+    setupItem.SetCaption(r.MenuText("57606"));
     exitItem.SetCaption(r.MenuText("57665"));
     editMenu.SetCaption(r.MenuText("Edit"));
     commItem.SetCaption(r.MenuText("32771"));
@@ -359,6 +361,10 @@ void CMainFrame::RemovePrintPreview()
 void CMainFrame::ShowAbout()
 {
     CAboutDlg about;
+    const Resources& r = Resources::Current();
+    about.SetCaption(r.DialogText(100, 0));
+    about.okButton.SetCaption(r.DialogText(100, 1));
+    about.titleLabel.SetCaption(r.DialogText(100, 1001));
     about.ShowModal();
 }
 

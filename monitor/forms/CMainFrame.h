@@ -43,6 +43,7 @@ public:
     MenuItem fileMenu{menu, u"&File"};
     MenuItem printItem{fileMenu, u"&Print...\tCtrl+P"};
     MenuItem previewItem{fileMenu, u"Print Pre&view"};
+    MenuItem setupItem{fileMenu, u"P&rint Setup..."};
     MenuItem fileLine{fileMenu, u"-"};
     MenuItem exitItem{fileMenu, u"E&xit"};
     MenuItem editMenu{menu, u"&Edit"};

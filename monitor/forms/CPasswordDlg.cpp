@@ -1,5 +1,6 @@
 #include "monitor/forms/CPasswordDlg.h"
 
+#include "monitor/MonitorLanguage.h"
 #include "monitor/MonitorStrings.h"
 #include "platform/Modal.h"
 #include "ui/InstallationPassword.h"
@@ -24,8 +25,13 @@ int CPasswordDlg::DoModal()
 {
     ModalRequest request;
     request.kind = ModalKind::Password;
-    request.caption = u"Password Required";
-    request.text = u"Password:";
+    const Resources& r = Resources::Current();
+    request.caption = r.DialogText(102, 0);
+    request.text = r.DialogText(102, 1068);
+    SetCaption(request.caption);
+    passwordLabel.SetCaption(request.text);
+    okButton.SetCaption(r.DialogText(102, 1));
+    cancelButton.SetCaption(r.DialogText(102, 2));
     const ModalAnswer answer = pallix::Modal().Ask(request);
     if (answer.code != IDOK)
         return IDCANCEL;

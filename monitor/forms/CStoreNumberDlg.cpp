@@ -1,5 +1,7 @@
 #include "monitor/forms/CStoreNumberDlg.h"
 
+#include "monitor/MonitorLanguage.h"
+
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
@@ -47,6 +49,11 @@ int CStoreNumberDlg::DoModal()
 
 void CStoreNumberDlg::OnInitDialog()
 {
+    const Resources& r = Resources::Current();
+    SetCaption(r.DialogText(145, 0));
+    numberLabel.SetCaption(r.DialogText(145, 1021));
+    okButton.SetCaption(r.DialogText(145, 1));
+    cancelButton.SetCaption(r.DialogText(145, 2));
     if (keepInFront) {
         frontTimer.SetInterval(200);
         frontTimer.SetEnabled(true);

@@ -385,7 +385,7 @@ void CYRQView::OnViewToday()
     poller.UpdateGrade();
 }
 
-std::filesystem::path CYRQView::PrintView()
+void CYRQView::CaptureForPrint()
 {
     // The whole window onto the work area first.
     QWidget* window = frame_.Window();
@@ -410,7 +410,18 @@ std::filesystem::path CYRQView::PrintView()
     clock.DrawTime();
     gradeCaption.SetCaption(LoadString(IDS_GRADE));
     printedImage_ = Client()->grab().toImage();
+}
+
+std::filesystem::path CYRQView::PrintView()
+{
+    CaptureForPrint();
     return PrintImage(LoadString(IDS_TITLE), printedImage_, PrinterLandscape());
+}
+
+void CYRQView::PreviewView()
+{
+    CaptureForPrint();
+    PreviewImage(LoadString(IDS_TITLE), printedImage_, PrinterLandscape());
 }
 
 void CYRQView::Fit(bool portrait)

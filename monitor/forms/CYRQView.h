@@ -92,6 +92,7 @@ public:
     // Printing: the view as on the screen on one page (57607, 57608), and
     // the window made a square that fills a page (57638, 57639).
     std::filesystem::path PrintView();
+    void PreviewView();  // 57609
     void FitPortrait();
     void FitLandscape();
     // The right-button menu at a point of the view.
@@ -165,6 +166,7 @@ private:
     bool destroyed_ = false;
     std::vector<LayoutRatios> layout_;
     void Fit(bool portrait);
+    void CaptureForPrint();
     std::vector<ChartDate> chartDates_;
     QImage printedImage_;
     std::unique_ptr<QObject> mouseFilter_;

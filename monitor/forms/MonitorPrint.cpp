@@ -1,5 +1,11 @@
 #include "monitor/forms/MonitorPrint.h"
 
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
 #include <algorithm>
 
 #include "platform/Modal.h"
@@ -12,6 +18,19 @@ namespace pallix::yrq {
 namespace {
 
 bool gLandscape = false;
+
+std::function<bool(QDialog&)>& DialogRunner()
+{
+    static std::function<bool(QDialog&)> runner;
+    return runner;
+}
+
+bool RunDialog(QDialog& dialog)
+{
+    if (DialogRunner())
+        return DialogRunner()(dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
 
 }  // namespace
 
@@ -49,6 +68,49 @@ bool PrinterLandscape()
 void SetPrinterLandscape(bool landscape)
 {
     gLandscape = landscape;
+}
+
+void SetPrintDialogRunner(std::function<bool(QDialog&)> runner)
+{
+    DialogRunner() = std::move(runner);
+}
+
+void PreviewImage(std::u16string_view title, const QImage& image, bool landscape)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setDocName(ToQ(title));
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // Printing from the preview is a job of the PDF printer like any other.
+    const LocalTime now = LocalNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, " %04d-%02d-%02d %02d-%02d-%02d.pdf", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second);
+    printer.setOutputFileName(
+        QString::fromStdString((PrinterFolder() / (ToQ(title).toStdString() + stamp)).string()));
+    QPrintPreviewDialog dialog(&printer);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&image](QPrinter* p) {
+        QPainter painter(p);
+        const int res = p->resolution();
+        const QRect page = p->pageLayout().paintRectPixels(res);
+        const int pw = page.width() * kScreenDpi / res;
+        const int ph = page.height() * kScreenDpi / res;
+        const QRect r = ImagePlacement(image.width(), image.height(), pw, ph);
+        painter.drawImage(QRect(0, 0, r.width() * res / kScreenDpi, r.height() * res / kScreenDpi), image);
+    });
+    std::error_code ec;
+    std::filesystem::create_directories(PrinterFolder(), ec);
+    RunDialog(dialog);
+}
+
+void PageSetup()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageOrientation(gLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPageSetupDialog dialog(&printer);
+    if (RunDialog(dialog))
+        gLandscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
 }
 
 std::filesystem::path PrintImage(std::u16string_view title, const QImage& image, bool landscape)

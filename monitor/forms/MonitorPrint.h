@@ -7,7 +7,10 @@
 #include <QRect>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+
+class QDialog;
 
 namespace pallix::yrq {
 
@@ -33,5 +36,14 @@ void SetPrinterLandscape(bool landscape);
 // One page: `image` placed by ImagePlacement on a page of the orientation.
 // The file written; empty when the printer failed (the error was shown).
 std::filesystem::path PrintImage(std::u16string_view title, const QImage& image, bool landscape);
+
+// Qt's print preview of that page; printing from it writes the PDF.
+void PreviewImage(std::u16string_view title, const QImage& image, bool landscape);
+// Qt's page set-up for the program's printer settings (the orientation).
+void PageSetup();
+
+// Tests replace the preview and set-up dialogs: the runner gets the dialog
+// and says whether it was accepted. Empty: the real dialog.
+void SetPrintDialogRunner(std::function<bool(QDialog&)> runner);
 
 }  // namespace pallix::yrq

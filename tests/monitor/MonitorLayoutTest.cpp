@@ -152,6 +152,8 @@ TEST_F(MonitorWindow, LanguageMenuAndTheSwitchBehindThePassword)
     // French of Luxembourg has no index: English, saved as 1.
     AnswerPassword(u"quorb");
     frame.LanguageMenuItem(3)->Click();
+    ASSERT_FALSE(modal_.Asked().empty());
+    EXPECT_EQ(modal_.Asked().back().caption, u"Kennwort erforderlich") << "asked in the language in use";
     EXPECT_EQ(frame.LanguageIndex(), 1);
     EXPECT_EQ(LoadString(IDS_GRADE), u"Grade");
     frame.SaveLanguage();
@@ -362,6 +364,9 @@ TEST_F(MonitorLayout, ClockShowsTheTime)
 }  // namespace
 }  // namespace pallix::yrq::test
 
+#include <QPageSetupDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QScreen>
 
 #include <regex>
@@ -463,6 +468,31 @@ TEST_F(MonitorPrinting, PrintTheViewAndFitIt)
     for (const auto& f : files)
         landscape = landscape || ReadPdf(inst_.Root() / "Printouts" / f).landscape;
     EXPECT_TRUE(landscape);
+}
+
+TEST_F(MonitorPrinting, PreviewAndPageSetUpAreQts)
+{
+    Start();
+    int previews = 0;
+    SetPrintDialogRunner([&](QDialog& d) {
+        if (auto* setup = dynamic_cast<QPageSetupDialog*>(&d)) {
+            setup->printer()->setPageOrientation(QPageLayout::Landscape);
+            return true;
+        }
+        EXPECT_NE(dynamic_cast<QPrintPreviewDialog*>(&d), nullptr);
+        ++previews;
+        return false;
+    });
+    frame_->previewItem.Click();
+    EXPECT_EQ(previews, 1);
+    EXPECT_FALSE(frame_->View().PrintedImage().isNull());
+    EXPECT_TRUE(FindFiles(inst_.Root() / "Printouts", "*.pdf").empty()) << "a preview prints nothing";
+    frame_->setupItem.Click();
+    EXPECT_TRUE(PrinterLandscape());
+    SetPrintDialogRunner([](QDialog&) { return false; });
+    frame_->setupItem.Click();
+    EXPECT_TRUE(PrinterLandscape()) << "cancelled: unchanged";
+    SetPrintDialogRunner(nullptr);
 }
 
 TEST_F(MonitorPrinting, CorporateRightClickShowsNothing)
