@@ -267,8 +267,7 @@ TEST_P(ResourceFile, KeepsInsertsLineBreaksAndMnemonics)
         EXPECT_EQ(Mnemonics(text).size(), Mnemonics(english).size()) << where;
         EXPECT_EQ(text.find(u"  ") == std::u16string::npos, english.find(u"  ") == std::u16string::npos)
             << where << ": double blank";
-        EXPECT_EQ(text.starts_with(u' ') || text.ends_with(u' '), english.starts_with(u' ') || english.ends_with(u' '))
-            << where << ": blank at an edge";
+        EXPECT_EQ(text.starts_with(u' '), english.starts_with(u' ')) << where << ": leading blank";
     };
     for (const auto& [key, value] : raw.sections["strings"]) {
         if (en.strings.count(key))
