@@ -268,7 +268,12 @@ void Form::SetMenuBar(QMenuBar* bar) {
     if (bar != nullptr) {
         bar->setParent(window_);
         new MenuBarWatcher(bar, [this, bar] {
-            if (menuBar_ == bar) Layout();
+            if (menuBar_ != bar) return;
+            // A taller bar leaves a smaller client area: the form hears of
+            // it as of any other change of size.
+            const QSize before = client_->size();
+            Layout();
+            if (client_->size() != before) RunHandler(OnResize);
         });
     }
     Layout();

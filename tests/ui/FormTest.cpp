@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QMenuBar>
 
 #include "ui/Application.h"
 #include "ui/Controls.h"
@@ -148,6 +149,33 @@ TEST(Form, HidingAWindowThatHeldTheKeyboardReturnsItToTheMainForm) {
     status.Hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), main.Window());
+}
+
+}  // namespace
+}  // namespace pallix
+
+namespace pallix {
+namespace {
+
+// A menu bar that grows (captions in a taller script or type) leaves a
+// smaller client area; the form is told so it can lay its contents out again.
+TEST(Form, AMenuBarGrowingTellsTheFormItsClientAreaShrank) {
+    Form form;
+    form.SetClientSize(300, 200);
+    auto* bar = new QMenuBar;
+    bar->addMenu(QStringLiteral("File"));
+    form.SetMenuBar(bar);
+    form.Show();
+    QApplication::processEvents();
+    const int before = form.ClientHeight();
+    int resized = 0;
+    form.OnResize = [&resized] { ++resized; };
+    QFont big = bar->font();
+    big.setPointSizeF(big.pointSizeF() * 3);
+    bar->setFont(big);
+    QApplication::processEvents();
+    ASSERT_LT(form.ClientHeight(), before) << "the taller bar takes room from the client area";
+    EXPECT_GE(resized, 1);
 }
 
 }  // namespace
