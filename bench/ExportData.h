@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 namespace pallix::bench {
 
 namespace fs = std::filesystem;
@@ -57,6 +59,18 @@ inline std::string PeriodSales(int store, int day, int month, int dom, int year)
 inline void Write(const fs::path& p, const std::string& bytes)
 {
     std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Reads every export of `folder` and nothing else: the bytes read.
+inline std::uint64_t ReadAllExports(const fs::path& folder)
+{
+    std::uint64_t total = 0;
+    std::string bytes;
+    for (const std::string& name : pallix::FindFiles(folder, "*.csv")) {
+        pallix::ReadFileBytes(folder / name, bytes);
+        total += bytes.size();
+    }
+    return total;
 }
 
 }  // namespace pallix::bench

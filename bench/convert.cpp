@@ -128,13 +128,7 @@ void BM_ReadExports(benchmark::State& state)
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::uint64_t total = 0;
-        std::string bytes;
-        for (const std::string& name : pallix::FindFiles(s.xwc, "*.csv")) {
-            pallix::ReadFileBytes(s.xwc / name, bytes);
-            total += bytes.size();
-        }
-        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(ReadAllExports(s.xwc));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     SetPairCounters(state, s.pairs, s.bytes, seconds, g_readPerPair);
