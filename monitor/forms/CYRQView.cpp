@@ -629,6 +629,8 @@ void CYRQView::OnCommSettings()
 {
     poller.BeginCommSettings();
     const int result = commSettingsDlg.DoModal();
+    if (destroyed_)
+        return;  // closed while the dialog was up: polling has stopped
     poller.EndCommSettings(result == IDOK);
 }
 
@@ -637,6 +639,8 @@ void CYRQView::OnEodTask()
     poller.BeginEodTask();
     eodTaskDlg.SetFtpIniPath(setup.yrqFtpPath);
     eodTaskDlg.DoModal();
+    if (destroyed_)
+        return;  // closed while the dialog was up: polling has stopped
     poller.EndEodTask();
 }
 
