@@ -584,7 +584,11 @@ void CYRQView::OnInitialUpdate()
             storeNumberDlg.SetKeepInFront(setup.corporate);
             result = storeNumberDlg.DoModal();
             setup.storeNumber = IniFile(setup.paths.yrqIni).ReadString("Settings", "XWNum", "R0000000");
-        } while (result != IDOK || setup.storeNumber == "R0000000");
+        } while (!destroyed_ && (result != IDOK || setup.storeNumber == "R0000000"));
+        // Closed while it asked (a close request ends every dialog): the
+        // closing lines are written, nothing more starts.
+        if (destroyed_)
+            return;
         MoveDefaultStoreFiles(ResolveCase(setup.installDir / "Data"), setup.storeNumber);
     }
     std::u16string date;
@@ -625,6 +629,8 @@ void CYRQView::OnCommSettings()
 {
     poller.BeginCommSettings();
     const int result = commSettingsDlg.DoModal();
+    if (destroyed_)
+        return;  // closed while the dialog was up: polling has stopped
     poller.EndCommSettings(result == IDOK);
 }
 
@@ -633,6 +639,8 @@ void CYRQView::OnEodTask()
     poller.BeginEodTask();
     eodTaskDlg.SetFtpIniPath(setup.yrqFtpPath);
     eodTaskDlg.DoModal();
+    if (destroyed_)
+        return;  // closed while the dialog was up: polling has stopped
     poller.EndEodTask();
 }
 

@@ -278,5 +278,25 @@ TEST_F(MonitorForms, CorporateStoreDialogComesToTheFront)
     EXPECT_FALSE(plain.frontTimer.Enabled());
 }
 
+TEST_F(MonitorForms, ClosedWhileTheSettingsAreUpNothingStartsAgain)
+{
+    pallix::test::SimProcess sim({});
+    ASSERT_TRUE(sim.Ready());
+    inst_.Yrq().WriteString("Settings", "XWNum", "R1234567");
+    auto setup = LoadSetup(" /d1");
+    ASSERT_TRUE(setup);
+    CMainFrame frame(*setup);
+    frame.Show();
+    frame.View().OnInitialUpdate();
+    CYRQView& view = frame.View();
+    ASSERT_TRUE(Until([&] { return view.Poller().State() == PollState::Retrieved; }));
+    Form::SetModalRunner([&](Form&) { frame.Close(); });
+    view.OnCommSettings();
+    EXPECT_FALSE(view.Poller().PortOpen());
+    EXPECT_FALSE(view.clockTimer.Enabled());
+    EXPECT_FALSE(view.replyTimer.Enabled());
+    EXPECT_EQ(inst_.Yrq().ReadString("Instance", "Handle"), "0");
+}
+
 }  // namespace
 }  // namespace pallix::yrq::test

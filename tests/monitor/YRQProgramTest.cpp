@@ -141,5 +141,30 @@ TEST_F(YRQProgram, StaleTokenDoesNotStopTheStartAndCloseIsOrderly)
     EXPECT_NE(yrq.ReadString("Timezone", "DST"), "");
 }
 
+TEST_F(YRQProgram, CloseRequestWhileTheFirstStartAsksForTheStoreEndsTheProgram)
+{
+    inst_.Yrq().WriteString("Settings", "XWNum", "R0000000");
+    Process p;
+    ASSERT_TRUE(p.Start(Options({"/D1"})));
+    const IniFile yrq = inst_.Yrq();
+    const std::string own = InstanceToken::Of(p.Pid())->ToString();
+    // The frame writes its token before the view asks for the store number.
+    ASSERT_TRUE(WaitFor([&] { return yrq.ReadString("Instance", "Handle") == own; }));
+    p.RequestClose();
+    if (!p.Wait(std::chrono::seconds(30))) {
+        p.Terminate();
+        p.Wait(std::chrono::seconds(5));
+        FAIL() << "ends although the store number was never given";
+    }
+    EXPECT_EQ(p.ExitCode(), 255);
+    EXPECT_EQ(yrq.ReadString("Instance", "Handle"), "0");
+    EXPECT_EQ(yrq.ReadString("Settings", "XWNum"), "R0000000");
+    const auto logs = FindFiles(inst_.Inbox(), "R0000000_YRQLog_*.raw");
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string text = TempInstall::Read(inst_.Inbox() / logs[0]);
+    EXPECT_NE(text.find("YRQ Closed.\n\n\n\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("{25,147}"), std::string::npos) << "no polling starts after the close";
+}
+
 }  // namespace
 }  // namespace pallix::yrq::test

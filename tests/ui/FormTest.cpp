@@ -4,10 +4,14 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QTimer>
+
+#include <csignal>
 
 #include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
+#include "platform/Process.h"
 
 namespace pallix {
 namespace {
@@ -149,6 +153,28 @@ TEST(Form, HidingAWindowThatHeldTheKeyboardReturnsItToTheMainForm) {
     status.Hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), main.Window());
+}
+
+TEST(Form, CloseRequestWhileADialogIsUpEndsTheProgram) {
+    int argc = 0;
+    Application application(argc, nullptr);
+    Dialog main;
+    application.SetMainForm(main);
+    Dialog chart;
+    chart.OnShow = [] { std::raise(SIGTERM); };
+    int chartResult = mrNone;
+    bool chartReturned = false;
+    QTimer::singleShot(0, [&] {
+        chartResult = chart.ShowModal();
+        chartReturned = true;
+    });
+    const int code = application.Run();
+    ResetCloseRequestForTesting();
+    EXPECT_TRUE(chartReturned);
+    EXPECT_EQ(chartResult, mrCancel);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(main.log.find("close;"), std::string::npos) << main.log;
+    EXPECT_FALSE(chart.Visible());
 }
 
 }  // namespace
