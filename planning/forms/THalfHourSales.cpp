@@ -155,6 +155,11 @@ void THalfHourSales::WhatDoIDoNow() {
 void THalfHourSales::CalcDayPartSales() { DayPartSales().CalcDayPartSales(); }
 
 void THalfHourSales::FillGrid() {
+    // Every cell is rewritten from the model: an edit left open (the page
+    // was left, which stored it) is over, and the wheel must not take it
+    // back afterwards.
+    StringGrid1.SetEditorMode(false);
+    editing_ = false;
     FitColumnWidths();
     CentreGrid();
     ShowDayPartTotals();

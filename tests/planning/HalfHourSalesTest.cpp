@@ -389,6 +389,22 @@ TEST_F(HalfHourSalesTest, ClicksCommitAndTheWheelTakesAnEditBack) {
     EXPECT_EQ(G().Cell(2, 5), u"150");
 }
 
+TEST_F(HalfHourSalesTest, AnEditStoredOnLeavingThePageIsNotTakenBackLater) {
+    P().Show();
+    ASSERT_TRUE(G().SelectCell(2, 7));
+    G().SetEditorMode(true);
+    G().SetEditText(u"70");
+    P().StoreGridEdits();  // the main window leaves the page
+    P().Hide();
+    P().Show();  // and comes back
+    EXPECT_EQ(Level(6), 70);
+    EXPECT_EQ(G().Cell(2, 7), u"70");
+    G().Wheel(-120);
+    EXPECT_EQ(G().Cell(2, 7), u"70") << "the wheel has no edit left to take back";
+    G().ClickCell(2, 9);
+    EXPECT_EQ(Level(6), 70);
+}
+
 class HalfHourReportTest : public HalfHourSalesTest {
 protected:
     void SetUp() override {
