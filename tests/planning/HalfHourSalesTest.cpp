@@ -243,6 +243,18 @@ TEST_F(HalfHourSalesTest, DoubleClickMovesTheChangeOverAndTheTotalsFollow) {
     EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30 AM");
 }
 
+TEST_F(HalfHourSalesTest, ADoubleClickOnALabelMovesNothing) {
+    P().Show();
+    ASSERT_TRUE(G().SelectCell(0, 5));  // a marker cell selected, not moved to
+    G().DoubleClickCell(1, 12);         // the labels cannot be selected
+    G().DoubleClickCell(4, 3);
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30 AM");
+    EXPECT_EQ(G().Cell(0, 12), u"DP");
+    EXPECT_EQ(G().Cell(0, 5), u"");
+    G().DoubleClickCell(0, 5);
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"07:00 AM");
+}
+
 TEST_F(HalfHourSalesTest, TwentyFourHourClock) {
     MainWindowSettings().SetTimeFormat(false);
     P().SetLabelLength(5);
