@@ -344,6 +344,10 @@ void THalfHourSales::StringGrid1MouseWheel() {
 
 void THalfHourSales::LeaveByKey(uint16_t key) {
     StringGrid1.SelectCell(2, 1);
+    // A switch by key passes no tab change: the page stores what was typed
+    // itself, as leaving by the tabs does.
+    StoreGridEdits();
+    editing_ = false;
     if (selectTabByKey) selectTabByKey(key);
 }
 

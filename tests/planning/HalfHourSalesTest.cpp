@@ -301,6 +301,23 @@ TEST_F(HalfHourSalesTest, FunctionKeysLeaveFromTheFirstRow) {
     EXPECT_EQ(G().Row(), 1);
 }
 
+TEST_F(HalfHourSalesTest, AFunctionKeyStoresWhatWasTypedBeforeLeaving) {
+    std::vector<uint16_t> switched;
+    P().selectTabByKey = [&](uint16_t key) {
+        switched.push_back(key);
+        P().Hide();
+    };
+    P().Show();
+    ASSERT_TRUE(G().SelectCell(2, 11));
+    G().SetEditorMode(true);
+    G().SetEditText(u"5");
+    G().SendKeyDown(VK_F2);
+    EXPECT_EQ(switched, (std::vector<uint16_t>{VK_F2}));
+    EXPECT_EQ(Level(10), 5);
+    P().Show();
+    EXPECT_EQ(G().Cell(2, 11), u"5");
+}
+
 TEST_F(HalfHourSalesTest, MarkerKeysMoveTheChangeOver) {
     P().FormShow();
     ASSERT_TRUE(G().SelectCell(3, 5));
