@@ -294,6 +294,14 @@ void StringGrid::SetGridLines(bool shown) { view_->setShowGrid(shown); }
 int StringGrid::CellLeft(int col) const { return view_->viewport()->x() + view_->columnViewportPosition(col); }
 int StringGrid::CellTop(int row) const { return view_->viewport()->y() + view_->rowViewportPosition(row); }
 
+bool StringGrid::MouseToCell(int x, int y, int& col, int& row) const {
+    const QModelIndex at = view_->indexAt(QPoint(x, y) - view_->viewport()->pos());
+    if (!at.isValid()) return false;
+    col = at.column();
+    row = at.row();
+    return true;
+}
+
 void StringGrid::MousePressed(Qt::MouseButton button, QPoint atViewport) {
     if (!OnMouseDown) return;
     const QPoint at = atViewport + view_->viewport()->pos();

@@ -119,6 +119,8 @@ public:
     // Cell rectangle in grid pixels (for OnMouseDown positions).
     int CellLeft(int col) const;
     int CellTop(int row) const;
+    // The cell at grid pixels x, y (as OnMouseDown reports them); false off the cells.
+    bool MouseToCell(int x, int y, int& col, int& row) const;
 
 private:
     class View;

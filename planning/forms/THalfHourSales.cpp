@@ -98,7 +98,7 @@ THalfHourSales::THalfHourSales() {
     };
     StringGrid1.OnKeyDown = [this](uint16_t& key, unsigned shift) { StringGrid1KeyDown(key, shift); };
     StringGrid1.OnDblClick = [this] { StringGrid1DblClick(); };
-    StringGrid1.OnMouseDown = [this](Qt::MouseButton, int, int) { StringGrid1MouseDown(); };
+    StringGrid1.OnMouseDown = [this](Qt::MouseButton, int x, int y) { StringGrid1MouseDown(x, y); };
     StringGrid1.OnMouseWheel = [this](int, bool&) { StringGrid1MouseWheel(); };
 
     ListBox1.SetFont({u"MS Gothic", 8});
@@ -155,6 +155,11 @@ void THalfHourSales::WhatDoIDoNow() {
 void THalfHourSales::CalcDayPartSales() { DayPartSales().CalcDayPartSales(); }
 
 void THalfHourSales::FillGrid() {
+    // Every cell is rewritten from the model: an edit left open (the page
+    // was left, which stored it) is over, and the wheel must not take it
+    // back afterwards.
+    StringGrid1.SetEditorMode(false);
+    editing_ = false;
     FitColumnWidths();
     CentreGrid();
     ShowDayPartTotals();
@@ -306,6 +311,7 @@ void THalfHourSales::StringGrid1DblClick() {
     if (!Visible()) return;
     const int col = StringGrid1.Col();
     if (!IsMarkerCol(col)) return;
+    if (pressCol_ != col || pressRow_ != StringGrid1.Row()) return;  // double click on another cell
     // The marker cells are not typed into by a double click.
     StringGrid1.SetEditorMode(false);
     editing_ = false;
@@ -318,7 +324,8 @@ void THalfHourSales::StringGrid1DblClick() {
     ShowDayPartTotals();
 }
 
-void THalfHourSales::StringGrid1MouseDown() {
+void THalfHourSales::StringGrid1MouseDown(int x, int y) {
+    if (!StringGrid1.MouseToCell(x, y, pressCol_, pressRow_)) pressCol_ = pressRow_ = -1;
     if (editing_ && IsSalesCol(editCol_)) {
         ValidateSalesCell(editRow_, editCol_);
         editing_ = false;  // committed: the wheel has nothing left to take back
@@ -337,6 +344,10 @@ void THalfHourSales::StringGrid1MouseWheel() {
 
 void THalfHourSales::LeaveByKey(uint16_t key) {
     StringGrid1.SelectCell(2, 1);
+    // A switch by key passes no tab change: the page stores what was typed
+    // itself, as leaving by the tabs does.
+    StoreGridEdits();
+    editing_ = false;
     if (selectTabByKey) selectTabByKey(key);
 }
 

@@ -62,7 +62,7 @@ public:
 private:
     void StringGrid1KeyDown(uint16_t& key, unsigned shift);
     void StringGrid1DblClick();
-    void StringGrid1MouseDown();
+    void StringGrid1MouseDown(int x, int y);
     void StringGrid1MouseWheel();
     void ClearChangeOverMarks();
     void PlaceChangeOverMark();
@@ -81,4 +81,8 @@ private:
     bool editing_ = false;
     bool errorShown_ = false;
     bool filled_ = false;
+    // The cell under the last press: a double click on a cell that cannot
+    // be selected leaves another cell selected, which it must not move to.
+    int pressCol_ = -1;
+    int pressRow_ = -1;
 };

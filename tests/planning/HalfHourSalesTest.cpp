@@ -243,6 +243,18 @@ TEST_F(HalfHourSalesTest, DoubleClickMovesTheChangeOverAndTheTotalsFollow) {
     EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30 AM");
 }
 
+TEST_F(HalfHourSalesTest, ADoubleClickOnALabelMovesNothing) {
+    P().Show();
+    ASSERT_TRUE(G().SelectCell(0, 5));  // a marker cell selected, not moved to
+    G().DoubleClickCell(1, 12);         // the labels cannot be selected
+    G().DoubleClickCell(4, 3);
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30 AM");
+    EXPECT_EQ(G().Cell(0, 12), u"DP");
+    EXPECT_EQ(G().Cell(0, 5), u"");
+    G().DoubleClickCell(0, 5);
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"07:00 AM");
+}
+
 TEST_F(HalfHourSalesTest, TwentyFourHourClock) {
     MainWindowSettings().SetTimeFormat(false);
     P().SetLabelLength(5);
@@ -287,6 +299,23 @@ TEST_F(HalfHourSalesTest, FunctionKeysLeaveFromTheFirstRow) {
     EXPECT_EQ(switched, (std::vector<uint16_t>{VK_F3}));
     EXPECT_EQ(G().Col(), 2);
     EXPECT_EQ(G().Row(), 1);
+}
+
+TEST_F(HalfHourSalesTest, AFunctionKeyStoresWhatWasTypedBeforeLeaving) {
+    std::vector<uint16_t> switched;
+    P().selectTabByKey = [&](uint16_t key) {
+        switched.push_back(key);
+        P().Hide();
+    };
+    P().Show();
+    ASSERT_TRUE(G().SelectCell(2, 11));
+    G().SetEditorMode(true);
+    G().SetEditText(u"5");
+    G().SendKeyDown(VK_F2);
+    EXPECT_EQ(switched, (std::vector<uint16_t>{VK_F2}));
+    EXPECT_EQ(Level(10), 5);
+    P().Show();
+    EXPECT_EQ(G().Cell(2, 11), u"5");
 }
 
 TEST_F(HalfHourSalesTest, MarkerKeysMoveTheChangeOver) {
@@ -387,6 +416,22 @@ TEST_F(HalfHourSalesTest, ClicksCommitAndTheWheelTakesAnEditBack) {
     G().ClickCell(2, 8);
     EXPECT_EQ(Level(5), 180);
     EXPECT_EQ(G().Cell(2, 5), u"150");
+}
+
+TEST_F(HalfHourSalesTest, AnEditStoredOnLeavingThePageIsNotTakenBackLater) {
+    P().Show();
+    ASSERT_TRUE(G().SelectCell(2, 7));
+    G().SetEditorMode(true);
+    G().SetEditText(u"70");
+    P().StoreGridEdits();  // the main window leaves the page
+    P().Hide();
+    P().Show();  // and comes back
+    EXPECT_EQ(Level(6), 70);
+    EXPECT_EQ(G().Cell(2, 7), u"70");
+    G().Wheel(-120);
+    EXPECT_EQ(G().Cell(2, 7), u"70") << "the wheel has no edit left to take back";
+    G().ClickCell(2, 9);
+    EXPECT_EQ(Level(6), 70);
 }
 
 class HalfHourReportTest : public HalfHourSalesTest {
