@@ -50,12 +50,21 @@ void ApplyTimingFromEnvironment()
     const auto value = GetEnv("PALLIX_EOD_FAST_TIMING");
     if (!value || value->empty() || *value == "0")
         return;
-    long ms = std::strtol(value->c_str(), nullptr, 10);
+    // "reply[,uploader]": the reply time-out, and optionally how long the
+    // uploader may take (a test whose subject is not the uploader's limit
+    // gives it room on a loaded machine).
+    char* rest = nullptr;
+    long ms = std::strtol(value->c_str(), &rest, 10);
     if (ms < 20)
         ms = 400;
     const std::chrono::milliseconds reply(ms);
     SetControllerTiming(FastEodControllerTiming(reply));
-    SetEodTiming(FastEodTiming(reply));
+    EodTiming timing = FastEodTiming(reply);
+    if (rest != nullptr && *rest == ',') {
+        const long uploader = std::strtol(rest + 1, nullptr, 10);
+        if (uploader > 0) timing.uploaderWait = std::chrono::milliseconds(uploader);
+    }
+    SetEodTiming(timing);
 }
 
 }  // namespace pallix::eod

@@ -6,7 +6,8 @@
 // Tests shorten all of them by starting the collector with the environment
 // variable PALLIX_EOD_FAST_TIMING set: "1" gives the standard short set,
 // a number of 20 or more gives the reply time-out in milliseconds (the
-// other waits scale from it). Nothing else reads that variable.
+// other waits scale from it), and ",N" after it N milliseconds for the
+// uploader to end on its own. Nothing else reads that variable.
 
 #include <chrono>
 

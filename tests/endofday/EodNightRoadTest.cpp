@@ -28,7 +28,9 @@ using test::EodInstall;
 // The reply time-out the collector runs with here (ms): the uploader is
 // given four times as long to end on its own, room enough for a loaded
 // machine; a night that goes well waits on none of it.
-constexpr const char* kReplyMs = "2000";
+// Replies within 2 s; the real uploader gets a minute to send the night
+// (its own limit is not what these tests are about).
+constexpr const char* kReplyMs = "2000,60000";
 
 // Drive C is the installation root, so the uploader finds the collector's
 // outbox through YRQ.ini [Settings] InstallDir as a store's machine does.
