@@ -8,9 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <chrono>
+#include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/WinPath.h"
 
 namespace pallix::bench {
 
@@ -71,6 +77,59 @@ inline std::uint64_t ReadAllExports(const fs::path& folder)
         total += bytes.size();
     }
     return total;
+}
+
+// A site of its own under the temporary folder ("bench-<name>-<pid>"):
+// drive C with the exports of PALLIX_BENCH_RESTAURANTS restaurants (default
+// 500) over PALLIX_BENCH_DAYS days (default 365) from 1 January 2016, every
+// tenth restaurant in UTF-16, the POS folder "C:\out", and the batch
+// converter's program folder.
+inline Site MakeSite(std::string_view name)
+{
+    Site s;
+    s.root = fs::temp_directory_path() / ("bench-" + std::string(name) + "-" + std::to_string(::getpid()));
+    s.xwc = s.root / "c" / "POSDataForXWC";
+    s.pos = s.root / "c" / "out";
+    fs::create_directories(s.xwc);
+    fs::create_directories(s.pos);
+    fs::create_directories(s.root / "POSInterface");
+    ::setenv("PALLIX_DRIVES", ("C=" + (s.root / "c").string()).c_str(), 1);
+    pallix::OverrideProgramPathForTesting(s.root / "POSInterface" / "CmdLinePCPallix");
+
+    const int restaurants = EnvInt("PALLIX_BENCH_RESTAURANTS", 500);
+    const int days = EnvInt("PALLIX_BENCH_DAYS", 365);
+    using namespace std::chrono;
+    const sys_days first = sys_days{year{2016} / January / 1};
+    for (int r = 1; r <= restaurants; ++r) {
+        const bool wide = r % 10 == 0;
+        for (int d = 0; d < days; ++d) {
+            const year_month_day date{first + std::chrono::days{d}};
+            char suffix[64];
+            std::snprintf(suffix, sizeof suffix, "_%05d_%04d.%02u.%02u.csv", r, int(date.year()),
+                          unsigned(date.month()), unsigned(date.day()));
+            std::string raw = RawUsage(r, d);
+            std::string sales = PeriodSales(r, d, int(unsigned(date.month())), int(unsigned(date.day())),
+                                            int(date.year()));
+            if (wide) {
+                raw.replace(0, 4, "v5.3");
+                raw = pallix::EncodeUtf16Le(pallix::ToWide(raw), true);
+                sales = pallix::EncodeUtf16Le(pallix::ToWide(sales), true);
+            }
+            s.exports.push_back(std::string("RawUsage") + suffix);
+            s.exports.push_back(std::string("PeriodSales") + suffix);
+            Write(s.xwc / s.exports[s.exports.size() - 2], raw);
+            Write(s.xwc / s.exports.back(), sales);
+            s.bytes += raw.size() + sales.size();
+            ++s.pairs;
+        }
+    }
+    return s;
+}
+
+// Empties the POS folder (what a run wrote).
+inline void ClearOutputs(const Site& s)
+{
+    for (const auto& e : fs::directory_iterator(s.pos)) fs::remove_all(e.path());
 }
 
 }  // namespace pallix::bench

@@ -42,51 +42,10 @@ Site& TheSite()
 {
     static Site site = [] {
         g_siteMade = true;
-        Site s;
-        s.root = fs::temp_directory_path() / ("bench-convert-" + std::to_string(::getpid()));
-        s.xwc = s.root / "c" / "POSDataForXWC";
-        s.pos = s.root / "c" / "out";
-        fs::create_directories(s.xwc);
-        fs::create_directories(s.pos);
-        fs::create_directories(s.root / "POSInterface");
-        ::setenv("PALLIX_DRIVES", ("C=" + (s.root / "c").string()).c_str(), 1);
-        pallix::OverrideProgramPathForTesting(s.root / "POSInterface" / "CmdLinePCPallix");
-
-        const int restaurants = EnvInt("PALLIX_BENCH_RESTAURANTS", 500);
-        const int days = EnvInt("PALLIX_BENCH_DAYS", 365);
-        using namespace std::chrono;
-        const sys_days first = sys_days{year{2016} / January / 1};
-        for (int r = 1; r <= restaurants; ++r) {
-            const bool wide = r % 10 == 0;
-            for (int d = 0; d < days; ++d) {
-                const year_month_day date{first + std::chrono::days{d}};
-                char suffix[64];
-                std::snprintf(suffix, sizeof suffix, "_%05d_%04d.%02u.%02u.csv", r, int(date.year()),
-                              unsigned(date.month()), unsigned(date.day()));
-                std::string raw = RawUsage(r, d);
-                std::string sales = PeriodSales(r, d, int(unsigned(date.month())), int(unsigned(date.day())),
-                                                int(date.year()));
-                if (wide) {
-                    raw.replace(0, 4, "v5.3");
-                    raw = pallix::EncodeUtf16Le(pallix::ToWide(raw), true);
-                    sales = pallix::EncodeUtf16Le(pallix::ToWide(sales), true);
-                }
-                s.exports.push_back(std::string("RawUsage") + suffix);
-                s.exports.push_back(std::string("PeriodSales") + suffix);
-                Write(s.xwc / s.exports[s.exports.size() - 2], raw);
-                Write(s.xwc / s.exports.back(), sales);
-                s.bytes += raw.size() + sales.size();
-                ++s.pairs;
-            }
-        }
+        Site s = MakeSite("convert");
         return s;
     }();
     return site;
-}
-
-void ClearOutputs(const Site& s)
-{
-    for (const auto& e : fs::directory_iterator(s.pos)) fs::remove_all(e.path());
 }
 
 double g_convertPerPair = 0;
