@@ -21,6 +21,33 @@
 
 namespace pallix::testing_support {
 
+// Every PHU slot of the three day parts empty.
+inline void EmptyAllPhuSlots() {
+    for (int16_t s = 0; s < ForecastModel::kPhuSlots; ++s)
+        for (int dp = 0; dp < 3; ++dp) Forecast().SetPhu(dp, s, ForecastModel::kEmptyPhu);
+}
+
+// A product with its warmer fields, to be stored with StoreProduct.
+inline ProductSlot WarmerProduct(std::u16string_view name, std::u16string_view type, int16_t temp, int16_t lower,
+                                 int16_t hold, int16_t cook) {
+    ProductSlot p;
+    p.PallixName = std::u16string(name);
+    p.WarmerType = std::u16string(type);
+    p.Temperature = temp;
+    p.LowerTemperature = lower;
+    p.HoldTime = hold;
+    p.CookTime = cook;
+    return p;
+}
+
+// `p` as product `i` of day part 1 (`dp` 0) or of day part 2.
+inline void StoreProduct(int dp, int16_t i, const ProductSlot& p) {
+    if (dp == 0)
+        Forecast().SetProductDayPart1(i, p);
+    else
+        Forecast().SetProductDayPart2(i, p);
+}
+
 inline TimePoint LocalAt(int y, int mo, int d, int h, int mi) { return FromLocal(y, mo, d, h, mi); }
 
 class PlanningTest : public ::testing::Test {

@@ -45,8 +45,7 @@ protected:
                               110, 160, 250, 380, 420, 330, 220, 150};
         for (int i = 0; i < 48; ++i)
             f.SetHalfHourSales(static_cast<int16_t>(i), static_cast<int16_t>(i < 19 ? levels[i] : 0));
-        for (int16_t s = 0; s < ForecastModel::kPhuSlots; ++s)
-            for (int dp = 0; dp < 3; ++dp) f.SetPhu(dp, s, ForecastModel::kEmptyPhu);
+        testing_support::EmptyAllPhuSlots();
         ASSERT_TRUE(DayPartSales().CalcDayPartSales());
         // Day part 1: a product in slot 0, a cross-over product in slot 2.
         Product(0, 0, u"EGGMUF", 7, 3, 20, 4);

@@ -18,7 +18,10 @@
 namespace pallix {
 namespace {
 
+using testing_support::EmptyAllPhuSlots;
 using testing_support::PlanningTest;
+using testing_support::StoreProduct;
+using testing_support::WarmerProduct;
 
 class WarmerDialogTest : public PlanningTest {
 protected:
@@ -31,8 +34,7 @@ protected:
         Settings(true, false, true);
         Forecast().SetHalfHourCount(48);
         Forecast().FillHalfHourLabels(true);
-        for (int16_t s = 0; s < ForecastModel::kPhuSlots; ++s)
-            for (int dp = 0; dp < 3; ++dp) Forecast().SetPhu(dp, s, ForecastModel::kEmptyPhu);
+        EmptyAllPhuSlots();
         Product(0, 0, u"PATTY", u"Duke IRHS", 180, 0, 10, 4);
         Product(0, 1, u"NUGGET", u"PC Dual Temp", 170, 160, 20, 5);
         Product(0, 2, u"FRIES", u"Merco", 190, 0, 7, 3);
@@ -67,19 +69,10 @@ protected:
     }
     static void Product(int dp, int16_t i, std::u16string_view name, std::u16string_view type, int16_t temp,
                         int16_t lower, int16_t hold, int16_t cook) {
-        ProductSlot p;
-        p.PallixName = std::u16string(name);
-        p.WarmerType = std::u16string(type);
-        p.Temperature = temp;
-        p.LowerTemperature = lower;
-        p.HoldTime = hold;
-        p.CookTime = cook;
+        ProductSlot p = WarmerProduct(name, type, temp, lower, hold, cook);
         p.MaxPerPan = 5;
         p.MinPerPan = 1;
-        if (dp == 0)
-            Forecast().SetProductDayPart1(i, p);
-        else
-            Forecast().SetProductDayPart2(i, p);
+        StoreProduct(dp, i, p);
     }
     void ShowDayPart(int dp) {
         MainWindowSettings().SetCurrentDayPart(Msg(static_cast<uint16_t>(dp)));

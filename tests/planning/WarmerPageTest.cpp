@@ -17,7 +17,10 @@
 namespace pallix {
 namespace {
 
+using testing_support::EmptyAllPhuSlots;
 using testing_support::PlanningTest;
+using testing_support::StoreProduct;
+using testing_support::WarmerProduct;
 using Lines = std::vector<std::u16string>;
 
 const QColor kBlue(0, 0, 255);
@@ -29,9 +32,7 @@ protected:
         PlanningTest::SetUp();
         OverrideProgramPathForTesting(dir_ / "PCPallix");
         WriteAll(dir_ / "PCPallix.ini", "[Dual Temp PHU]\r\nSetting=1\r\n[Temperature]\r\nSetting=0\r\n");
-        ForecastModel& f = Forecast();
-        for (int16_t s = 0; s < ForecastModel::kPhuSlots; ++s)
-            for (int dp = 0; dp < 3; ++dp) f.SetPhu(dp, s, ForecastModel::kEmptyPhu);
+        EmptyAllPhuSlots();
         for (int phu = 0; phu < 9; ++phu) Planning().SetWarmerType(phu, 0);
         Product(0, 0, u"EGG", u"Duke/PC PHU", 0, 0, 20, 4);
         Product(0, 1, u"PATTY", u"Duke IRHS", 160, 0, 15, 5);
@@ -54,17 +55,7 @@ protected:
 
     static void Product(int dp, int16_t i, std::u16string_view name, std::u16string_view type, int16_t temp,
                         int16_t lower, int16_t hold, int16_t cook) {
-        ProductSlot p;
-        p.PallixName = std::u16string(name);
-        p.WarmerType = std::u16string(type);
-        p.Temperature = temp;
-        p.LowerTemperature = lower;
-        p.HoldTime = hold;
-        p.CookTime = cook;
-        if (dp == 0)
-            Forecast().SetProductDayPart1(i, p);
-        else
-            Forecast().SetProductDayPart2(i, p);
+        StoreProduct(dp, i, WarmerProduct(name, type, temp, lower, hold, cook));
     }
 
     TForm5& P() { return *page_; }
