@@ -1,5 +1,5 @@
 // Past days in the monitor's window and the chart windows, offscreen.
-#include "MonitorTestSupport.h"
+#include "MonitorWindowTestSupport.h"
 
 #include <QCoreApplication>
 
@@ -19,19 +19,11 @@
 namespace pallix::yrq::test {
 namespace {
 
-class MonitorChartWindows : public ::testing::Test {
+class MonitorChartWindows : public MonitorWindowTest {
 protected:
     void SetUp() override
     {
-        OverrideProgramPathForTesting(inst_.Folder() / "YRQ");
-        ::setenv("PALLIX_WINDIR", (inst_.Root() / "Windows").c_str(), 1);
-        modal_.onUnexpected = [](const ModalRequest& r, const std::string& why) {
-            ADD_FAILURE() << why << ": " << WideToUtf8(r.text);
-        };
-        Timer::SetDrivenByHand(true);
-        const char* all = std::getenv("LC_ALL");
-        savedLcAll_ = all ? std::optional<std::string>(all) : std::nullopt;
-        ::setenv("LC_ALL", "C", 1);
+        MonitorWindowTest::SetUp();
         inst_.Yrq().WriteString("Settings", "XWNum", "R0001234");
         IniFile products(inst_.Folder() / "Data" / "R0001234_Products.yrq");
         products.SetCreateAsUtf16(true);
@@ -74,15 +66,7 @@ protected:
             frame_->Close();
             frame_.reset();
         }
-        Resources::Current().UseLibrary(nullptr);
-        Form::SetModalRunner(nullptr);
-        Timer::SetDrivenByHand(false);
-        OverrideProgramPathForTesting({});
-        ::unsetenv("PALLIX_WINDIR");
-        if (savedLcAll_)
-            ::setenv("LC_ALL", savedLcAll_->c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
+        MonitorWindowTest::TearDown();
     }
     void Start()
     {
@@ -95,9 +79,6 @@ protected:
         frame_->View().OnInitialUpdate();
     }
 
-    TempInstall inst_;
-    ScriptedModal modal_;
-    std::optional<std::string> savedLcAll_;
     LocalTime yesterday_, twoDaysAgo_;
     std::optional<pallix::test::SimProcess> sim_;
     std::optional<MonitorSetup> setup_;

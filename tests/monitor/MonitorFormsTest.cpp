@@ -1,5 +1,5 @@
 // The monitor's window and dialogs, offscreen.
-#include "MonitorTestSupport.h"
+#include "MonitorWindowTestSupport.h"
 
 #include <QCoreApplication>
 
@@ -20,32 +20,12 @@
 namespace pallix::yrq::test {
 namespace {
 
-class MonitorForms : public ::testing::Test {
+class MonitorForms : public MonitorWindowTest {
 protected:
     void SetUp() override
     {
-        OverrideProgramPathForTesting(inst_.Folder() / "YRQ");
-        ::setenv("PALLIX_WINDIR", (inst_.Root() / "Windows").c_str(), 1);
+        MonitorWindowTest::SetUp();
         ASSERT_TRUE(StoreInstallationPassword(u"quorb", PasswordFile()));
-        modal_.onUnexpected = [](const ModalRequest& r, const std::string& why) {
-            ADD_FAILURE() << why << ": " << WideToUtf8(r.text);
-        };
-        Timer::SetDrivenByHand(true);
-        // Time texts in a known form: 24-hour clock.
-        const char* all = std::getenv("LC_ALL");
-        savedLcAll_ = all ? std::optional<std::string>(all) : std::nullopt;
-        ::setenv("LC_ALL", "C", 1);
-    }
-    void TearDown() override
-    {
-        Form::SetModalRunner(nullptr);
-        Timer::SetDrivenByHand(false);
-        OverrideProgramPathForTesting({});
-        ::unsetenv("PALLIX_WINDIR");
-        if (savedLcAll_)
-            ::setenv("LC_ALL", savedLcAll_->c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
     }
     fs::path PasswordFile() const { return inst_.Pcp() / "PCPallixDefaults.ini"; }
     // Runs the window thread's events until `done` or a generous ceiling.
@@ -57,9 +37,6 @@ protected:
         return done();
     }
 
-    TempInstall inst_;
-    ScriptedModal modal_;
-    std::optional<std::string> savedLcAll_;
 };
 
 TEST_F(MonitorForms, PasswordDialog)

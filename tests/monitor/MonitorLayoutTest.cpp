@@ -1,5 +1,5 @@
 // The monitor's window offscreen: languages, proportions and the layout.
-#include "MonitorTestSupport.h"
+#include "MonitorWindowTestSupport.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -21,34 +21,14 @@
 namespace pallix::yrq::test {
 namespace {
 
-class MonitorWindow : public ::testing::Test {
+class MonitorWindow : public MonitorWindowTest {
 protected:
     void SetUp() override
     {
-        OverrideProgramPathForTesting(inst_.Folder() / "YRQ");
-        ::setenv("PALLIX_WINDIR", (inst_.Root() / "Windows").c_str(), 1);
+        MonitorWindowTest::SetUp();
         ASSERT_TRUE(StoreInstallationPassword(u"quorb", inst_.Pcp() / "PCPallixDefaults.ini"));
-        modal_.onUnexpected = [](const ModalRequest& r, const std::string& why) {
-            ADD_FAILURE() << why << ": " << WideToUtf8(r.text);
-        };
-        Timer::SetDrivenByHand(true);
-        const char* all = std::getenv("LC_ALL");
-        savedLcAll_ = all ? std::optional<std::string>(all) : std::nullopt;
-        ::setenv("LC_ALL", "C", 1);
         inst_.Yrq().WriteString("Settings", "XWNum", "R0001234");
         fs::copy_file(fs::path(PALLIX_MONITOR_RESOURCES) / "YRQde.dll", inst_.Folder() / "YRQde.dll");
-    }
-    void TearDown() override
-    {
-        Resources::Current().UseLibrary(nullptr);
-        Form::SetModalRunner(nullptr);
-        Timer::SetDrivenByHand(false);
-        OverrideProgramPathForTesting({});
-        ::unsetenv("PALLIX_WINDIR");
-        if (savedLcAll_)
-            ::setenv("LC_ALL", savedLcAll_->c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
     }
     static void Settle()
     {
@@ -64,9 +44,6 @@ protected:
             modal_.Expect(ModalKind::Password, u"", IDOK, password);
     }
 
-    TempInstall inst_;
-    ScriptedModal modal_;
-    std::optional<std::string> savedLcAll_;
 };
 
 TEST_F(MonitorWindow, LanguageAtStartAndAtExit)
