@@ -85,7 +85,7 @@ void TKPUpdate::FormShow() {
 }
 
 void TKPUpdate::FirstShowLines() {
-    const UpgradeDevice& device = UpgradeDevices()[static_cast<std::size_t>(std::clamp(device_, 0, kUpgradeDeviceCount - 1))];
+    const UpgradeDevice& device = Device();
     Label1.SetCaption(Msg(365));
     DeviceTypeLabel.SetCaption(device.label);
     DeviceTypeLabel.Show();
@@ -109,7 +109,7 @@ void TKPUpdate::FirstShowLines() {
 }
 
 void TKPUpdate::SecondShowLines() {
-    const UpgradeDevice& device = UpgradeDevices()[static_cast<std::size_t>(std::clamp(device_, 0, kUpgradeDeviceCount - 1))];
+    const UpgradeDevice& device = Device();
     const auto found = FindHexFile(UpgradesFolder(), device.pattern);
     if (!found) {
         WizardBox.AddLine(FormatMessage(u" %s %s.", Msg(274), device.name));
@@ -188,7 +188,7 @@ void TKPUpdate::OnClickKPPgm() {
         Show();  // the second show
         break;
     case kReady: {
-        const UpgradeDevice& device = UpgradeDevices()[static_cast<std::size_t>(std::clamp(device_, 0, kUpgradeDeviceCount - 1))];
+        const UpgradeDevice& device = Device();
         WizardBox.Clear();
         WizardBox.AddLine(FormatMessage(u" %s %s", Msg(309), device.name));
         comm_.Close();  // the tool programs through this port
@@ -247,7 +247,7 @@ void TKPUpdate::OnFMTimer() {
 void TKPUpdate::StartTool() {
     CancelBtn.Hide();
     CancelBtn.SetEnabled(false);
-    const UpgradeDevice& device = UpgradeDevices()[static_cast<std::size_t>(std::clamp(device_, 0, kUpgradeDeviceCount - 1))];
+    const UpgradeDevice& device = Device();
     const auto folder = ProgramFolder();
     // A status file of an earlier run must not be read as this run's verdict.
     const auto status = ResolveCase(folder / std::string(kFlashStatusFile));
@@ -320,6 +320,10 @@ void TKPUpdate::Verdict() {
 void TKPUpdate::ShowWait(std::u16string_view text) {
     WaitLabel.SetCaption(text);
     WaitLabel.Show();
+}
+
+const UpgradeDevice& TKPUpdate::Device() const {
+    return UpgradeDevices()[static_cast<std::size_t>(std::clamp(device_, 0, kUpgradeDeviceCount - 1))];
 }
 
 void TKPUpdate::ReapLeftTools() {

@@ -5,6 +5,7 @@
 // releases the port, starts the tool hidden in the program's folder, shows
 // a running clock and reads the tool's verdict from its status file.
 
+#include "controller/DeviceUpdate.h"
 #include "controller/TSerialComm.h"
 #include "platform/Process.h"
 #include "ui/Controls.h"
@@ -58,6 +59,8 @@ private:
     void Verdict();
     void ShowWait(std::u16string_view text);
     void ReapLeftTools();
+    // The row of the device table the wizard updates.
+    const pallix::UpgradeDevice& Device() const;
 
     pallix::TSerialComm& comm_;
     int device_ = 0;
