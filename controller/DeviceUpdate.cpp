@@ -1,5 +1,6 @@
 #include "controller/DeviceUpdate.h"
 
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 
@@ -79,15 +80,7 @@ std::optional<std::string> ReadStatusFile(const std::filesystem::path& folder, s
 }
 
 bool StatusSaysComplete(std::string_view status) {
-    constexpr std::string_view kComplete = "programming complete";
-    if (status.size() < kComplete.size()) return false;
-    for (std::size_t at = 0; at + kComplete.size() <= status.size(); ++at) {
-        bool same = true;
-        for (std::size_t i = 0; i < kComplete.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(status[at + i])) == kComplete[i];
-        if (same) return true;
-    }
-    return false;
+    return AsciiLower(status).find("programming complete") != std::string::npos;
 }
 
 }  // namespace pallix

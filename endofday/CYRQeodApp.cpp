@@ -9,6 +9,7 @@
 #include "endofday/EodDecision.h"
 #include "endofday/EodTiming.h"
 #include "endofday/Uploader.h"
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 
@@ -66,9 +67,7 @@ int CYRQeodApp::Run()
     const std::string eodHandle = yrq.ReadString("Instance", "eodHandle", "0");
     const TimePoint now = Now();
     const std::string threshold = ThresholdText(now);
-    std::string lower = commandLine_;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = AsciiLower(commandLine_);
     m_strPrevLastRun = yrq.ReadString("BackupLog", "lastRun", "");
     m_nPrevResult = yrq.ReadInt("BackupLog", "lastResult", -1);
     m_strPrevCaller = yrq.ReadString("BackupLog", "lastCaller", "");

@@ -10,6 +10,7 @@
 #include "endofday/CYRQeodApp.h"
 #include "endofday/EodDecision.h"
 #include "endofday/Uploader.h"
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
@@ -100,9 +101,7 @@ void CYRQeodView::Create()
 
     const std::string& cmd = app_.CommandLine();
     m_bClearOnly = cmd.find("/cKP") != std::string::npos;
-    std::string lower = cmd;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = AsciiLower(cmd);
     int level = 3;
     if (const auto at = lower.find("/d"); at != std::string::npos)
         std::sscanf(lower.c_str() + at, "/d%d", &level);

@@ -72,13 +72,6 @@ std::string Trimmed(const std::string& s)
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 }  // namespace
 
 std::string LanguageSuffix(int index)
@@ -107,7 +100,7 @@ uint16_t LanguageIdOfLocale(const std::string& locale)
     // language[_COUNTRY][.codeset][@modifier]
     std::string name = locale.substr(0, locale.find_first_of(".@"));
     const auto sep = name.find_first_of("_-");
-    const std::string language = Lower(name.substr(0, sep));
+    const std::string language = AsciiLower(name.substr(0, sep));
     std::string country = sep == std::string::npos ? std::string() : name.substr(sep + 1);
     std::transform(country.begin(), country.end(), country.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -214,7 +207,7 @@ std::optional<ResourceLibrary> ResourceLibrary::Load(const std::filesystem::path
         if (t.empty() || t[0] == ';' || t[0] == '#')
             continue;
         if (t.front() == '[' && t.back() == ']') {
-            section = Lower(Trimmed(t.substr(1, t.size() - 2)));
+            section = AsciiLower(Trimmed(t.substr(1, t.size() - 2)));
             continue;
         }
         const auto eq = line.find('=');
@@ -224,7 +217,7 @@ std::optional<ResourceLibrary> ResourceLibrary::Load(const std::filesystem::path
         std::string value = line.substr(eq + 1);
         if (!value.empty() && value[0] == ' ')
             value.erase(0, 1);  // "key = value"; later blanks belong to the text
-        lib.sections_[section][Lower(key)] = Unescape(value);
+        lib.sections_[section][AsciiLower(key)] = Unescape(value);
         if (section == "accelerators") {
             char* end = nullptr;
             const unsigned long command = std::strtoul(key.c_str(), &end, 10);
@@ -260,7 +253,7 @@ std::optional<std::u16string> ResourceLibrary::MenuText(const std::string& key) 
     const auto s = sections_.find("menu");
     if (s == sections_.end())
         return std::nullopt;
-    const auto it = s->second.find(Lower(key));
+    const auto it = s->second.find(AsciiLower(key));
     return it == s->second.end() ? std::nullopt : std::optional(it->second);
 }
 
@@ -288,8 +281,8 @@ std::vector<std::filesystem::path> FindLanguageFiles(const std::filesystem::path
         // "YRQ" + at most five characters + ".dll", letter case as Windows
         // ignores it. The two Chinese libraries have six, so the menu does
         // not offer them; [Settings] Language still selects them.
-        if (name.size() < 7 || name.size() > 12 || Lower(name.substr(0, 3)) != "yrq" ||
-            Lower(name.substr(name.size() - 4)) != ".dll")
+        if (name.size() < 7 || name.size() > 12 || AsciiLower(name.substr(0, 3)) != "yrq" ||
+            AsciiLower(name.substr(name.size() - 4)) != ".dll")
             continue;
         if (entry.is_regular_file(ec))
             found.push_back(entry.path());

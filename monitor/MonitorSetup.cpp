@@ -53,9 +53,7 @@ std::u16string LocaleTime(TimePoint t, const char* format)
 
 int LogLevelOf(const std::string& commandLine)
 {
-    std::string lower = commandLine;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = AsciiLower(commandLine);
     const auto at = lower.find("/d");
     int level = 0;
     if (at != std::string::npos && std::sscanf(lower.c_str() + at, "/d%d", &level) != 1)

@@ -406,6 +406,13 @@ std::string FromWide(std::u16string_view text, int codePage, bool* lossy) {
     return out;
 }
 
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 std::u16string Utf8ToWide(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());

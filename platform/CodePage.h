@@ -18,6 +18,9 @@ std::u16string ToWide(std::string_view bytes, int codePage = 0, bool* lossy = nu
 std::string FromWide(std::u16string_view text, int codePage = 0, bool* lossy = nullptr);
 
 std::u16string Utf8ToWide(std::string_view utf8);
+// The ASCII letters of `text` in lower case, every other byte as it is
+// (command lines, file names and texts compared without regard to case).
+std::string AsciiLower(std::string_view text);
 std::string WideToUtf8(std::u16string_view text);
 
 // 8-bit names <-> file-system (UTF-8) names.

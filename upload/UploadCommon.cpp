@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/CodePage.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
@@ -22,12 +23,6 @@ constexpr const char* kDefaultsFile = "YrqFtpDefaults.ini";
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 ToolPaths PathsIn(const fs::path& folder) {
@@ -157,8 +152,8 @@ std::string SettingsReader::TakePassword(std::string_view section, std::string_v
 }
 
 std::string AdjustServerName(const std::string& value, const std::string& def, const std::string& makerHost) {
-    const std::string lower = Lower(value);
-    const std::string host = Lower(makerHost);
+    const std::string lower = AsciiLower(value);
+    const std::string host = AsciiLower(makerHost);
     if (value.find("208") != std::string::npos || value.find("218") != std::string::npos || lower == host ||
         lower == "ftp://" + host) {
         return def;
@@ -169,7 +164,7 @@ std::string AdjustServerName(const std::string& value, const std::string& def, c
 
 std::optional<FtpUrl> ParseFtpUrl(const std::string& url) {
     const auto scheme = url.find("://");
-    if (scheme == std::string::npos || Lower(url.substr(0, scheme)) != "ftp") return std::nullopt;
+    if (scheme == std::string::npos || AsciiLower(url.substr(0, scheme)) != "ftp") return std::nullopt;
     const std::string rest = url.substr(scheme + 3);
     const auto slash = rest.find('/');
     std::string authority = rest.substr(0, slash);

@@ -35,13 +35,6 @@ struct RawFile {
     std::vector<std::string> faults;          // duplicate keys, lines outside sections, bad UTF-8
 };
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool ValidUtf8(const std::string& s)
 {
     std::size_t i = 0;
@@ -75,7 +68,7 @@ RawFile ReadRaw(const fs::path& path)
         if (line.empty() || line[0] == ';')
             continue;
         if (line.front() == '[' && line.back() == ']') {
-            section = Lower(line.substr(1, line.size() - 2));
+            section = AsciiLower(line.substr(1, line.size() - 2));
             continue;
         }
         const auto eq = line.find('=');
