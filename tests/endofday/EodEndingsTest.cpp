@@ -142,15 +142,117 @@ TEST(EodEnding, RecordsThatCannotBeWrittenStayInTheController)
     inst.SetUploader("send");
     // The collected data file cannot be written: a folder holds its name.
     fs::create_directories(inst.Folder() / "Data" / "R1234567_Data.yrq");
-    EXPECT_EQ(inst.Run(" /x"), 255);  // -1: the run ended without a result
+    EXPECT_EQ(inst.Run(" /x"), kFilesNotWritten);
     const std::string log = LogOf(inst);
     EXPECT_NE(log.find("Kitchen Pallix Error Buffer not cleared.\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Kitchen Pallix Error Buffer Cleared.\n"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(inst.Sent()));  // no upload
-    EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "-1");
+    EXPECT_EQ(inst.Yrq().ReadInt("BackupLog", "lastResult", -9), kFilesNotWritten);
     const std::string tables = sim.StopAndDump();
     EXPECT_EQ(DumpValues(tables, "clears"), std::vector<std::string>{"0"});
     EXPECT_EQ(DumpValues(tables, "errors"), std::vector<std::string>{"1"});
+}
+
+TEST(EodEnding, ANightAfterACompletedNightIsASuccess)
+{
+    EodInstall inst;
+    SimProcess sim({"--errors", OneErrorFile(inst)});
+    ASSERT_TRUE(sim.Ready());
+    inst.SetUploader("send");
+    inst.Yrq().WriteString("Settings", "EODErrorMessage", "1");
+    EXPECT_EQ(inst.Run(" /x"), 0) << "the first night";
+    EXPECT_EQ(inst.Run(" /x"), 0) << "a night after a completed one";
+    EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "0");
+
+    // "Did not run last night": after a night that failed, and a backup run
+    // that finds the last night's start too old.
+    struct Case {
+        const char* what;
+        const char* args;
+        int prevResult;
+        int hoursAgo;
+        int expected;
+    };
+    const Case cases[] = {
+        {"after a silent controller", " /x", 5, 24, 7},
+        {"after files that could not be written", " /x", 8, 24, 7},
+        {"after files left in the outbox", " /x", 6, 24, 7},
+        {"after a night that reported a missed one", " /x", 7, 24, 0},
+        {"backup run, last night missed", " /x /b", 0, 30, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        inst.Yrq().WriteString("BackupLog", "lastRun", HoursAgo(c.hoursAgo));
+        inst.Yrq().WriteInt("BackupLog", "lastResult", c.prevResult);
+        EXPECT_EQ(inst.Run(c.args), c.expected);
+        EXPECT_EQ(inst.Yrq().ReadInt("BackupLog", "lastResult", -9), c.expected);
+    }
+}
+
+TEST(EodEnding, FullDiskGivesItsOwnCodeAndNothingReachesTheOutbox)
+{
+    EodInstall inst;
+    SimProcess sim({"--errors", OneErrorFile(inst)});
+    ASSERT_TRUE(sim.Ready());
+    inst.SetUploader("send");
+    inst.FillDisk(true);
+    EXPECT_EQ(inst.Run(" /x"), kFilesNotWritten) << "not 255, the code of a run in progress";
+    EXPECT_EQ(FindFiles(inst.Inbox(), "*", FindWhat::Both), std::vector<std::string>{})
+        << "no empty or partial file for the uploader";
+    EXPECT_FALSE(fs::exists(inst.Sent()));
+    const std::string tables = sim.StopAndDump();
+    EXPECT_EQ(DumpValues(tables, "clears"), std::vector<std::string>{"0"}) << "the records stay in the controller";
+
+    // Room again: the next night collects them.
+    SimProcess next({"--errors", OneErrorFile(inst)});
+    ASSERT_TRUE(next.Ready());
+    inst.FillDisk(false);
+    EXPECT_EQ(inst.Run(" /x"), 0);
+    const auto data = FindFiles(inst.Sent(), "R1234567_YRQData_*.raw");
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_NE(EodInstall::Read(inst.Sent() / data.front()).find("{0650,005,003,001,"), std::string::npos);
+}
+
+TEST(EodEnding, ProductFileThatCannotBeWrittenIsReported)
+{
+    EodInstall inst;
+    const std::string products = (inst.Root() / "products.txt").string();
+    std::ofstream(products) << "0,0,BIGMAC\n";
+    SimProcess sim({"--errors", OneErrorFile(inst), "--products", products});
+    ASSERT_TRUE(sim.Ready());
+    inst.SetUploader("send");
+    // The collected products file cannot be written: a folder holds its name.
+    const fs::path collected = inst.Folder() / "Data" / "R1234567_Products.yrq";
+    fs::create_directories(collected);
+    EXPECT_EQ(inst.Run(" /x"), kFilesNotWritten);
+    const auto logs = FindFiles(inst.Sent(), "R1234567_YRQLog_*.raw");
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = EodInstall::Read(inst.Sent() / logs.front());
+    EXPECT_EQ(log.find("Product Mix written."), std::string::npos) << log;
+    EXPECT_NE(log.find(" - Could not write " + collected.string() + ".\n"), std::string::npos) << log;
+    // What could be written went out whole.
+    EXPECT_EQ(FindFiles(inst.Sent(), "R1234567_YRQProducts_*.raw").size(), 1u);
+    EXPECT_EQ(FindFiles(inst.Sent(), "R1234567_YRQData_*.raw").size(), 1u);
+}
+
+TEST(EodEnding, ReadOnlySettingsAreReadWhereTheyAre)
+{
+    EodInstall inst;
+    SimProcess sim({"--errors", OneErrorFile(inst)});
+    ASSERT_TRUE(sim.Ready());
+    inst.SetUploader("send");
+    inst.Yrq().WriteString("BackupLog", "lastResult", "0");
+    const fs::path ini = inst.Folder() / "YRQ.ini";
+    ASSERT_TRUE(SetReadOnly(ini, true));
+    const std::string before = EodInstall::Read(ini);
+    EXPECT_EQ(inst.Run(" /x"), 0);
+    EXPECT_EQ(EodInstall::Read(ini), before) << "nothing could be written";
+    const std::string tables = sim.StopAndDump();
+    EXPECT_EQ(DumpValues(tables, "restaurant"), std::vector<std::string>{"18,54919"}) << "R1234567, not 0";
+    const auto logs = FindFiles(inst.Sent(), "R1234567_YRQLog_*.raw");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(EodInstall::Read(inst.Sent() / logs.front()).find(" - Could not write " + ini.string() + ".\n"),
+              std::string::npos);
 }
 
 // A controller of its own on a pseudo-terminal: it answers GetVersion and
