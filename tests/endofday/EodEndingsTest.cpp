@@ -153,16 +153,41 @@ TEST(EodEnding, RecordsThatCannotBeWrittenStayInTheController)
     EXPECT_EQ(DumpValues(tables, "errors"), std::vector<std::string>{"1"});
 }
 
-TEST(EodEnding, ANightAfterACompletedNightIsASuccess)
+// A night of one error record and one product name, against the
+// simulated controller, the outbox sent by the stub uploader.
+class EodFilesNight : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartController();
+        inst_.SetUploader("send");
+    }
+    void StartController()
+    {
+        sim_.reset();
+        const std::string products = (inst_.Root() / "products.txt").string();
+        std::ofstream(products) << "0,0,BIGMAC\n";
+        sim_.emplace(std::vector<std::string>{"--errors", OneErrorFile(inst_), "--products", products});
+        ASSERT_TRUE(sim_->Ready());
+    }
+    // The log the uploader sent.
+    std::string SentLog() const
+    {
+        const auto logs = FindFiles(inst_.Sent(), "R1234567_YRQLog_*.raw");
+        EXPECT_EQ(logs.size(), 1u);
+        return logs.empty() ? std::string() : EodInstall::Read(inst_.Sent() / logs.front());
+    }
+
+    EodInstall inst_;
+    std::optional<SimProcess> sim_;
+};
+
+TEST_F(EodFilesNight, ANightAfterACompletedNightIsASuccess)
 {
-    EodInstall inst;
-    SimProcess sim({"--errors", OneErrorFile(inst)});
-    ASSERT_TRUE(sim.Ready());
-    inst.SetUploader("send");
-    inst.Yrq().WriteString("Settings", "EODErrorMessage", "1");
-    EXPECT_EQ(inst.Run(" /x"), 0) << "the first night";
-    EXPECT_EQ(inst.Run(" /x"), 0) << "a night after a completed one";
-    EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "0");
+    inst_.Yrq().WriteString("Settings", "EODErrorMessage", "1");
+    EXPECT_EQ(inst_.Run(" /x"), 0) << "the first night";
+    EXPECT_EQ(inst_.Run(" /x"), 0) << "a night after a completed one";
+    EXPECT_EQ(inst_.Yrq().ReadString("BackupLog", "lastResult"), "0");
 
     // "Did not run last night": after a night that failed, and a backup run
     // that finds the last night's start too old.
@@ -182,77 +207,57 @@ TEST(EodEnding, ANightAfterACompletedNightIsASuccess)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        inst.Yrq().WriteString("BackupLog", "lastRun", HoursAgo(c.hoursAgo));
-        inst.Yrq().WriteInt("BackupLog", "lastResult", c.prevResult);
-        EXPECT_EQ(inst.Run(c.args), c.expected);
-        EXPECT_EQ(inst.Yrq().ReadInt("BackupLog", "lastResult", -9), c.expected);
+        inst_.Yrq().WriteString("BackupLog", "lastRun", HoursAgo(c.hoursAgo));
+        inst_.Yrq().WriteInt("BackupLog", "lastResult", c.prevResult);
+        EXPECT_EQ(inst_.Run(c.args), c.expected);
+        EXPECT_EQ(inst_.Yrq().ReadInt("BackupLog", "lastResult", -9), c.expected);
     }
 }
 
-TEST(EodEnding, FullDiskGivesItsOwnCodeAndNothingReachesTheOutbox)
+TEST_F(EodFilesNight, FullDiskGivesItsOwnCodeAndNothingReachesTheOutbox)
 {
-    EodInstall inst;
-    SimProcess sim({"--errors", OneErrorFile(inst)});
-    ASSERT_TRUE(sim.Ready());
-    inst.SetUploader("send");
-    inst.FillDisk(true);
-    EXPECT_EQ(inst.Run(" /x"), kFilesNotWritten) << "not 255, the code of a run in progress";
-    EXPECT_EQ(FindFiles(inst.Inbox(), "*", FindWhat::Both), std::vector<std::string>{})
+    inst_.FillDisk(true);
+    EXPECT_EQ(inst_.Run(" /x"), kFilesNotWritten) << "not 255, the code of a run in progress";
+    EXPECT_EQ(FindFiles(inst_.Inbox(), "*", FindWhat::Both), std::vector<std::string>{})
         << "no empty or partial file for the uploader";
-    EXPECT_FALSE(fs::exists(inst.Sent()));
-    const std::string tables = sim.StopAndDump();
+    EXPECT_FALSE(fs::exists(inst_.Sent()));
+    const std::string tables = sim_->StopAndDump();
     EXPECT_EQ(DumpValues(tables, "clears"), std::vector<std::string>{"0"}) << "the records stay in the controller";
 
     // Room again: the next night collects them.
-    SimProcess next({"--errors", OneErrorFile(inst)});
-    ASSERT_TRUE(next.Ready());
-    inst.FillDisk(false);
-    EXPECT_EQ(inst.Run(" /x"), 0);
-    const auto data = FindFiles(inst.Sent(), "R1234567_YRQData_*.raw");
+    StartController();
+    inst_.FillDisk(false);
+    EXPECT_EQ(inst_.Run(" /x"), 0);
+    const auto data = FindFiles(inst_.Sent(), "R1234567_YRQData_*.raw");
     ASSERT_EQ(data.size(), 1u);
-    EXPECT_NE(EodInstall::Read(inst.Sent() / data.front()).find("{0650,005,003,001,"), std::string::npos);
+    EXPECT_NE(EodInstall::Read(inst_.Sent() / data.front()).find("{0650,005,003,001,"), std::string::npos);
 }
 
-TEST(EodEnding, ProductFileThatCannotBeWrittenIsReported)
+TEST_F(EodFilesNight, ProductFileThatCannotBeWrittenIsReported)
 {
-    EodInstall inst;
-    const std::string products = (inst.Root() / "products.txt").string();
-    std::ofstream(products) << "0,0,BIGMAC\n";
-    SimProcess sim({"--errors", OneErrorFile(inst), "--products", products});
-    ASSERT_TRUE(sim.Ready());
-    inst.SetUploader("send");
     // The collected products file cannot be written: a folder holds its name.
-    const fs::path collected = inst.Folder() / "Data" / "R1234567_Products.yrq";
+    const fs::path collected = inst_.Folder() / "Data" / "R1234567_Products.yrq";
     fs::create_directories(collected);
-    EXPECT_EQ(inst.Run(" /x"), kFilesNotWritten);
-    const auto logs = FindFiles(inst.Sent(), "R1234567_YRQLog_*.raw");
-    ASSERT_EQ(logs.size(), 1u);
-    const std::string log = EodInstall::Read(inst.Sent() / logs.front());
+    EXPECT_EQ(inst_.Run(" /x"), kFilesNotWritten);
+    const std::string log = SentLog();
     EXPECT_EQ(log.find("Product Mix written."), std::string::npos) << log;
     EXPECT_NE(log.find(" - Could not write " + collected.string() + ".\n"), std::string::npos) << log;
     // What could be written went out whole.
-    EXPECT_EQ(FindFiles(inst.Sent(), "R1234567_YRQProducts_*.raw").size(), 1u);
-    EXPECT_EQ(FindFiles(inst.Sent(), "R1234567_YRQData_*.raw").size(), 1u);
+    EXPECT_EQ(FindFiles(inst_.Sent(), "R1234567_YRQProducts_*.raw").size(), 1u);
+    EXPECT_EQ(FindFiles(inst_.Sent(), "R1234567_YRQData_*.raw").size(), 1u);
 }
 
-TEST(EodEnding, ReadOnlySettingsAreReadWhereTheyAre)
+TEST_F(EodFilesNight, ReadOnlySettingsAreReadWhereTheyAre)
 {
-    EodInstall inst;
-    SimProcess sim({"--errors", OneErrorFile(inst)});
-    ASSERT_TRUE(sim.Ready());
-    inst.SetUploader("send");
-    inst.Yrq().WriteString("BackupLog", "lastResult", "0");
-    const fs::path ini = inst.Folder() / "YRQ.ini";
+    inst_.Yrq().WriteString("BackupLog", "lastResult", "0");
+    const fs::path ini = inst_.Folder() / "YRQ.ini";
     ASSERT_TRUE(SetReadOnly(ini, true));
     const std::string before = EodInstall::Read(ini);
-    EXPECT_EQ(inst.Run(" /x"), 0);
+    EXPECT_EQ(inst_.Run(" /x"), 0);
     EXPECT_EQ(EodInstall::Read(ini), before) << "nothing could be written";
-    const std::string tables = sim.StopAndDump();
+    const std::string tables = sim_->StopAndDump();
     EXPECT_EQ(DumpValues(tables, "restaurant"), std::vector<std::string>{"18,54919"}) << "R1234567, not 0";
-    const auto logs = FindFiles(inst.Sent(), "R1234567_YRQLog_*.raw");
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_NE(EodInstall::Read(inst.Sent() / logs.front()).find(" - Could not write " + ini.string() + ".\n"),
-              std::string::npos);
+    EXPECT_NE(SentLog().find(" - Could not write " + ini.string() + ".\n"), std::string::npos);
 }
 
 // A controller of its own on a pseudo-terminal: it answers GetVersion and
