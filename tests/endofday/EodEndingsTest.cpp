@@ -44,10 +44,21 @@ public:
     {
         StartOptions o;
         o.program = "/bin/sh";
-        o.args = {"-c", deaf ? "trap '' TERM; while :; do sleep 1; done" : "exec sleep 60"};
+        o.args = {"-c", deaf ? "trap '' TERM; echo ready; while :; do sleep 1; done" : "echo ready; exec sleep 60"};
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        o.stdoutFd = ready[1];
         process_.Start(o);
-        // Until the process can be named, however long a busy machine takes
-        // to start it (a process that ended gives no token).
+        ::close(ready[1]);
+        // Until it has said it is ready (a deaf one has its trap set),
+        // however long a busy machine takes to start it.
+        pollfd p{ready[0], POLLIN, 0};
+        char line[8];
+        if (::poll(&p, 1, 60000) > 0 && ::read(ready[0], line, sizeof line) < 0)
+            ADD_FAILURE() << "the monitor's stand-in did not start";
+        ::close(ready[0]);
+        // Until the process can be named (a process that ended gives no token).
         while (!token_ && process_.Running()) {
             token_ = InstanceToken::Of(process_.Pid());
             if (!token_)
