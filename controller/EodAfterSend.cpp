@@ -31,6 +31,7 @@ std::optional<std::vector<uint16_t>> EodStatusMessages(uint32_t exitCode)
     case 5: return std::vector<uint16_t>{239};
     case 6: return std::vector<uint16_t>{240, 241, 242, 243, 244, 245, 246, 247, 248};
     case 7: return std::vector<uint16_t>{250, 252};
+    case 8: return std::vector<uint16_t>{kMsgHaveItCheck};  // its files could not be written
     case 24:
     case 25: return std::vector<uint16_t>{253};
     case 26: return std::vector<uint16_t>{255};

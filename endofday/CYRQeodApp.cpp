@@ -32,6 +32,11 @@ void CYRQeodApp::RecordResult(int code)
     SetResult(code);
 }
 
+bool CYRQeodApp::IsBackupRun() const
+{
+    return AsciiLower(commandLine_).find("/b") != std::string::npos;
+}
+
 int CYRQeodApp::EndWith(int code)
 {
     RecordResult(code);
@@ -61,13 +66,12 @@ int CYRQeodApp::Run()
     }
     paths_ = *paths;
     IniFile yrq(paths_.yrqIni);
-    yrq.WriteString("Settings", "YRQeodVersion", kVersion);
+    settingsWritable_ = yrq.WriteString("Settings", "YRQeodVersion", kVersion);
     const int corpInst = yrq.ReadInt("Settings", "CorpInst", 0);
     const std::string handle = yrq.ReadString("Instance", "Handle", "0");
     const std::string eodHandle = yrq.ReadString("Instance", "eodHandle", "0");
     const TimePoint now = Now();
     const std::string threshold = ThresholdText(now);
-    const std::string lower = AsciiLower(commandLine_);
     m_strPrevLastRun = yrq.ReadString("BackupLog", "lastRun", "");
     m_nPrevResult = yrq.ReadInt("BackupLog", "lastResult", -1);
     m_strPrevCaller = yrq.ReadString("BackupLog", "lastCaller", "");
@@ -78,7 +82,7 @@ int CYRQeodApp::Run()
     if (const auto running = InstanceToken::Parse(eodHandle); running && running->IsAlive())
         return EndWith(kAlreadyRunning);
 
-    if (lower.find("/b") != std::string::npos) {
+    if (IsBackupRun()) {
         yrq.WriteString("BackupLog", "lastCaller", "backup");
         const BackupInputs in{corpInst, m_strPrevLastRun, m_nPrevResult, pending, connection};
         switch (DecideBackupRun(in, threshold)) {

@@ -27,6 +27,11 @@ public:
     int GetPrevResult() const { return m_nPrevResult; }
     const EodPaths& Paths() const { return paths_; }
     const std::string& CommandLine() const { return commandLine_; }
+    // "/b" in any case: the 22-hour rule decided this run.
+    bool IsBackupRun() const;
+    // Whether YRQ.ini took the first write of the run; when it did not,
+    // the result reaches the callers through the exit code alone.
+    bool SettingsWritable() const { return settingsWritable_; }
 
 private:
     int EndWith(int code);
@@ -35,6 +40,7 @@ private:
 
     std::string commandLine_;
     EodPaths paths_;
+    bool settingsWritable_ = true;
     int m_nResult = -1;
     std::string m_strPrevLastRun;
     int m_nPrevResult = -1;

@@ -131,6 +131,8 @@ void CYRQeodView::Start()
         log_.Write(head + "End-of-Day - ", 1);
         log_.Write(head + "End-of-Day ********************\n", 2);
     }
+    if (!app_.SettingsWritable())
+        log_.Stamped("Could not write " + paths_.yrqIni.string() + ".\n", 1);
     if (!IsValidStore(xwNum_))
         log_.Stamped("Store number is not \"R\" and seven digits; files are named " + store_ + ".\n", 1);
     watchdog_ = std::chrono::steady_clock::now() + Timing().eodWatchdog;
@@ -497,6 +499,8 @@ void CYRQeodView::WriteData()
                          ".\n",
                      1);
         log_.Stamped("Kitchen Pallix Error Buffer not cleared.\n", 1);
+        m_bFilesNotWritten = true;
+        app_.RecordResult(kFilesNotWritten);
         GiveUp();
         return;
     }
@@ -504,6 +508,12 @@ void CYRQeodView::WriteData()
         m_bDataFileExisted = true;
     if (OpenPort())
         SendOpcode('c');
+}
+
+void CYRQeodView::NotWritten(const fs::path& file)
+{
+    log_.Stamped("Could not write " + file.string() + ".\n", 1);
+    m_bFilesNotWritten = true;
 }
 
 void CYRQeodView::NextControllerOrEnd(bool refused)
@@ -596,15 +606,19 @@ void CYRQeodView::Cleanup()
 {
     log_.Stamped("Cleanup()\n", 2);
     if (m_bProductMixRead) {
-        WriteProductFiles(files_.collectedProducts, files_.rawProducts, m_strProductNames, language_, Now());
-        log_.Stamped("Product Mix written.\n", 1);
+        const std::vector<fs::path> failed =
+            WriteProductFiles(files_.collectedProducts, files_.rawProducts, m_strProductNames, language_, Now());
+        if (failed.empty())
+            log_.Stamped("Product Mix written.\n", 1);
+        for (const fs::path& file : failed)
+            NotWritten(file);
     }
     const std::string shortHeader = Printf("%s, %s, KP v%.02f, %d\n", xwNum_.c_str(),
                                            FormatLocal(Now(), "%m/%d/%Y %H:%M:%S").c_str(), m_nVersion / 100.0,
                                            m_bNewFirmware ? 669 : 664);
     for (const fs::path& file : {files_.collectedData, files_.rawData})
-        if (!FileExists(file))
-            WriteFileAtomic(file, shortHeader);
+        if (!FileExists(file) && !WriteFileAtomic(file, shortHeader))
+            NotWritten(file);
 
     const fs::path source = ResolveCase(paths_.pcpFolder / "LaborCfg.txt");
     const fs::path copy = paths_.inbox() / (store_ + "_YRQLabor_" + FormatLocal(Now(), "%Y%m%d") + ".raw");
@@ -638,6 +652,8 @@ void CYRQeodView::Upload()
     in.dataFileExisted = m_bDataFileExisted;
     in.eodErrorMessage = yrq.ReadInt("Settings", "EODErrorMessage", 1);
     in.backupLowerCase = app_.CommandLine().find("/b") != std::string::npos;
+    in.backupRun = app_.IsBackupRun();
+    in.filesNotWritten = m_bFilesNotWritten;
     app_.RecordResult(FinalResult(in));
 }
 

@@ -51,6 +51,9 @@ private:
     void AdvanceProduct();
     void NextControllerOrEnd(bool refused);
     void WriteData();
+    // Logs a file of the run that could not be written; the run then ends
+    // with its own result.
+    void NotWritten(const fs::path& file);
     void GiveUp();
     void OnReplyTimer();
     void OnWatchdog();
@@ -72,6 +75,7 @@ private:
     Deadline watchdog_;
     bool quit_ = false;
     bool m_bDataFileExisted = false;
+    bool m_bFilesNotWritten = false;  // a file of the run could not be written
 
     char m_cState = 0;
     char m_cProductForm = 'q';

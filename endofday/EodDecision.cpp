@@ -32,18 +32,24 @@ bool IsOld(const std::string& prev, const std::string& threshold)
 
 }  // namespace
 
+bool IsCompletedResult(int result)
+{
+    return result == kNothingToDo || result == kDoneAfterResult ||
+           (result >= kBackupAfterPort && result <= kBackupAfterOutbox);
+}
+
 BackupDecision DecideBackupRun(const BackupInputs& in, const std::string& threshold)
 {
     if (in.corpInst == 3)
         return BackupDecision::Skip;
     const bool nothingToSend = !in.uploadPending || in.connection == 0;
     const int p = in.prevResult;
-    const bool finished = p == 0 || p == 7 || p == 24 || p == 25 || p == 26;
-    if (IsRecent(in.prevLastRun, threshold) && nothingToSend && finished)
+    if (IsRecent(in.prevLastRun, threshold) && nothingToSend && IsCompletedResult(p))
         return BackupDecision::Skip;
     if (IsOld(in.prevLastRun, threshold))
         return BackupDecision::FullRun;
-    if (p == 4 || p == 5)
+    // The controller kept its records: they are read again.
+    if (p == kPortFailed || p == kControllerSilent || p == kFilesNotWritten)
         return BackupDecision::FullRun;
     if (nothingToSend)
         return BackupDecision::FullRun;
@@ -52,7 +58,8 @@ BackupDecision DecideBackupRun(const BackupInputs& in, const std::string& thresh
 
 int MonitorStayedCode(int prevResult, const std::string& prevLastRun, const std::string& threshold)
 {
-    if (prevResult == 4 || prevResult == 5 || prevResult == 6)
+    if (prevResult == kPortFailed || prevResult == kControllerSilent || prevResult == kOutboxLeft ||
+        prevResult == kFilesNotWritten)
         return kMonitorStayedOld;
     // An empty stamp sorts before any threshold.
     return prevLastRun < threshold ? kMonitorStayedOld : kMonitorStayedRecent;
@@ -60,6 +67,8 @@ int MonitorStayedCode(int prevResult, const std::string& prevLastRun, const std:
 
 int FinalResult(const FinalInputs& in)
 {
+    if (in.filesNotWritten)
+        return kFilesNotWritten;
     const bool left = in.pendingAfter && in.connection != 0;
     if (in.prevResult == -1)
         return left ? kOutboxLeft : kNothingToDo;
@@ -67,7 +76,7 @@ int FinalResult(const FinalInputs& in)
         return kOutboxLeft;
     if ((in.connection == 0 || in.corpInst != 0) && in.dataFileExisted)
         return kOutboxLeft;
-    if (in.eodErrorMessage == 1)
+    if (in.eodErrorMessage == 1 && (in.backupRun || !IsCompletedResult(in.prevResult)))
         return kDoneAfterResult;
     if (in.backupLowerCase) {
         if (in.prevResult == 4)

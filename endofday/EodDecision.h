@@ -19,12 +19,16 @@ enum Result : int {
     kControllerSilent = 5,
     kOutboxLeft = 6,
     kDoneAfterResult = 7,
+    kFilesNotWritten = 8,  // a file of the run could not be written (a full disk)
     kBackupAfterPort = 24,
     kBackupAfterSilent = 25,
     kBackupAfterOutbox = 26,
 };
 
 inline constexpr int kBackupRuleSeconds = 79200;  // 22 hours
+
+// A run that went through to its end: 0, 7 and 24 to 26.
+bool IsCompletedResult(int result);
 
 // Local time as "%Y-%m-%d %H:%M:%S", the form of [BackupLog] lastRun.
 std::string StampText(TimePoint t);
@@ -56,7 +60,12 @@ struct FinalInputs {
     bool dataFileExisted = false;
     int eodErrorMessage = 1;
     bool backupLowerCase = false;  // the command line holds "/b" exactly so written
+    bool backupRun = false;        // a "/b" run in any case, which the 22-hour rule let through
+    bool filesNotWritten = false;  // a file of the run could not be written
 };
+// 7 ("did not run last night") reports a missed night: a backup run that
+// the 22-hour rule let through, or any run after one that did not
+// complete. A night after a completed night is a success.
 int FinalResult(const FinalInputs& in);
 
 }  // namespace pallix::eod

@@ -1,5 +1,7 @@
 #include "endofday/EodFiles.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,8 +92,12 @@ std::optional<EodPaths> FindEodPaths()
             return std::nullopt;
         folder = *f;
     }
-    // Opening for appending creates an empty file when there is none.
-    if (!AppendToFile(ResolveCase(folder / "YRQ.ini"), "") && !viaQmk) {
+    // The settings are read where they are, also from a file that cannot
+    // be written; opening for appending creates an empty file when there
+    // is none.
+    const fs::path ini = ResolveCase(folder / "YRQ.ini");
+    const bool readable = FileExists(ini) && ::access(ini.c_str(), R_OK) == 0;
+    if (!readable && !AppendToFile(ini, "") && !viaQmk) {
         auto f = qmkFolder();
         if (!f)
             return std::nullopt;
@@ -488,8 +494,8 @@ std::u16string StripControls(std::u16string_view text)
 namespace {
 
 // Brings an older 8-bit collected products file to UTF-16; the old form
-// stays beside it with ".tmp" appended.
-void ConvertProductsToUtf16(const fs::path& collected, const std::string& bytes)
+// stays beside it with ".tmp" appended. False when it could not be written.
+bool ConvertProductsToUtf16(const fs::path& collected, const std::string& bytes)
 {
     std::u16string text;
     std::size_t pos = 0;
@@ -508,20 +514,21 @@ void ConvertProductsToUtf16(const fs::path& collected, const std::string& bytes)
     fs::path tmp = collected;
     tmp += ".tmp";
     CopyFile(collected, tmp, false);
-    WriteFileAtomic(collected, EncodeUtf16Le(text, true));
+    return WriteFileAtomic(collected, EncodeUtf16Le(text, true));
 }
 
 }  // namespace
 
-void WriteProductFiles(const fs::path& collected, const fs::path& raw, const ProductNames& names,
-                       int language, TimePoint now)
+std::vector<fs::path> WriteProductFiles(const fs::path& collected, const fs::path& raw, const ProductNames& names,
+                                        int language, TimePoint now)
 {
     std::string bytes;
+    bool collectedReady = true;
     if (ReadFileBytes(collected, bytes)) {
         if (!HasUtf16LeBom(bytes))
-            ConvertProductsToUtf16(collected, bytes);
+            collectedReady = ConvertProductsToUtf16(collected, bytes);
     } else {
-        WriteFileAtomic(collected, EncodeUtf16Le(u"", true));
+        collectedReady = WriteFileAtomic(collected, EncodeUtf16Le(u"", true));
     }
     const std::u16string section = Utf8ToWide(FormatLocal(BusinessTime(now), "%Y.%m.%d"));
     IniFile c(collected);
@@ -544,12 +551,16 @@ void WriteProductFiles(const fs::path& collected, const fs::path& raw, const Pro
         for (const auto& [key, name] : values)
             e.WriteStringW(section, key, name);
     };
-    c.Edit(writeAll);
+    std::vector<fs::path> failed;
+    if (!collectedReady || !c.Edit(writeAll))
+        failed.push_back(collected);
     const fs::path work = TempSibling(raw);
-    if (WriteFileAtomic(work, EncodeUtf16Le(u"", true)) && IniFile(work).Edit(writeAll) &&
-        MoveFile(work, raw, true))
-        return;
-    DeleteFile(work);
+    if (!WriteFileAtomic(work, EncodeUtf16Le(u"", true)) || !IniFile(work).Edit(writeAll) ||
+        !MoveFile(work, raw, true)) {
+        DeleteFile(work);
+        failed.push_back(raw);
+    }
+    return failed;
 }
 
 TimeZoneKeys CurrentTimeZoneKeys()
@@ -648,6 +659,28 @@ void PurgeOldFiles(const EodPaths& paths, const std::string& store, int purgeDay
             if (FromLocal(d) < now - span)
                 DeleteFile(pass.folder / name);
         }
+    }
+    // The collected products file keeps one section per day: the days past
+    // the same span go, in one rewrite that keeps every other day whole.
+    std::vector<std::string> owners{kDefaultStore};
+    if (store != kDefaultStore)
+        owners.push_back(store);
+    for (const std::string& owner : owners) {
+        const fs::path file = paths.dataFolder() / (owner + "_Products.yrq");
+        if (!FileExists(file))
+            continue;
+        IniFile products(file);
+        std::vector<std::string> old;
+        for (const std::string& name : products.Sections()) {
+            LocalTime d = n;
+            if (ReadSectionDate(name, d) && FromLocal(d) < now - span)
+                old.push_back(name);
+        }
+        if (!old.empty())
+            products.Edit([&](IniFile::Editor& e) {
+                for (const std::string& name : old)
+                    e.DeleteSection(name);
+            });
     }
 }
 

@@ -109,9 +109,11 @@ std::string NameFromController(std::string_view bytes, int language);
 std::u16string StripControls(std::u16string_view text);
 
 // Writes this run's names into the collected (all days) and raw (this run)
-// product files, both UTF-16 INI files with a byte-order mark.
-void WriteProductFiles(const fs::path& collected, const fs::path& raw, const ProductNames& names,
-                       int language, TimePoint now);
+// product files, both UTF-16 INI files with a byte-order mark. Returns the
+// files that could not be written (none when all went well); a raw file
+// that could not be written whole is not left in the outbox.
+std::vector<fs::path> WriteProductFiles(const fs::path& collected, const fs::path& raw, const ProductNames& names,
+                                        int language, TimePoint now);
 
 // The labour copy: LaborCfg.txt without dated sections older than 16 days,
 // with [Timezone]. False with the system's text when the copy failed.

@@ -56,6 +56,10 @@ int CYRQApp::RunScheduledEod()
         o.args.push_back(w);
     o.workingFolder = folder;
     o.hidden = true;
+    // What the collector finds of the night before: a collector that cannot
+    // write YRQ.ini (a full disk, a read-only file) leaves both as they are.
+    const std::string runBefore = yrq.ReadString("BackupLog", "lastRun", "");
+    const std::string resultBefore = yrq.ReadString("BackupLog", "lastResult", "");
     Process collector;
     if (!collector.Start(o)) {
         // An older run's result would be taken for tonight's.
@@ -63,14 +67,25 @@ int CYRQApp::RunScheduledEod()
         return exitResult;
     }
     const MonitorTiming timing = CurrentMonitorTiming();
+    bool endedItself = true;
     if (!collector.Wait(timing.collectorWait)) {
         collector.RequestClose();
         if (!collector.Wait(timing.collectorCloseWait)) {
+            endedItself = false;
             collector.Terminate();
             collector.Wait(std::chrono::seconds(10));
         }
     }
     exitResult = yrq.ReadInt("BackupLog", "lastResult", -1);
+    const bool untouched = yrq.KeyExists("BackupLog", "lastResult") &&
+                           yrq.ReadString("BackupLog", "lastRun", "") == runBefore &&
+                           yrq.ReadString("BackupLog", "lastResult", "") == resultBefore;
+    if (endedItself && untouched) {
+        // Tonight's result could not be recorded: the collector's exit code
+        // carries it, not an older night's lastResult.
+        if (const auto code = collector.ExitCode())
+            exitResult = *code == 255 ? -1 : *code;
+    }
     return exitResult;
 }
 

@@ -404,9 +404,27 @@ bool AppendToFile(const fs::path& pathIn, std::string_view bytes) {
     fs::path path = ResolveCase(pathIn);
     struct stat st {};
     if (StatOf(path, st) && (!S_ISREG(st.st_mode) || ModeReadOnly(st.st_mode))) return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    bool created = true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
     if (fd < 0) return false;
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        if (created) ::unlink(path.c_str());
+        ::close(fd);
+        return false;
+    }
     bool ok = WriteAll(fd, bytes);
+    if (!ok) {
+        // All or nothing (a full disk): no part of the text stays, and a file
+        // this call created is not left behind empty.
+        if (created)
+            ::unlink(path.c_str());
+        else if (::ftruncate(fd, before.st_size) != 0) { /* the file keeps the part written */ }
+    }
     if (::close(fd) != 0) ok = false;
     return ok;
 }

@@ -51,7 +51,8 @@ bool ReadFileBytes(const fs::path& path, std::string& out);
 // new file readable and writable by its owner only (an existing file keeps
 // its mode).
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, bool ownerOnly = false);
-// Appends (creating the file if needed).
+// Appends (creating the file if needed), all or nothing: a write that fails
+// (a full disk) leaves the file as it was, and creates none.
 bool AppendToFile(const fs::path& path, std::string_view bytes);
 
 // A temporary file name beside `path` for an atomic replace: hidden

@@ -170,18 +170,19 @@ int CDialFtpTransfer::Transfer() {
             return 1;
         }
         const fs::path local = localFolder_ / name;
-        if (!RemoteHolds(*ftp_, name)) {
+        const std::optional<std::string> remote = FreeRemoteName(*ftp_, name);
+        if (!remote) {
             Fail(ErrorText(*ftp_));
             Disconnect();
             return 1;
         }
         const std::string time = "\t" + TimeText() + "\r\n";
-        log_.Write(name + "\r\n");
+        log_.Write(*remote + "\r\n");
         log_.Write(time);
-        std::cout << "Sending\t" << name << " to " << name << time << std::endl;
+        std::cout << "Sending\t" << name << " to " << *remote << time << std::endl;
         bool sent = false;
         for (int attempt = 0; attempt < kPutTries && !sent && !CloseRequested(); ++attempt) {
-            sent = ftp_->PutComplete(local, name, true);
+            sent = ftp_->PutComplete(local, *remote, true);
         }
         if (!sent) {
             ++notTransferred_;

@@ -107,37 +107,17 @@ void CFtpUpload::Disconnect() {
     ftp_.reset();
 }
 
-std::string CFtpUpload::FreeRemoteName(const std::string& name, bool& listed) {
-    listed = true;
-    auto held = RemoteHolds(*ftp_, name);
-    if (!held) {
-        listed = false;
-        return name;
-    }
-    if (!*held) return name;
-    const std::string base = name.substr(0, name.find('.') == std::string::npos ? 0 : name.find('.'));
-    for (int n = 1;; ++n) {
-        const std::string candidate = base + "(" + std::to_string(n) + ").raw";
-        held = RemoteHolds(*ftp_, candidate);
-        if (!held) {
-            listed = false;
-            return candidate;
-        }
-        if (!*held) return candidate;
-    }
-}
-
 void CFtpUpload::SendFile(const std::string& name) {
     const fs::path local = localFolder_ / name;
-    bool listed = true;
-    const std::string remote = FreeRemoteName(name, listed);
+    const std::optional<std::string> free = FreeRemoteName(*ftp_, name);
+    const std::string remote = free.value_or(name);
     const std::string time = "\t" + TimeText() + "\r\n";
     log_.Write(remote + "\r\n");
     log_.Write(time);
     std::cout << "Sending\t" << name << " to " << remote << time << std::endl;
     // A name that could not be checked is not sent: it might replace a
     // file already on the server.
-    if (listed && ftp_->PutComplete(local, remote, true)) {
+    if (free && ftp_->PutComplete(local, remote, true)) {
         ++transferred_;
         log_.Write("\tFile Transfered\r\n");
         log_.Write(DeleteFile(local) ? "\tFile Erased\r\n" : "\tFile NotErased\r\n");

@@ -38,7 +38,6 @@ public:
 private:
     bool TryServer(const FtpUrl& url);
     void FlipMode();
-    std::string FreeRemoteName(const std::string& name, bool& listed);
     void SendFile(const std::string& name);
 
     ToolPaths paths_;

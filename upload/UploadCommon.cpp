@@ -209,6 +209,19 @@ std::optional<bool> RemoteHolds(FtpClient& client, const std::string& name) {
     return std::find(names->begin(), names->end(), name) != names->end();
 }
 
+std::optional<std::string> FreeRemoteName(FtpClient& client, const std::string& name) {
+    auto held = RemoteHolds(client, name);
+    if (!held) return std::nullopt;
+    if (!*held) return name;
+    const std::string base = name.substr(0, name.find('.') == std::string::npos ? 0 : name.find('.'));
+    for (int n = 1;; ++n) {
+        const std::string candidate = base + "(" + std::to_string(n) + ").raw";
+        held = RemoteHolds(client, candidate);
+        if (!held) return std::nullopt;
+        if (!*held) return candidate;
+    }
+}
+
 bool LooksLikeSettingsFile(const fs::path& path) {
     std::string bytes;
     if (!ReadFileBytes(path, bytes) || bytes.empty() || bytes.size() > kMaxServerSettingsSize) return false;

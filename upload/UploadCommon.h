@@ -131,6 +131,13 @@ std::string ErrorText(const FtpClient& client);
 // Whether the remote folder holds `name`: nothing when it cannot be listed.
 std::optional<bool> RemoteHolds(FtpClient& client, const std::string& name);
 
+// The name a file is sent under: its own name, or, when the remote folder
+// holds that already, the name up to its first "." (all of it without a
+// ".") followed by "(1).raw", "(2).raw" and so on, the first the folder
+// does not hold. No upload replaces a file it did not send. Nothing when
+// the remote folder cannot be listed.
+std::optional<std::string> FreeRemoteName(FtpClient& client, const std::string& name);
+
 // Whether a downloaded file reads as a settings file of sensible size.
 bool LooksLikeSettingsFile(const fs::path& path);
 

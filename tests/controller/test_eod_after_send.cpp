@@ -51,7 +51,7 @@ TEST_F(EodAfterSend, ExitCodesBecomeStatusLines)
     const struct { int code; std::vector<uint16_t> messages; bool shown; } cases[] = {
         {0, {}, false}, {1, {234, 235}, true}, {2, {}, false}, {3, {237}, true}, {4, {238}, true},
         {5, {239}, true}, {6, {240, 241, 242, 243, 244, 245, 246, 247, 248}, true}, {7, {250, 252}, true},
-        {24, {253}, true}, {25, {253}, true}, {26, {255}, true}, {8, {}, false}, {27, {}, false}};
+        {24, {253}, true}, {25, {253}, true}, {26, {255}, true}, {8, {258}, true}, {9, {}, false}, {27, {}, false}};
     for (const auto& c : cases) {
         PlaceCollector("#!/bin/sh\n[ \"$1 $2\" = \"/x /b\" ] || exit 99\nexit " + std::to_string(c.code) + "\n");
         EodRun run(dialog_, [this](bool on) { timer_ = on; });

@@ -44,10 +44,21 @@ public:
     {
         StartOptions o;
         o.program = "/bin/sh";
-        o.args = {"-c", deaf ? "trap '' TERM; while :; do sleep 1; done" : "exec sleep 60"};
+        o.args = {"-c", deaf ? "trap '' TERM; echo ready; while :; do sleep 1; done" : "echo ready; exec sleep 60"};
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        o.stdoutFd = ready[1];
         process_.Start(o);
-        // Until the process can be named, however long a busy machine takes
-        // to start it (a process that ended gives no token).
+        ::close(ready[1]);
+        // Until it has said it is ready (a deaf one has its trap set),
+        // however long a busy machine takes to start it.
+        pollfd p{ready[0], POLLIN, 0};
+        char line[8];
+        if (::poll(&p, 1, 60000) > 0 && ::read(ready[0], line, sizeof line) < 0)
+            ADD_FAILURE() << "the monitor's stand-in did not start";
+        ::close(ready[0]);
+        // Until the process can be named (a process that ended gives no token).
         while (!token_ && process_.Running()) {
             token_ = InstanceToken::Of(process_.Pid());
             if (!token_)
@@ -142,15 +153,122 @@ TEST(EodEnding, RecordsThatCannotBeWrittenStayInTheController)
     inst.SetUploader("send");
     // The collected data file cannot be written: a folder holds its name.
     fs::create_directories(inst.Folder() / "Data" / "R1234567_Data.yrq");
-    EXPECT_EQ(inst.Run(" /x"), 255);  // -1: the run ended without a result
+    EXPECT_EQ(inst.Run(" /x"), kFilesNotWritten);
     const std::string log = LogOf(inst);
     EXPECT_NE(log.find("Kitchen Pallix Error Buffer not cleared.\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Kitchen Pallix Error Buffer Cleared.\n"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(inst.Sent()));  // no upload
-    EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "-1");
+    EXPECT_EQ(inst.Yrq().ReadInt("BackupLog", "lastResult", -9), kFilesNotWritten);
     const std::string tables = sim.StopAndDump();
     EXPECT_EQ(DumpValues(tables, "clears"), std::vector<std::string>{"0"});
     EXPECT_EQ(DumpValues(tables, "errors"), std::vector<std::string>{"1"});
+}
+
+// A night of one error record and one product name, against the
+// simulated controller, the outbox sent by the stub uploader.
+class EodFilesNight : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartController();
+        inst_.SetUploader("send");
+    }
+    void StartController()
+    {
+        sim_.reset();
+        const std::string products = (inst_.Root() / "products.txt").string();
+        std::ofstream(products) << "0,0,BIGMAC\n";
+        sim_.emplace(std::vector<std::string>{"--errors", OneErrorFile(inst_), "--products", products});
+        ASSERT_TRUE(sim_->Ready());
+    }
+    // The log the uploader sent.
+    std::string SentLog() const
+    {
+        const auto logs = FindFiles(inst_.Sent(), "R1234567_YRQLog_*.raw");
+        EXPECT_EQ(logs.size(), 1u);
+        return logs.empty() ? std::string() : EodInstall::Read(inst_.Sent() / logs.front());
+    }
+
+    EodInstall inst_;
+    std::optional<SimProcess> sim_;
+};
+
+TEST_F(EodFilesNight, ANightAfterACompletedNightIsASuccess)
+{
+    inst_.Yrq().WriteString("Settings", "EODErrorMessage", "1");
+    EXPECT_EQ(inst_.Run(" /x"), 0) << "the first night";
+    EXPECT_EQ(inst_.Run(" /x"), 0) << "a night after a completed one";
+    EXPECT_EQ(inst_.Yrq().ReadString("BackupLog", "lastResult"), "0");
+
+    // "Did not run last night": after a night that failed, and a backup run
+    // that finds the last night's start too old.
+    struct Case {
+        const char* what;
+        const char* args;
+        int prevResult;
+        int hoursAgo;
+        int expected;
+    };
+    const Case cases[] = {
+        {"after a silent controller", " /x", 5, 24, 7},
+        {"after files that could not be written", " /x", 8, 24, 7},
+        {"after files left in the outbox", " /x", 6, 24, 7},
+        {"after a night that reported a missed one", " /x", 7, 24, 0},
+        {"backup run, last night missed", " /x /b", 0, 30, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        inst_.Yrq().WriteString("BackupLog", "lastRun", HoursAgo(c.hoursAgo));
+        inst_.Yrq().WriteInt("BackupLog", "lastResult", c.prevResult);
+        EXPECT_EQ(inst_.Run(c.args), c.expected);
+        EXPECT_EQ(inst_.Yrq().ReadInt("BackupLog", "lastResult", -9), c.expected);
+    }
+}
+
+TEST_F(EodFilesNight, FullDiskGivesItsOwnCodeAndNothingReachesTheOutbox)
+{
+    inst_.FillDisk(true);
+    EXPECT_EQ(inst_.Run(" /x"), kFilesNotWritten) << "not 255, the code of a run in progress";
+    EXPECT_EQ(FindFiles(inst_.Inbox(), "*", FindWhat::Both), std::vector<std::string>{})
+        << "no empty or partial file for the uploader";
+    EXPECT_FALSE(fs::exists(inst_.Sent()));
+    const std::string tables = sim_->StopAndDump();
+    EXPECT_EQ(DumpValues(tables, "clears"), std::vector<std::string>{"0"}) << "the records stay in the controller";
+
+    // Room again: the next night collects them.
+    StartController();
+    inst_.FillDisk(false);
+    EXPECT_EQ(inst_.Run(" /x"), 0);
+    const auto data = FindFiles(inst_.Sent(), "R1234567_YRQData_*.raw");
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_NE(EodInstall::Read(inst_.Sent() / data.front()).find("{0650,005,003,001,"), std::string::npos);
+}
+
+TEST_F(EodFilesNight, ProductFileThatCannotBeWrittenIsReported)
+{
+    // The collected products file cannot be written: a folder holds its name.
+    const fs::path collected = inst_.Folder() / "Data" / "R1234567_Products.yrq";
+    fs::create_directories(collected);
+    EXPECT_EQ(inst_.Run(" /x"), kFilesNotWritten);
+    const std::string log = SentLog();
+    EXPECT_EQ(log.find("Product Mix written."), std::string::npos) << log;
+    EXPECT_NE(log.find(" - Could not write " + collected.string() + ".\n"), std::string::npos) << log;
+    // What could be written went out whole.
+    EXPECT_EQ(FindFiles(inst_.Sent(), "R1234567_YRQProducts_*.raw").size(), 1u);
+    EXPECT_EQ(FindFiles(inst_.Sent(), "R1234567_YRQData_*.raw").size(), 1u);
+}
+
+TEST_F(EodFilesNight, ReadOnlySettingsAreReadWhereTheyAre)
+{
+    inst_.Yrq().WriteString("BackupLog", "lastResult", "0");
+    const fs::path ini = inst_.Folder() / "YRQ.ini";
+    ASSERT_TRUE(SetReadOnly(ini, true));
+    const std::string before = EodInstall::Read(ini);
+    EXPECT_EQ(inst_.Run(" /x"), 0);
+    EXPECT_EQ(EodInstall::Read(ini), before) << "nothing could be written";
+    const std::string tables = sim_->StopAndDump();
+    EXPECT_EQ(DumpValues(tables, "restaurant"), std::vector<std::string>{"18,54919"}) << "R1234567, not 0";
+    EXPECT_NE(SentLog().find(" - Could not write " + ini.string() + ".\n"), std::string::npos);
 }
 
 // A controller of its own on a pseudo-terminal: it answers GetVersion and

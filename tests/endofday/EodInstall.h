@@ -77,11 +77,20 @@ public:
         std::ofstream(Inbox() / name, std::ios::binary) << text;
     }
 
+    // From now on the collector runs as on a full disk: no file it writes
+    // can take a byte (a file-size limit of 0, its signal ignored), while
+    // files can still be created, renamed and removed.
+    void FillDisk(bool full) { diskFull_ = full; }
+
     // Runs the collector; returns its exit code (-1 as 255).
     int Run(const std::string& args = " /x", std::map<std::string, std::string> env = {})
     {
         StartOptions o;
         o.program = Folder() / "YRQeod";
+        if (diskFull_) {
+            o.program = "/bin/sh";
+            o.args = {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"", (Folder() / "YRQeod").string()};
+        }
         std::istringstream in(args);
         for (std::string a; in >> a;)
             o.args.push_back(a);
@@ -110,6 +119,7 @@ public:
 
 private:
     fs::path root_;
+    bool diskFull_ = false;
 };
 
 }  // namespace pallix::eod::test

@@ -66,6 +66,8 @@ TEST_F(EodRule, TwentyTwoHourRuleTable)
         {"recent, 6, nothing waits", {0, recent, 6, false, 1}, BackupDecision::FullRun},
         {"recent, 4", {0, recent, 4, true, 1}, BackupDecision::FullRun},
         {"recent, 5", {0, recent, 5, false, 1}, BackupDecision::FullRun},
+        {"recent, files not written, files wait", {0, recent, 8, true, 1}, BackupDecision::FullRun},
+        {"recent, files not written, nothing waits", {0, recent, 8, false, 1}, BackupDecision::FullRun},
         {"old, done", {0, old, 0, false, 1}, BackupDecision::FullRun},
         {"old, files wait", {0, old, 0, true, 1}, BackupDecision::FullRun},
         {"equal to the threshold, files wait", {0, threshold, 0, true, 1}, BackupDecision::UploadOnly},
@@ -86,6 +88,7 @@ TEST_F(EodRule, MonitorThatStaysGivesTwoOrThree)
     EXPECT_EQ(MonitorStayedCode(0, threeHours, threshold), 2);
     EXPECT_EQ(MonitorStayedCode(6, threeHours, threshold), 3);
     EXPECT_EQ(MonitorStayedCode(4, threeHours, threshold), 3);
+    EXPECT_EQ(MonitorStayedCode(8, threeHours, threshold), 3) << "a night whose files could not be written";
     EXPECT_EQ(MonitorStayedCode(0, dayAgo, threshold), 3);
     EXPECT_EQ(MonitorStayedCode(0, "", threshold), 3);
     EXPECT_EQ(MonitorStayedCode(0, threshold, threshold), 2);
@@ -97,7 +100,8 @@ TEST(EodResult, FinalResultTable)
         FinalInputs in;
         int expected;
     };
-    // prev, pendingAfter, connection, corpInst, dataFileExisted, EODErrorMessage, "/b"
+    // prev, pendingAfter, connection, corpInst, dataFileExisted, EODErrorMessage, "/b", backup run,
+    // files not written
     const Case cases[] = {
         {{-1, false, 1, 0, false, 1, false}, 0},
         {{-1, true, 1, 0, false, 1, false}, 6},
@@ -106,8 +110,18 @@ TEST(EodResult, FinalResultTable)
         {{0, true, 0, 0, true, 0, false}, 6},
         {{0, false, 1, 1, true, 0, false}, 6},
         {{0, false, 1, 0, true, 0, false}, 0},
-        {{0, false, 1, 0, false, 1, false}, 7},
+        {{0, false, 1, 0, false, 1, false}, 0},  // a night after a completed night
+        {{7, false, 1, 0, false, 1, false}, 0},
+        {{26, false, 1, 0, false, 1, false}, 0},
+        {{0, false, 1, 0, false, 1, true, true}, 7},  // a backup run the 22-hour rule let through
         {{4, false, 1, 0, false, 1, true}, 7},
+        {{5, false, 1, 0, false, 1, false}, 7},
+        {{6, false, 1, 0, false, 1, false}, 7},
+        {{8, false, 1, 0, false, 1, false}, 7},
+        {{3, false, 1, 0, false, 1, false}, 7},
+        {{0, false, 1, 0, false, 1, false, false, true}, 8},
+        {{-1, true, 1, 0, false, 0, false, false, true}, 8},
+        {{4, false, 1, 0, false, 0, true, true, true}, 8},
         {{0, false, 1, 0, false, 0, false}, 0},
         {{4, false, 1, 0, false, 0, true}, 24},
         {{5, false, 1, 0, false, 0, true}, 25},
@@ -267,10 +281,26 @@ TEST_F(EodRule, PurgeKeepsFortyFiveDays)
         std::ofstream(paths.dataFolder() / name) << "x";
     for (const char* name : {"20240126.chart", "20240127.chart", "notadate.chart"})
         std::ofstream(paths.charts() / name) << "x";
+    // The collected products files: one section per business day.
+    const std::u16string products = u"[2024.01.26]\r\nDP1P1=BIGMAC\r\n[2024.01.27]\r\nDP1P1=ÄPFEL\r\nDP2P24=FRIES\r\n"
+                                    u"[Notes]\r\nA=1\r\n[2024.03.12]\r\nDP1P1=WRAP\r\n";
+    for (const char* name : {"R1234567_Products.yrq", "R0000000_Products.yrq", "R7654321_Products.yrq"})
+        ASSERT_TRUE(WriteFileAtomic(paths.dataFolder() / name, EncodeUtf16Le(products, true)));
     PurgeOldFiles(paths, "R1234567", 45, Now());
-    EXPECT_EQ(FindFiles(paths.dataFolder(), "*"),
+    EXPECT_EQ(FindFiles(paths.dataFolder(), "*.raw"),
               (std::vector<std::string>{"R1234567_YRQ_20240127.raw", "R7654321_YRQ_20230101.raw"}));
     EXPECT_EQ(FindFiles(paths.charts(), "*"), (std::vector<std::string>{"20240127.chart", "notadate.chart"}));
+    const std::u16string kept = u"[2024.01.27]\r\nDP1P1=ÄPFEL\r\nDP2P24=FRIES\r\n[Notes]\r\nA=1\r\n"
+                                u"[2024.03.12]\r\nDP1P1=WRAP\r\n";
+    for (const char* name : {"R1234567_Products.yrq", "R0000000_Products.yrq"}) {
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(paths.dataFolder() / name, bytes));
+        EXPECT_TRUE(HasUtf16LeBom(bytes)) << name;
+        EXPECT_EQ(DecodeUtf16Le(bytes), kept) << name;
+    }
+    std::string other;
+    ReadFileBytes(paths.dataFolder() / "R7654321_Products.yrq", other);
+    EXPECT_EQ(DecodeUtf16Le(other), products) << "another store's file is not this store's";
 }
 
 }  // namespace

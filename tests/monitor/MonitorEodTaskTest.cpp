@@ -29,6 +29,7 @@ TEST(MonitorEodResult, TextOfTheLastRun)
         {ago(21), 24, kTaskReady, 58043},      {ago(21), 26, kTaskReady, 58043},
         {ago(21), 4, kTaskReady, 58052},       {ago(21), 5, kTaskReady, 58052},
         {ago(21), 6, kTaskReady, 58053},       {ago(21), -1, kTaskReady, 58042},
+        {ago(21), 7, kTaskReady, 58042},       {ago(21), 8, kTaskReady, 58042},
         {ago(21), 0, kTaskDisabled, 58045},    {ago(21), 0, kTaskRunning, 0},
         {ago(21), 0, kTaskHasNotRun, 58041},   {ago(21), 0, kTaskNotScheduled, 58041},
         {ago(21), 0, kTaskNoMoreRuns, 58046},  {std::nullopt, 0, 0, 58039},

@@ -86,6 +86,21 @@ TEST_F(YRQProgram, ScheduledStartWithoutAResult)
     EXPECT_EQ(Run({"/X"}), 255) << "lastResult missing: -1";
 }
 
+TEST_F(YRQProgram, ScheduledStartTakesTheResultACollectorCouldNotRecord)
+{
+    // Last night's record; tonight's collector cannot write YRQ.ini (a full
+    // disk) and ends with its own code.
+    inst_.Yrq().WriteString("BackupLog", "lastRun", "2024-03-11 23:30:00");
+    inst_.Yrq().WriteString("BackupLog", "lastResult", "0");
+    Collector("exit 8\n");
+    EXPECT_EQ(Run({"/x"}), 8) << "not last night's 0";
+    Collector("exit 255\n");
+    EXPECT_EQ(Run({"/x"}), 255);
+    // A collector that recorded its result: that result.
+    Collector("printf '\\n[BackupLog]\\nlastRun=2024-03-12 23:30:00\\nlastResult=6\\n' >> YRQ.ini\nexit 6\n");
+    EXPECT_EQ(Run({"/x"}), 6);
+}
+
 TEST_F(YRQProgram, CollectorThatCannotStartGivesMinusOne)
 {
     inst_.Yrq().WriteString("BackupLog", "lastResult", "0");  // an older night's

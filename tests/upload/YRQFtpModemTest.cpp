@@ -62,7 +62,9 @@ TEST_F(YRQFtpModemTest, FirstNumberBusySecondAnswersAndEveryFileGoes) {
     EXPECT_EQ(Count(run.out, "Dialing Number: "), 2) << run.out;
     EXPECT_EQ(HungUp(), "link-5550002\n") << "only the own connection is hung up";
     EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Products.raw"), products);
-    EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log.raw"), "new log") << "a file of the same name is replaced";
+    EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log.raw"), "old") << "a file it did not send is never replaced";
+    EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log(1).raw"), "new log") << "the broadband tool's naming";
+    EXPECT_NE(run.out.find("Sending\tR1_Log.raw to R1_Log(1).raw\t"), std::string::npos) << run.out;
     EXPECT_TRUE(fs::is_empty(inst_.Outbox()));
 
     const std::string log = WithoutTimes(inst_.Log());
@@ -88,7 +90,7 @@ TEST_F(YRQFtpModemTest, FirstNumberBusySecondAnswersAndEveryFileGoes) {
               "\tT - Get Active FTP Connection\r\n"
               "Connect Time T\r\n"
               "Local Directory C:\\Store\\Data\\InBox\\\r\n"
-              "R1_Log.raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"
+              "R1_Log(1).raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"
               "R1_Products.raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"
               "Files Transfered 2\r\nFiles Not Transfered 0\r\n"
               "Discount Time T\r\n\r\n");
