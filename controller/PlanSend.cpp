@@ -7,6 +7,7 @@
 #include "frame/MainSettings.h"
 #include "frame/Settings.h"
 #include "planning/MgrScheduleModel.h"
+#include "planning/ProductMixCalc.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -112,6 +113,10 @@ bool PlanSend::SendForecast()
     emptyMix_ = false;
     page_.SetBusyCursor(true);
     page_.ProcessMessages();
+
+    // The plan goes out as the pages show it now: ratios of an earlier
+    // change-over are not sent.
+    RecalculatePlan();
 
     // A mix that would plan nothing must not replace the controller's plan.
     if (ProductMixEmpty(Forecast())) {

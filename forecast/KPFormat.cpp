@@ -356,6 +356,8 @@ std::string ForecastModel::FormatKPFormat() const
 
 bool ForecastModel::SaveKPFormat()
 {
+    // The ratios kept are those of today's change-over and sales.
+    Planning().RecalculatePlan();
     // Stored slot values above 24 are normalised on the way out, as the
     // getters do.
     for (int d = 0; d < 3; ++d)

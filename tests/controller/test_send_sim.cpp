@@ -56,7 +56,7 @@ TEST_P(SendToSim, ControllerHoldsThePlanAndReadBackRestoresIt)
     const int version = GetParam();
     SimProcess sim({"--version", std::to_string(version)}, 1, 7);
     ASSERT_TRUE(sim.Ready());
-    FillPlan(Forecast());
+    FillSendablePlan(Forecast());
     const std::vector<std::string> expected = ExpectedRecords(version);
 
     TSerialComm comm;
@@ -116,7 +116,7 @@ TEST_F(PlanTest, ALabourFileThatCannotTakeTodaysForecastIsReported)
     Forecast().SetCorporateInstallation(1);
     SimProcess sim({"--version", "500"}, 1, 7);
     ASSERT_TRUE(sim.Ready());
-    FillPlan(Forecast());
+    FillSendablePlan(Forecast());
     ASSERT_TRUE(Schedule().SaveLaborCfg());
     const std::filesystem::path labour = Schedule().LaborCfgPath();
     std::string before;
@@ -160,7 +160,7 @@ TEST_P(SendNamesToSim, NameFieldsFollowTheLanguage)
     MainWindowSettings().StoreLanguageIndex(static_cast<int16_t>(language));
     SimProcess sim({"--version", "500"}, 1, 7);
     ASSERT_TRUE(sim.Ready());
-    FillPlan(Forecast());
+    FillSendablePlan(Forecast());
     Forecast().SetPallixNameDayPart1(2, language == 19 ? u"\uFF8C\uFF9E\uFF97\uFF70" : u"\u7D93\u5178\u5821");
     Forecast().SetPallixNameDayPart2(3, language == 19 ? u"\uFF81\uFF7B\uFF9E" : u"\u96DE\u5821");
     const std::vector<std::string> expected = ExpectedRecords(500, language);
