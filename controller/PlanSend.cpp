@@ -21,8 +21,6 @@ constexpr uint16_t kMsgSendComplete = 40;
 constexpr uint16_t kMsgForecastCreated = 357;
 constexpr uint16_t kMsgCheckProductMix = 358;
 constexpr uint16_t kMsgProductMixEmpty = 359;
-constexpr uint16_t kMsgCouldNotConnect = 263;
-constexpr uint16_t kMsgConnectionError = 268;
 
 }  // namespace
 
@@ -96,7 +94,8 @@ void PlanSend::SendKPData1Click(std::string_view senderName)
             comm_.Close();
         }
     } else {
-        StandardBoxOK(Msg(kMsgCouldNotConnect) + Msg(kMsgConnectionError), Msg(kMsgConnectionError));
+        // The send has said what failed, in one box; a second one would only
+        // repeat it.
         comm_.Close();
     }
 }
@@ -165,7 +164,10 @@ bool PlanSend::SendForecast()
             break;
         }
     }
-    if (newer)
+    // The end record tells the controller that the plan is complete: never
+    // after a record that did not go (a controller that recovers would run
+    // half a plan).
+    if (newer && allAccepted)
         ReportSendStatus(SendEndRecord(weekday_));
 
     page_.SetBusyCursor(false);

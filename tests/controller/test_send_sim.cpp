@@ -205,8 +205,7 @@ TEST_F(PlanTest, SilentControllerTimesOut)
     TSerialComm comm;
     RecordingPage page;
     PlanSend send(comm, page);
-    ExpectAppBox(33);
-    ExpectStandardBox(Msg(263) + Msg(268));
+    ExpectAppBox(33);  // one box: what failed
     send.SendKPData1Click("SendKPData2");
     EXPECT_EQ(send.SelectedPort(), 7);
 }
@@ -219,8 +218,7 @@ TEST_F(PlanTest, MissingPortSaysSo)
     TSerialComm comm;
     RecordingPage page;
     PlanSend send(comm, page);
-    ExpectAppBox(35);
-    ExpectStandardBox(Msg(263));
+    ExpectAppBox(35);  // one box: what failed
     send.SendKPData1Click("KPPrintAndSend");  // the combined buttons address C
     EXPECT_EQ(send.SelectedPort(), 9);
 }
