@@ -1,5 +1,7 @@
 #include "platform/WinPath.h"
 
+#include "platform/CodePage.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -147,6 +149,10 @@ fs::path FromWindowsPath(std::string_view winPath, const fs::path& base) {
         result = from / s;
     }
     return ResolveCase(Normalized(result));
+}
+
+fs::path FromAnsiWindowsPath(std::string_view ansiPath, const fs::path& base) {
+    return FromWindowsPath(AnsiToUtf8(ansiPath), base);
 }
 
 std::string ToWindowsPath(const fs::path& path) {

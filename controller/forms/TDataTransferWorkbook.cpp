@@ -41,9 +41,9 @@ void StartFailure(const std::u16string& why, const std::filesystem::path& what)
 
 // The workbook's folder and name as the file system knows them (the
 // settings hold them in the ANSI code page).
-std::string WorkbookFolderText()
+std::filesystem::path WorkbookFolder()
 {
-    return pallix::AnsiToUtf8(pallix::MainWindowSettings().GetGVTSDirectory());
+    return pallix::FromAnsiWindowsPath(pallix::MainWindowSettings().GetGVTSDirectory());
 }
 
 std::string WorkbookFileName()
@@ -112,12 +112,12 @@ bool TDataTransfer::GVTSRunRefused()
 void TDataTransfer::ArmScriptRun(const char* script)
 {
     const std::string date = GetGVTSDate();
-    std::string folder = pallix::FromWindowsPath(WorkbookFolderText()).string();
+    std::string folder = WorkbookFolder().string();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     gvtsSpreadsheet_ = false;
     gvtsArgs_ = {pallix::JoinWindows(pallix::ProgramFolder(), script).string(), folder, WorkbookFileName(), date};
-    gvtsFolder_ = pallix::FromWindowsPath(WorkbookFolderText());
+    gvtsFolder_ = WorkbookFolder();
 }
 
 void TDataTransfer::ArmGVTSRun()
@@ -153,7 +153,7 @@ void TDataTransfer::GVTS_Click()
 {
     if (GVTSRunRefused())
         return;
-    gvtsFolder_ = pallix::FromWindowsPath(WorkbookFolderText());
+    gvtsFolder_ = WorkbookFolder();
     gvtsSpreadsheet_ = true;
     gvtsArgs_ = {(gvtsFolder_ / WorkbookFileName()).string()};
     gvtsLabelPrinter_ = false;
@@ -198,7 +198,7 @@ bool TDataTransfer::StartGVTSProgram()
         if (pos.empty() || (pos.back() != '\\' && pos.back() != '/'))
             pos += '\\';
         for (const char* name : kLabelFiles) {
-            const std::filesystem::path old = pallix::FromWindowsPath(pos + name);
+            const std::filesystem::path old = pallix::FromAnsiWindowsPath(pos + name);
             std::filesystem::remove(old, ec);
             if (ec) {
                 StartFailure(u"The earlier label files could not be removed:", old);

@@ -233,8 +233,8 @@ TEST_F(WorkbookRunTest, LabelPrinterRunEndToEnd)
     // Yesterday's lists lie in the POS folder.
     WriteText(pos_ / "PRODUCT.PCP", "yesterday\n");
     WriteText(pos_ / "PREPLIST.PCP", "yesterday\n");
-    // Before any transfer the quiet test tries port 21, where nobody listens.
-    modal_->Expect(ModalKind::MessageBox, kTestNotFound, IDOK);
+    // The quiet test finds the printer where the settings say, the first
+    // time too: no box.
     page_->OnClickSendGVTSFiles();
     EXPECT_EQ(tests_, 1);
     EXPECT_TRUE(page_->GVTSLabelPrinter());
@@ -263,14 +263,13 @@ TEST_F(WorkbookRunTest, LabelPrinterRunEndToEnd)
     EXPECT_FALSE(ini.KeyExists("GVTS", "Password"));
     EXPECT_EQ(ReadAll(SettingsFilePath()).find(kPassword), std::string::npos);
 
-    // The link keeps the port: the next quiet test finds the printer.
     page_->OnClickSendGVTSFiles();
     EXPECT_EQ(tests_, 2);
     RunToIdle();
     EXPECT_EQ(transfers_, 2);
-    // Two transfers and one test reached the server; each closed its link.
-    EXPECT_TRUE(WaitForEvents(events(), "disconnect", 3));
-    EXPECT_EQ(CountEvents(events(), "connect"), 3);
+    // Two transfers and two tests reached the server; each closed its link.
+    EXPECT_TRUE(WaitForEvents(events(), "disconnect", 4));
+    EXPECT_EQ(CountEvents(events(), "connect"), 4);
 }
 
 TEST_F(WorkbookRunTest, TransferFailuresShowTheirBoxesAndCloseTheConnection)
@@ -318,7 +317,6 @@ TEST_F(WorkbookRunTest, StaleListsAreNeverSentWhenTheScriptWritesNothing)
     WriteText(dir_ / "write-nothing", "");
     WriteText(pos_ / "product.pcp", "yesterday\n");
     WriteText(pos_ / "PREPLIST.PCP", "yesterday\n");
-    modal_->Expect(ModalKind::MessageBox, kTestNotFound, IDOK);
     page_->OnClickSendGVTSFiles();
     ExpectStandardBox(u"PRODUCT.NEW File transfer failure");
     RunToIdle();
@@ -328,6 +326,32 @@ TEST_F(WorkbookRunTest, StaleListsAreNeverSentWhenTheScriptWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(pos_ / "PREPLIST.PCP"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "printer" / "PRODUCT.NEW"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "printer" / "PREPLIST.NEW"));
+}
+
+// The POS folder's name holds an accent, kept in the code page in the
+// settings file: the clean-up before the script and the transfer after it
+// find the lists under the name the file system gives that folder.
+TEST_F(WorkbookRunTest, APosFolderWithAnAccentTakesTheLabelFiles)
+{
+    if (!HavePyftpdlib())
+        GTEST_SKIP() << "no pyftpdlib";
+    StartServer();
+    LabelPrinterAt(server_->Port());
+    const auto folder = dir_ / "drive_c" / "Sortie Cr\u00e8me";
+    std::filesystem::create_directories(folder);
+    IniFile(SettingsFilePath()).WriteString("POS File Directory", "Path", "C:\\Sortie Cr\xe8me");
+    WriteText(folder / "PRODUCT.PCP", "yesterday\n");
+    WriteText(folder / "PREPLIST.PCP", "yesterday\n");
+    // Today's script writes its lists into that folder.
+    WriteScript("pcp2gvtsPREP.vbs", "prep.log",
+                "printf 'P01,Burger\\n' > \"" + (folder / "PRODUCT.PCP").string() + "\"\n"
+                "printf 'L1,Burger,12\\n' > \"" + (folder / "PREPLIST.PCP").string() + "\"\n");
+    page_->OnClickSendGVTSFiles();
+    RunToIdle();
+    EXPECT_TRUE(transferred_);
+    EXPECT_EQ(ReadAll(dir_ / "printer" / "PRODUCT.NEW"), "P01,Burger\n");
+    EXPECT_EQ(ReadAll(dir_ / "printer" / "PREPLIST.NEW"), "L1,Burger,12\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "drive_c" / "Sortie Cr\xe8me")) << "no folder under the raw bytes";
 }
 
 TEST_F(WorkbookRunTest, SpreadsheetGetsTheWorkbookAsItsOneArgument)
