@@ -51,6 +51,15 @@ std::string WorkbookFileName()
     return pallix::AnsiToUtf8(pallix::MainWindowSettings().GetGVTSFileName());
 }
 
+// A label file in the POS file folder, as the settings name it (8-bit).
+std::string LabelFileText(const char* name)
+{
+    std::string pos = pallix::IniFile(pallix::SettingsFilePath()).ReadString("POS File Directory", "Path", "C:\\out");
+    if (pos.empty() || (pos.back() != '\\' && pos.back() != '/'))
+        pos += '\\';
+    return pos + name;
+}
+
 }  // namespace
 
 // The page's progress bar and GVTSMessage as the transfer's view.
@@ -194,11 +203,8 @@ bool TDataTransfer::StartGVTSProgram()
     if (gvtsLabelPrinter_) {
         // The printer must never get an earlier day's lists: the script
         // writes them afresh.
-        std::string pos = pallix::IniFile(pallix::SettingsFilePath()).ReadString("POS File Directory", "Path", "C:\\out");
-        if (pos.empty() || (pos.back() != '\\' && pos.back() != '/'))
-            pos += '\\';
         for (const char* name : kLabelFiles) {
-            const std::filesystem::path old = pallix::FromAnsiWindowsPath(pos + name);
+            const std::filesystem::path old = pallix::FromAnsiWindowsPath(LabelFileText(name));
             std::filesystem::remove(old, ec);
             if (ec) {
                 StartFailure(u"The earlier label files could not be removed:", old);
@@ -216,6 +222,29 @@ bool TDataTransfer::StartGVTSProgram()
         return false;
     }
     return true;
+}
+
+// The script's own verdict on the program that has just ended: an exit
+// code other than 0, or (before the label printer) an empty product list,
+// is a failed run, and the text says why; empty when the run went well.
+// Nothing then goes to the printer: its lists of the day before stay good.
+std::u16string TDataTransfer::GVTSScriptFailure()
+{
+    if (gvtsSpreadsheet_)
+        return {};
+    const std::u16string script = pallix::Utf8ToWide(std::filesystem::path(gvtsArgs_.front()).filename().string());
+    const std::u16string nothingSent = gvtsLabelPrinter_ ? u"\nNothing was sent to Label Pallix." : u"";
+    if (const int code = gvtsProcess_.ExitCode().value_or(0); code != 0)
+        return u"GVTS did not finish\nThe script " + script + u" ended with code " +
+               pallix::Utf8ToWide(std::to_string(code)) + u"." + nothingSent;
+    if (!gvtsLabelPrinter_)
+        return {};
+    const std::filesystem::path products = pallix::FromAnsiWindowsPath(LabelFileText(kLabelFiles[0]));
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(products, ec) && std::filesystem::file_size(products, ec) == 0 && !ec)
+        return u"GVTS did not finish\nThe script " + script + u" left an empty " +
+               pallix::Utf8ToWide(pallix::ToWindowsPath(products)) + u"." + nothingSent;
+    return {};
 }
 
 void TDataTransfer::EndGVTSRun()
@@ -252,8 +281,9 @@ void TDataTransfer::GVTSOnTimer()
         return;
     case GVTSEnded:
         ProgressBar1.StepBy(5);
+        gvtsFailure_ = GVTSScriptFailure();
         gvtsProcess_ = pallix::Process();
-        if (gvtsLabelPrinter_)
+        if (gvtsLabelPrinter_ && gvtsFailure_.empty())
             GVTSMessage.SetCaption(u"Connecting To Label Pallix");
         gvtsState_ = GVTSClosing;
         return;
@@ -265,6 +295,10 @@ void TDataTransfer::GVTSOnTimer()
             TDataTransfer& page;
             ~Rest() { page.EndGVTSRun(); }
         } rest{*this};
+        if (!gvtsFailure_.empty()) {
+            pallix::ShowMessageBox(gvtsFailure_, u"GVTS", pallix::MB_OK | pallix::MB_ICONERROR);
+            return;
+        }
         if (gvtsLabelPrinter_ && ftpRenameFiles)
             ftpRenameFiles();
         return;

@@ -354,6 +354,49 @@ TEST_F(WorkbookRunTest, APosFolderWithAnAccentTakesTheLabelFiles)
     EXPECT_FALSE(std::filesystem::exists(dir_ / "drive_c" / "Sortie Cr\xe8me")) << "no folder under the raw bytes";
 }
 
+// A preparing script that fails (its exit code, or an empty product list)
+// sends nothing: the printer keeps its good lists, and the manager is told.
+TEST_F(WorkbookRunTest, AFailedScriptSendsNothingAndSaysSo)
+{
+    if (!HavePyftpdlib())
+        GTEST_SKIP() << "no pyftpdlib";
+    StartServer();
+    LabelPrinterAt(server_->Port());
+    const struct {
+        const char* what;
+        const char* body;
+        const char16_t* box;
+    } cases[] = {
+        {"empty list, exit 1", ": > \"$P\"; printf 'L1\\n' > \"$L\"; exit 1\n", u"ended with code 1"},
+        {"good lists, exit 3", "printf 'P1\\n' > \"$P\"; printf 'L1\\n' > \"$L\"; exit 3\n", u"ended with code 3"},
+        {"empty list, exit 0", ": > \"$P\"; printf 'L1\\n' > \"$L\"\n", u"PRODUCT.PCP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(dir_ / "printer" / "PRODUCT.NEW", "good\n");
+        WriteText(dir_ / "printer" / "PREPLIST.NEW", "good\n");
+        WriteScript("pcp2gvtsPREP.vbs", "prep.log",
+                    "P=\"" + (pos_ / "PRODUCT.PCP").string() + "\"; L=\"" + (pos_ / "PREPLIST.PCP").string() + "\"\n" +
+                        c.body);
+        page_->OnClickSendGVTSFiles();
+        modal_->Expect(ModalKind::MessageBox, c.box, IDOK);
+        const auto captions = RunToIdle();
+        ASSERT_FALSE(modal_->Asked().empty());
+        EXPECT_NE(modal_->Asked().back().text.find(u"Nothing was sent to Label Pallix"), std::u16string::npos);
+        EXPECT_EQ(transfers_, 0);
+        EXPECT_EQ(std::count(captions.begin(), captions.end(), u"Connecting To Label Pallix"), 0);
+        EXPECT_NE(page_->GVTSMessage.Caption(), u"Transfer complete.");
+        EXPECT_EQ(ReadAll(dir_ / "printer" / "PRODUCT.NEW"), "good\n");
+        EXPECT_EQ(ReadAll(dir_ / "printer" / "PREPLIST.NEW"), "good\n");
+    }
+    // A print script that fails says so too.
+    WriteScript("pcp2gvts.vbs", "print.log", "exit 2\n");
+    page_->PrintOnlyClick();
+    modal_->Expect(ModalKind::MessageBox, u"ended with code 2", IDOK);
+    RunToIdle();
+    EXPECT_EQ(transfers_, 0);
+}
+
 TEST_F(WorkbookRunTest, SpreadsheetGetsTheWorkbookAsItsOneArgument)
 {
     MainWindowSettings().SetGVTSFileName("Week's \"plan\" 1.xls");
