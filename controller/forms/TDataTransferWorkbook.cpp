@@ -109,12 +109,16 @@ std::string TDataTransfer::GetGVTSDate()
 }
 
 // A workbook run is watched to its end; a second one is refused meanwhile
-// (it would leave the first program unwatched).
+// (it would leave the first program unwatched). The page says so where it
+// shows the run: a box would outlive the run behind it, and the run's own
+// boxes would open on top of it.
 bool TDataTransfer::GVTSRunRefused()
 {
     if (gvtsState_ == GVTSIdle)
         return false;
-    pallix::ShowMessageBox(u"GVTS is still running\nPlease wait until it has finished", u"GVTS", pallix::MB_OK);
+    GVTSMessage.SetCaption(u"GVTS is still running - please wait until it has finished");
+    GVTSMessage.Show();
+    GVTSMessage.Repaint();
     return true;
 }
 

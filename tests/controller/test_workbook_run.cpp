@@ -430,6 +430,9 @@ TEST_F(WorkbookRunTest, WorkbookNamesInTheCodePageReachTheProgramsAsFileNames)
                                         "[" + folder.string() + "/]", "[Semaine \u00e9t\u00e9.xls]", "[12/22/2016]"}));
 }
 
+// A press during a run starts nothing and says so on the page, not in a
+// box: a box would stay open after the run behind it ended, and the run's
+// own boxes would open on top of it.
 TEST_F(WorkbookRunTest, AButtonPressedDuringARunStartsNothing)
 {
     // The print script waits for a file before it ends.
@@ -442,11 +445,13 @@ TEST_F(WorkbookRunTest, AButtonPressedDuringARunStartsNothing)
     ASSERT_EQ(page_->GVTSState(), TDataTransfer::GVTSRunning);
     for (auto press : {&TDataTransfer::PrintOnlyClick, &TDataTransfer::GVTS_Click,
                        &TDataTransfer::OnClickSendGVTSFiles}) {
-        ExpectStandardBox(u"GVTS is still running");
         (page_.get()->*press)();
         EXPECT_EQ(page_->GVTSState(), TDataTransfer::GVTSRunning);
         EXPECT_FALSE(page_->GVTSLabelPrinter());
+        EXPECT_TRUE(page_->GVTSMessage.Visible());
+        EXPECT_EQ(page_->GVTSMessage.Caption(), u"GVTS is still running - please wait until it has finished");
     }
+    EXPECT_TRUE(modal_->Asked().empty());
     EXPECT_EQ(tests_, 0);
     WriteText(gate, "");
     RunToIdle();
