@@ -68,7 +68,7 @@ void PlanSend::SendKPData1Click(std::string_view senderName)
         if (files.ok)
             StandardBoxOK(Msg(kMsgForecastCreated), u"");
         else
-            StandardBoxOK(u"The controller files could not be written:\n" + Utf8ToWide(files.failedPath.string()),
+            StandardBoxOK(u"The controller files could not be written:\n" + WindowsPathText(files.failedPath),
                           Msg(transfer_msg::kErrorCaption));
         return;
     }
@@ -82,7 +82,7 @@ void PlanSend::SendKPData1Click(std::string_view senderName)
         Schedule().SetForecastName(MgrScheduleModel::kToday, forecastName);
         if (!Schedule().SaveLaborCfg()) {
             const std::filesystem::path labour = Schedule().LaborCfgPath();
-            std::u16string text = u"The file " + Utf8ToWide(ToWindowsPath(labour)) + u" could not be written.";
+            std::u16string text = u"The file " + WindowsPathText(labour) + u" could not be written.";
             if (FileExists(labour))
                 text += u" It keeps its previous contents; today's forecast name is not recorded in it.";
             StandardBoxOK(text, Msg(transfer_msg::kErrorCaption));

@@ -187,6 +187,8 @@ std::string ToWindowsPath(const fs::path& path) {
     return out;
 }
 
+std::u16string WindowsPathText(const fs::path& path) { return Utf8ToWide(ToWindowsPath(path)); }
+
 fs::path JoinWindows(const fs::path& folder, std::string_view relative) {
     return FromWindowsPath(relative, folder);
 }

@@ -47,6 +47,10 @@ fs::path FromAnsiWindowsPath(std::string_view ansiPath, const fs::path& base = {
 // written back to a settings file.
 std::string ToWindowsPath(const fs::path& path);
 
+// A path as the program shows it in its boxes and status lines: the Windows
+// form above, as wide text.
+std::u16string WindowsPathText(const fs::path& path);
+
 // Joins a folder and a Windows-relative name ("Data\Inbox").
 fs::path JoinWindows(const fs::path& folder, std::string_view relative);
 

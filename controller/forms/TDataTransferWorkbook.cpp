@@ -35,7 +35,7 @@ int TwoDigits(const std::string& name, std::size_t at)
 
 void StartFailure(const std::u16string& why, const std::filesystem::path& what)
 {
-    pallix::ShowMessageBox(u"Unable to start GVTS\n" + why + u"\n" + pallix::Utf8ToWide(what.string()), u"GVTS",
+    pallix::ShowMessageBox(u"Unable to start GVTS\n" + why + u"\n" + pallix::WindowsPathText(what), u"GVTS",
                            pallix::MB_OK);
 }
 
@@ -247,7 +247,7 @@ std::u16string TDataTransfer::GVTSScriptFailure()
     std::error_code ec;
     if (std::filesystem::is_regular_file(products, ec) && std::filesystem::file_size(products, ec) == 0 && !ec)
         return u"GVTS did not finish\nThe script " + script + u" left an empty " +
-               pallix::Utf8ToWide(pallix::ToWindowsPath(products)) + u"." + nothingSent;
+               pallix::WindowsPathText(products) + u"." + nothingSent;
     return {};
 }
 

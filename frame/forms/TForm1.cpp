@@ -88,7 +88,7 @@ bool ProbeFile(const fs::path& path, bool keepNew, std::string_view newContent) 
 }
 
 std::u16string OpenError(const fs::path& path) {
-    return FormatMessage(u"%s %s %s %d\n            %s", Msg(402), Utf8ToWide(ToWindowsPath(path)), Msg(403), -1,
+    return FormatMessage(u"%s %s %s %d\n            %s", Msg(402), WindowsPathText(path), Msg(403), -1,
                          Msg(404));
 }
 

@@ -7,6 +7,7 @@
 #include "controller/LabelPrinterTransfer.h"
 #include "controller/forms/TDataTransfer.h"
 #include "frame/Settings.h"
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "tests/common/FtpTestServer.h"
 #include "ui/Timer.h"
@@ -463,17 +464,21 @@ TEST_F(WorkbookRunTest, AButtonPressedDuringARunStartsNothing)
 TEST_F(WorkbookRunTest, AFailedStartReturnsToIdleWithoutATransfer)
 {
     const auto host = dir_ / "no-such-host";
+    // Each box names the path in its Windows form, as the rest of the
+    // program does.
+    const std::u16string hostText = Utf8ToWide(ToWindowsPath(host));
+    const std::u16string scriptText = Utf8ToWide(ToWindowsPath(program_ / "pcp2gvtsPREP.vbs"));
     const struct {
         const char* what;
         std::function<void()> breakIt;
-        const char16_t* box;
+        std::u16string box;
     } cases[] = {
         {"no script host", [&] { setenv("PALLIX_SCRIPT_HOST", host.c_str(), 1); },
-         u"The script host could not be started"},
+         u"The script host could not be started:\n" + hostText},
         {"missing script", [&] { std::filesystem::remove(program_ / "pcp2gvtsPREP.vbs"); },
-         u"The script was not found"},
+         u"The script was not found:\n" + scriptText},
         {"missing workbook folder", [&] { std::filesystem::remove_all(workbook_); },
-         u"The workbook folder was not found"},
+         u"The workbook folder was not found:\nC:\\POSDataForXWC"},
     };
     for (const auto& c : cases) {
         c.breakIt();
@@ -486,6 +491,7 @@ TEST_F(WorkbookRunTest, AFailedStartReturnsToIdleWithoutATransfer)
         EXPECT_FALSE(page_->GVTSLabelPrinter()) << c.what;
         EXPECT_FALSE(page_->GVTSMessage.Visible()) << c.what;
         EXPECT_EQ(modal_->Asked().back().caption, u"GVTS") << c.what;
+        EXPECT_EQ(modal_->Asked().back().text.find(u'/'), std::u16string::npos) << c.what;
         EXPECT_EQ(transfers_, 0) << c.what;
     }
 }
