@@ -70,19 +70,11 @@ TEST_F(ProductProfilesTest, LettersSelectTheType) {
 TEST_F(ProductProfilesTest, EmptyFieldStaysInItsPlace) {
     const auto list = Read("D,Patty,,20,5,170,0,1,3,40,4,30,y,20,10\nD,Gap,x,20,5,170,0,,3,,4,30,y,20,10,\n", "D");
     ASSERT_EQ(list.profiles.size(), 2u);
-    const auto& f = list.profiles[0].Fields;
-    EXPECT_EQ(f[2], "");
-    EXPECT_EQ(f[3], "20");
-    EXPECT_EQ(f[4], "5");
-    EXPECT_EQ(f[5], "170");
-    EXPECT_EQ(f[6], "0");
-    EXPECT_EQ(f[14], "10");
-    const auto& g = list.profiles[1].Fields;
-    EXPECT_EQ(g[7], "");
-    EXPECT_EQ(g[8], "3");
-    EXPECT_EQ(g[9], "");
-    EXPECT_EQ(g[10], "4");
-    EXPECT_EQ(g[14], "10");
+    using Fields = std::array<std::string, 16>;
+    EXPECT_EQ(list.profiles[0].Fields,
+              (Fields{"D", "Patty", "", "20", "5", "170", "0", "1", "3", "40", "4", "30", "y", "20", "10", "0"}));
+    EXPECT_EQ(list.profiles[1].Fields,
+              (Fields{"D", "Gap", "x", "20", "5", "170", "0", "", "3", "", "4", "30", "y", "20", "10", "0"}));
     EXPECT_FALSE(list.profiles[1].Corrected) << "an empty field is no fault";
 }
 
