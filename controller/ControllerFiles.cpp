@@ -144,8 +144,7 @@ std::array<std::array<int, 24>, 2> BatchProductValues(const std::array<std::arra
 
 ControllerFileTables FillControllerFileTables(ForecastModel& model, const std::filesystem::path& forecastPath)
 {
-    ProductMixCalcs().UpdatePattiesPerDollar(Msg(0));
-    ProductMixCalcs().UpdatePattiesPerDollar(Msg(1));
+    RecalculatePlan();
     ControllerFileTables tables;
     tables.recalledPath = forecastPath;
     tables.weekday = ForecastWeekday(forecastPath);

@@ -15,10 +15,6 @@ constexpr uint16_t kMsgRunning = 259;
 constexpr uint16_t kMsgHaveItCheck = 258;
 constexpr std::chrono::milliseconds kTickWait{100};
 
-std::u16string PathText(const std::filesystem::path& path)
-{
-    return Utf8ToWide(path.string());
-}
 
 }  // namespace
 
@@ -72,7 +68,7 @@ void EodRun::Start()
         view_->SetOkVisible(true);
         view_->SetOkEnabled(true);
         view_->SetProgressVisible(false);
-        view_->AddLine(u"Yrq file " + PathText(path_) + u" not found.");
+        view_->AddLine(u"Yrq file " + WindowsPathText(path_) + u" not found.");
         view_->AddLine(Msg(kMsgHaveItCheck));
         state_ = Idle;
     }
@@ -91,7 +87,7 @@ void EodRun::Tick()
         options.args = {"/x", "/b"};
         if (!process_.Start(options)) {
             // Nothing to wait on: say so and go back to idle.
-            view_->AddLine(u"Yrq file " + PathText(path_) + u" could not be started.");
+            view_->AddLine(u"Yrq file " + WindowsPathText(path_) + u" could not be started.");
             view_->AddLine(Msg(kMsgHaveItCheck));
             view_->SetOkVisible(true);
             view_->SetOkEnabled(true);

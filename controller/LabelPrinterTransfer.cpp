@@ -97,7 +97,7 @@ bool LabelPrinterLink::Transfer()
             local += '\\';
         local += file.local;
         // Text type; the bytes go as they are.
-        if (!client_.Put(FromWindowsPath(local), file.remote, false)) {
+        if (!client_.Put(FromAnsiWindowsPath(local), file.remote, false)) {
             client_.Quit();
             Box(file.failure, u"File Transfer");
             return false;
@@ -113,6 +113,9 @@ bool LabelPrinterLink::Transfer()
 bool LabelPrinterLink::Test(const std::string& host)
 {
     options_.host = host;
+    // Never the port of an earlier run, nor 21 before the first one: the
+    // printer is tested where the transfer will reach it.
+    options_.port = ReadLabelPrinterLogin(SettingsFilePath()).port;
     const bool found = client_.Probe(options_);
     if (!found) {
         interactive_ = false;

@@ -6,8 +6,9 @@
 // service, progress and the status caption through LabelPrinterView.
 //
 // Like the FTP component it stands for, the link keeps host, port, user
-// name, password and passive mode from one operation to the next: a test
-// before any transfer connects on port 21.
+// name, password and passive mode from one operation to the next; the
+// connection test takes the port of [GVTS] Port as it stands at each test
+// (the printer's FTP server need not listen on 21).
 
 #include "platform/FtpClient.h"
 
@@ -49,8 +50,8 @@ public:
     // closed. True when both files went.
     bool Transfer();
 
-    // The connection test on `host` (only the host changes): a connect
-    // without log-in. A failure shows its box; success shows one only when
+    // The connection test on `host` and the port of the settings file (the
+    // rest stays as the link holds it): a connect without log-in. A failure shows its box; success shows one only when
     // the test is interactive. Clears the interactive flag.
     bool Test(const std::string& host);
 

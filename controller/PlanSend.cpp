@@ -7,6 +7,7 @@
 #include "frame/MainSettings.h"
 #include "frame/Settings.h"
 #include "planning/MgrScheduleModel.h"
+#include "planning/ProductMixCalc.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -20,8 +21,6 @@ constexpr uint16_t kMsgSendComplete = 40;
 constexpr uint16_t kMsgForecastCreated = 357;
 constexpr uint16_t kMsgCheckProductMix = 358;
 constexpr uint16_t kMsgProductMixEmpty = 359;
-constexpr uint16_t kMsgCouldNotConnect = 263;
-constexpr uint16_t kMsgConnectionError = 268;
 
 }  // namespace
 
@@ -69,7 +68,7 @@ void PlanSend::SendKPData1Click(std::string_view senderName)
         if (files.ok)
             StandardBoxOK(Msg(kMsgForecastCreated), u"");
         else
-            StandardBoxOK(u"The controller files could not be written:\n" + Utf8ToWide(files.failedPath.string()),
+            StandardBoxOK(u"The controller files could not be written:\n" + WindowsPathText(files.failedPath),
                           Msg(transfer_msg::kErrorCaption));
         return;
     }
@@ -83,7 +82,7 @@ void PlanSend::SendKPData1Click(std::string_view senderName)
         Schedule().SetForecastName(MgrScheduleModel::kToday, forecastName);
         if (!Schedule().SaveLaborCfg()) {
             const std::filesystem::path labour = Schedule().LaborCfgPath();
-            std::u16string text = u"The file " + Utf8ToWide(ToWindowsPath(labour)) + u" could not be written.";
+            std::u16string text = u"The file " + WindowsPathText(labour) + u" could not be written.";
             if (FileExists(labour))
                 text += u" It keeps its previous contents; today's forecast name is not recorded in it.";
             StandardBoxOK(text, Msg(transfer_msg::kErrorCaption));
@@ -95,7 +94,8 @@ void PlanSend::SendKPData1Click(std::string_view senderName)
             comm_.Close();
         }
     } else {
-        StandardBoxOK(Msg(kMsgCouldNotConnect) + Msg(kMsgConnectionError), Msg(kMsgConnectionError));
+        // The send has said what failed, in one box; a second one would only
+        // repeat it.
         comm_.Close();
     }
 }
@@ -112,6 +112,10 @@ bool PlanSend::SendForecast()
     emptyMix_ = false;
     page_.SetBusyCursor(true);
     page_.ProcessMessages();
+
+    // The plan goes out as the pages show it now: ratios of an earlier
+    // change-over are not sent.
+    RecalculatePlan();
 
     // A mix that would plan nothing must not replace the controller's plan.
     if (ProductMixEmpty(Forecast())) {
@@ -160,7 +164,10 @@ bool PlanSend::SendForecast()
             break;
         }
     }
-    if (newer)
+    // The end record tells the controller that the plan is complete: never
+    // after a record that did not go (a controller that recovers would run
+    // half a plan).
+    if (newer && allAccepted)
         ReportSendStatus(SendEndRecord(weekday_));
 
     page_.SetBusyCursor(false);

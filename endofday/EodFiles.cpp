@@ -31,7 +31,7 @@ fs::path QmkFolder(const char* key, const char* def)
     std::string value = qmk.ReadString("EXE Paths", key, def);
     if (value.empty() || value.back() != '\\')
         value += '\\';
-    return FromWindowsPath(value);
+    return FromAnsiWindowsPath(value);
 }
 
 std::string Trim(std::string_view s)

@@ -98,7 +98,7 @@ void FilePurge::PurgePosFiles()
     ini.WriteString("XWC File Directory", "Path", folderText);
     const Moment cutOff = DaysBefore(NowMoment(), PurgeDays(ini, "POS Data"));
 
-    const auto folder = FromWindowsPath(AnsiToUtf8(folderText));
+    const auto folder = FromAnsiWindowsPath(folderText);
     bool badName = false;
     for (const auto& name : FindFiles(folder, "*.csv")) {
         if (name.rfind("PeriodSales", 0) != 0 && name.rfind("MenuItemSales", 0) != 0)

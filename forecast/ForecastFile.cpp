@@ -207,7 +207,7 @@ struct PosFileReader {
     {
         std::vector<std::string> text;
         if (!FileExists(path) || !textlines::ReadLines(path, text)) {
-            frame_link::StandardBox(u"File: " + Utf8ToWide(path.string()) +
+            frame_link::StandardBox(u"File: " + WindowsPathText(path) +
                                         u"\n cannot be opened file does not exist\n or access denied.",
                                     u"File Open Error");
             return false;
@@ -297,7 +297,7 @@ struct PosFileReader {
             frame_link::StandardBox(ToWide(note), u"Bad Product Quantity");
         }
         if (truncated)
-            frame_link::StandardBox(u"File: " + Utf8ToWide(path.string()) + u"\n has more than 2000 entries;" +
+            frame_link::StandardBox(u"File: " + WindowsPathText(path) + u"\n has more than 2000 entries;" +
                                         u"\n the rest of the file was not read.",
                                     u"Bad Line No");
         return true;
@@ -389,7 +389,7 @@ bool ForecastModel::RecallPosFile(const std::filesystem::path& path)
         return false;
     };
     if (!FileExists(path)) {
-        frame_link::StandardBox(u"File: " + Utf8ToWide(path.string()) +
+        frame_link::StandardBox(u"File: " + WindowsPathText(path) +
                                     u"\n cannot be opened file does not exist\n or access denied."
                                     u"\nCheck for correct path and directory then restart PC Pallix",
                                 u"File Open Error");

@@ -229,7 +229,7 @@ void ForecastModel::ClearPosLines()
 
 std::filesystem::path ForecastModel::PosFolder() const
 {
-    return FromWindowsPath(AnsiToUtf8(posFileDirectory_.empty() ? std::string("C:\\out") : posFileDirectory_));
+    return FromAnsiWindowsPath(posFileDirectory_.empty() ? std::string("C:\\out") : posFileDirectory_);
 }
 
 // --- the one instance ---------------------------------------------------------------

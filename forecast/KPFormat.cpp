@@ -356,6 +356,8 @@ std::string ForecastModel::FormatKPFormat() const
 
 bool ForecastModel::SaveKPFormat()
 {
+    // The ratios kept are those of today's change-over and sales.
+    Planning().RecalculatePlan();
     // Stored slot values above 24 are normalised on the way out, as the
     // getters do.
     for (int d = 0; d < 3; ++d)
@@ -376,7 +378,7 @@ bool SaveWithBackup(const std::filesystem::path& file, const std::filesystem::pa
         return true;
     // The user knows the file by its Windows name; the last sentence only
     // when there was a previous file to keep.
-    std::u16string text = u"File: " + Utf8ToWide(ToWindowsPath(file)) + u"\n could not be written.";
+    std::u16string text = u"File: " + WindowsPathText(file) + u"\n could not be written.";
     if (existed && FileExists(file))
         text += u"\nThe previous file was kept.";
     ShowMessageBox(text, caption, MB_OK | MB_ICONERROR);

@@ -38,6 +38,9 @@ public:
     // Product Mix page: recompute patties per sales unit of one day part;
     // `dayPartText` is catalogue message 0 ("Day Part 1") or 1 ("Day Part 2").
     virtual void UpdatePattiesPerDollar(const std::u16string& dayPartText) { (void)dayPartText; }
+    // Both of the above for both lists, saying nothing when the change-over
+    // time is not defined: run before the plan is saved.
+    virtual void RecalculatePlan() {}
 
 private:
     std::array<std::int16_t, 9> warmerTypes_{};

@@ -199,6 +199,10 @@ int RunProgram(Application& application) {
         form1.CurrentPage->Show();
         form1.CurrentPage->SetFocus();
     };
+    edOpenCloseTimes.storeHoursSaved = [&form1, &halfHourSales, &productMix] {
+        if (form1.CurrentPage == &halfHourSales) halfHourSales.FormShow();
+        if (form1.CurrentPage == &productMix) productMix.FormShow();
+    };
     hooks.setCelsius = [&hotAirWarmerForm](bool celsius) { hotAirWarmerForm.SetCelsius(celsius); };
     hooks.setDeviceIndex = [&kpUpdate](int device) { kpUpdate.SetDeviceIndex(device); };
     hooks.showDeviceUpdate = [&kpUpdate] {

@@ -120,7 +120,7 @@ void RunFormatMigrate() {
     if (folderText.size() > kMaxFolderChars) folderText.resize(kMaxFolderChars);
     if (folderText.empty() || folderText.back() != '\\') folderText.push_back('\\');
 
-    const fs::path folder = FromWindowsPath(AnsiToUtf8(folderText));
+    const fs::path folder = FromAnsiWindowsPath(folderText);
     RemoveStaleTemporaryFiles(folder);
     IniFile settings(ResolveCase(folder / "PCPallix.ini"));
     MigrateFolder(folder, settings.ReadInt("Language", "Setting", 0));

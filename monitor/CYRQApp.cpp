@@ -48,7 +48,7 @@ int CYRQApp::RunScheduledEod()
     std::string installDir = yrq.ReadString("Settings", "InstallDir", "C:\\Program Files\\QMK\\YRQ Pallix");
     if (installDir.empty() || installDir.back() != '\\')
         installDir += '\\';
-    const fs::path folder = FromWindowsPath(installDir);
+    const fs::path folder = FromAnsiWindowsPath(installDir);
     StartOptions o;
     o.program = ResolveCase(folder / "YRQeod");
     std::istringstream words(commandLine_);

@@ -23,22 +23,22 @@ DayPartSalesCalc::DayPartSalesCalc() : notice_(DefaultNotice) {}
 
 std::int16_t DayPartSalesCalc::GetChangeOverSlot() const { return ChangeOverSlot(Forecast().GetChangeOverTime()); }
 
-bool DayPartSalesCalc::CalcDayPartSales()
+bool DayPartSalesCalc::CalcDayPartSales(bool tell)
 {
     const ForecastModel& model = Forecast();
     std::array<std::int16_t, ForecastModel::kHalfHours> levels{};
     const int count = std::clamp<int>(model.GetHalfHourCount(), 0, ForecastModel::kHalfHours);
     for (int i = 0; i < count; ++i)
         levels[static_cast<std::size_t>(i)] = model.GetHalfHourSales(static_cast<std::int16_t>(i));
-    return CalcDayPartSales(model.GetChangeOverTime(), levels.data(), count, frame_link::SalesDivisor());
+    return CalcDayPartSales(model.GetChangeOverTime(), levels.data(), count, frame_link::SalesDivisor(), tell);
 }
 
 bool DayPartSalesCalc::CalcDayPartSales(std::u16string_view changeOverText, const std::int16_t* levels, int count,
-                                        int divisor)
+                                        int divisor, bool tell)
 {
     const std::int16_t slot = ChangeOverSlot(changeOverText);
     if (slot < 0) {
-        if (notice_)
+        if (tell && notice_)
             notice_();
         return false;
     }

@@ -21,10 +21,11 @@ public:
     // Sums the half-hour levels before and from the change-over slot and
     // stores them times the sales divisor. When the change-over time is not
     // defined, tells the user (the notice below), keeps the old totals and
-    // returns false.
-    bool CalcDayPartSales();
+    // returns false. With `tell` false nothing is shown.
+    bool CalcDayPartSales(bool tell = true);
     // The same on given inputs, for callers that hold their own levels.
-    bool CalcDayPartSales(std::u16string_view changeOverText, const std::int16_t* levels, int count, int divisor);
+    bool CalcDayPartSales(std::u16string_view changeOverText, const std::int16_t* levels, int count, int divisor,
+                          bool tell = true);
 
     std::int32_t GetSalesDayPart1() const { return salesDayPart1_; }
     std::int32_t GetSalesDayPart2() const { return salesDayPart2_; }

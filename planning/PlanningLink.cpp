@@ -20,6 +20,8 @@ void SchedulePlanningServices::UpdatePattiesPerDollar(const std::u16string& dayP
     ProductMixCalcs().UpdatePattiesPerDollar(dayPartText);
 }
 
+void SchedulePlanningServices::RecalculatePlan() { pallix::RecalculatePlan(); }
+
 void InstallPlanningServices()
 {
     static SchedulePlanningServices services;

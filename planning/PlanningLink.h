@@ -14,6 +14,7 @@ public:
     int DayPartChangeMinutes(int weekday) const override;
     void CalcDayPartSales() override;
     void UpdatePattiesPerDollar(const std::u16string& dayPartText) override;
+    void RecalculatePlan() override;
 };
 
 // Installs the one SchedulePlanningServices object (idempotent).

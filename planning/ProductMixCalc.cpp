@@ -218,6 +218,13 @@ std::unique_ptr<ProductMixCalc>& Instance()
 }
 }  // namespace
 
+void RecalculatePlan()
+{
+    DayPartSales().CalcDayPartSales(false);
+    ProductMixCalcs().UpdatePattiesPerDollar(0);
+    ProductMixCalcs().UpdatePattiesPerDollar(1);
+}
+
 ProductMixCalc& ProductMixCalcs()
 {
     auto& p = Instance();

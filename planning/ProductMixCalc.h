@@ -67,6 +67,15 @@ private:
 };
 
 ProductMixCalc& ProductMixCalcs();
+
+// Everything that follows the half-hour sales and today's change-over time,
+// in the order the Half Hour Sales page takes it: the day-part totals, then
+// the patties per sales unit of day part 1 and of day parts 2 and 3. Run
+// after every change of either and before the plan is saved or sent, so
+// that nothing shows, keeps or sends values of an earlier change-over. Says
+// nothing when the change-over time is not defined (the totals keep their
+// values; the Half Hour Sales page tells the manager).
+void RecalculatePlan();
 void ResetProductMixCalcs();
 
 }  // namespace pallix

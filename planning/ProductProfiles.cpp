@@ -1,5 +1,6 @@
 #include "planning/ProductProfiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -21,18 +22,52 @@ std::string_view ProfileLetter(int warmerType) {
 
 ProductProfile ParseProfileLine(std::string_view line) {
     ProductProfile profile;
-    std::size_t field = 0;
     std::size_t pos = 0;
-    while (field < 16) {
-        while (pos < line.size() && line[pos] == ',') ++pos;
-        if (pos >= line.size()) break;
+    for (std::size_t field = 0; field < 16 && pos <= line.size(); ++field) {
         const std::size_t end = line.find(',', pos);
         const std::size_t stop = end == std::string_view::npos ? line.size() : end;
-        profile.Fields[field++] = std::string(line.substr(pos, stop - pos));
-        pos = stop;
+        profile.Fields[field] = std::string(line.substr(pos, stop - pos));
+        if (end == std::string_view::npos) break;
+        pos = end + 1;
     }
     if (profile.Letter() != "P") profile.Fields[15] = std::string(1, '0');
     return profile;
+}
+
+namespace {
+
+// Warmer type index of a profile letter (1 "D", 2 "M", 3 "P"; 0 otherwise).
+int TypeOfLetter(std::string_view letter) {
+    for (int type = 1; type <= 3; ++type)
+        if (ProfileLetter(type) == letter) return type;
+    return 0;
+}
+
+}  // namespace
+
+void ApplyProfileLimits(ProductProfile& profile) {
+    auto& f = profile.Fields;
+    // Field k within [low, high]; its value afterwards (empty: nothing).
+    auto limit = [&](std::size_t k, int low, int high) -> std::optional<int> {
+        if (f[k].empty()) return std::nullopt;
+        const std::optional<int> read = WholeNumber(f[k]);
+        const int value = read ? std::clamp(*read, low, high) : std::clamp(0, low, high);
+        if (!read || value != *read) profile.Corrected = true;
+        f[k] = std::to_string(value);
+        return value;
+    };
+    const int type = TypeOfLetter(profile.Letter());
+    const int lowest = static_cast<int>(kLowestTemperature[type]);
+    const int highest = static_cast<int>(kHighestTemperature[type]);
+    const int hold = limit(3, 0, kLongestTime).value_or(0);
+    limit(4, 0, kLongestTime);
+    limit(5, lowest, highest);
+    if (profile.Letter() == "P") limit(15, lowest, highest);
+    limit(6, 0, kMostLid);
+    limit(7, 0, kMostTurbo);
+    for (std::size_t percent : {9u, 11u, 13u, 14u}) limit(percent, 0, kMostPercent);
+    const int phase1 = limit(8, 0, hold).value_or(0);
+    limit(10, 0, hold - phase1);
 }
 
 std::optional<int> WholeNumber(std::string_view text) {
@@ -86,6 +121,7 @@ ProductProfileList ReadProductProfiles(const std::filesystem::path& path, std::s
                              WholeNumber(profile.Fields[5]) && WholeNumber(profile.Fields[15]);
         if (!numbers) continue;
         if (result.profiles.size() >= kMaxProfiles) continue;
+        ApplyProfileLimits(profile);
         result.profiles.push_back(std::move(profile));
     }
     if (in.bad()) {

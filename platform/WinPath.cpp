@@ -1,5 +1,7 @@
 #include "platform/WinPath.h"
 
+#include "platform/CodePage.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -149,6 +151,10 @@ fs::path FromWindowsPath(std::string_view winPath, const fs::path& base) {
     return ResolveCase(Normalized(result));
 }
 
+fs::path FromAnsiWindowsPath(std::string_view ansiPath, const fs::path& base) {
+    return FromWindowsPath(AnsiToUtf8(ansiPath), base);
+}
+
 std::string ToWindowsPath(const fs::path& path) {
     if (path.empty()) return {};
     std::string written = path.string();
@@ -180,6 +186,8 @@ std::string ToWindowsPath(const fs::path& path) {
     if (trailing && !out.empty() && out.back() != '\\') out += '\\';
     return out;
 }
+
+std::u16string WindowsPathText(const fs::path& path) { return Utf8ToWide(ToWindowsPath(path)); }
 
 fs::path JoinWindows(const fs::path& folder, std::string_view relative) {
     return FromWindowsPath(relative, folder);

@@ -36,10 +36,20 @@ std::optional<fs::path> DriveFolder(char letter);
 // default "drive_c" folder.
 fs::path FromWindowsPath(std::string_view winPath, const fs::path& base = {});
 
+// The same for a path as the settings files hold it: 8-bit text in the ANSI
+// code page ("C:\Sortie Cr\xe8me"), converted to the file system's UTF-8
+// first. Every path read from a settings file reaches the file system
+// through here.
+fs::path FromAnsiWindowsPath(std::string_view ansiPath, const fs::path& base = {});
+
 // Linux path -> Windows form ("C:\a\b") when it lies under a mapped drive
 // folder; otherwise the Linux path with backslashes. Used where a path is
 // written back to a settings file.
 std::string ToWindowsPath(const fs::path& path);
+
+// A path as the program shows it in its boxes and status lines: the Windows
+// form above, as wide text.
+std::u16string WindowsPathText(const fs::path& path);
 
 // Joins a folder and a Windows-relative name ("Data\Inbox").
 fs::path JoinWindows(const fs::path& folder, std::string_view relative);

@@ -43,7 +43,7 @@ ToolPaths ResolveToolPaths() {
         IniFile qmk(ResolveCase(WindowsFolder() / "QMK.ini"));
         std::string yrq = qmk.ReadString("EXE Paths", "YRQ", "C:\\Program Files\\QMK\\YRQ Pallix");
         if (yrq.empty() || yrq.back() != '\\') yrq += '\\';
-        folder = FromWindowsPath(yrq);
+        folder = FromAnsiWindowsPath(yrq);
     }
     return PathsIn(folder);
 }
@@ -260,6 +260,6 @@ std::chrono::milliseconds WatchdogTickPeriod() {
     return std::chrono::seconds(10);
 }
 
-fs::path LocalFolder(const std::string& windowsFolder) { return FromWindowsPath(windowsFolder); }
+fs::path LocalFolder(const std::string& windowsFolder) { return FromAnsiWindowsPath(windowsFolder); }
 
 }  // namespace pallix::upload

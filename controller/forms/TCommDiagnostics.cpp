@@ -108,22 +108,32 @@ void TCommDiagnostics::OnTimer1() {
         const std::string request = BuildRequest(25, 0, 0);
         if (serial_.Open(port_, baud_)) serial_.Write(request.data(), static_cast<int>(request.size()));
         ticks_ = 0;
+        replyLength_ = 0;
         state_ = kSearchWait;
         break;
     }
-    case kSearchWait:
+    case kSearchWait: {
         waiting_ = static_cast<uint16_t>(serial_.BytesWaiting());
         if (waiting_ == 0) {
             if (++ticks_ >= kSearchWaitTicks) NextPort();
             break;
         }
-        replyLength_ = serial_.Read(reply_.data(), static_cast<int>(reply_.size()));
+        const int read = serial_.Read(reply_.data() + replyLength_, static_cast<int>(reply_.size()) - replyLength_);
+        if (read > 0) replyLength_ += read;
+        // A loop-back plug hands the request back, brace first: a port that
+        // answers with the request's own bytes is no controller. While what
+        // came is the start of the request, the rest may still be coming.
+        const std::string request = BuildRequest(25, 0, 0);
+        const std::string_view reply(reply_.data(), static_cast<std::size_t>(replyLength_));
+        const bool echo = reply.substr(0, request.size()) == request;
+        if (reply.size() < request.size() && request.starts_with(reply)) break;
         serial_.Close();
-        if (replyLength_ > 0 && (reply_[0] == 'g' || reply_[0] == '{'))
+        if (!echo && replyLength_ > 0 && (reply_[0] == 'g' || reply_[0] == '{'))
             state_ = kSearchFound;
         else
             NextPort();
         break;
+    }
     case kSearchFound:
         ProgressBar1.SetPosition(8);
         MainWindowSettings().SetComPortA(static_cast<int16_t>(port_));

@@ -135,6 +135,7 @@ private:
     void ArmScriptRun(const char* script);
     void ArmGVTSRun();
     bool StartGVTSProgram();
+    std::u16string GVTSScriptFailure();
     void EndGVTSRun();
     std::string CombinedSenderName(const char* button) const;
     static int DesktopHeight();
@@ -150,6 +151,7 @@ private:
     std::shared_ptr<GVTSView> gvtsView_;  // made where the view is defined
     int16_t gvtsState_ = GVTSIdle;
     pallix::Process gvtsProcess_;
+    std::u16string gvtsFailure_;          // why the script's run failed (empty: it did not)
     bool gvtsSpreadsheet_ = false;        // the spreadsheet program, else the script host
     std::vector<std::string> gvtsArgs_;   // the script first, when a script runs
     std::filesystem::path gvtsFolder_;    // working folder

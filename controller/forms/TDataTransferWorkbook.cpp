@@ -35,20 +35,29 @@ int TwoDigits(const std::string& name, std::size_t at)
 
 void StartFailure(const std::u16string& why, const std::filesystem::path& what)
 {
-    pallix::ShowMessageBox(u"Unable to start GVTS\n" + why + u"\n" + pallix::Utf8ToWide(what.string()), u"GVTS",
+    pallix::ShowMessageBox(u"Unable to start GVTS\n" + why + u"\n" + pallix::WindowsPathText(what), u"GVTS",
                            pallix::MB_OK);
 }
 
 // The workbook's folder and name as the file system knows them (the
 // settings hold them in the ANSI code page).
-std::string WorkbookFolderText()
+std::filesystem::path WorkbookFolder()
 {
-    return pallix::AnsiToUtf8(pallix::MainWindowSettings().GetGVTSDirectory());
+    return pallix::FromAnsiWindowsPath(pallix::MainWindowSettings().GetGVTSDirectory());
 }
 
 std::string WorkbookFileName()
 {
     return pallix::AnsiToUtf8(pallix::MainWindowSettings().GetGVTSFileName());
+}
+
+// A label file in the POS file folder, as the settings name it (8-bit).
+std::string LabelFileText(const char* name)
+{
+    std::string pos = pallix::IniFile(pallix::SettingsFilePath()).ReadString("POS File Directory", "Path", "C:\\out");
+    if (pos.empty() || (pos.back() != '\\' && pos.back() != '/'))
+        pos += '\\';
+    return pos + name;
 }
 
 }  // namespace
@@ -100,24 +109,28 @@ std::string TDataTransfer::GetGVTSDate()
 }
 
 // A workbook run is watched to its end; a second one is refused meanwhile
-// (it would leave the first program unwatched).
+// (it would leave the first program unwatched). The page says so where it
+// shows the run: a box would outlive the run behind it, and the run's own
+// boxes would open on top of it.
 bool TDataTransfer::GVTSRunRefused()
 {
     if (gvtsState_ == GVTSIdle)
         return false;
-    pallix::ShowMessageBox(u"GVTS is still running\nPlease wait until it has finished", u"GVTS", pallix::MB_OK);
+    GVTSMessage.SetCaption(u"GVTS is still running - please wait until it has finished");
+    GVTSMessage.Show();
+    GVTSMessage.Repaint();
     return true;
 }
 
 void TDataTransfer::ArmScriptRun(const char* script)
 {
     const std::string date = GetGVTSDate();
-    std::string folder = pallix::FromWindowsPath(WorkbookFolderText()).string();
+    std::string folder = WorkbookFolder().string();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     gvtsSpreadsheet_ = false;
     gvtsArgs_ = {pallix::JoinWindows(pallix::ProgramFolder(), script).string(), folder, WorkbookFileName(), date};
-    gvtsFolder_ = pallix::FromWindowsPath(WorkbookFolderText());
+    gvtsFolder_ = WorkbookFolder();
 }
 
 void TDataTransfer::ArmGVTSRun()
@@ -153,7 +166,7 @@ void TDataTransfer::GVTS_Click()
 {
     if (GVTSRunRefused())
         return;
-    gvtsFolder_ = pallix::FromWindowsPath(WorkbookFolderText());
+    gvtsFolder_ = WorkbookFolder();
     gvtsSpreadsheet_ = true;
     gvtsArgs_ = {(gvtsFolder_ / WorkbookFileName()).string()};
     gvtsLabelPrinter_ = false;
@@ -194,11 +207,8 @@ bool TDataTransfer::StartGVTSProgram()
     if (gvtsLabelPrinter_) {
         // The printer must never get an earlier day's lists: the script
         // writes them afresh.
-        std::string pos = pallix::IniFile(pallix::SettingsFilePath()).ReadString("POS File Directory", "Path", "C:\\out");
-        if (pos.empty() || (pos.back() != '\\' && pos.back() != '/'))
-            pos += '\\';
         for (const char* name : kLabelFiles) {
-            const std::filesystem::path old = pallix::FromWindowsPath(pos + name);
+            const std::filesystem::path old = pallix::FromAnsiWindowsPath(LabelFileText(name));
             std::filesystem::remove(old, ec);
             if (ec) {
                 StartFailure(u"The earlier label files could not be removed:", old);
@@ -216,6 +226,29 @@ bool TDataTransfer::StartGVTSProgram()
         return false;
     }
     return true;
+}
+
+// The script's own verdict on the program that has just ended: an exit
+// code other than 0, or (before the label printer) an empty product list,
+// is a failed run, and the text says why; empty when the run went well.
+// Nothing then goes to the printer: its lists of the day before stay good.
+std::u16string TDataTransfer::GVTSScriptFailure()
+{
+    if (gvtsSpreadsheet_)
+        return {};
+    const std::u16string script = pallix::Utf8ToWide(std::filesystem::path(gvtsArgs_.front()).filename().string());
+    const std::u16string nothingSent = gvtsLabelPrinter_ ? u"\nNothing was sent to Label Pallix." : u"";
+    if (const int code = gvtsProcess_.ExitCode().value_or(0); code != 0)
+        return u"GVTS did not finish\nThe script " + script + u" ended with code " +
+               pallix::Utf8ToWide(std::to_string(code)) + u"." + nothingSent;
+    if (!gvtsLabelPrinter_)
+        return {};
+    const std::filesystem::path products = pallix::FromAnsiWindowsPath(LabelFileText(kLabelFiles[0]));
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(products, ec) && std::filesystem::file_size(products, ec) == 0 && !ec)
+        return u"GVTS did not finish\nThe script " + script + u" left an empty " +
+               pallix::WindowsPathText(products) + u"." + nothingSent;
+    return {};
 }
 
 void TDataTransfer::EndGVTSRun()
@@ -252,8 +285,9 @@ void TDataTransfer::GVTSOnTimer()
         return;
     case GVTSEnded:
         ProgressBar1.StepBy(5);
+        gvtsFailure_ = GVTSScriptFailure();
         gvtsProcess_ = pallix::Process();
-        if (gvtsLabelPrinter_)
+        if (gvtsLabelPrinter_ && gvtsFailure_.empty())
             GVTSMessage.SetCaption(u"Connecting To Label Pallix");
         gvtsState_ = GVTSClosing;
         return;
@@ -265,6 +299,10 @@ void TDataTransfer::GVTSOnTimer()
             TDataTransfer& page;
             ~Rest() { page.EndGVTSRun(); }
         } rest{*this};
+        if (!gvtsFailure_.empty()) {
+            pallix::ShowMessageBox(gvtsFailure_, u"GVTS", pallix::MB_OK | pallix::MB_ICONERROR);
+            return;
+        }
         if (gvtsLabelPrinter_ && ftpRenameFiles)
             ftpRenameFiles();
         return;

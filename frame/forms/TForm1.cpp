@@ -88,7 +88,7 @@ bool ProbeFile(const fs::path& path, bool keepNew, std::string_view newContent) 
 }
 
 std::u16string OpenError(const fs::path& path) {
-    return FormatMessage(u"%s %s %s %d\n            %s", Msg(402), Utf8ToWide(ToWindowsPath(path)), Msg(403), -1,
+    return FormatMessage(u"%s %s %s %d\n            %s", Msg(402), WindowsPathText(path), Msg(403), -1,
                          Msg(404));
 }
 
@@ -432,7 +432,7 @@ bool TForm1::CheckStartupFiles() {
     };
     const fs::path ini = SettingsFilePath();
     if (!ProbeFile(ini, false, {})) return fail(OpenError(ini), u"File Open Read Error");
-    const fs::path out = FromWindowsPath(AnsiToUtf8(ReadPosFileDirectory()));
+    const fs::path out = FromAnsiWindowsPath(ReadPosFileDirectory());
     if (!ProbeFile(out / "OutTest.txt", false, {}))
         return fail(FormatMessage(u"%s\n   %s", Msg(406), Msg(404)), u"File Open Read Error");
     if (hooks.checkForSpecialDay) hooks.checkForSpecialDay();
@@ -800,7 +800,7 @@ void TForm1::GVTS_DirectoryClick() {
     request.filter = u"GVTS files (*.xls,*.xlsm)|*.xls;*.xlsm";
     // The dialog opens in the stored workbook folder.
     if (const std::string folder = Main().GetGVTSDirectory(); !folder.empty())
-        request.initialFolder = FromWindowsPath(AnsiToUtf8(folder));
+        request.initialFolder = FromAnsiWindowsPath(folder);
     const ModalAnswer answer = pallix::Modal().Ask(request);
     const bool chosen = answer.code == IDOK && !answer.path.empty();
     if (chosen) {

@@ -46,9 +46,6 @@ constexpr std::u16string_view kSeparator = u"____________________________";  // 
 constexpr std::u16string_view kBack = u"Back";
 constexpr std::string_view kDumpFile = "YRQDump.csv";
 
-// A folder or file of the lists (8-bit Windows form) on disk.
-fs::path OnDisk(const std::string& windowsPath) { return FromWindowsPath(AnsiToUtf8(windowsPath)); }
-
 // Digits only once blanks are taken out, and not empty.
 bool IsAllDigits(std::string_view text) {
     bool any = false;
@@ -225,7 +222,7 @@ void TForm1::ScanForecastFiles() {
 }
 
 void TForm1::CheckForSpecialDay() {
-    const fs::path folder = OnDisk(ReadPosFileDirectory() + "\\" + std::string(kSpecialDays));
+    const fs::path folder = FromAnsiWindowsPath(ReadPosFileDirectory() + "\\" + std::string(kSpecialDays));
     if (!FolderExists(folder)) CreateFolder(folder);  // a failure shows later, when Save As cannot write
 }
 
@@ -241,7 +238,7 @@ std::string TForm1::ForecastListFolder(const ForecastList& list) const {
 void TForm1::ListForecastFolders(const std::string& sub) {
     std::string root = ReadPosFileDirectory();
     if (sub != "out") root += "\\" + sub;
-    const fs::path folder = OnDisk(root);
+    const fs::path folder = FromAnsiWindowsPath(root);
     ForecastFolders.clear();
     auto add = [this](const std::string& name) {
         if (ForecastFolders.size() < kMaxFolders) ForecastFolders.push_back(Utf8ToAnsi(name));
@@ -252,7 +249,7 @@ void TForm1::ListForecastFolders(const std::string& sub) {
 }
 
 void TForm1::FillForecastList(ForecastList& list) {
-    std::vector<std::string> names = FindFiles(OnDisk(ForecastListFolder(list)), list.mask, FindWhat::Files);
+    std::vector<std::string> names = FindFiles(FromAnsiWindowsPath(ForecastListFolder(list)), list.mask, FindWhat::Files);
     if (names.size() > kMaxListed) names.resize(kMaxListed);
     std::reverse(names.begin(), names.end());  // newest date first
     std::vector<std::u16string> items;
@@ -381,7 +378,7 @@ void TForm1::ForecastSelectDblClk() {
     if (!ChooseForecastEntry(recallList_, kind) || EnterForecastEntry(recallList_, kind)) return;
     const std::string path = SelectedForecastPath;
     SetForecastListFolder(recallList_, {});
-    pallix::Forecast().RecallPosFile(OnDisk(path));
+    pallix::Forecast().RecallPosFile(FromAnsiWindowsPath(path));
     ShowNamesAndMix();
     CloseForecastBox(&recallList_, ForecastSelectBox);
 }
@@ -392,7 +389,7 @@ void TForm1::ConfirmRemoveForecast() {
     if (ShowMessageBox(Msg(410), Msg(411), MB_YESNO) != IDYES) return;
     const std::string path = SelectedForecastPath;
     SetForecastListFolder(removeList_, {});
-    if (!DeleteFile(OnDisk(path)))
+    if (!DeleteFile(FromAnsiWindowsPath(path)))
         ShowMessageBox(u"The file\n" + ToWide(path) + u"\ncould not be removed.", Msg(411), MB_OK | MB_ICONWARNING);
     CloseForecastBox(&removeList_, DeleteForecastBox);
 }

@@ -86,7 +86,7 @@ void TForm9::ShowFolder(const std::string& winPath) {
     DirectoryListBox1.Clear();
     std::error_code ec;
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(FromWindowsPath(winPath), ec))
+    for (const auto& entry : fs::directory_iterator(FromAnsiWindowsPath(winPath), ec))
         if (entry.is_directory(ec)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return NameLess(a, b); });
     for (const auto& name : names) DirectoryListBox1.AddItem(Utf8ToWide(name));

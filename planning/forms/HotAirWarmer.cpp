@@ -20,13 +20,6 @@ using namespace pallix;
 
 namespace {
 
-// Temperature limits in degrees F by warmer type.
-constexpr double kHighest[4] = {230, 230, 230, 275};
-constexpr double kLowest[4] = {140, 140, 140, 150};
-
-// Hold and cook times the Product Mix page takes, in minutes.
-constexpr int kLongestTime = 660;
-
 constexpr int kNarrow = 396;
 constexpr int kWide = 572;
 
@@ -242,12 +235,12 @@ void THotAirWarmerForm::ValidateTemperature(LabeledEdit& field, double& target) 
     auto limitText = [this](double f) {
         return Number(static_cast<long long>(Celsius ? std::trunc(FahrenheitToCelsius(f)) : f));
     };
-    if (v > kHighest[t]) {
-        target = kHighest[t];
-        field.SetText(limitText(kHighest[t]));
-    } else if (v < kLowest[t]) {
-        target = kLowest[t];
-        field.SetText(limitText(kLowest[t]));
+    if (v > kHighestTemperature[t]) {
+        target = kHighestTemperature[t];
+        field.SetText(limitText(kHighestTemperature[t]));
+    } else if (v < kLowestTemperature[t]) {
+        target = kLowestTemperature[t];
+        field.SetText(limitText(kLowestTemperature[t]));
     }
 }
 
@@ -377,7 +370,10 @@ void THotAirWarmerForm::loadNewProfileClick() {
     }
     ProductProfilesListBox.Clear();
     Profiles = std::move(list.profiles);
-    for (const ProductProfile& p : Profiles) ProductProfilesListBox.AddItem(ToWide(p.Name()));
+    // A profile whose values the reader had to bring within the limits is
+    // marked, so the manager looks at it before saving.
+    for (const ProductProfile& p : Profiles)
+        ProductProfilesListBox.AddItem(ToWide(p.Name()) + (p.Corrected ? u"  (!)" : u""));
     SetWidth(kWide);
 }
 

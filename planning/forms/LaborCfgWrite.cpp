@@ -15,7 +15,7 @@ bool ReportLaborCfgWrite(bool written) {
     const auto& path = Schedule().LaborCfgPath();
     std::error_code ec;
     const bool kept = std::filesystem::exists(path, ec);
-    frame_link::StandardBox(u"File: " + Utf8ToWide(ToWindowsPath(path)) + u"\n could not be written.\n" +
+    frame_link::StandardBox(u"File: " + WindowsPathText(path) + u"\n could not be written.\n" +
                                 (kept ? u"The previous file was kept; the schedule stays as shown."
                                       : u"The schedule stays as shown."),
                             u"LaborCfg File", MB_OK | MB_ICONERROR);

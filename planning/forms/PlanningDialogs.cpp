@@ -11,6 +11,7 @@
 #include "frame/Settings.h"
 #include "frame/SharedConsts.h"
 #include "planning/MgrScheduleModel.h"
+#include "planning/ProductMixCalc.h"
 #include "planning/forms/LaborCfgWrite.h"
 #include "planning/forms/TMgrSchedule.h"
 #include "platform/CodePage.h"
@@ -353,6 +354,9 @@ void TEdOpenCloseTimes::SaveClick() {
         to.DPChangeChecked = h.DPChangeChecked;
         to.StoreClosed = h.StoreClosed;
     }
+    // Today's change-over may have moved: what follows from it is taken
+    // again before anything shows, saves or sends it.
+    RecalculatePlan();
     // The coming days take their own weekday's hours, by the date each carries.
     s.ApplyStoreHoursToComingDays();
     bool written = s.SaveStoreHours();
@@ -366,6 +370,7 @@ void TEdOpenCloseTimes::SaveClick() {
     if (written) written = s.SaveLaborCfg();
     ReportLaborCfgWrite(written);
     Leave();
+    if (storeHoursSaved) storeHoursSaved();
 }
 
 void TEdOpenCloseTimes::ExitClick() { Leave(); }

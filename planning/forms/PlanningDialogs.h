@@ -89,6 +89,8 @@ public:
     // main window's current page that takes the focus back on leaving.
     TMgrSchedule* schedulePage = nullptr;
     std::function<void()> returnToPage;
+    // After a Save: the shown planning page shows the new totals and ratios.
+    std::function<void()> storeHoursSaved;
 
     void FillTimeLists(bool twelveHour);
     bool TwelveHour() const { return twelveHour_; }

@@ -152,7 +152,7 @@ void THalfHourSales::WhatDoIDoNow() {
     if (showHelp) showHelp([](uint16_t line) { return CurrentLang().HelpReviewSales(line); });
 }
 
-void THalfHourSales::CalcDayPartSales() { DayPartSales().CalcDayPartSales(); }
+void THalfHourSales::CalcDayPartSales() { AfterLevelChange(); }
 
 void THalfHourSales::FillGrid() {
     // Every cell is rewritten from the model: an edit left open (the page
@@ -265,6 +265,7 @@ void THalfHourSales::StoreGridEdits() {
     if (!filled_) return;  // nothing shown yet: the grid holds no data
     ForecastModel& model = Forecast();
     bool refused = false;
+    bool changed = false;
     for (int col : {2, 5}) {
         for (int row = 1; row <= kRows; ++row) {
             const int slot = SlotOf(row, col);
@@ -272,12 +273,14 @@ void THalfHourSales::StoreGridEdits() {
             model.SetHalfHourLabel(s, StringGrid1.Cell(col - 1, row));
             const std::u16string text = StringGrid1.Cell(col, row);
             if (text.empty()) {
+                changed = changed || model.GetHalfHourSales(s) != 0;
                 model.SetHalfHourSales(s, 0);
                 continue;
             }
             const long typed = IntOrDefault(text, LONG_MIN);
             const long level = typed == LONG_MIN ? -1 : typed / Divisor();
             if (typed != LONG_MIN && level >= 0 && level <= MaxLevel()) {
+                changed = changed || model.GetHalfHourSales(s) != level;
                 model.SetHalfHourSales(s, static_cast<int16_t>(level));
                 continue;
             }
@@ -286,6 +289,8 @@ void THalfHourSales::StoreGridEdits() {
             StringGrid1.SetCell(col, row, AmountText(slot));
         }
     }
+    // Levels stored here move the totals and ratios as a committed cell does.
+    if (changed) RecalculatePlan();
     if (refused) ShowLevelError();
 }
 

@@ -17,6 +17,7 @@
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
 #include "planning/forms/CellNumbers.h"
+#include "planning/DayPartSales.h"
 #include "planning/ProductMixCalc.h"
 #include "planning/ProgrammedPans.h"
 #include "planning/forms/PlanningPage.h"
@@ -257,6 +258,9 @@ void TProductMix::FillGrid() {
     if (dp < 0) return;
     const int flag = dp == 0 ? 0 : 1;
     ProductMixCalc& calc = ProductMixCalcs();
+    // The totals of today's change-over as it is now (the day may have
+    // turned since they were last taken).
+    DayPartSales().CalcDayPartSales(false);
     calc.UpdatePattiesPerDollar(Msg(static_cast<uint16_t>(flag)));
     const uint16_t peak = calc.FindPeakHalfHour(flag);
     const ForecastModel& model = Forecast();

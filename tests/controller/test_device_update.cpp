@@ -522,6 +522,36 @@ TEST_F(SerialDiagnostics, SearchPassesOverSilenceAndRefusalAndFindsTheController
     EXPECT_EQ(ini.ReadInt("Communication Port1", "Port", 0), 3);
 }
 
+// A loop-back plug hands the version request straight back: its first byte
+// is a brace, but a port that answers with the request's own bytes is no
+// controller, and the search goes on to the one that answers.
+TEST_F(SerialDiagnostics, SearchPassesOverALoopBackPlug)
+{
+    for (const char* echo : {"--echo", "--echo-longer"}) {
+        SCOPED_TRACE(echo);
+        test::SimProcess plug({echo}, 1, 1);
+        test::SimProcess controller({}, 1, 2);
+        ASSERT_TRUE(plug.Ready() && controller.Ready());
+        TCommDiagnostics dialog;
+        dialog.OnClickFindCommPort();
+        Run(dialog);
+        EXPECT_EQ(dialog.DiagInfoMemo.Lines(), Texts({u"Task Running", u"Task Running : 1", u"Task Running : 2",
+                                                      u" Serial Communication Port Found, Com 2"}));
+        EXPECT_EQ(IniFile(SettingsFilePath()).ReadInt("Communication Port", "Port", 0), 2);
+    }
+    // With nothing but the plug the search finds nothing and saves nothing.
+    fs::remove(SettingsFilePath());
+    test::SimProcess plug({"--echo"}, 1, 1);
+    ASSERT_TRUE(plug.Ready());
+    TCommDiagnostics dialog;
+    dialog.OnClickFindCommPort();
+    Run(dialog);
+    const auto lines = dialog.DiagInfoMemo.Lines();
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(std::vector<std::u16string>(lines.end() - 3, lines.end()), Texts({Msg(263), Msg(262), Msg(261)}));
+    EXPECT_FALSE(fs::exists(SettingsFilePath()));
+}
+
 TEST_F(SerialDiagnostics, AFailedSaveOfTheFoundPortIsShownOnceAndTheSearchEnds)
 {
     test::SimProcess controller({}, 1, 1);

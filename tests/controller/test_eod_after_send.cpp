@@ -84,7 +84,8 @@ TEST_F(EodAfterSend, MissingCollectorIsNamed)
     EXPECT_FALSE(timer_);
     EXPECT_EQ(run.GetState(), EodRun::Idle);
     EXPECT_EQ(run.Path(), dir_ / "YRQ Pallix" / "YRQeod");
-    const std::string path = (dir_ / "YRQ Pallix" / "YRQeod").string();
+    // Named in its Windows form, as the program names every path.
+    const std::string path = ToWindowsPath(dir_ / "YRQ Pallix" / "YRQeod");
     ASSERT_EQ(dialog_.lines.size(), 2u);
     EXPECT_EQ(dialog_.lines[0], u"Yrq file " + std::u16string(path.begin(), path.end()) + u" not found.");
     EXPECT_EQ(dialog_.lines[1], Msg(258));

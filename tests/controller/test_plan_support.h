@@ -149,6 +149,19 @@ protected:
         m.SetChangeOverTime(u"10:30 AM");
     }
 
+    // The same plan with ratios that follow from total patties and sales, as
+    // the pages keep them: a send takes them afresh before it builds its
+    // records.
+    static void FillSendablePlan(ForecastModel& m)
+    {
+        FillPlan(m);
+        for (int16_t i = 0; i < 24; ++i) {
+            m.SetTotalPattiesDayPart1(i, static_cast<int16_t>(20 + 7 * i));
+            m.SetTotalPattiesDayPart2(i, static_cast<int16_t>(40 + 11 * i));
+        }
+        RecalculatePlan();
+    }
+
     FixedClock clock_{LocalAt(2016, 9, 15, 9, 41)};  // a Thursday
     std::filesystem::path dir_;
     std::unique_ptr<ScopedControllerTiming> timing_;

@@ -9,6 +9,10 @@
 #include "controller/forms/TDataTransfer.h"
 #include "forecast/ProductResolution.h"
 #include "planning/PlanningLink.h"
+#include "planning/forms/PlanningDialogs.h"
+#include "planning/forms/THalfHourSales.h"
+#include "planning/forms/TProductMix.h"
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 
 #include <map>
@@ -288,6 +292,102 @@ INSTANTIATE_TEST_SUITE_P(Gates, SendRecalled,
                              return "V" + std::to_string(gate.param.version) + "_Currency" +
                                     std::to_string(gate.param.currency);
                          });
+
+// The patties per sales unit the Product Mix page shows for one list (0:
+// day part 1, 1: day parts 2 and 3), read from a page made afresh after a
+// look at the Half Hour Sales page.
+std::vector<std::string> PageRatios(int list)
+{
+    {
+        THalfHourSales sales;
+        sales.Show();
+        sales.Hide();
+    }
+    MainWindowSettings().SetCurrentDayPart(Msg(static_cast<uint16_t>(list)));
+    TProductMix page;
+    page.Show();
+    std::vector<std::string> ratios;
+    for (int row = 1; row <= TProductMix::kRows; ++row)
+        ratios.push_back(WideToUtf8((list == 0 ? page.StringGrid1 : page.StringGrid2).Cell(TProductMix::kPattiesCol, row)));
+    page.Hide();
+    return ratios;
+}
+
+// The ratios of one list as the controller holds them (the first value of
+// each product record).
+std::vector<std::string> DumpRatios(const std::string& dump, int list)
+{
+    std::vector<std::string> ratios;
+    for (int i = 0; i < 24; ++i) {
+        const auto values = DumpValues(dump, "product." + std::to_string(list) + "." + std::to_string(i));
+        if (values.size() != 1)
+            return {};
+        const std::string& v = values.front();
+        const auto from = v.find(':', v.find(':') + 1) + 1;
+        ratios.push_back(std::to_string(std::stoi(v.substr(from, v.find(',', from) - from))));
+    }
+    return ratios;
+}
+
+std::vector<std::string> ModelRatios(const ForecastModel& m, int list)
+{
+    std::vector<std::string> ratios;
+    for (int16_t i = 0; i < 24; ++i)
+        ratios.push_back(std::to_string(list == 0 ? m.ProductDayPart1(i).PattiesPerDollar : m.ProductDayPart2(i).PattiesPerDollar));
+    return ratios;
+}
+
+// Today (a Thursday) the day part changes at 2:00pm from the store hours on:
+// everything that follows the change-over is recomputed at once, before any
+// page has been looked at, and what the pages then show is what the model,
+// the format file and a send hold.
+TEST_F(RecalledForecast, StoreHoursChangeOverIsRecomputedAtSave)
+{
+    ASSERT_NO_FATAL_FAILURE(RecallAndAddProducts());
+    const auto atHalfPastTen = ModelRatios(Forecast(), 1);
+
+    TEdOpenCloseTimes hours;
+    hours.Show();
+    const auto items = hours.ThuDPTime.Items();
+    const auto two = std::find(items.begin(), items.end(), u"2:00pm");
+    ASSERT_NE(two, items.end());
+    hours.ThuDPTime.Choose(static_cast<int>(two - items.begin()));
+    hours.ThuDPSelect.Click();
+    hours.Save.Click();
+    ASSERT_TRUE(Schedule().IsDayPartChangeOn(4));
+
+    const auto saved = std::make_pair(ModelRatios(Forecast(), 0), ModelRatios(Forecast(), 1));
+    ASSERT_TRUE(Forecast().SaveKPFormat());
+    ForecastModel reloaded;
+    reloaded.LoadKPFormat();
+    EXPECT_NE(saved.second, atHalfPastTen) << "the later change-over gives other ratios";
+    EXPECT_EQ(saved.first, PageRatios(0));
+    EXPECT_EQ(saved.second, PageRatios(1));
+    EXPECT_EQ(ModelRatios(reloaded, 1), saved.second) << "KPFormat.txt";
+    EXPECT_EQ(DayPartSales().GetChangeOverSlot(), 18);
+}
+
+// A schedule that already fixes today's change-over (as the labour file read
+// at start does): the send recomputes before it builds its records.
+TEST_F(RecalledForecast, SendCarriesTheRatiosThePagesShowAfterAChangeOverChange)
+{
+    ASSERT_NO_FATAL_FAILURE(RecallAndAddProducts());
+    Forecast().SetCorporateInstallation(1);
+    StoreHoursDay& thursday = Schedule().StoreHours[4];
+    thursday.DPChangeTime = 840;
+    thursday.DPChangeChecked = 1;
+    SimProcess sim({"--version", "500"}, 1, 7);
+    ASSERT_TRUE(sim.Ready());
+    {
+        auto page = ShownPage();
+        ExpectAppBox(40);
+        page->SendKPData1.Click();
+    }
+    const std::string dump = sim.StopAndDump();
+    EXPECT_EQ(DumpValues(dump, "halfhour.0").at(0).substr(0, 7), "52:840:");
+    EXPECT_EQ(DumpRatios(dump, 0), PageRatios(0));
+    EXPECT_EQ(DumpRatios(dump, 1), PageRatios(1));
+}
 
 TEST_F(RecalledForecast, PallixModeSendWritesTheControllerFilesBesideTheForecast)
 {

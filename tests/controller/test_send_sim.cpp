@@ -56,7 +56,7 @@ TEST_P(SendToSim, ControllerHoldsThePlanAndReadBackRestoresIt)
     const int version = GetParam();
     SimProcess sim({"--version", std::to_string(version)}, 1, 7);
     ASSERT_TRUE(sim.Ready());
-    FillPlan(Forecast());
+    FillSendablePlan(Forecast());
     const std::vector<std::string> expected = ExpectedRecords(version);
 
     TSerialComm comm;
@@ -116,7 +116,7 @@ TEST_F(PlanTest, ALabourFileThatCannotTakeTodaysForecastIsReported)
     Forecast().SetCorporateInstallation(1);
     SimProcess sim({"--version", "500"}, 1, 7);
     ASSERT_TRUE(sim.Ready());
-    FillPlan(Forecast());
+    FillSendablePlan(Forecast());
     ASSERT_TRUE(Schedule().SaveLaborCfg());
     const std::filesystem::path labour = Schedule().LaborCfgPath();
     std::string before;
@@ -160,7 +160,7 @@ TEST_P(SendNamesToSim, NameFieldsFollowTheLanguage)
     MainWindowSettings().StoreLanguageIndex(static_cast<int16_t>(language));
     SimProcess sim({"--version", "500"}, 1, 7);
     ASSERT_TRUE(sim.Ready());
-    FillPlan(Forecast());
+    FillSendablePlan(Forecast());
     Forecast().SetPallixNameDayPart1(2, language == 19 ? u"\uFF8C\uFF9E\uFF97\uFF70" : u"\u7D93\u5178\u5821");
     Forecast().SetPallixNameDayPart2(3, language == 19 ? u"\uFF81\uFF7B\uFF9E" : u"\u96DE\u5821");
     const std::vector<std::string> expected = ExpectedRecords(500, language);
@@ -205,8 +205,7 @@ TEST_F(PlanTest, SilentControllerTimesOut)
     TSerialComm comm;
     RecordingPage page;
     PlanSend send(comm, page);
-    ExpectAppBox(33);
-    ExpectStandardBox(Msg(263) + Msg(268));
+    ExpectAppBox(33);  // one box: what failed
     send.SendKPData1Click("SendKPData2");
     EXPECT_EQ(send.SelectedPort(), 7);
 }
@@ -219,8 +218,7 @@ TEST_F(PlanTest, MissingPortSaysSo)
     TSerialComm comm;
     RecordingPage page;
     PlanSend send(comm, page);
-    ExpectAppBox(35);
-    ExpectStandardBox(Msg(263));
+    ExpectAppBox(35);  // one box: what failed
     send.SendKPData1Click("KPPrintAndSend");  // the combined buttons address C
     EXPECT_EQ(send.SelectedPort(), 9);
 }

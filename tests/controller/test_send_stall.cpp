@@ -106,6 +106,10 @@ private:
 
 class SendStall : public PlanTest, public ::testing::WithParamInterface<int> {};
 
+// The cable is pulled in the middle of the plan: the send stops at the
+// record that went unanswered, tells no controller that the plan is
+// complete (no end record), and the manager reads one box that says what
+// failed.
 TEST_P(SendStall, StopsAtTheFirstUnansweredRecord)
 {
     const int version = GetParam();
@@ -120,22 +124,17 @@ TEST_P(SendStall, StopsAtTheFirstUnansweredRecord)
     TSerialComm comm;
     RecordingPage page;
     PlanSend send(comm, page);
-    ExpectAppBox(33);           // the eleventh queued record
-    if (version >= 500)
-        ExpectAppBox(33);       // the end record, sent all the same
-    ExpectStandardBox(Msg(263) + Msg(268));
+    ExpectAppBox(33);           // the eleventh queued record, and nothing more
     send.SendKPData1Click("SendKPData1");
+    EXPECT_EQ(modal_->Asked().size(), 1u);
 
     std::vector<std::string> records;
     for (const auto& f : controller.Frames())
         if (f.rfind("25,", 0) != 0 && (records.empty() || records.back() != f))
             records.push_back(f);
-    const std::size_t sent = (version >= 500 ? 2u : 1u) + 11u + (version >= 500 ? 1u : 0u);
+    const std::size_t sent = (version >= 500 ? 2u : 1u) + 11u;
     ASSERT_EQ(records.size(), sent);
-    EXPECT_EQ(records[records.size() - (version >= 500 ? 2 : 1)], send.Queue()[10]);
-    if (version >= 500) {
-        EXPECT_EQ(records.back(), "46,04,");
-    }
+    EXPECT_EQ(records.back(), send.Queue()[10]) << "no end record after the failed one";
     EXPECT_EQ(Schedule().GetForecastName(MgrScheduleModel::kToday), "");
 }
 

@@ -7,6 +7,7 @@
 #include "controller/LabelPrinterTransfer.h"
 #include "controller/forms/TDataTransfer.h"
 #include "frame/Settings.h"
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "tests/common/FtpTestServer.h"
 #include "ui/Timer.h"
@@ -233,8 +234,8 @@ TEST_F(WorkbookRunTest, LabelPrinterRunEndToEnd)
     // Yesterday's lists lie in the POS folder.
     WriteText(pos_ / "PRODUCT.PCP", "yesterday\n");
     WriteText(pos_ / "PREPLIST.PCP", "yesterday\n");
-    // Before any transfer the quiet test tries port 21, where nobody listens.
-    modal_->Expect(ModalKind::MessageBox, kTestNotFound, IDOK);
+    // The quiet test finds the printer where the settings say, the first
+    // time too: no box.
     page_->OnClickSendGVTSFiles();
     EXPECT_EQ(tests_, 1);
     EXPECT_TRUE(page_->GVTSLabelPrinter());
@@ -263,14 +264,13 @@ TEST_F(WorkbookRunTest, LabelPrinterRunEndToEnd)
     EXPECT_FALSE(ini.KeyExists("GVTS", "Password"));
     EXPECT_EQ(ReadAll(SettingsFilePath()).find(kPassword), std::string::npos);
 
-    // The link keeps the port: the next quiet test finds the printer.
     page_->OnClickSendGVTSFiles();
     EXPECT_EQ(tests_, 2);
     RunToIdle();
     EXPECT_EQ(transfers_, 2);
-    // Two transfers and one test reached the server; each closed its link.
-    EXPECT_TRUE(WaitForEvents(events(), "disconnect", 3));
-    EXPECT_EQ(CountEvents(events(), "connect"), 3);
+    // Two transfers and two tests reached the server; each closed its link.
+    EXPECT_TRUE(WaitForEvents(events(), "disconnect", 4));
+    EXPECT_EQ(CountEvents(events(), "connect"), 4);
 }
 
 TEST_F(WorkbookRunTest, TransferFailuresShowTheirBoxesAndCloseTheConnection)
@@ -318,7 +318,6 @@ TEST_F(WorkbookRunTest, StaleListsAreNeverSentWhenTheScriptWritesNothing)
     WriteText(dir_ / "write-nothing", "");
     WriteText(pos_ / "product.pcp", "yesterday\n");
     WriteText(pos_ / "PREPLIST.PCP", "yesterday\n");
-    modal_->Expect(ModalKind::MessageBox, kTestNotFound, IDOK);
     page_->OnClickSendGVTSFiles();
     ExpectStandardBox(u"PRODUCT.NEW File transfer failure");
     RunToIdle();
@@ -328,6 +327,75 @@ TEST_F(WorkbookRunTest, StaleListsAreNeverSentWhenTheScriptWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(pos_ / "PREPLIST.PCP"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "printer" / "PRODUCT.NEW"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "printer" / "PREPLIST.NEW"));
+}
+
+// The POS folder's name holds an accent, kept in the code page in the
+// settings file: the clean-up before the script and the transfer after it
+// find the lists under the name the file system gives that folder.
+TEST_F(WorkbookRunTest, APosFolderWithAnAccentTakesTheLabelFiles)
+{
+    if (!HavePyftpdlib())
+        GTEST_SKIP() << "no pyftpdlib";
+    StartServer();
+    LabelPrinterAt(server_->Port());
+    const auto folder = dir_ / "drive_c" / "Sortie Cr\u00e8me";
+    std::filesystem::create_directories(folder);
+    IniFile(SettingsFilePath()).WriteString("POS File Directory", "Path", "C:\\Sortie Cr\xe8me");
+    WriteText(folder / "PRODUCT.PCP", "yesterday\n");
+    WriteText(folder / "PREPLIST.PCP", "yesterday\n");
+    // Today's script writes its lists into that folder.
+    WriteScript("pcp2gvtsPREP.vbs", "prep.log",
+                "printf 'P01,Burger\\n' > \"" + (folder / "PRODUCT.PCP").string() + "\"\n"
+                "printf 'L1,Burger,12\\n' > \"" + (folder / "PREPLIST.PCP").string() + "\"\n");
+    page_->OnClickSendGVTSFiles();
+    RunToIdle();
+    EXPECT_TRUE(transferred_);
+    EXPECT_EQ(ReadAll(dir_ / "printer" / "PRODUCT.NEW"), "P01,Burger\n");
+    EXPECT_EQ(ReadAll(dir_ / "printer" / "PREPLIST.NEW"), "L1,Burger,12\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "drive_c" / "Sortie Cr\xe8me")) << "no folder under the raw bytes";
+}
+
+// A preparing script that fails (its exit code, or an empty product list)
+// sends nothing: the printer keeps its good lists, and the manager is told.
+TEST_F(WorkbookRunTest, AFailedScriptSendsNothingAndSaysSo)
+{
+    if (!HavePyftpdlib())
+        GTEST_SKIP() << "no pyftpdlib";
+    StartServer();
+    LabelPrinterAt(server_->Port());
+    const struct {
+        const char* what;
+        const char* body;
+        const char16_t* box;
+    } cases[] = {
+        {"empty list, exit 1", ": > \"$P\"; printf 'L1\\n' > \"$L\"; exit 1\n", u"ended with code 1"},
+        {"good lists, exit 3", "printf 'P1\\n' > \"$P\"; printf 'L1\\n' > \"$L\"; exit 3\n", u"ended with code 3"},
+        {"empty list, exit 0", ": > \"$P\"; printf 'L1\\n' > \"$L\"\n", u"PRODUCT.PCP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(dir_ / "printer" / "PRODUCT.NEW", "good\n");
+        WriteText(dir_ / "printer" / "PREPLIST.NEW", "good\n");
+        WriteScript("pcp2gvtsPREP.vbs", "prep.log",
+                    "P=\"" + (pos_ / "PRODUCT.PCP").string() + "\"; L=\"" + (pos_ / "PREPLIST.PCP").string() + "\"\n" +
+                        c.body);
+        page_->OnClickSendGVTSFiles();
+        modal_->Expect(ModalKind::MessageBox, c.box, IDOK);
+        const auto captions = RunToIdle();
+        ASSERT_FALSE(modal_->Asked().empty());
+        EXPECT_NE(modal_->Asked().back().text.find(u"Nothing was sent to Label Pallix"), std::u16string::npos);
+        EXPECT_EQ(transfers_, 0);
+        EXPECT_EQ(std::count(captions.begin(), captions.end(), u"Connecting To Label Pallix"), 0);
+        EXPECT_NE(page_->GVTSMessage.Caption(), u"Transfer complete.");
+        EXPECT_EQ(ReadAll(dir_ / "printer" / "PRODUCT.NEW"), "good\n");
+        EXPECT_EQ(ReadAll(dir_ / "printer" / "PREPLIST.NEW"), "good\n");
+    }
+    // A print script that fails says so too.
+    WriteScript("pcp2gvts.vbs", "print.log", "exit 2\n");
+    page_->PrintOnlyClick();
+    modal_->Expect(ModalKind::MessageBox, u"ended with code 2", IDOK);
+    RunToIdle();
+    EXPECT_EQ(transfers_, 0);
 }
 
 TEST_F(WorkbookRunTest, SpreadsheetGetsTheWorkbookAsItsOneArgument)
@@ -363,6 +431,9 @@ TEST_F(WorkbookRunTest, WorkbookNamesInTheCodePageReachTheProgramsAsFileNames)
                                         "[" + folder.string() + "/]", "[Semaine \u00e9t\u00e9.xls]", "[12/22/2016]"}));
 }
 
+// A press during a run starts nothing and says so on the page, not in a
+// box: a box would stay open after the run behind it ended, and the run's
+// own boxes would open on top of it.
 TEST_F(WorkbookRunTest, AButtonPressedDuringARunStartsNothing)
 {
     // The print script waits for a file before it ends.
@@ -375,11 +446,13 @@ TEST_F(WorkbookRunTest, AButtonPressedDuringARunStartsNothing)
     ASSERT_EQ(page_->GVTSState(), TDataTransfer::GVTSRunning);
     for (auto press : {&TDataTransfer::PrintOnlyClick, &TDataTransfer::GVTS_Click,
                        &TDataTransfer::OnClickSendGVTSFiles}) {
-        ExpectStandardBox(u"GVTS is still running");
         (page_.get()->*press)();
         EXPECT_EQ(page_->GVTSState(), TDataTransfer::GVTSRunning);
         EXPECT_FALSE(page_->GVTSLabelPrinter());
+        EXPECT_TRUE(page_->GVTSMessage.Visible());
+        EXPECT_EQ(page_->GVTSMessage.Caption(), u"GVTS is still running - please wait until it has finished");
     }
+    EXPECT_TRUE(modal_->Asked().empty());
     EXPECT_EQ(tests_, 0);
     WriteText(gate, "");
     RunToIdle();
@@ -391,17 +464,21 @@ TEST_F(WorkbookRunTest, AButtonPressedDuringARunStartsNothing)
 TEST_F(WorkbookRunTest, AFailedStartReturnsToIdleWithoutATransfer)
 {
     const auto host = dir_ / "no-such-host";
+    // Each box names the path in its Windows form, as the rest of the
+    // program does.
+    const std::u16string hostText = Utf8ToWide(ToWindowsPath(host));
+    const std::u16string scriptText = Utf8ToWide(ToWindowsPath(program_ / "pcp2gvtsPREP.vbs"));
     const struct {
         const char* what;
         std::function<void()> breakIt;
-        const char16_t* box;
+        std::u16string box;
     } cases[] = {
         {"no script host", [&] { setenv("PALLIX_SCRIPT_HOST", host.c_str(), 1); },
-         u"The script host could not be started"},
+         u"The script host could not be started:\n" + hostText},
         {"missing script", [&] { std::filesystem::remove(program_ / "pcp2gvtsPREP.vbs"); },
-         u"The script was not found"},
+         u"The script was not found:\n" + scriptText},
         {"missing workbook folder", [&] { std::filesystem::remove_all(workbook_); },
-         u"The workbook folder was not found"},
+         u"The workbook folder was not found:\nC:\\POSDataForXWC"},
     };
     for (const auto& c : cases) {
         c.breakIt();
@@ -414,6 +491,7 @@ TEST_F(WorkbookRunTest, AFailedStartReturnsToIdleWithoutATransfer)
         EXPECT_FALSE(page_->GVTSLabelPrinter()) << c.what;
         EXPECT_FALSE(page_->GVTSMessage.Visible()) << c.what;
         EXPECT_EQ(modal_->Asked().back().caption, u"GVTS") << c.what;
+        EXPECT_EQ(modal_->Asked().back().text.find(u'/'), std::u16string::npos) << c.what;
         EXPECT_EQ(transfers_, 0) << c.what;
     }
 }

@@ -151,22 +151,25 @@ TEST_F(LabelPrinterSetupTest, TestChecksTheTypedNameBeforeDone) {
     EXPECT_FALSE(main_->IdFTP1.TestInteractive());
     EXPECT_EQ(IniFile(Ini()).ReadString("GVTS", "Host"), "printer.invalid");
 
-    // Before any transfer the test connects on port 21, whatever the
-    // settings say; nobody listens there.
+    // The test connects where [GVTS] Port says, also before any transfer.
     IniFile(Ini()).WriteInt("GVTS", "Port", server.Port());
     main_->LP2NameEdit.SetText(u"127.0.0.1");
-    ExpectTestBox(kNotFound);
+    ExpectTestBox(u"Host Name Found\nConnected to LP2 FTP");
     main_->Test.Click();
+    CheckLastCaption();
 
-    // A transfer applies the port (and fails here: no lists to send).
+    // A transfer that failed on a port nobody listens on leaves that port
+    // to no later test: the next one takes the setting as it stands.
     {
         IniFile ini(Ini());
         ini.WriteString("GVTS", "Host", "127.0.0.1");
+        ini.WriteInt("GVTS", "Port", 1);
         ini.WriteString("GVTS", "Username", "lp2-user");
         ini.WriteString("GVTS", "Password", "tq5wzb");
     }
-    modal_->Expect(ModalKind::MessageBox, u"PRODUCT.NEW File transfer failure", IDOK);
+    modal_->Expect(ModalKind::MessageBox, u"Host Name Not Found\nCheck Settings and Retry", IDOK);
     main_->FTPRenameFiles();
+    IniFile(Ini()).WriteInt("GVTS", "Port", server.Port());
     ExpectTestBox(u"Host Name Found\nConnected to LP2 FTP");
     main_->Test.Click();
     CheckLastCaption();

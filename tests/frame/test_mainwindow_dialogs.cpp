@@ -259,6 +259,18 @@ TEST_F(PosFolderDialogTest, SaveStoresOutOnTheChosenDrive) {
     EXPECT_EQ(modal_->Pending(), 0u);
 }
 
+// A folder whose name has an accent, kept in the code page in the
+// settings: the dialog lists what lies in it.
+TEST_F(PosFolderDialogTest, AFolderWithAnAccentListsItsSubfolders) {
+    fs::create_directories(root_ / "Sortie Cr\u00e8me" / "R1234567");
+    Forecast().SetPosFileDirectory("C:\\Sortie Cr\xe8me");
+    dialog_->FormShow();
+    EXPECT_EQ(dialog_->DirectoryListBox1.Items(), std::vector<std::u16string>{u"R1234567"});
+    dialog_->DirectoryListBox1.SetItemIndex(0);
+    dialog_->DirectoryListBox1Change();
+    EXPECT_EQ(dialog_->CurrentPath(), "C:\\Sortie Cr\xe8me\\R1234567");
+}
+
 // Enter in the path edit saves as the Save button does.
 TEST_F(PosFolderDialogTest, CancelInTheConfirmationStoresNothing) {
     dialog_->ChooseDrive('D');

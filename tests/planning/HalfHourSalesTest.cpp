@@ -186,6 +186,17 @@ TEST_F(HalfHourSalesTest, StoringTheGridRefusesWhatACommitRefuses) {
     EXPECT_EQ(modal_.Pending(), 0U);
 }
 
+// Levels typed and stored when the page is left move the patties per sales
+// unit as a committed cell does (what the other pages show and a send sends).
+TEST_F(HalfHourSalesTest, LevelsStoredOnLeavingMoveTheRatios) {
+    Forecast().SetPallixNameDayPart1(0, u"EGGMUF");
+    Forecast().SetTotalPattiesDayPart1(0, 258);
+    P().FormShow();
+    G().SetCell(2, 1, u"1310");  // day part 1 sales 1290 -> 2580
+    P().StoreGridEdits();
+    EXPECT_EQ(Forecast().GetPattiesPerDollarDayPart1(0), 30);
+}
+
 TEST_F(HalfHourSalesTest, FewerSlotsInUseKeepTheFixedHalves) {
     Forecast().SetHalfHourCount(40);
     Forecast().SetHalfHourSales(30, 9);

@@ -65,15 +65,47 @@ TEST_F(ProductProfilesTest, LettersSelectTheType) {
     EXPECT_TRUE(Read(body, "").profiles.empty());  // "Duke/PC PHU" has no profiles
 }
 
-TEST_F(ProductProfilesTest, EmptyFieldShiftsTheRestLeft) {
-    const auto list = Read("D,Patty,,20,5,170,0,1,3,40,4,30,y,20,10\n", "D");
-    ASSERT_EQ(list.profiles.size(), 1u);
-    const auto& f = list.profiles[0].Fields;
-    EXPECT_EQ(f[2], "20");
-    EXPECT_EQ(f[3], "5");
-    EXPECT_EQ(f[4], "170");
-    EXPECT_EQ(f[5], "0");
-    EXPECT_EQ(f[14], "");
+// A spreadsheet saves an empty cell as two commas in a row: the field stays
+// empty in its place, and the fields after it keep theirs.
+TEST_F(ProductProfilesTest, EmptyFieldStaysInItsPlace) {
+    const auto list = Read("D,Patty,,20,5,170,0,1,3,40,4,30,y,20,10\nD,Gap,x,20,5,170,0,,3,,4,30,y,20,10,\n", "D");
+    ASSERT_EQ(list.profiles.size(), 2u);
+    using Fields = std::array<std::string, 16>;
+    EXPECT_EQ(list.profiles[0].Fields,
+              (Fields{"D", "Patty", "", "20", "5", "170", "0", "1", "3", "40", "4", "30", "y", "20", "10", "0"}));
+    EXPECT_EQ(list.profiles[1].Fields,
+              (Fields{"D", "Gap", "x", "20", "5", "170", "0", "", "3", "", "4", "30", "y", "20", "10", "0"}));
+    EXPECT_FALSE(list.profiles[1].Corrected) << "an empty field is no fault";
+}
+
+// Loaded values get the limits typed values get; a value outside them is
+// taken as the nearest limit and the profile is marked corrected.
+TEST_F(ProductProfilesTest, LoadedValuesTakeTheLimitsOfTypedValues) {
+    const struct {
+        const char* line;
+        std::vector<std::pair<int, const char*>> fields;  // field, value after loading
+        bool corrected;
+    } cases[] = {
+        {"D,Fine,x,20,5,170,1,2,3,40,4,30,y,20,10", {{3, "20"}, {5, "170"}, {6, "1"}, {7, "2"}, {9, "40"}}, false},
+        {"D,Hot,x,20,700,250,5,3,3,45,4,30,y,20,41",
+         {{3, "20"}, {4, "660"}, {5, "230"}, {6, "2"}, {7, "2"}, {9, "40"}, {14, "40"}}, true},
+        {"D,Long,x,700,5,170,0,0,690,20,4,20,y,20,10", {{3, "660"}, {8, "660"}, {10, "0"}}, true},
+        {"D,Split,x,10,5,170,0,0,8,20,7,20,y,20,10", {{8, "8"}, {10, "2"}}, true},
+        {"P,Cold,x,10,5,120,0,1,3,20,4,20,y,20,10,300", {{5, "150"}, {15, "275"}}, true},
+        {"M,Neg,x,-5,5,180", {{3, "0"}, {5, "180"}}, true},
+        {"M,Cool,x,5,5,139", {{5, "140"}}, true},
+        {"D,Word,x,20,5,170,abc,1,3,40,4,30,y,20,10", {{6, "0"}}, true},
+        {"D,Blank,x, 20,5,170,0,+1,3,40,4,30,y,20,10", {{3, "20"}, {7, "1"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string letter(1, c.line[0]);
+        const auto list = Read(std::string(c.line) + "\r\n", letter);
+        ASSERT_EQ(list.profiles.size(), 1u);
+        for (const auto& [field, value] : c.fields)
+            EXPECT_EQ(list.profiles[0].Fields[static_cast<std::size_t>(field)], value) << "field " << field;
+        EXPECT_EQ(list.profiles[0].Corrected, c.corrected);
+    }
 }
 
 TEST_F(ProductProfilesTest, SkippedLines) {

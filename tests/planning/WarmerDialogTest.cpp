@@ -359,6 +359,28 @@ TEST_F(WarmerDialogTest, StoredProfileLoadsAndShowsLidAndTurboAgain) {
     EXPECT_EQ(D().Width(), 396);
 }
 
+// A stored profile outside the limits of typed values comes in at the
+// limits, and the list marks it so the manager sees it was corrected; what
+// is saved and later sent holds the corrected values only.
+TEST_F(WarmerDialogTest, AProfileOutsideTheLimitsIsMarkedAndLoadsAtTheLimits) {
+    Profiles("D,Crisp,x,40,8,190,1,2,3,20,4,30,y,10,5\r\nD,Scorch,x,40,700,250,5,3,3,45,4,30,y,10,5\r\n");
+    Press(0);
+    D().loadNewProfileClick();
+    ASSERT_EQ(D().ProductProfilesListBox.Items(), (std::vector<std::u16string>{u"Crisp", u"Scorch  (!)"}));
+    D().ProductProfilesListBox.SetItemIndex(1);
+    D().ProductProfilesListBoxClick();
+    EXPECT_EQ(D().LabeledEdit1.Text(), u"230");
+    EXPECT_EQ(D().CookTimeText, u"660");
+    EXPECT_EQ(D().LabeledEdit8.Text(), u"2");
+    EXPECT_EQ(D().LidStatus.Caption(), u"2");
+    EXPECT_EQ(D().LabeledEdit2.Text(), u"40");
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(0), 230);
+    EXPECT_EQ(Forecast().GetCookTimeDayPart1(0), 660);
+    EXPECT_EQ(Forecast().GetTurboLidDayPart1(0), 8) << "one digit on the wire";
+    EXPECT_EQ(Forecast().GetPhase1PercentDayPart1(0), 40);
+}
+
 TEST_F(WarmerDialogTest, GreyedFieldsStillLoadAndSave) {
     Settings(true, false, false);
     Make();

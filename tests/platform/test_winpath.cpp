@@ -90,6 +90,13 @@ TEST_F(WinPathTest, DriveCStaysMappedWhenTheListLeavesItOut) {
     EXPECT_EQ(DriveFolder('C'), root_ / "drive_c");
 }
 
+// Settings hold paths in the ANSI code page; the file system holds UTF-8.
+TEST_F(WinPathTest, AnsiPathsFromTheSettingsBecomeFileSystemNames) {
+    ScopedEnv drives("PALLIX_DRIVES", ("C=" + (root_ / "c").string()).c_str());
+    EXPECT_EQ(FromAnsiWindowsPath("C:\\Sortie Cr\xe8me\\PRODUCT.PCP"), root_ / "c" / "Sortie Cr\u00e8me" / "PRODUCT.PCP");
+    EXPECT_EQ(FromAnsiWindowsPath("Data\\Caf\xe9", root_), root_ / "Data" / "Caf\u00e9");
+}
+
 TEST_F(WinPathTest, FromWindowsPathAbsoluteForms) {
     std::string driveMap = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string();
     ScopedEnv drives("PALLIX_DRIVES", driveMap.c_str());
