@@ -246,6 +246,61 @@ TEST_F(PageKeyboardTest, APageKeepsItsKeysAfterAKeyOnItsControl) {
     }
 }
 
+// A value typed on Product Settings and not committed is kept whichever way
+// the page is left, under the commit's rules: an out-of-range one is
+// refused with the commit's message.
+TEST_F(PageKeyboardTest, LeavingProductSettingsKeepsWhatWasTyped) {
+    struct Way {
+        const char* name;
+        bool byTab;
+    };
+    for (const Way way : {Way{"page key", false}, Way{"tab click", true}}) {
+        ClickTab(kProductMix);
+        ASSERT_TRUE(productMix_->StringGrid1.SelectCell(kMax, 1));
+        Type("9");
+        way.byTab ? ClickTab(kHalfHour) : Press(Qt::Key_F4);
+        ASSERT_EQ(Tab(), kHalfHour) << way.name;
+        EXPECT_EQ(Forecast().GetMaxPerPanDayPart1(0), 9) << way.name;
+        Forecast().SetMaxPerPanDayPart1(0, 7);
+
+        Press(Qt::Key_F5);
+        ASSERT_TRUE(productMix_->StringGrid1.SelectCell(kMax, 1));
+        Type("150");
+        ExpectMessage(51);
+        way.byTab ? ClickTab(kWarmer) : Press(Qt::Key_F6);
+        EXPECT_EQ(modal_.Pending(), 0u) << way.name;
+        EXPECT_EQ(Tab(), kWarmer) << way.name;
+        EXPECT_EQ(Forecast().GetMaxPerPanDayPart1(0), 7) << way.name;
+    }
+    // Day part 2 likewise.
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F1);
+    ASSERT_TRUE(productMix_->StringGrid2.SelectCell(kHold, 2));
+    Type("45");
+    Press(Qt::Key_F4);
+    EXPECT_EQ(Forecast().GetHoldTimeDayPart2(1), 45);
+}
+
+// F1 changes the day part and moves no grid's selection.
+TEST_F(PageKeyboardTest, F1MovesNoSelection) {
+    ClickTab(kProductMix);
+    ASSERT_TRUE(productMix_->StringGrid1.SelectCell(kMax, 3));
+    ASSERT_TRUE(productMix_->StringGrid2.SelectCell(kMax, 3));
+    const int col3 = productMix_->StringGrid3.Col();
+    const int row3 = productMix_->StringGrid3.Row();
+    for (int press = 1; press <= 6; ++press) {
+        Press(Qt::Key_F1);
+        EXPECT_EQ(productMix_->DayPartBtn.Caption(), Msg(static_cast<uint16_t>(press % 3)));
+        EXPECT_TRUE(HasKeyboard(productMix_->ShownGrid().Widget())) << press;
+        for (int dp = 0; dp < 2; ++dp) {
+            EXPECT_EQ(productMix_->GridOf(dp).Col(), kMax) << "day part " << dp + 1 << " after F1 " << press;
+            EXPECT_EQ(productMix_->GridOf(dp).Row(), 3) << "day part " << dp + 1 << " after F1 " << press;
+        }
+        EXPECT_EQ(productMix_->StringGrid3.Col(), col3) << press;
+        EXPECT_EQ(productMix_->StringGrid3.Row(), row3) << press;
+    }
+}
+
 TEST_F(PageKeyboardTest, AfterARefusedSaleTheKeyboardIsBackInTheGrid) {
     ClickTab(kHalfHour);
     ASSERT_TRUE(halfHour_->StringGrid1.SelectCell(2, 1));  // as the first paint selects it
