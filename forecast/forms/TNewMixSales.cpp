@@ -604,6 +604,9 @@ void TNewMixSales::StringGrid1KeyDown(std::uint16_t& key, unsigned shift)
     }
     default:
         if (key >= VK_F2 && key <= VK_F7 && shift == ssNone) {
+            // A switch by key passes no tab change: the page stores what was
+            // typed itself, as leaving by the tabs does.
+            StoreGridEdits();
             if (host_)
                 host_->SelectTabByKey(key);
             key = 0;
