@@ -119,6 +119,8 @@ TProductMix::TProductMix() {
         grid.SetDefaultRowHeight(15);
         grid.SetFont({u"Arial", 8});
         grid.SetEditing(dp != 2);
+        // A warmer type is chosen in the warmer profile dialog, never typed.
+        grid.SetColReadOnly(kWarmerCol, true);
         grid.SetTabs(true);
         grid.SetBounds(10, kGridTop, 770, 25 * 15 + 4);
         grid.OnSelectCell = [this](int col, int row, bool& canSelect) { GridSelectCell(col, row, canSelect); };
@@ -729,7 +731,10 @@ void TProductMix::SetWarmerDialog(THotAirWarmerForm* dialog) {
 void TProductMix::WarmerColumnPress(int gridDayPart, int x) {
     if (warmerDialog_ == nullptr || gridDayPart > 1) return;
     StringGrid& grid = GridOf(gridDayPart);
-    if (EditCol != kWarmerCol || grid.Col() != kWarmerCol || x < 81 || x > 150) return;
+    // The warmer type column takes no editor: every press on it comes here,
+    // none lands on an editor that the grid never sees.
+    const int left = grid.CellLeft(kWarmerCol);
+    if (grid.Col() != kWarmerCol || x < left || x >= left + grid.ColWidth(kWarmerCol)) return;
     THotAirWarmerForm& dialog = *warmerDialog_;
     if (dialog.Enabled()) {
         dialog.SetEnabled(false);

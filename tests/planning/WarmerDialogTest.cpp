@@ -82,9 +82,12 @@ protected:
     void Press(int i) {
         StringGrid& g = page_->ShownGrid();
         ASSERT_TRUE(g.SelectCell(TProductMix::kWarmerCol, i + 1));
-        g.SetEditorMode(true);
-        ASSERT_EQ(page_->EditCol, TProductMix::kWarmerCol);
-        page_->WarmerColumnPress(page_->ShownDayPart(), 100);
+        page_->WarmerColumnPress(page_->ShownDayPart(), ColumnX(TProductMix::kWarmerCol));
+    }
+    // The middle of a column of the shown grid, in pixels from its left edge.
+    int ColumnX(int col) {
+        StringGrid& g = page_->ShownGrid();
+        return g.CellLeft(col) + g.ColWidth(col) / 2;
     }
     void Enter(THotAirWarmerForm::LabeledEdit& e, std::u16string_view text) {
         e.SetText(text);
@@ -114,12 +117,42 @@ TEST_F(WarmerDialogTest, OpensOnTheProductsTypeAndClosesOnTheNextPress) {
     EXPECT_TRUE(D().LabeledEdit2.Field.Visible());
     EXPECT_FALSE(D().LabeledEdit9.Field.Visible());
     EXPECT_TRUE(D().loadNewProfile.Enabled());
-    page_->WarmerColumnPress(0, 100);
+    page_->WarmerColumnPress(0, ColumnX(TProductMix::kWarmerCol));
     EXPECT_FALSE(D().Enabled());
     EXPECT_FALSE(D().Visible());
     // Outside the column nothing opens.
-    page_->WarmerColumnPress(0, 160);
+    page_->WarmerColumnPress(0, ColumnX(TProductMix::kPattiesCol));
     EXPECT_FALSE(D().Enabled());
+    page_->WarmerColumnPress(0, ColumnX(TProductMix::kNameCol));
+    EXPECT_FALSE(D().Enabled());
+}
+
+// The mouse on a fresh page: every press on a warmer type cell opens or
+// closes the dialog; that column never takes a text editor, nor typing.
+TEST_F(WarmerDialogTest, EveryPressOnAWarmerTypeCellOpensOrClosesTheDialog) {
+    page_->Show();
+    for (const int dp : {0, 1}) {
+        ShowDayPart(dp);
+        StringGrid& g = page_->ShownGrid();
+        for (int press = 1; press <= 4; ++press) {
+            g.ClickCell(TProductMix::kWarmerCol, 1);
+            EXPECT_EQ(D().Enabled(), press % 2 == 1) << "day part " << dp + 1 << ", press " << press;
+            EXPECT_EQ(D().Visible(), press % 2 == 1) << "day part " << dp + 1 << ", press " << press;
+            EXPECT_FALSE(g.EditorMode()) << "day part " << dp + 1 << ", press " << press;
+        }
+        g.DoubleClickCell(TProductMix::kWarmerCol, 2);
+        EXPECT_FALSE(g.EditorMode()) << "double click, day part " << dp + 1;
+        D().cancelButtonClick();
+        ASSERT_EQ(g.Row(), 2);
+        const std::u16string type = g.Cell(TProductMix::kWarmerCol, 2);
+        for (const uint16_t key : {uint16_t{'D'}, uint16_t{'M'}, uint16_t{VK_RETURN}}) {
+            g.SendKeyDown(key);
+            EXPECT_FALSE(g.EditorMode()) << "key " << key;
+            EXPECT_EQ(g.Row(), 2) << "key " << key;
+            EXPECT_EQ(g.Col(), TProductMix::kWarmerCol) << "key " << key;
+        }
+        EXPECT_EQ(g.Cell(TProductMix::kWarmerCol, 2), type);
+    }
 }
 
 TEST_F(WarmerDialogTest, FieldsShownByType) {
