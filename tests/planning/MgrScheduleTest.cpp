@@ -484,6 +484,47 @@ TEST_F(MgrScheduleTest, AnEndChosenPastTheNextRowsEndIsAnOverlap) {
     EXPECT_EQ(modal_.Pending(), 0u);
 }
 
+// A last shift that starts after the store has closed ends before it
+// starts: "Close" stands for the day's closing time, not for the end of the
+// time list.
+TEST_F(MgrScheduleTest, AShiftStartingAfterTheStoreClosesIsAnOverlap) {
+    SeedTwoManagers();
+    OpenPage();
+    ChooseTodaysManagers();
+    P().CloseTimeEdit.Choose(40);  // "1:00am"
+    ASSERT_EQ(S().GetTodayClose(), 60);
+    ChooseEnd(0, u"2:00am");
+    EXPECT_EQ(Cell(4), "2:00am");
+    EXPECT_EQ(Cell(5), "Close");
+    ExpectMessage(86);
+    P().SendKeyDown(VK_F3);
+    EXPECT_EQ(switchedTo_, 0);
+    EXPECT_EQ(modal_.Pending(), 0u);
+    EXPECT_NE(Key(kToday, "2c"), "120, 60") << "nothing of it was saved";
+
+    // Starting at the closing time is no shift either; half an hour before it is.
+    ChooseEnd(0, u"1:00am");
+    ExpectMessage(86);
+    P().SendKeyDown(VK_F3);
+    EXPECT_EQ(switchedTo_, 0);
+    ChooseEnd(0, u"12:30am");
+    P().SendKeyDown(VK_F3);
+    EXPECT_EQ(switchedTo_, VK_F3);
+    EXPECT_EQ(Key(kToday, "2c"), "30, 60");
+
+    // A later day closes at its own weekday's time: Saturday at 1:00am.
+    switchedTo_ = 0;
+    P().GoToDay(4);
+    ChooseEnd(0, u"4:30am");
+    ExpectMessage(86);
+    P().SendKeyDown(VK_F3);
+    EXPECT_EQ(switchedTo_, 0);
+    ChooseEnd(0, u"11:00pm");
+    P().SendKeyDown(VK_F3);
+    EXPECT_EQ(switchedTo_, VK_F3);
+    EXPECT_EQ(modal_.Pending(), 0u);
+}
+
 // ---------------------------------------------------------------------------
 // Navigation
 
@@ -632,6 +673,7 @@ TEST_F(MgrScheduleTest, ClockChangeShowsTheStoredLabelsInTheNewForm) {
     SeedTwoManagers();
     OpenPage();
     ChooseTodaysManagers();
+    P().CloseTimeEdit.Choose(40);  // "1:00am": the last shift starts before closing
     ChooseEnd(0, u"12:30am");
     P().StoreGridEdits();
     MainWindowSettings().SetTimeFormat(false);
