@@ -919,6 +919,10 @@ bool TMgrSchedule::CopyTodayToDay(int offset) {
         s.SetStartMinutes(target, r, s.GetStartMinutes(kToday, r));
         s.SetEndMinutes(target, r, s.GetEndMinutes(kToday, r));
     }
+    // Today's rows start at today's opening and end at today's closing; the
+    // copy opens and closes at its own weekday's hours, also when it is
+    // saved before another day is drawn.
+    s.ApplyStoreHoursToComingDays();
     if (s.GetShownDay() == target) {
         ShowDay();
         SetBoxTexts();

@@ -612,6 +612,32 @@ TEST_F(MgrScheduleTest, CopyToTheShownDayRedrawsItAndAllDaysStopsAtTheFirstRefus
     EXPECT_EQ(modal_.Pending(), 0u);
 }
 
+// Each day that today's schedule is copied to keeps its own store hours,
+// in the schedule and in the labour file, whatever day is shown.
+TEST_F(MgrScheduleTest, CopiedDaysKeepTheirOwnStoreHours) {
+    SeedTwoManagers();
+    OpenPage();
+    ChooseTodaysManagers();
+    P().CloseTimeEdit.Choose(37);  // "11:30pm"
+    ASSERT_EQ(S().GetTodayClose(), 1410);
+    S().StoreHours[5].CloseTime = 120;  // Friday closes at 2:00am
+    S().StoreHours[6] = {600, 1320, 1, 630, 0};  // Saturday: closed all day, its hours kept
+    for (int k = 1; k <= 13; ++k) ASSERT_TRUE(P().CopyTodayToDay(k)) << k;  // "All Days"
+    P().SendKeyDown(VK_F3);
+    ASSERT_EQ(switchedTo_, VK_F3);
+    for (int k = 1; k <= 13; ++k) {
+        const int day = kToday + k;
+        const StoreHoursDay& hours = S().StoreHours[static_cast<std::size_t>(S().WeekdayOfDay(day))];
+        EXPECT_EQ(S().GetStartMinutes(day, 0), hours.OpenTime) << k;
+        EXPECT_EQ(S().GetEndMinutes(day, 1), hours.CloseTime) << k;
+        EXPECT_EQ(Key(day, "1c"), std::to_string(hours.OpenTime) + ", 960") << k;
+        EXPECT_EQ(Key(day, "2c"), "960, " + std::to_string(hours.CloseTime)) << k;
+    }
+    EXPECT_EQ(Key(kToday + 3, "2c"), "960, 120") << "Friday";
+    EXPECT_EQ(Key(kToday + 4, "1c"), "600, 960") << "Saturday";
+    EXPECT_EQ(Key(kToday, "2c"), "960, 1410") << "today";
+}
+
 // ---------------------------------------------------------------------------
 // Mends
 
