@@ -240,6 +240,47 @@ TEST_F(WarmerDialogTest, PercentTurboAndPhaseTimeRules) {
     EXPECT_EQ(D().LabeledEdit7.Text(), u"0");
 }
 
+// The phase 3 time shown is the opened product's, and a loaded profile's.
+TEST_F(WarmerDialogTest, PhaseThreeTimeIsThatOfTheProductShown) {
+    Forecast().SetPhase1TimeDayPart1(5, 10);
+    Forecast().SetPhase2TimeDayPart1(5, 5);
+    Press(0);  // hold time 10, no phase times
+    EXPECT_EQ(D().LabelPhase3Time.Caption(), u"10");
+    Enter(D().LabeledEdit6, u"4");
+    EXPECT_EQ(D().LabelPhase3Time.Caption(), u"6");
+    D().cancelButtonClick();
+    Press(5);  // hold time 30, phases 10 and 5
+    EXPECT_EQ(D().LabelPhase3Time.Caption(), u"15");
+    D().cancelButtonClick();
+    Forecast().SetPhase1TimeDayPart1(5, 25);  // more than the hold time leaves nothing
+    Press(5);
+    EXPECT_EQ(D().LabelPhase3Time.Caption(), u"0");
+    Profiles("D,Crisp,x,40,8,190,1,2,3,20,4,30,y,10,5\r\n");
+    D().loadNewProfileClick();
+    D().ProductProfilesListBox.PressItem(0);
+    EXPECT_EQ(D().LabelPhase3Time.Caption(), u"33");
+}
+
+// A temperature the chosen type shows is saved within that type's limits,
+// also when it was never typed: a product of another type brings 0.
+TEST_F(WarmerDialogTest, SavedTemperaturesKeepTheLimitsOfTheTypeChosen) {
+    Press(0);  // PATTY, Duke IRHS at 180, no lower temperature
+    D().SelectType(3);  // PC Dual Temp
+    EXPECT_EQ(D().LabeledEdit9.Text(), u"0");
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetWarmerTypeDayPart1(0), "PC Dual Temp");
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(0), 180);
+    EXPECT_EQ(Forecast().GetLowerTemperatureDayPart1(0), 150);
+    Press(3);  // EGG, Duke/PC PHU: no temperatures
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(3), 0) << "the type shows none";
+    Press(3);
+    D().SelectType(2);  // Merco
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(3), 140);
+    EXPECT_EQ(Forecast().GetLowerTemperatureDayPart1(3), 0) << "Merco shows no lower temperature";
+}
+
 TEST_F(WarmerDialogTest, SaveStoresTheProfileAndWritesTheFormatFile) {
     Press(0);
     Enter(D().LabeledEdit1, u"200");
