@@ -12,6 +12,7 @@
 #include "frame/LangTrans.h"
 #include "frame/Settings.h"
 #include "frame/SharedConsts.h"
+#include "planning/forms/CellNumbers.h"
 #include "planning/forms/TProductMix.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -31,18 +32,7 @@ constexpr int kLongestTime = 660;
 constexpr int kNarrow = 396;
 constexpr int kWide = 572;
 
-std::u16string Number(long long value) { return Utf8ToWide(std::to_string(value)); }
-
 std::optional<int> NumberOf(std::u16string_view text) { return WholeNumber(FromWide(text)); }
-
-std::optional<double> RealOf(std::u16string_view text) {
-    const std::string s = FromWide(text);
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 }  // namespace
 
@@ -233,7 +223,7 @@ void THotAirWarmerForm::EnableEdits(bool enabled) {
 }
 
 void THotAirWarmerForm::ValidateTemperature(LabeledEdit& field, double& target) {
-    const auto parsed = RealOf(field.Text());
+    const auto parsed = RealNumber(field.Text());
     if (!parsed) {
         field.SetText(u"000");
         return;
@@ -242,7 +232,7 @@ void THotAirWarmerForm::ValidateTemperature(LabeledEdit& field, double& target) 
     double v = Celsius ? CelsiusToFahrenheit(*parsed) : *parsed;
     target = v;
     auto limitText = [this](double f) {
-        return Number(static_cast<long long>(Celsius ? std::trunc(FahrenheitToCelsius(f)) : f));
+        return Number(static_cast<long>(Celsius ? std::trunc(FahrenheitToCelsius(f)) : f));
     };
     if (v > kHighest[t]) {
         target = kHighest[t];
