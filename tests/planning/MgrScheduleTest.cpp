@@ -493,36 +493,36 @@ TEST_F(MgrScheduleTest, AShiftStartingAfterTheStoreClosesIsAnOverlap) {
     ChooseTodaysManagers();
     P().CloseTimeEdit.Choose(40);  // "1:00am"
     ASSERT_EQ(S().GetTodayClose(), 60);
-    ChooseEnd(0, u"2:00am");
-    EXPECT_EQ(Cell(4), "2:00am");
-    EXPECT_EQ(Cell(5), "Close");
-    ExpectMessage(86);
-    P().SendKeyDown(VK_F3);
-    EXPECT_EQ(switchedTo_, 0);
-    EXPECT_EQ(modal_.Pending(), 0u);
-    EXPECT_NE(Key(kToday, "2c"), "120, 60") << "nothing of it was saved";
-
-    // Starting at the closing time is no shift either; half an hour before it is.
-    ChooseEnd(0, u"1:00am");
-    ExpectMessage(86);
-    P().SendKeyDown(VK_F3);
-    EXPECT_EQ(switchedTo_, 0);
-    ChooseEnd(0, u"12:30am");
-    P().SendKeyDown(VK_F3);
-    EXPECT_EQ(switchedTo_, VK_F3);
+    struct Case {
+        int offset;                 // the day shown
+        std::u16string_view end;    // of the first row: where the last one starts
+        bool refused;
+    };
+    const Case cases[] = {
+        {0, u"2:00am", true},
+        {0, u"1:00am", true},  // starting at the closing time is no shift either
+        {0, u"12:30am", false},
+        {4, u"4:30am", true},  // Saturday closes at its own time, 1:00am
+        {4, u"11:00pm", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.offset) + " " + WideToUtf8(c.end);
+        P().GoToDay(c.offset);
+        switchedTo_ = 0;
+        ChooseEnd(0, c.end);
+        EXPECT_EQ(Cell(4), WideToUtf8(c.end)) << what;
+        EXPECT_EQ(Cell(5), "Close") << what;
+        if (c.refused) ExpectMessage(86);
+        const std::string before = Key(kToday + c.offset, "2c");
+        P().SendKeyDown(VK_F3);
+        EXPECT_EQ(modal_.Pending(), 0u) << what;
+        EXPECT_EQ(switchedTo_, c.refused ? 0 : VK_F3) << what;
+        // Nothing of a refused day reaches the file.
+        if (c.refused) {
+            EXPECT_EQ(Key(kToday + c.offset, "2c"), before) << what;
+        }
+    }
     EXPECT_EQ(Key(kToday, "2c"), "30, 60");
-
-    // A later day closes at its own weekday's time: Saturday at 1:00am.
-    switchedTo_ = 0;
-    P().GoToDay(4);
-    ChooseEnd(0, u"4:30am");
-    ExpectMessage(86);
-    P().SendKeyDown(VK_F3);
-    EXPECT_EQ(switchedTo_, 0);
-    ChooseEnd(0, u"11:00pm");
-    P().SendKeyDown(VK_F3);
-    EXPECT_EQ(switchedTo_, VK_F3);
-    EXPECT_EQ(modal_.Pending(), 0u);
 }
 
 // ---------------------------------------------------------------------------
