@@ -224,31 +224,18 @@ void Form::ReturnKeyboardAfterDialog(QWidget* previous) {
 }
 bool Form::Enabled() const { return window_->isEnabled(); }
 void Form::SetEnabled(bool enabled) { window_->setEnabled(enabled); }
-namespace {
-bool CanTakeFocus(const QWidget* form, const QWidget* control) {
-    return control != nullptr && control != form && form->isAncestorOf(control) && control->isVisible() &&
-           control->isEnabled();
-}
-}  // namespace
-
 void Form::SetFocus() {
     window_->activateWindow();
-    // A form given the focus hands it to its active control: the control of
+    // A form given the focus hands it to its active control, the control of
     // its own that had the focus last (a page's grid, focused by its show
-    // handler) while that one can still take it, else the first control of
-    // its tab order. Only a form without such a control keeps the focus
-    // itself, where keys reach no control.
+    // handler), while that one can still take it. Only a form without one
+    // keeps the focus itself, where keys reach no control.
     QWidget* active = window_->focusWidget();
-    if (!CanTakeFocus(window_, active)) {
-        active = nullptr;
-        for (QWidget* w = window_->nextInFocusChain(); w != nullptr && w != window_; w = w->nextInFocusChain()) {
-            if ((w->focusPolicy() & Qt::TabFocus) != 0 && CanTakeFocus(window_, w)) {
-                active = w;
-                break;
-            }
-        }
-    }
-    (active != nullptr ? active : window_)->setFocus(Qt::OtherFocusReason);
+    if (active != nullptr && active != window_ && window_->isAncestorOf(active) && active->isVisible() &&
+        active->isEnabled())
+        active->setFocus(Qt::OtherFocusReason);
+    else
+        window_->setFocus(Qt::OtherFocusReason);
 }
 void Form::BringToFront() { window_->raise(); }
 

@@ -286,7 +286,10 @@ void TMgrSchedule::FormShow() {
     CloseTimeEdit.SetItems(times);
     SetNavigationState();
     SetBoxTexts();
+    // The page takes the focus on its current cell, where the cell keys work
+    // (on the page itself only its function keys would).
     SetFocus();
+    FocusCurrentCell();
 }
 
 void TMgrSchedule::FormPaint() { HelpNow.SetCaption(Msg(230)); }

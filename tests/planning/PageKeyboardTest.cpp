@@ -150,6 +150,7 @@ protected:
     // The control of the page shown that should hold the keyboard.
     QWidget* PagesKeyboard() {
         switch (Tab()) {
+        case kSchedule: return schedule_->Cells.at(static_cast<std::size_t>(schedule_->CurrentCell()))->Widget();
         case kHalfHour: return halfHour_->StringGrid1.Widget();
         case kProductMix: return productMix_->ShownGrid().Widget();
         case kWarmer: return warmer_->PanCells.at(warmer_->CurrentCell)->Widget();
@@ -182,7 +183,7 @@ protected:
 
 TEST_F(PageKeyboardTest, EveryWayOntoAPageHandsTheKeyboardToItsGridOrFirstCell) {
     for (const bool byTab : {true, false}) {
-        for (const int tab : {kHalfHour, kProductMix, kWarmer}) {
+        for (const int tab : {kSchedule, kHalfHour, kProductMix, kWarmer}) {
             ClickTab(kTransfer);
             if (byTab)
                 ClickTab(tab);
@@ -192,6 +193,12 @@ TEST_F(PageKeyboardTest, EveryWayOntoAPageHandsTheKeyboardToItsGridOrFirstCell) 
             EXPECT_TRUE(HasKeyboard(PagesKeyboard())) << (byTab ? "tab " : "key ") << tab;
         }
     }
+
+    // On the schedule the cell keys work at once: Right moves to the next cell.
+    Press(Qt::Key_F2);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(schedule_->CurrentCell(), 1);
+    EXPECT_TRUE(HasKeyboard(PagesKeyboard()));
 
     // On Product Settings the grid's keys work at once.
     Press(Qt::Key_F5);
