@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "forecast/ForecastModel.h"
+#include "forecast/forms/TNewMixSales.h"
 #include "frame/LangTrans.h"
 #include "frame/Settings.h"
 #include "planning/forms/HotAirWarmer.h"
@@ -38,13 +39,26 @@ using testing_support::WarmerProduct;
 enum : int { kSchedule = 0, kNames = 1, kHalfHour = 2, kProductMix = 3, kWarmer = 4, kTransfer = 5 };
 enum : int { kMax = 3, kMin = 4, kHold = 5 };
 
-// The main window's focus, as the program wires it: a message box hands the
-// keyboard back to the main window.
-struct MainWindowFocus : ForecastView {
-    Form* main = nullptr;
-    void FocusMainWindow() override {
-        if (main != nullptr) main->SetFocus();
-    }
+// What the Names and Mix page asks of the main window, as the program wires
+// it: a message box hands the keyboard back to the main window.
+struct MixHost : MixPageHost {
+    TForm1* main = nullptr;
+    void FocusMainWindow() override { main->SetFocus(); }
+    void SelectTabByKey(std::uint16_t key) override { main->SelectTabByKey(key); }
+};
+
+// The Names and Mix page as the main window sees it.
+class NamesAndMixPage : public MainPage {
+public:
+    explicit NamesAndMixPage(TNewMixSales& page) : page_(page) {}
+    Form& PageForm() override { return page_; }
+    void FormShow() override { page_.FormShow(); }
+    void StoreGridEdits() override { page_.StoreGridEdits(); }
+    std::u16string DayPartCaption() const override { return page_.DayPartBtn.Caption(); }
+    bool DayPartEnabled() const override { return page_.DayPartBtn.Enabled(); }
+
+private:
+    TNewMixSales& page_;
 };
 
 class PageKeyboardTest : public FrameTest {
@@ -73,7 +87,6 @@ protected:
                "2a=Bob Stone\r\n2b=4:00pm, Close\r\n2c=960, -1\r\n";
 
         ForecastModel& f = Forecast();
-        f.SetView(&focus_);
         f.SetHalfHourCount(48);
         f.FillHalfHourLabels(true);
         f.SetChangeOverTime(u"10:30 AM");
@@ -87,6 +100,8 @@ protected:
             StoreProduct(1, i, p);
         }
 
+        mix_ = std::make_unique<TNewMixSales>(&mixHost_);  // the forecast's view
+        names_ = std::make_unique<NamesAndMixPage>(*mix_);
         schedule_ = std::make_unique<TMgrSchedule>();
         halfHour_ = std::make_unique<THalfHourSales>();
         productMix_ = std::make_unique<TProductMix>();
@@ -94,9 +109,9 @@ protected:
         warmerDialog_ = std::make_unique<THotAirWarmerForm>();
         productMix_->SetWarmerDialog(warmerDialog_.get());
         main_ = std::make_unique<TForm1>();
-        focus_.main = main_.get();
+        mixHost_.main = main_.get();
         main_->hooks.terminate = [](int) {};
-        main_->SetPages(*schedule_, names_, *halfHour_, *productMix_, *warmer_, transfer_);
+        main_->SetPages(*schedule_, *names_, *halfHour_, *productMix_, *warmer_, transfer_);
         main_->SetDialogs(help_, password_, folder_);
         for (int tab = 0; tab < 6; ++tab)
             main_->Page(tab)->selectTabByKey = [this](uint16_t key) { main_->SelectTabByKey(key); };
@@ -108,13 +123,14 @@ protected:
         ASSERT_EQ(main_->TabControl1.TabIndex(), kSchedule);
     }
     void TearDown() override {
-        Forecast().SetView(nullptr);
         main_.reset();
         warmerDialog_.reset();
         warmer_.reset();
         productMix_.reset();
         halfHour_.reset();
         schedule_.reset();
+        names_.reset();
+        mix_.reset();
         Timer::SetDrivenByHand(false);
         ResetForecast();
         SetClock(nullptr);
@@ -151,6 +167,7 @@ protected:
     QWidget* PagesKeyboard() {
         switch (Tab()) {
         case kSchedule: return schedule_->Cells.at(static_cast<std::size_t>(schedule_->CurrentCell()))->Widget();
+        case kNames: return mix_->StringGrid1.Widget();  // day part 1
         case kHalfHour: return halfHour_->StringGrid1.Widget();
         case kProductMix: return productMix_->ShownGrid().Widget();
         case kWarmer: return warmer_->PanCells.at(warmer_->CurrentCell)->Widget();
@@ -167,12 +184,13 @@ protected:
 
     FixedClock clock_{LocalAt(2016, 3, 15, 12, 0)};  // a Tuesday
     ScriptedModal modal_;
-    MainWindowFocus focus_;
-    TestPage names_{u"Names And Mix"};
+    MixHost mixHost_;
     TestPage transfer_{u"Data Transfer"};
     THelpGroupBox help_;
     TPasswordDlg password_;
     TForm9 folder_;
+    std::unique_ptr<TNewMixSales> mix_;
+    std::unique_ptr<NamesAndMixPage> names_;
     std::unique_ptr<TMgrSchedule> schedule_;
     std::unique_ptr<THalfHourSales> halfHour_;
     std::unique_ptr<TProductMix> productMix_;
@@ -183,7 +201,7 @@ protected:
 
 TEST_F(PageKeyboardTest, EveryWayOntoAPageHandsTheKeyboardToItsGridOrFirstCell) {
     for (const bool byTab : {true, false}) {
-        for (const int tab : {kSchedule, kHalfHour, kProductMix, kWarmer}) {
+        for (const int tab : {kSchedule, kNames, kHalfHour, kProductMix, kWarmer}) {
             ClickTab(kTransfer);
             if (byTab)
                 ClickTab(tab);
@@ -216,7 +234,7 @@ TEST_F(PageKeyboardTest, EveryWayOntoAPageHandsTheKeyboardToItsGridOrFirstCell) 
 // F2 to F7 leave each planning page from every control of it that can take
 // the keyboard: its grid or cells, its buttons, its boxes.
 TEST_F(PageKeyboardTest, PageKeysWorkFromEveryControlOfEveryPage) {
-    for (const int tab : {kSchedule, kHalfHour, kProductMix, kWarmer}) {
+    for (const int tab : {kSchedule, kNames, kHalfHour, kProductMix, kWarmer}) {
         if (Tab() != tab) ClickTab(tab);
         QWidget* page = main_->Page(tab)->PageForm().Window();
         std::vector<QWidget*> controls;
