@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -159,7 +161,13 @@ protected:
     static Qt::Key PageKey(int tab) { return static_cast<Qt::Key>(Qt::Key_F2 + tab); }
     void ClickTab(int tab) {
         ASSERT_TRUE(main_->TabControl1.SelectTab(tab)) << "tab " << tab;
+        Painted();
+    }
+    // The page shown is painted, as the display paints it before the next
+    // key (the first paint of some pages selects their first cell).
+    void Painted() {
         QApplication::processEvents();
+        main_->Page(Tab())->PageForm().Paint();
     }
     int Tab() const { return main_->TabControl1.TabIndex(); }
 
@@ -324,6 +332,42 @@ TEST_F(PageKeyboardTest, F1MovesNoSelection) {
         EXPECT_EQ(productMix_->StringGrid3.Col(), col3) << press;
         EXPECT_EQ(productMix_->StringGrid3.Row(), row3) << press;
     }
+}
+
+// A forecast recalled from the Recall box lands on Names and Mix with the
+// keyboard in its grid, not on the box's hidden button.
+TEST_F(PageKeyboardTest, AfterARecallTheKeyboardIsInTheNamesGrid) {
+    std::string halfHours;
+    for (int i = 0; i < 48; ++i) halfHours += "05:00 AM to 05:30 AM,100\r\n";
+    std::ofstream(root_ / "out" / "KitchenPallix160315Tue.csv", std::ios::binary)
+        << "Report: 1,\r\nProduct Mix,\r\nRest No: 5,\r\nDay Used,\r\nDate: ,\r\nDay Part 1,\r\n"
+           "EGG1,40,EGG1,0,0,0,0\r\nDay Part 2,\r\nEGG1,40,EGG1,0,0,0,0\r\nChange Over time,10:30AM\r\n"
+        << halfHours;
+    Forecast().SetPosFileDirectory("C:\\out");
+    Forecast().SetPosNameDayPart1(0, u"EGG1");  // a known product: nothing to resolve
+    Forecast().SetPosNameDayPart2(0, u"EGG1");
+    main_->ForecastRecallClick();
+    ASSERT_TRUE(main_->ForecastSelectBox.Visible());
+    const std::vector<std::u16string> items = main_->FileListBox1.Items();
+    const auto it = std::find(items.begin(), items.end(), u"KitchenPallix160315Tue.csv");
+    ASSERT_NE(it, items.end());
+    // The mouse picks the file, then presses Recall: each takes the keyboard.
+    main_->FileListBox1.SetFocus();
+    main_->FileListBox1.SetItemIndex(static_cast<int>(it - items.begin()));
+    main_->ForecastSelect.SetFocus();
+    QApplication::processEvents();
+    main_->ForecastSelect.Click();
+    Painted();
+    ASSERT_TRUE(Forecast().IsForecastRecalled());
+    ASSERT_EQ(Tab(), kNames);
+    EXPECT_TRUE(HasKeyboard(mix_->StringGrid1.Widget()));
+    // The first paint of the program run selects the total of row 1 (once
+    // per process: an earlier test may have had it).
+    ASSERT_TRUE(mix_->StringGrid1.SelectCell(3, 1));
+    Press(Qt::Key_Down);
+    Type("55");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Forecast().GetTotalPattiesDayPart1(1), 55);
 }
 
 TEST_F(PageKeyboardTest, AfterARefusedSaleTheKeyboardIsBackInTheGrid) {
