@@ -78,11 +78,16 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget == nullptr || (widget != this && !isAncestorOf(widget))) return false;
         // The same event climbing from a control to its parents: once only.
-        if (event == previewed_ && previewedBy_ && previewedBy_ != widget && widget->isAncestorOf(previewedBy_))
+        // The window system hands every key over in an event at the same
+        // address, so a new key is told from a climbing one by its time too:
+        // the form's own keys must not be taken for a key of its control.
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        if (event == previewed_ && keyEvent->timestamp() == previewedAt_ && previewedBy_ && previewedBy_ != widget &&
+            widget->isAncestorOf(previewedBy_))
             return false;
         previewed_ = event;
+        previewedAt_ = keyEvent->timestamp();
         previewedBy_ = widget;
-        auto* keyEvent = static_cast<QKeyEvent*>(event);
         uint16_t key = VirtualKeyOf(*keyEvent);
         return !form_.HandleKey(key, ShiftOf(keyEvent->modifiers()), keyEvent->text());
     }
@@ -90,6 +95,7 @@ protected:
 private:
     Form& form_;
     const QEvent* previewed_ = nullptr;
+    quint64 previewedAt_ = 0;
     QPointer<QWidget> previewedBy_;
 };
 
@@ -220,7 +226,16 @@ bool Form::Enabled() const { return window_->isEnabled(); }
 void Form::SetEnabled(bool enabled) { window_->setEnabled(enabled); }
 void Form::SetFocus() {
     window_->activateWindow();
-    window_->setFocus(Qt::OtherFocusReason);
+    // A form given the focus hands it to its active control, the control of
+    // its own that had the focus last (a page's grid, focused by its show
+    // handler), while that one can still take it. Only a form without one
+    // keeps the focus itself, where keys reach no control.
+    QWidget* active = window_->focusWidget();
+    if (active != nullptr && active != window_ && window_->isAncestorOf(active) && active->isVisible() &&
+        active->isEnabled())
+        active->setFocus(Qt::OtherFocusReason);
+    else
+        window_->setFocus(Qt::OtherFocusReason);
 }
 void Form::BringToFront() { window_->raise(); }
 

@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include "ui/QtText.h"
 
 namespace pallix {
@@ -40,6 +42,9 @@ protected:
         QTableWidget::mouseDoubleClickEvent(event);
         if (event->button() == Qt::LeftButton) RunHandler(owner_.OnDblClick);
     }
+    // Typing where no editor opens does nothing: a grid does not search
+    // its cells for the typed text and move there.
+    void keyboardSearch(const QString& /*search*/) override {}
     void wheelEvent(QWheelEvent* event) override {
         bool handled = false;
         if (owner_.OnMouseWheel) RunHandler([&] { owner_.OnMouseWheel(event->angleDelta().y(), handled); });
@@ -164,6 +169,20 @@ void StringGrid::SetFixedRows(int count) {
 
 bool StringGrid::IsFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows_; }
 
+bool StringGrid::IsReadOnlyCol(int col) const {
+    return std::find(readOnlyCols_.begin(), readOnlyCols_.end(), col) != readOnlyCols_.end();
+}
+
+void StringGrid::SetColReadOnly(int col, bool readOnly) {
+    if (IsReadOnlyCol(col) == readOnly) return;
+    if (readOnly)
+        readOnlyCols_.push_back(col);
+    else
+        readOnlyCols_.erase(std::find(readOnlyCols_.begin(), readOnlyCols_.end(), col));
+    if (readOnly && Col() == col) SetEditorMode(false);
+    ApplyFlags();
+}
+
 void StringGrid::ApplyFlags() {
     const QBrush fixed = view_->palette().button();
     for (int row = 0; row < RowCount(); ++row) {
@@ -178,7 +197,7 @@ void StringGrid::ApplyFlags() {
                 item->setBackground(fixed);
             } else {
                 Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-                if (editing_) flags |= Qt::ItemIsEditable;
+                if (editing_ && !IsReadOnlyCol(col)) flags |= Qt::ItemIsEditable;
                 item->setFlags(flags);
                 item->setBackground(QBrush());
             }
@@ -240,7 +259,7 @@ void StringGrid::SetTabs(bool tabs) { view_->setTabKeyNavigation(tabs); }
 bool StringGrid::EditorMode() const { return delegate_->openEditor != nullptr; }
 
 void StringGrid::SetEditorMode(bool open) {
-    if (open && !EditorMode() && editing_) {
+    if (open && !EditorMode() && editing_ && !IsReadOnlyCol(Col())) {
         view_->edit(view_->currentIndex());
     } else if (!open && EditorMode()) {
         QLineEdit* editor = delegate_->openEditor;

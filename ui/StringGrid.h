@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/Control.h"
 
@@ -84,6 +85,8 @@ public:
     bool Editing() const { return editing_; }
     void SetEditing(bool editing);
     void SetTabs(bool tabs);
+    // A column whose cells may be selected but take no editor.
+    void SetColReadOnly(int col, bool readOnly);
     // The editor of the selected cell is open.
     bool EditorMode() const;
     void SetEditorMode(bool open);
@@ -129,6 +132,7 @@ private:
     friend class Delegate;
     bool MaySelect(int col, int row);
     bool IsFixed(int col, int row) const;
+    bool IsReadOnlyCol(int col) const;
     void ApplyFlags();
     void EditorOpened(QLineEdit* editor, int col, int row);
     void EditorTextChanged(int col, int row, const std::u16string& text);
@@ -140,6 +144,7 @@ private:
     int fixedCols_ = 1;
     int fixedRows_ = 1;
     bool editing_ = false;
+    std::vector<int> readOnlyCols_;
     int defaultColWidth_ = 64;
     int defaultRowHeight_ = 24;
 };

@@ -304,6 +304,7 @@ void TNewMixSales::FormShow()
     SetDayPart(resolver_.Waiting() ? DayPart() : (shared < 0 ? 0 : shared));
     SetGridHeaders();
     ShowGridOfDayPart();
+    ShownGrid().SetFocus();
     for (StringGrid* g : {&StringGrid1, &StringGrid2})
         for (int r = 1; r <= kRows; ++r)
             g->SetCell(0, r, Number(r, 2));
@@ -376,8 +377,10 @@ void TNewMixSales::SetDayPart(int dayPart)
 
 void TNewMixSales::ShowGridOfDayPart()
 {
-    StringGrid1.SetVisible(DayPart() != 2);
-    StringGrid2.SetVisible(DayPart() == 2);
+    // The grid to show first: a focused grid that hides first hands the
+    // focus on as a Tab would.
+    ShownGrid().Show();
+    (DayPart() == 2 ? StringGrid1 : StringGrid2).Hide();
 }
 
 void TNewMixSales::NextDayPart()
@@ -604,6 +607,9 @@ void TNewMixSales::StringGrid1KeyDown(std::uint16_t& key, unsigned shift)
     }
     default:
         if (key >= VK_F2 && key <= VK_F7 && shift == ssNone) {
+            // A switch by key passes no tab change: the page stores what was
+            // typed itself, as leaving by the tabs does.
+            StoreGridEdits();
             if (host_)
                 host_->SelectTabByKey(key);
             key = 0;

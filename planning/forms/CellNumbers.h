@@ -1,11 +1,14 @@
 #pragma once
-// Numbers in the planning pages' grid cells: shown as decimal text, read
-// back as the integer the manager typed.
+// Numbers the manager types on the planning pages: grid cells shown as
+// decimal text and read back as an integer, and the warmer dialog's
+// temperatures.
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +35,17 @@ inline long IntOrDefault(std::u16string_view text, long fallback) {
     const long long value = std::strtoll(digits.c_str(), nullptr, 10);
     if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return fallback;
     return static_cast<long>(value);
+}
+
+// The number of a temperature field: a decimal number (the C library's
+// reading, in the program's own code page), or nothing for any other text.
+inline std::optional<double> RealNumber(std::u16string_view text) {
+    const std::string s = FromWide(text);
+    if (s.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 }  // namespace pallix

@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "frame/LangTrans.h"
 #include "frame/Settings.h"
 #include "frame/SharedConsts.h"
+#include "planning/forms/CellNumbers.h"
 #include "planning/forms/TProductMix.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -23,18 +25,7 @@ namespace {
 constexpr int kNarrow = 396;
 constexpr int kWide = 572;
 
-std::u16string Number(long long value) { return Utf8ToWide(std::to_string(value)); }
-
 std::optional<int> NumberOf(std::u16string_view text) { return WholeNumber(FromWide(text)); }
-
-std::optional<double> RealOf(std::u16string_view text) {
-    const std::string s = FromWide(text);
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 }  // namespace
 
@@ -197,6 +188,7 @@ void THotAirWarmerForm::ShowProfile(int type) {
     LabeledEdit8.SetText(Number(TurboLid % 3));
     LidStatus.SetCaption(Number(TurboLid / 3));
     Label2.SetCaption(u"Hold Time: " + HoldTimeText);
+    ShowPhase3Time();
 
     const bool full = type == 1;
     const bool single = type == 1 || type == 2;
@@ -224,7 +216,7 @@ void THotAirWarmerForm::EnableEdits(bool enabled) {
 }
 
 void THotAirWarmerForm::ValidateTemperature(LabeledEdit& field, double& target) {
-    const auto parsed = RealOf(field.Text());
+    const auto parsed = RealNumber(field.Text());
     if (!parsed) {
         field.SetText(u"000");
         return;
@@ -233,7 +225,7 @@ void THotAirWarmerForm::ValidateTemperature(LabeledEdit& field, double& target) 
     double v = Celsius ? CelsiusToFahrenheit(*parsed) : *parsed;
     target = v;
     auto limitText = [this](double f) {
-        return Number(static_cast<long long>(Celsius ? std::trunc(FahrenheitToCelsius(f)) : f));
+        return Number(static_cast<long>(Celsius ? std::trunc(FahrenheitToCelsius(f)) : f));
     };
     if (v > kHighestTemperature[t]) {
         target = kHighestTemperature[t];
@@ -253,15 +245,21 @@ void THotAirWarmerForm::ValidatePhaseTime(LabeledEdit& field) {
         field.SetText(HoldTimeText);
     const int p1 = NumberOf(LabeledEdit6.Text()).value_or(0);
     const int p2 = NumberOf(LabeledEdit7.Text()).value_or(0);
-    int phase3 = hold - p1 - p2;
     if (p1 + p2 > hold) {
         if (&field == &LabeledEdit6)
             LabeledEdit7.SetText(Number(hold - p1));
         else
             LabeledEdit6.SetText(Number(hold - p2));
-        phase3 = 0;
     }
-    LabelPhase3Time.SetCaption(Number(phase3));
+    ShowPhase3Time();
+}
+
+// What the hold time leaves after the phase 1 and 2 times (none when they
+// take more).
+void THotAirWarmerForm::ShowPhase3Time() {
+    const int p1 = NumberOf(LabeledEdit6.Text()).value_or(0);
+    const int p2 = NumberOf(LabeledEdit7.Text()).value_or(0);
+    LabelPhase3Time.SetCaption(Number(p1 + p2 > HoldTime ? 0 : HoldTime - p1 - p2));
 }
 
 void THotAirWarmerForm::Validate(LabeledEdit& field, bool byEnter) {
@@ -294,6 +292,11 @@ void THotAirWarmerForm::HideDialog() {
 }
 
 void THotAirWarmerForm::saveButtonClick() {
+    // A temperature the chosen type shows keeps that type's limits, also one
+    // that was never typed (a product of another type brings 0).
+    const int t = TypeIndex();
+    if (t >= 1) UpperTempF = std::clamp(UpperTempF, kLowest[t], kHighest[t]);
+    if (t == 3) LowerTempF = std::clamp(LowerTempF, kLowest[t], kHighest[t]);
     UpperTemp = static_cast<uint16_t>(RoundTemperature(UpperTempF));
     LowerTemp = static_cast<uint16_t>(RoundTemperature(LowerTempF));
     if (GridColumn != TProductMix::kWarmerCol || page_ == nullptr) return;
@@ -401,6 +404,7 @@ void THotAirWarmerForm::ProductProfilesListBoxClick() {
     LabeledEdit8.SetText(ToWide(f[7]));
     LidStatus.SetCaption(ToWide(f[6]));
     Label2.SetCaption(u"Hold Time: " + HoldTimeText);
+    ShowPhase3Time();
     EnableEdits(EditsEnabled);
 }
 

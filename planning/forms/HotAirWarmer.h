@@ -117,6 +117,7 @@ private:
     std::u16string TemperatureText(double f) const;
     void ValidateTemperature(LabeledEdit& field, double& target);
     void ValidatePhaseTime(LabeledEdit& field);
+    void ShowPhase3Time();
     void HideDialog();
 
     TProductMix* page_ = nullptr;

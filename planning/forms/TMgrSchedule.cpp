@@ -286,7 +286,10 @@ void TMgrSchedule::FormShow() {
     CloseTimeEdit.SetItems(times);
     SetNavigationState();
     SetBoxTexts();
+    // The page takes the focus on its current cell, where the cell keys work
+    // (on the page itself only its function keys would).
     SetFocus();
+    FocusCurrentCell();
 }
 
 void TMgrSchedule::FormPaint() { HelpNow.SetCaption(Msg(230)); }
@@ -919,6 +922,10 @@ bool TMgrSchedule::CopyTodayToDay(int offset) {
         s.SetStartMinutes(target, r, s.GetStartMinutes(kToday, r));
         s.SetEndMinutes(target, r, s.GetEndMinutes(kToday, r));
     }
+    // Today's rows start at today's opening and end at today's closing; the
+    // copy opens and closes at its own weekday's hours, also when it is
+    // saved before another day is drawn.
+    s.ApplyStoreHoursToComingDays();
     if (s.GetShownDay() == target) {
         ShowDay();
         SetBoxTexts();
@@ -956,23 +963,32 @@ void TMgrSchedule::CloseTimeEditExit() {
 int16_t TMgrSchedule::CheckTodayNames() const {
     const MgrScheduleModel& s = Schedule();
     if (s.GetRowName(kToday, 0) == kDayManager || s.GetRowName(kToday, 1) == kNightManager) return 2;
-    // A row of the shown day that ends before it starts (an end chosen past
-    // the next row's end moves that row's start beyond its end). Times are
-    // compared by their place in the time list: "Open" before the first
-    // entry, "Close" after the last.
+    // A row of the shown day that ends before it starts: an end chosen past
+    // the next row's end moves that row's start beyond its end, and a row
+    // may start when the store has already closed. Times are compared as
+    // minutes after the time list's first entry (5:00am): "Open" and
+    // "Close" are the shown day's own store hours, a close at 5:00am the end
+    // of the list's day.
     const std::vector<std::u16string> list = EndTimeList();
-    auto place = [&list](const std::string& label) {
-        if (label == kOpen) return -1;
-        const std::u16string wide = Wide(label);
-        for (int i = 0; i < static_cast<int>(list.size()); ++i)
-            if (list[static_cast<std::size_t>(i)] == wide) return i;  // "Close" is the last entry
-        return -2;
-    };
     const int day = s.GetShownDay();
+    const StoreHoursDay& hours = s.StoreHours[static_cast<std::size_t>(s.WeekdayOfDay(day))];
+    constexpr int kListStart = 300;
+    auto sinceListStart = [](int minutes) { return ((minutes - kListStart) % 1440 + 1440) % 1440; };
+    auto place = [&](const std::string& label) {
+        if (label == kOpen) return sinceListStart(hours.OpenTime);
+        if (label == kClose) {
+            const int close = sinceListStart(hours.CloseTime);
+            return close == 0 ? 1440 : close;
+        }
+        const std::u16string wide = Wide(label);
+        for (int i = 0; i + 1 < static_cast<int>(list.size()); ++i)
+            if (list[static_cast<std::size_t>(i)] == wide) return 30 * i;
+        return -1;
+    };
     for (int r = 0; r < kRows; ++r) {
         const int start = place(s.GetStartLabel(day, r));
         const int end = place(s.GetEndLabel(day, r));
-        if (start == -2 || end < 0) continue;
+        if (start < 0 || end < 0) continue;
         if (end <= start) return 1;
     }
     return 0;

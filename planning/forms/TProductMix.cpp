@@ -120,6 +120,8 @@ TProductMix::TProductMix() {
         grid.SetDefaultRowHeight(15);
         grid.SetFont({u"Arial", 8});
         grid.SetEditing(dp != 2);
+        // A warmer type is chosen in the warmer profile dialog, never typed.
+        grid.SetColReadOnly(kWarmerCol, true);
         grid.SetTabs(true);
         grid.SetBounds(10, kGridTop, 770, 25 * 15 + 4);
         grid.OnSelectCell = [this](int col, int row, bool& canSelect) { GridSelectCell(col, row, canSelect); };
@@ -132,11 +134,16 @@ TProductMix::TProductMix() {
     }
     StringGrid2.OnDblClick = [this] { StringGrid2DblClick(); };
 
-    // F2 to F7 leave the page from wherever the keyboard is on it.
+    // F2 to F7 leave the page from wherever the keyboard is on it. A
+    // switch by key passes no tab change: the page stores what was typed
+    // itself, as leaving by the tabs does.
     KeyPreview = true;
     OnKeyDown = [this](uint16_t& key, unsigned shift) {
         if (key < VK_F2 || key > VK_F7) return;
-        if (shift == ssNone && selectTabByKey) selectTabByKey(key);
+        if (shift == ssNone && selectTabByKey) {
+            StoreGridEdits();
+            selectTabByKey(key);
+        }
         ErrorShown = 0;
         key = 0;
     };
@@ -180,9 +187,7 @@ void TProductMix::FormShow() {
     MainSettings& main = MainWindowSettings();
     if (DayPartOf(main.GetCurrentDayPart()) < 0) main.SetCurrentDayPart(Msg(0));
     DayPartBtn.SetCaption(main.GetCurrentDayPart());
-    const int dp = ShownDayPart();
-    for (int other = 0; other < 3; ++other) GridOf(other).SetVisible(other == dp);
-    ShownGrid().SetFocus();
+    ShowGridOf(ShownDayPart(), true);
     SetHeaders();
     // The counts of the PHU slots as they are now, before they are shown.
     CountProgrammedPans(Forecast());
@@ -191,12 +196,25 @@ void TProductMix::FormShow() {
     SetCaption(Msg(16));
 }
 
+// The grid of day part `dp` is shown (and given the focus) before the
+// others hide: a focused grid that hides hands the focus on as a Tab would,
+// which moves the selection of the grid it lands on.
+void TProductMix::ShowGridOf(int dp, bool focus) {
+    StringGrid& shown = GridOf(dp);
+    shown.SetVisible(true);
+    if (focus) shown.SetFocus();
+    for (int other = 0; other < 3; ++other)
+        if (&GridOf(other) != &shown) GridOf(other).SetVisible(false);
+}
+
 void TProductMix::FormActivate() {
     FitColumnWidths();
     CentreGrid();
 }
 
 void TProductMix::FormHide() {
+    // What was typed has been stored by whoever left the page: the edit is over.
+    EndEditAll();
     CloseWarmerDialog();
     MainWindowSettings().SetCurrentDayPart(DayPartBtn.Caption());
 }
@@ -221,8 +239,7 @@ void TProductMix::NextDayPart() {
     const int next = dp == 0 ? 1 : dp == 1 ? 2 : 0;
     DayPartBtn.SetCaption(Msg(static_cast<uint16_t>(next)));
     MainWindowSettings().SetCurrentDayPart(DayPartBtn.Caption());
-    for (int other = 0; other < 3; ++other) GridOf(other).SetVisible(other == next);
-    if (Visible()) ShownGrid().SetFocus();
+    ShowGridOf(next, Visible());
     SetHeaders();
     FillGrid();
 }
@@ -329,6 +346,7 @@ void TProductMix::StoreGridEdits() {
     if (!filled_ || (dp != 0 && dp != 1)) return;
     ForecastModel& model = Forecast();
     StringGrid& grid = ShownGrid();
+    std::vector<uint16_t> told;
     for (int row = 1; row <= kRows; ++row) {
         const int16_t i = SlotOf(row);
         const std::u16string name = grid.Cell(kNameCol, row).substr(0, 6);
@@ -337,35 +355,24 @@ void TProductMix::StoreGridEdits() {
         else
             model.SetPallixNameDayPart2(i, name);
         // The pans programmed belong to the recount from the PHU slots.
-        for (int col = kPattiesCol; col <= kCookTimeCol; ++col) StoreNumber(*NumericColumnOf(col), row);
+        for (int col = kPattiesCol; col <= kCookTimeCol; ++col) StoreNumber(*NumericColumnOf(col), row, told);
         StoreCrossOver(row);
     }
 }
 
-void TProductMix::StoreNumber(const NumericColumn& column, int row) {
-    // The rules of a commit, without its messages.
-    const int dp = ShownDayPart();
-    const int16_t i = SlotOf(row);
-    ForecastModel& model = Forecast();
-    StringGrid& grid = ShownGrid();
-    const std::u16string text = grid.Cell(column.col, row);
-    long value = IntOrDefault(text, -100);
-    const bool refused = (!text.empty() && value == -100) ||
-                         (!text.empty() && (value < 0 || value > column.largest)) ||
-                         (dp == 0 && CrossesOverDayPart1(i));
-    if (refused) {
-        RestoreNumber(column, row);
+void TProductMix::StoreNumber(const NumericColumn& column, int row, std::vector<uint16_t>& told) {
+    // The rules of a commit. A value typed and refused is told as its commit
+    // tells it (each message once), not dropped without a word.
+    const NumericVerdict verdict = JudgeNumber(column, row);
+    if (verdict.kind == NumericVerdict::Store) {
+        StoreValue(column, row, verdict.value);
         return;
     }
-    if (text.empty()) value = 0;
-    const auto v = static_cast<int16_t>(value);
-    if (dp == 0) {
-        (model.*column.setDayPart1)(i, v);
-    } else {
-        (model.*column.setDayPart2)(i, v);
-        if (CrossesOverDayPart2(i)) (model.*column.setDayPart1)(i, v);
-    }
-    if (text.empty()) grid.SetCell(column.col, row, u"0");
+    const bool typed = ShownGrid().Cell(column.col, row) != StoredText(column, row);
+    RestoreNumber(column, row);
+    if (!typed || verdict.message == 0 || std::find(told.begin(), told.end(), verdict.message) != told.end()) return;
+    told.push_back(verdict.message);
+    ShowError(verdict.message);
 }
 
 void TProductMix::StoreCrossOver(int row) {
@@ -397,12 +404,43 @@ void TProductMix::EndEditAll() {
     for (int dp = 0; dp < 3; ++dp) EndEdit(GridOf(dp));
 }
 
-void TProductMix::RestoreNumber(const NumericColumn& column, int row) {
+std::u16string TProductMix::StoredText(const NumericColumn& column, int row) {
     const int16_t i = SlotOf(row);
     const ForecastModel& model = Forecast();
-    const int16_t stored =
-        ShownDayPart() == 0 ? (model.*column.getDayPart1)(i) : (model.*column.getDayPart2)(i);
-    ShownGrid().SetCell(column.col, row, Number(stored));
+    return Number(ShownDayPart() == 0 ? (model.*column.getDayPart1)(i) : (model.*column.getDayPart2)(i));
+}
+
+void TProductMix::RestoreNumber(const NumericColumn& column, int row) {
+    ShownGrid().SetCell(column.col, row, StoredText(column, row));
+}
+
+TProductMix::NumericVerdict TProductMix::JudgeNumber(const NumericColumn& column, int row) {
+    const int16_t i = SlotOf(row);
+    const std::u16string text = ShownGrid().Cell(column.col, row);
+    long value = IntOrDefault(text, -100);
+    if (!text.empty() && value == -100) return {NumericVerdict::NotANumber, 0, 0};
+    // An emptied cell is the value 0, under the same rules as a typed one.
+    if (text.empty()) value = 0;
+    if (value < 0 || value > column.largest)
+        return {NumericVerdict::OutOfRange, 0, CrossesOverDayPart1(i) ? column.outOfRangeCrossOver : column.outOfRange};
+    if (ShownDayPart() == 0 && CrossesOverDayPart1(i)) {
+        // A cross-over product's values change on day part 2 only.
+        const bool unchanged = text == StoredText(column, row);
+        return {NumericVerdict::CrossOverKept, 0, unchanged ? uint16_t{0} : column.crossOverChanged};
+    }
+    return {NumericVerdict::Store, static_cast<int16_t>(value), 0};
+}
+
+void TProductMix::StoreValue(const NumericColumn& column, int row, int16_t value) {
+    const int16_t i = SlotOf(row);
+    ForecastModel& model = Forecast();
+    if (ShownDayPart() == 0) {
+        (model.*column.setDayPart1)(i, value);
+    } else {
+        (model.*column.setDayPart2)(i, value);
+        if (CrossesOverDayPart2(i)) (model.*column.setDayPart1)(i, value);  // the day-part-1 copy
+    }
+    if (ShownGrid().Cell(column.col, row).empty()) ShownGrid().SetCell(column.col, row, u"0");
 }
 
 void TProductMix::RefreshPeakPans(int row) {
@@ -420,48 +458,29 @@ void TProductMix::RefreshPeakPans(int row) {
 }
 
 void TProductMix::ValidateNumeric(const NumericColumn& column, int16_t row, int16_t col) {
-    const int dp = ShownDayPart();
-    if (col != column.col || dp < 0 || !IsSlotRow(row)) return;
-    const int16_t i = SlotOf(row);
-    ForecastModel& model = Forecast();
-    StringGrid& grid = ShownGrid();
-    const std::u16string text = grid.Cell(col, row);
-    long value = IntOrDefault(text, -100);
-    if (!text.empty() && value == -100) {
-        RestoreNumber(column, row);
-        return;
-    }
-    // An emptied cell is the value 0, under the same rules as a typed one.
-    const bool empty = text.empty();
-    if (empty) value = 0;
-    if (value < 0 || value > column.largest) {
-        ShowError(CrossesOverDayPart1(i) ? column.outOfRangeCrossOver : column.outOfRange);
+    if (col != column.col || ShownDayPart() < 0 || !IsSlotRow(row)) return;
+    const NumericVerdict verdict = JudgeNumber(column, row);
+    switch (verdict.kind) {
+    case NumericVerdict::NotANumber: RestoreNumber(column, row); return;
+    case NumericVerdict::OutOfRange:
+        ShowError(verdict.message);
         EndEditAll();
         RestoreNumber(column, row);
         if (column.peakPansRefused) RefreshPeakPans(row);
         ErrorShown = 1;
         return;
-    }
-    if (dp == 0 && CrossesOverDayPart1(i)) {
-        // A cross-over product's values change on day part 2 only.
-        const int16_t stored = (model.*column.getDayPart1)(i);
-        const bool unchanged = text == Number(stored);
-        if (!unchanged) ShowError(column.crossOverChanged);
+    case NumericVerdict::CrossOverKept:
+        if (verdict.message != 0) ShowError(verdict.message);
         RestoreNumber(column, row);
         if (column.peakPans) RefreshPeakPans(row);
         EndEdit(StringGrid1);
-        if (!unchanged) ErrorShown = 1;
+        if (verdict.message != 0) ErrorShown = 1;
+        return;
+    case NumericVerdict::Store:
+        StoreValue(column, row, verdict.value);
+        if (column.peakPans) RefreshPeakPans(row);
         return;
     }
-    const auto v = static_cast<int16_t>(value);
-    if (dp == 0) {
-        (model.*column.setDayPart1)(i, v);
-    } else {
-        (model.*column.setDayPart2)(i, v);
-        if (CrossesOverDayPart2(i)) (model.*column.setDayPart1)(i, v);  // the day-part-1 copy
-    }
-    if (empty) grid.SetCell(col, row, u"0");
-    if (column.peakPans) RefreshPeakPans(row);
 }
 
 void TProductMix::ValidateMaxPerPan(int16_t row, int16_t col) { ValidateNumeric(*NumericColumnOf(kMaxPerPanCol), row, col); }
@@ -716,7 +735,10 @@ void TProductMix::SetWarmerDialog(THotAirWarmerForm* dialog) {
 void TProductMix::WarmerColumnPress(int gridDayPart, int x) {
     if (warmerDialog_ == nullptr || gridDayPart > 1) return;
     StringGrid& grid = GridOf(gridDayPart);
-    if (EditCol != kWarmerCol || grid.Col() != kWarmerCol || x < 81 || x > 150) return;
+    // The warmer type column takes no editor: every press on it comes here,
+    // none lands on an editor that the grid never sees.
+    const int left = grid.CellLeft(kWarmerCol);
+    if (grid.Col() != kWarmerCol || x < left || x >= left + grid.ColWidth(kWarmerCol)) return;
     THotAirWarmerForm& dialog = *warmerDialog_;
     if (dialog.Enabled()) {
         dialog.SetEnabled(false);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frame/forms/MainPages.h"
 #include "ui/Controls.h"
@@ -57,6 +58,7 @@ public:
     void FormPaint();
     void DayPartBtnClick();
     void NextDayPart();
+    void ShowGridOf(int dayPart, bool focus);
     void SetHeaders();
     void FillGrid();
     void ClearGrid();
@@ -124,7 +126,17 @@ public:
 
 private:
     struct NumericColumn;
+    // What a commit does with the text of a number cell: stores `value`, or
+    // keeps the stored value, telling `message` (0: nothing to tell).
+    struct NumericVerdict {
+        enum Kind { Store, NotANumber, OutOfRange, CrossOverKept } kind;
+        int16_t value;
+        uint16_t message;
+    };
     static const NumericColumn* NumericColumnOf(int col);
+    NumericVerdict JudgeNumber(const NumericColumn& column, int row);
+    void StoreValue(const NumericColumn& column, int row, int16_t value);
+    std::u16string StoredText(const NumericColumn& column, int row);
     void ValidateNumeric(const NumericColumn& column, int16_t row, int16_t col);
     void RestoreNumber(const NumericColumn& column, int row);
     void RefreshPeakPans(int row);
@@ -134,7 +146,8 @@ private:
     // Mark cells committed with text `text`; `byKey` selects the blank rule.
     void CommitCrossOver(int row, const std::u16string& text, bool byKey);
     void CommitKestrin(int row, const std::u16string& text, bool byKey);
-    void StoreNumber(const NumericColumn& column, int row);
+    // `told`: the messages this store has shown already.
+    void StoreNumber(const NumericColumn& column, int row, std::vector<uint16_t>& told);
     void StoreCrossOver(int row);
     void WriteStoredCell(pallix::StringGrid& grid, int col, int row);
     bool NextTabCell(const pallix::StringGrid& grid, bool back, int& col, int& row) const;

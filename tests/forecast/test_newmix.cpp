@@ -23,7 +23,9 @@ struct RecordingHost : MixPageHost {
     std::map<std::string, std::u16string> captions;
     std::vector<std::u16string> tabs;
     int tabFont = 0;
+    std::vector<std::uint16_t> pageKeys;
     void FocusMainWindow() override { ++focused; }
+    void SelectTabByKey(std::uint16_t key) override { pageKeys.push_back(key); }
     void SetMainCaption(std::string_view control, std::u16string_view text) override
     {
         captions[std::string(control)] = std::u16string(text);
@@ -363,6 +365,20 @@ TEST_F(NewMixTest, StoreGridEditsAppliesTheCellChecks)
     EXPECT_EQ(M().GetTotalPattiesDayPart1(5), 250);
     EXPECT_EQ(M().GetPallixNameDayPart1(6), u"LONGNA");
     EXPECT_GE(planning.ratios, 2) << "a stored total recomputes the ratios";
+}
+
+// A page key leaves the page with what was typed stored, under the checks
+// of Enter, as a tab click leaves it.
+TEST_F(NewMixTest, APageKeyKeepsWhatWasTyped)
+{
+    M().SetTotalPattiesDayPart1(0, 40);
+    P().FormShow();
+    Type(3, 1, u"55", VK_F4);
+    EXPECT_EQ(M().GetTotalPattiesDayPart1(0), 55);
+    ExpectError(45);
+    Type(3, 2, u"40000", VK_F5);
+    EXPECT_EQ(M().GetTotalPattiesDayPart1(1), 0);
+    EXPECT_EQ(host_.pageKeys, (std::vector<std::uint16_t>{VK_F4, VK_F5}));
 }
 
 TEST_F(NewMixTest, DayPartCyclesAndLongNamesAreShortened)

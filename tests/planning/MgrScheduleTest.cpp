@@ -484,6 +484,47 @@ TEST_F(MgrScheduleTest, AnEndChosenPastTheNextRowsEndIsAnOverlap) {
     EXPECT_EQ(modal_.Pending(), 0u);
 }
 
+// A last shift that starts after the store has closed ends before it
+// starts: "Close" stands for the day's closing time, not for the end of the
+// time list.
+TEST_F(MgrScheduleTest, AShiftStartingAfterTheStoreClosesIsAnOverlap) {
+    SeedTwoManagers();
+    OpenPage();
+    ChooseTodaysManagers();
+    P().CloseTimeEdit.Choose(40);  // "1:00am"
+    ASSERT_EQ(S().GetTodayClose(), 60);
+    struct Case {
+        int offset;                 // the day shown
+        std::u16string_view end;    // of the first row: where the last one starts
+        bool refused;
+    };
+    const Case cases[] = {
+        {0, u"2:00am", true},
+        {0, u"1:00am", true},  // starting at the closing time is no shift either
+        {0, u"12:30am", false},
+        {4, u"4:30am", true},  // Saturday closes at its own time, 1:00am
+        {4, u"11:00pm", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.offset) + " " + WideToUtf8(c.end);
+        P().GoToDay(c.offset);
+        switchedTo_ = 0;
+        ChooseEnd(0, c.end);
+        EXPECT_EQ(Cell(4), WideToUtf8(c.end)) << what;
+        EXPECT_EQ(Cell(5), "Close") << what;
+        if (c.refused) ExpectMessage(86);
+        const std::string before = Key(kToday + c.offset, "2c");
+        P().SendKeyDown(VK_F3);
+        EXPECT_EQ(modal_.Pending(), 0u) << what;
+        EXPECT_EQ(switchedTo_, c.refused ? 0 : VK_F3) << what;
+        // Nothing of a refused day reaches the file.
+        if (c.refused) {
+            EXPECT_EQ(Key(kToday + c.offset, "2c"), before) << what;
+        }
+    }
+    EXPECT_EQ(Key(kToday, "2c"), "30, 60");
+}
+
 // ---------------------------------------------------------------------------
 // Navigation
 
@@ -571,6 +612,32 @@ TEST_F(MgrScheduleTest, CopyToTheShownDayRedrawsItAndAllDaysStopsAtTheFirstRefus
     EXPECT_EQ(modal_.Pending(), 0u);
 }
 
+// Each day that today's schedule is copied to keeps its own store hours,
+// in the schedule and in the labour file, whatever day is shown.
+TEST_F(MgrScheduleTest, CopiedDaysKeepTheirOwnStoreHours) {
+    SeedTwoManagers();
+    OpenPage();
+    ChooseTodaysManagers();
+    P().CloseTimeEdit.Choose(37);  // "11:30pm"
+    ASSERT_EQ(S().GetTodayClose(), 1410);
+    S().StoreHours[5].CloseTime = 120;  // Friday closes at 2:00am
+    S().StoreHours[6] = {600, 1320, 1, 630, 0};  // Saturday: closed all day, its hours kept
+    for (int k = 1; k <= 13; ++k) ASSERT_TRUE(P().CopyTodayToDay(k)) << k;  // "All Days"
+    P().SendKeyDown(VK_F3);
+    ASSERT_EQ(switchedTo_, VK_F3);
+    for (int k = 1; k <= 13; ++k) {
+        const int day = kToday + k;
+        const StoreHoursDay& hours = S().StoreHours[static_cast<std::size_t>(S().WeekdayOfDay(day))];
+        EXPECT_EQ(S().GetStartMinutes(day, 0), hours.OpenTime) << k;
+        EXPECT_EQ(S().GetEndMinutes(day, 1), hours.CloseTime) << k;
+        EXPECT_EQ(Key(day, "1c"), std::to_string(hours.OpenTime) + ", 960") << k;
+        EXPECT_EQ(Key(day, "2c"), "960, " + std::to_string(hours.CloseTime)) << k;
+    }
+    EXPECT_EQ(Key(kToday + 3, "2c"), "960, 120") << "Friday";
+    EXPECT_EQ(Key(kToday + 4, "1c"), "600, 960") << "Saturday";
+    EXPECT_EQ(Key(kToday, "2c"), "960, 1410") << "today";
+}
+
 // ---------------------------------------------------------------------------
 // Mends
 
@@ -632,6 +699,7 @@ TEST_F(MgrScheduleTest, ClockChangeShowsTheStoredLabelsInTheNewForm) {
     SeedTwoManagers();
     OpenPage();
     ChooseTodaysManagers();
+    P().CloseTimeEdit.Choose(40);  // "1:00am": the last shift starts before closing
     ChooseEnd(0, u"12:30am");
     P().StoreGridEdits();
     MainWindowSettings().SetTimeFormat(false);

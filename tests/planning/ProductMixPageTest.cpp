@@ -488,7 +488,11 @@ TEST_F(ProductMixPageTest, StoreTakesTheShownGridUnderTheCommitRules) {
     g1.SetCell(kCook, 1, u"");       // empty: 0
     g1.SetCell(kPans, 1, u"9");      // the recount's
     g1.SetCell(kMax, 3, u"11");      // cross-over product on day part 1: kept
+    // What is refused is told as its commit tells it, each message once.
+    ExpectMessage(51);
+    ExpectMessage(47);
     P().StoreGridEdits();
+    EXPECT_EQ(modal_.Pending(), 0U);
     const ProductSlot& p = Forecast().ProductDayPart1(0);
     EXPECT_EQ(p.PallixName, u"EGGMUF");
     EXPECT_EQ(p.MaxPerPan, 7);

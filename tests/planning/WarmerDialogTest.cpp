@@ -82,9 +82,12 @@ protected:
     void Press(int i) {
         StringGrid& g = page_->ShownGrid();
         ASSERT_TRUE(g.SelectCell(TProductMix::kWarmerCol, i + 1));
-        g.SetEditorMode(true);
-        ASSERT_EQ(page_->EditCol, TProductMix::kWarmerCol);
-        page_->WarmerColumnPress(page_->ShownDayPart(), 100);
+        page_->WarmerColumnPress(page_->ShownDayPart(), ColumnX(TProductMix::kWarmerCol));
+    }
+    // The middle of a column of the shown grid, in pixels from its left edge.
+    int ColumnX(int col) {
+        StringGrid& g = page_->ShownGrid();
+        return g.CellLeft(col) + g.ColWidth(col) / 2;
     }
     void Enter(THotAirWarmerForm::LabeledEdit& e, std::u16string_view text) {
         e.SetText(text);
@@ -114,12 +117,42 @@ TEST_F(WarmerDialogTest, OpensOnTheProductsTypeAndClosesOnTheNextPress) {
     EXPECT_TRUE(D().LabeledEdit2.Field.Visible());
     EXPECT_FALSE(D().LabeledEdit9.Field.Visible());
     EXPECT_TRUE(D().loadNewProfile.Enabled());
-    page_->WarmerColumnPress(0, 100);
+    page_->WarmerColumnPress(0, ColumnX(TProductMix::kWarmerCol));
     EXPECT_FALSE(D().Enabled());
     EXPECT_FALSE(D().Visible());
     // Outside the column nothing opens.
-    page_->WarmerColumnPress(0, 160);
+    page_->WarmerColumnPress(0, ColumnX(TProductMix::kPattiesCol));
     EXPECT_FALSE(D().Enabled());
+    page_->WarmerColumnPress(0, ColumnX(TProductMix::kNameCol));
+    EXPECT_FALSE(D().Enabled());
+}
+
+// The mouse on a fresh page: every press on a warmer type cell opens or
+// closes the dialog; that column never takes a text editor, nor typing.
+TEST_F(WarmerDialogTest, EveryPressOnAWarmerTypeCellOpensOrClosesTheDialog) {
+    page_->Show();
+    for (const int dp : {0, 1}) {
+        ShowDayPart(dp);
+        StringGrid& g = page_->ShownGrid();
+        for (int press = 1; press <= 4; ++press) {
+            g.ClickCell(TProductMix::kWarmerCol, 1);
+            EXPECT_EQ(D().Enabled(), press % 2 == 1) << "day part " << dp + 1 << ", press " << press;
+            EXPECT_EQ(D().Visible(), press % 2 == 1) << "day part " << dp + 1 << ", press " << press;
+            EXPECT_FALSE(g.EditorMode()) << "day part " << dp + 1 << ", press " << press;
+        }
+        g.DoubleClickCell(TProductMix::kWarmerCol, 2);
+        EXPECT_FALSE(g.EditorMode()) << "double click, day part " << dp + 1;
+        D().cancelButtonClick();
+        ASSERT_EQ(g.Row(), 2);
+        const std::u16string type = g.Cell(TProductMix::kWarmerCol, 2);
+        for (const uint16_t key : {uint16_t{'D'}, uint16_t{'M'}, uint16_t{VK_RETURN}}) {
+            g.SendKeyDown(key);
+            EXPECT_FALSE(g.EditorMode()) << "key " << key;
+            EXPECT_EQ(g.Row(), 2) << "key " << key;
+            EXPECT_EQ(g.Col(), TProductMix::kWarmerCol) << "key " << key;
+        }
+        EXPECT_EQ(g.Cell(TProductMix::kWarmerCol, 2), type);
+    }
 }
 
 TEST_F(WarmerDialogTest, FieldsShownByType) {
@@ -205,6 +238,47 @@ TEST_F(WarmerDialogTest, PercentTurboAndPhaseTimeRules) {
     Enter(D().LabeledEdit6, u"12");  // above the hold time
     EXPECT_EQ(D().LabeledEdit6.Text(), u"10");
     EXPECT_EQ(D().LabeledEdit7.Text(), u"0");
+}
+
+// The phase 3 time shown is the opened product's, and a loaded profile's.
+TEST_F(WarmerDialogTest, PhaseThreeTimeIsThatOfTheProductShown) {
+    Forecast().SetPhase1TimeDayPart1(5, 10);
+    Forecast().SetPhase2TimeDayPart1(5, 5);
+    Press(0);  // hold time 10, no phase times
+    EXPECT_EQ(D().LabelPhase3Time.Caption(), u"10");
+    Enter(D().LabeledEdit6, u"4");
+    EXPECT_EQ(D().LabelPhase3Time.Caption(), u"6");
+    D().cancelButtonClick();
+    Press(5);  // hold time 30, phases 10 and 5
+    EXPECT_EQ(D().LabelPhase3Time.Caption(), u"15");
+    D().cancelButtonClick();
+    Forecast().SetPhase1TimeDayPart1(5, 25);  // more than the hold time leaves nothing
+    Press(5);
+    EXPECT_EQ(D().LabelPhase3Time.Caption(), u"0");
+    Profiles("D,Crisp,x,40,8,190,1,2,3,20,4,30,y,10,5\r\n");
+    D().loadNewProfileClick();
+    D().ProductProfilesListBox.PressItem(0);
+    EXPECT_EQ(D().LabelPhase3Time.Caption(), u"33");
+}
+
+// A temperature the chosen type shows is saved within that type's limits,
+// also when it was never typed: a product of another type brings 0.
+TEST_F(WarmerDialogTest, SavedTemperaturesKeepTheLimitsOfTheTypeChosen) {
+    Press(0);  // PATTY, Duke IRHS at 180, no lower temperature
+    D().SelectType(3);  // PC Dual Temp
+    EXPECT_EQ(D().LabeledEdit9.Text(), u"0");
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetWarmerTypeDayPart1(0), "PC Dual Temp");
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(0), 180);
+    EXPECT_EQ(Forecast().GetLowerTemperatureDayPart1(0), 150);
+    Press(3);  // EGG, Duke/PC PHU: no temperatures
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(3), 0) << "the type shows none";
+    Press(3);
+    D().SelectType(2);  // Merco
+    D().saveButtonClick();
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(3), 140);
+    EXPECT_EQ(Forecast().GetLowerTemperatureDayPart1(3), 0) << "Merco shows no lower temperature";
 }
 
 TEST_F(WarmerDialogTest, SaveStoresTheProfileAndWritesTheFormatFile) {

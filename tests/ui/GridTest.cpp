@@ -90,6 +90,39 @@ TEST(StringGrid, EditorOpensWithGetEditTextAndWritesEveryChange) {
     EXPECT_EQ(grid.Cell(1, 1), u"Egg");
 }
 
+// A read-only column is selected but takes no editor, by code, key or
+// typing; typing where no editor opens moves no selection.
+TEST(StringGrid, AReadOnlyColumnTakesNoEditorAndTypingMovesNothing) {
+    StringGrid grid(nullptr, 3, 4);
+    grid.SetFixedCols(0);
+    for (int row = 1; row < 4; ++row) grid.Cells[1][row] = row == 3 ? u"Merco" : u"Duke";
+    grid.SetEditing(true);
+    grid.SetColReadOnly(1, true);
+    ASSERT_TRUE(grid.SelectCell(1, 1));
+    grid.SetEditorMode(true);
+    EXPECT_FALSE(grid.EditorMode());
+    for (const uint16_t key : {uint16_t{'M'}, uint16_t{VK_SPACE}}) {
+        grid.SendKeyDown(key);
+        EXPECT_FALSE(grid.EditorMode()) << key;
+        EXPECT_EQ(grid.Row(), 1) << key;
+    }
+    EXPECT_EQ(grid.Cell(1, 1), u"Duke");
+    ASSERT_TRUE(grid.SelectCell(2, 1));
+    grid.SetEditorMode(true);
+    EXPECT_TRUE(grid.EditorMode()) << "the other columns edit as before";
+    grid.SetEditorMode(false);
+    grid.SetColReadOnly(1, false);
+    ASSERT_TRUE(grid.SelectCell(1, 1));
+    grid.SetEditorMode(true);
+    EXPECT_TRUE(grid.EditorMode());
+
+    StringGrid view(nullptr, 3, 4);  // no in-place editing at all
+    view.Cells[1][3] = u"Merco";
+    ASSERT_TRUE(view.SelectCell(1, 1));
+    view.SendKeyDown('M');
+    EXPECT_EQ(view.Row(), 1) << "no search for the typed text";
+}
+
 // Keys typed into an open editor, as the keyboard sends them there.
 void TypeIntoEditor(StringGrid& grid, int qtKey, const QString& text = {}) {
     auto* editor = grid.Widget()->findChild<QLineEdit*>();

@@ -1,0 +1,389 @@
+// The planning pages inside the real main window, worked with the keyboard
+// only: every key is a real key event sent where the keyboard is, as the
+// manager's keys are, never a call of a page's handler.
+
+#include "PlanningTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "forecast/ForecastModel.h"
+#include "forecast/forms/TNewMixSales.h"
+#include "frame/LangTrans.h"
+#include "frame/Settings.h"
+#include "planning/forms/HotAirWarmer.h"
+#include "planning/forms/TForm5.h"
+#include "planning/forms/THalfHourSales.h"
+#include "planning/forms/TMgrSchedule.h"
+#include "planning/forms/TProductMix.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/Modal.h"
+#include "tests/frame/test_mainwindow_support.h"
+#include "ui/QtText.h"
+
+namespace pallix::test {
+namespace {
+
+using testing_support::EmptyAllPhuSlots;
+using testing_support::LocalAt;
+using testing_support::StoreProduct;
+using testing_support::WarmerProduct;
+
+enum : int { kSchedule = 0, kNames = 1, kHalfHour = 2, kProductMix = 3, kWarmer = 4, kTransfer = 5 };
+enum : int { kMax = 3, kMin = 4, kHold = 5 };
+
+// What the Names and Mix page asks of the main window, as the program wires
+// it: a message box hands the keyboard back to the main window.
+struct MixHost : MixPageHost {
+    TForm1* main = nullptr;
+    void FocusMainWindow() override { main->SetFocus(); }
+    void SelectTabByKey(std::uint16_t key) override { main->SelectTabByKey(key); }
+};
+
+// The Names and Mix page as the main window sees it.
+class NamesAndMixPage : public MainPage {
+public:
+    explicit NamesAndMixPage(TNewMixSales& page) : page_(page) {}
+    Form& PageForm() override { return page_; }
+    void FormShow() override { page_.FormShow(); }
+    void StoreGridEdits() override { page_.StoreGridEdits(); }
+    std::u16string DayPartCaption() const override { return page_.DayPartBtn.Caption(); }
+    bool DayPartEnabled() const override { return page_.DayPartBtn.Enabled(); }
+
+private:
+    TNewMixSales& page_;
+};
+
+class PageKeyboardTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        SetClock(&clock_);
+        Timer::SetDrivenByHand(true);
+        ResetForecast();
+        ResetSchedule();
+        ResetDayPartSales();
+        ResetProductMixCalcs();
+        SetPlanningServices(nullptr);
+        ApplyCurrency(0);
+        MainWindowSettings().SetTimeFormat(true);
+        modal_.onUnexpected = [](const ModalRequest& r, const std::string& why) {
+            ADD_FAILURE() << why << ": " << WideToUtf8(r.caption) << " / " << WideToUtf8(r.text);
+        };
+        std::filesystem::create_directories(root_ / "out");
+
+        // Today's schedule names two managers of the list: it may be left.
+        Schedule().SetLaborCfgPath(Folder() / "LaborCfg.txt");
+        std::ofstream(Folder() / "LaborCfg.txt", std::ios::binary)
+            << "[Manager Names]\r\nName1=Ann Lee\r\nName2=Bob Stone\r\n"
+               "[2016.03.15]\r\nCount=2\r\nForecast=NONE\r\n1a=Ann Lee\r\n1b=Open, 4:00pm\r\n1c=-1, 960\r\n"
+               "2a=Bob Stone\r\n2b=4:00pm, Close\r\n2c=960, -1\r\n";
+
+        ForecastModel& f = Forecast();
+        f.SetHalfHourCount(48);
+        f.FillHalfHourLabels(true);
+        f.SetChangeOverTime(u"10:30 AM");
+        for (int16_t i = 0; i < 48; ++i) f.SetHalfHourSales(i, static_cast<int16_t>(i < 19 ? 10 * (i + 1) : 0));
+        EmptyAllPhuSlots();
+        for (int16_t i = 0; i < 3; ++i) {
+            ProductSlot p = WarmerProduct(u"EGG" + std::u16string(1, u'1' + i), u"Duke IRHS", 160, 0, 20, 4);
+            p.MaxPerPan = 7;
+            p.MinPerPan = 2;
+            StoreProduct(0, i, p);
+            StoreProduct(1, i, p);
+        }
+
+        mix_ = std::make_unique<TNewMixSales>(&mixHost_);  // the forecast's view
+        names_ = std::make_unique<NamesAndMixPage>(*mix_);
+        schedule_ = std::make_unique<TMgrSchedule>();
+        halfHour_ = std::make_unique<THalfHourSales>();
+        productMix_ = std::make_unique<TProductMix>();
+        warmer_ = std::make_unique<TForm5>();
+        warmerDialog_ = std::make_unique<THotAirWarmerForm>();
+        productMix_->SetWarmerDialog(warmerDialog_.get());
+        main_ = std::make_unique<TForm1>();
+        mixHost_.main = main_.get();
+        main_->hooks.terminate = [](int) {};
+        main_->SetPages(*schedule_, *names_, *halfHour_, *productMix_, *warmer_, transfer_);
+        main_->SetDialogs(help_, password_, folder_);
+        for (int tab = 0; tab < 6; ++tab)
+            main_->Page(tab)->selectTabByKey = [this](uint16_t key) { main_->SelectTabByKey(key); };
+        main_->FormCreate();
+        main_->Show();
+        QApplication::setActiveWindow(main_->Window());
+        main_->Paint();
+        QApplication::processEvents();
+        ASSERT_EQ(main_->TabControl1.TabIndex(), kSchedule);
+    }
+    void TearDown() override {
+        main_.reset();
+        warmerDialog_.reset();
+        warmer_.reset();
+        productMix_.reset();
+        halfHour_.reset();
+        schedule_.reset();
+        names_.reset();
+        mix_.reset();
+        Timer::SetDrivenByHand(false);
+        ResetForecast();
+        SetClock(nullptr);
+        FrameTest::TearDown();
+    }
+
+    // A key pressed and let go where the keyboard is. The window system
+    // hands every key over in an event at one address, stamped with its time.
+    static void Press(Qt::Key key, const QString& text = {}) {
+        static quint64 time = 0;
+        alignas(QKeyEvent) static unsigned char storage[sizeof(QKeyEvent)];
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "the keyboard is nowhere";
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            auto* event = new (storage) QKeyEvent(type, key, Qt::NoModifier, text);
+            event->setTimestamp(++time);
+            QWidget* now = QApplication::focusWidget();
+            QApplication::sendEvent(now != nullptr ? now : target, event);
+            event->~QKeyEvent();
+        }
+        QApplication::processEvents();
+    }
+    static void Type(const std::string& digits) {
+        for (const char c : digits) Press(static_cast<Qt::Key>(c), QString(QChar(c)));
+    }
+    static Qt::Key PageKey(int tab) { return static_cast<Qt::Key>(Qt::Key_F2 + tab); }
+    void ClickTab(int tab) {
+        ASSERT_TRUE(main_->TabControl1.SelectTab(tab)) << "tab " << tab;
+        Painted();
+    }
+    // The page shown is painted, as the display paints it before the next
+    // key (the first paint of some pages selects their first cell).
+    void Painted() {
+        QApplication::processEvents();
+        main_->Page(Tab())->PageForm().Paint();
+    }
+    int Tab() const { return main_->TabControl1.TabIndex(); }
+
+    // The control of the page shown that should hold the keyboard.
+    QWidget* PagesKeyboard() {
+        switch (Tab()) {
+        case kSchedule: return schedule_->Cells.at(static_cast<std::size_t>(schedule_->CurrentCell()))->Widget();
+        case kNames: return mix_->StringGrid1.Widget();  // day part 1
+        case kHalfHour: return halfHour_->StringGrid1.Widget();
+        case kProductMix: return productMix_->ShownGrid().Widget();
+        case kWarmer: return warmer_->PanCells.at(warmer_->CurrentCell)->Widget();
+        default: return nullptr;
+        }
+    }
+    static bool HasKeyboard(const QWidget* control) {
+        const QWidget* focus = QApplication::focusWidget();
+        return control != nullptr && focus != nullptr && (focus == control || control->isAncestorOf(focus));
+    }
+    void ExpectMessage(int number) {
+        modal_.Expect(ModalKind::AppMessageBox, Msg(static_cast<uint16_t>(number)), AppOk);
+    }
+
+    FixedClock clock_{LocalAt(2016, 3, 15, 12, 0)};  // a Tuesday
+    ScriptedModal modal_;
+    MixHost mixHost_;
+    TestPage transfer_{u"Data Transfer"};
+    THelpGroupBox help_;
+    TPasswordDlg password_;
+    TForm9 folder_;
+    std::unique_ptr<TNewMixSales> mix_;
+    std::unique_ptr<NamesAndMixPage> names_;
+    std::unique_ptr<TMgrSchedule> schedule_;
+    std::unique_ptr<THalfHourSales> halfHour_;
+    std::unique_ptr<TProductMix> productMix_;
+    std::unique_ptr<TForm5> warmer_;
+    std::unique_ptr<THotAirWarmerForm> warmerDialog_;
+    std::unique_ptr<TForm1> main_;
+};
+
+TEST_F(PageKeyboardTest, EveryWayOntoAPageHandsTheKeyboardToItsGridOrFirstCell) {
+    for (const bool byTab : {true, false}) {
+        for (const int tab : {kSchedule, kNames, kHalfHour, kProductMix, kWarmer}) {
+            ClickTab(kTransfer);
+            if (byTab)
+                ClickTab(tab);
+            else
+                Press(PageKey(tab));
+            ASSERT_EQ(Tab(), tab) << (byTab ? "tab " : "key ") << tab;
+            EXPECT_TRUE(HasKeyboard(PagesKeyboard())) << (byTab ? "tab " : "key ") << tab;
+        }
+    }
+
+    // On the schedule the cell keys work at once: Right moves to the next cell.
+    Press(Qt::Key_F2);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(schedule_->CurrentCell(), 1);
+    EXPECT_TRUE(HasKeyboard(PagesKeyboard()));
+
+    // On Product Settings the grid's keys work at once.
+    Press(Qt::Key_F5);
+    ASSERT_EQ(productMix_->DayPartBtn.Caption(), Msg(0));
+    Press(Qt::Key_Down);
+    EXPECT_EQ(productMix_->StringGrid1.Row(), 2);
+    Type("8");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Forecast().GetMaxPerPanDayPart1(1), 8);
+    Press(Qt::Key_F1);
+    EXPECT_EQ(productMix_->DayPartBtn.Caption(), Msg(1));
+    EXPECT_TRUE(HasKeyboard(productMix_->StringGrid2.Widget()));
+}
+
+// F2 to F7 leave each planning page from every control of it that can take
+// the keyboard: its grid or cells, its buttons, its boxes.
+TEST_F(PageKeyboardTest, PageKeysWorkFromEveryControlOfEveryPage) {
+    for (const int tab : {kSchedule, kNames, kHalfHour, kProductMix, kWarmer}) {
+        if (Tab() != tab) ClickTab(tab);
+        QWidget* page = main_->Page(tab)->PageForm().Window();
+        std::vector<QWidget*> controls;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if (w->focusPolicy() != Qt::NoFocus && w->isVisible() && w->isEnabled() && w->focusProxy() == nullptr)
+                controls.push_back(w);
+        ASSERT_GE(controls.size(), 2u) << "tab " << tab;
+        for (QWidget* control : controls) {
+            control->setFocus();
+            ASSERT_TRUE(HasKeyboard(control)) << "tab " << tab << " " << control->metaObject()->className();
+            const int other = tab == kTransfer - 1 ? kSchedule : tab + 1;
+            Press(PageKey(other));
+            EXPECT_EQ(Tab(), other) << "tab " << tab << ", from its " << control->metaObject()->className() << " "
+                                    << WideToUtf8(FromQ(control->property("text").toString()));
+            Press(PageKey(tab));
+            ASSERT_EQ(Tab(), tab) << "back from tab " << other << ", the keyboard on "
+                                  << (QApplication::focusWidget() != nullptr
+                                          ? QApplication::focusWidget()->metaObject()->className()
+                                          : "nothing") << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->windowTitle().toStdString() : "")
+                                          << " visible " << (QApplication::focusWidget() ? QApplication::focusWidget()->isVisible() : false) << " from " << control->metaObject()->className();
+        }
+    }
+}
+
+// A page form that holds the keyboard itself still takes its page keys
+// after a key typed on one of its controls.
+TEST_F(PageKeyboardTest, APageKeepsItsKeysAfterAKeyOnItsControl) {
+    for (const int tab : {kHalfHour, kProductMix, kWarmer}) {
+        ClickTab(tab);
+        Press(Qt::Key_Escape);
+        main_->Page(tab)->PageForm().Window()->setFocus();
+        Press(Qt::Key_F7);
+        EXPECT_EQ(Tab(), kTransfer) << "tab " << tab;
+    }
+}
+
+// A value typed on Product Settings and not committed is kept whichever way
+// the page is left, under the commit's rules: an out-of-range one is
+// refused with the commit's message.
+TEST_F(PageKeyboardTest, LeavingProductSettingsKeepsWhatWasTyped) {
+    struct Way {
+        const char* name;
+        bool byTab;
+    };
+    for (const Way way : {Way{"page key", false}, Way{"tab click", true}}) {
+        ClickTab(kProductMix);
+        ASSERT_TRUE(productMix_->StringGrid1.SelectCell(kMax, 1));
+        Type("9");
+        way.byTab ? ClickTab(kHalfHour) : Press(Qt::Key_F4);
+        ASSERT_EQ(Tab(), kHalfHour) << way.name;
+        EXPECT_EQ(Forecast().GetMaxPerPanDayPart1(0), 9) << way.name;
+        Forecast().SetMaxPerPanDayPart1(0, 7);
+
+        Press(Qt::Key_F5);
+        ASSERT_TRUE(productMix_->StringGrid1.SelectCell(kMax, 1));
+        Type("150");
+        ExpectMessage(51);
+        way.byTab ? ClickTab(kWarmer) : Press(Qt::Key_F6);
+        EXPECT_EQ(modal_.Pending(), 0u) << way.name;
+        EXPECT_EQ(Tab(), kWarmer) << way.name;
+        EXPECT_EQ(Forecast().GetMaxPerPanDayPart1(0), 7) << way.name;
+    }
+    // Day part 2 likewise.
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F1);
+    ASSERT_TRUE(productMix_->StringGrid2.SelectCell(kHold, 2));
+    Type("45");
+    Press(Qt::Key_F4);
+    EXPECT_EQ(Forecast().GetHoldTimeDayPart2(1), 45);
+}
+
+// F1 changes the day part and moves no grid's selection.
+TEST_F(PageKeyboardTest, F1MovesNoSelection) {
+    ClickTab(kProductMix);
+    ASSERT_TRUE(productMix_->StringGrid1.SelectCell(kMax, 3));
+    ASSERT_TRUE(productMix_->StringGrid2.SelectCell(kMax, 3));
+    const int col3 = productMix_->StringGrid3.Col();
+    const int row3 = productMix_->StringGrid3.Row();
+    for (int press = 1; press <= 6; ++press) {
+        Press(Qt::Key_F1);
+        EXPECT_EQ(productMix_->DayPartBtn.Caption(), Msg(static_cast<uint16_t>(press % 3)));
+        EXPECT_TRUE(HasKeyboard(productMix_->ShownGrid().Widget())) << press;
+        for (int dp = 0; dp < 2; ++dp) {
+            EXPECT_EQ(productMix_->GridOf(dp).Col(), kMax) << "day part " << dp + 1 << " after F1 " << press;
+            EXPECT_EQ(productMix_->GridOf(dp).Row(), 3) << "day part " << dp + 1 << " after F1 " << press;
+        }
+        EXPECT_EQ(productMix_->StringGrid3.Col(), col3) << press;
+        EXPECT_EQ(productMix_->StringGrid3.Row(), row3) << press;
+    }
+}
+
+// A forecast recalled from the Recall box lands on Names and Mix with the
+// keyboard in its grid, not on the box's hidden button.
+TEST_F(PageKeyboardTest, AfterARecallTheKeyboardIsInTheNamesGrid) {
+    std::string halfHours;
+    for (int i = 0; i < 48; ++i) halfHours += "05:00 AM to 05:30 AM,100\r\n";
+    std::ofstream(root_ / "out" / "KitchenPallix160315Tue.csv", std::ios::binary)
+        << "Report: 1,\r\nProduct Mix,\r\nRest No: 5,\r\nDay Used,\r\nDate: ,\r\nDay Part 1,\r\n"
+           "EGG1,40,EGG1,0,0,0,0\r\nDay Part 2,\r\nEGG1,40,EGG1,0,0,0,0\r\nChange Over time,10:30AM\r\n"
+        << halfHours;
+    Forecast().SetPosFileDirectory("C:\\out");
+    Forecast().SetPosNameDayPart1(0, u"EGG1");  // a known product: nothing to resolve
+    Forecast().SetPosNameDayPart2(0, u"EGG1");
+    main_->ForecastRecallClick();
+    ASSERT_TRUE(main_->ForecastSelectBox.Visible());
+    const std::vector<std::u16string> items = main_->FileListBox1.Items();
+    const auto it = std::find(items.begin(), items.end(), u"KitchenPallix160315Tue.csv");
+    ASSERT_NE(it, items.end());
+    // The mouse picks the file, then presses Recall: each takes the keyboard.
+    main_->FileListBox1.SetFocus();
+    main_->FileListBox1.SetItemIndex(static_cast<int>(it - items.begin()));
+    main_->ForecastSelect.SetFocus();
+    QApplication::processEvents();
+    main_->ForecastSelect.Click();
+    Painted();
+    ASSERT_TRUE(Forecast().IsForecastRecalled());
+    ASSERT_EQ(Tab(), kNames);
+    EXPECT_TRUE(HasKeyboard(mix_->StringGrid1.Widget()));
+    // The first paint of the program run selects the total of row 1 (once
+    // per process: an earlier test may have had it).
+    ASSERT_TRUE(mix_->StringGrid1.SelectCell(3, 1));
+    Press(Qt::Key_Down);
+    Type("55");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Forecast().GetTotalPattiesDayPart1(1), 55);
+}
+
+TEST_F(PageKeyboardTest, AfterARefusedSaleTheKeyboardIsBackInTheGrid) {
+    ClickTab(kHalfHour);
+    ASSERT_TRUE(halfHour_->StringGrid1.SelectCell(2, 1));  // as the first paint selects it
+    Type("99999");
+    ExpectMessage(42);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(modal_.Pending(), 0u);
+    EXPECT_EQ(Forecast().GetHalfHourSales(0), 10);
+    EXPECT_TRUE(HasKeyboard(halfHour_->StringGrid1.Widget()));
+    ASSERT_EQ(halfHour_->StringGrid1.Row(), 2);  // Enter moved on
+    Type("30");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Forecast().GetHalfHourSales(1), 30);
+}
+
+}  // namespace
+}  // namespace pallix::test
