@@ -22,6 +22,10 @@ namespace pallix {
 
 namespace {
 
+// The longest wait between two steps of an operation; an event on its
+// connections ends a wait at once.
+constexpr int kLongestWaitMs = 100;
+
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -88,6 +92,9 @@ std::optional<std::string> QuotedPath(const std::string& reply) {
 
 struct FtpClient::Impl {
     CURL* curl = nullptr;
+    // The connection lives in the multi handle's cache from one operation
+    // to the next; each operation adds the easy handle and removes it.
+    CURLM* multi = nullptr;
     FtpOptions options;
     bool connected = false;
     std::string folder = "/";  // absolute, as the server names it
@@ -105,7 +112,9 @@ struct FtpClient::Impl {
     ~Impl() { Close(); }
 
     void Close() {
-        if (curl) curl_easy_cleanup(curl);  // sends QUIT on a live connection
+        if (multi) curl_multi_cleanup(multi);  // sends QUIT on a live connection
+        multi = nullptr;
+        if (curl) curl_easy_cleanup(curl);
         curl = nullptr;
         connected = false;
     }
@@ -251,6 +260,43 @@ struct FtpClient::Impl {
         if (!options.passive) curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
     }
 
+    // Runs the prepared operation to its end. libcurl's own blocking loop
+    // waits up to a second whenever it has nothing to watch, or watches the
+    // control connection for a reply that it has already read: after a
+    // passive-mode reply that came with an earlier one, before it opens the
+    // data connection. Here it is asked to go on at once after every step,
+    // and the waits in between grow from nothing while nothing happens; any
+    // event on its connections ends a wait early.
+    CURLcode Run() {
+        if (!multi) multi = curl_multi_init();
+        if (!multi) return CURLE_OUT_OF_MEMORY;
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_FAILED_INIT;
+        int waitMs = 0;
+        while (true) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+            bool done = false;
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+                    result = message->data.result;
+                    done = true;
+                }
+            }
+            if (done || running == 0) break;
+            if (waitMs > 0) {
+                int events = 0;
+                if (curl_multi_wait(multi, nullptr, 0, waitMs, &events) != CURLM_OK) break;
+                waitMs = events > 0 ? 0 : std::min(waitMs * 2, kLongestWaitMs);
+            } else {
+                waitMs = 1;
+            }
+        }
+        curl_multi_remove_handle(multi, curl);
+        return result;
+    }
+
     // Runs the prepared operation and records its reply: the server's last
     // one, or libcurl's error text (code 0) when the failure was not the
     // server's answer.
@@ -258,7 +304,7 @@ struct FtpClient::Impl {
         replies.clear();
         inMultiLine = false;
         errorText[0] = '\0';
-        const CURLcode rc = curl_easy_perform(curl);
+        const CURLcode rc = Run();
         lastCurlCode = rc;
         const bool serverRefused = !replies.empty() && replies.back().code >= 400;
         if (rc == CURLE_OK || serverRefused) {

@@ -1,7 +1,7 @@
 """The FTP server of the tests (FTP client and uploaders).
 
 Usage: python3 ftpserver.py ROOT USER PASSWORD [--drop=TEXT] [--events=FILE]
-                            [--no-rename-over] [--watch-stdin]
+                            [--no-rename-over] [--reply-ahead] [--watch-stdin]
 
 Serves ROOT on 127.0.0.1 at a port the system picks (never one whose
 digits hold "208" or "218", which the uploaders read as an old server
@@ -12,6 +12,11 @@ every upload whose file name contains TEXT; the part received stays.
 ("connect") and closes ("disconnect").
 --no-rename-over refuses to rename a file onto a name that exists, as some
 servers do.
+--reply-ahead answers the passive-mode request that follows a change into
+a folder without subfolders before it is asked (right after the CWD
+reply), so the client finds that reply already waiting when it asks; the
+request itself then gets no second answer. Only for clients that transfer
+a file next (transfers into such folders, each after a change of folder).
 --watch-stdin ends the server when its standard input closes.
 """
 
@@ -53,6 +58,37 @@ class DroppingDTPHandler(DTPHandler):
     handle_read_event = handle_read
 
 
+class ReplyAheadHandler(NotingFTPHandler):
+    answered_ahead = False
+    held = None
+
+    def respond(self, resp, logfun=logging.debug):
+        if self.held is None:
+            return super().respond(resp, logfun)
+        self._last_response = resp
+        self.held.append(resp + "\r\n")
+
+    def ftp_CWD(self, path):
+        # Both replies leave in one write, so they arrive together.
+        self.held = []
+        try:
+            super().ftp_CWD(path)
+            if self._last_response.startswith("250"):
+                here = self.fs.ftp2fs(self.fs.cwd)
+                if not any(os.path.isdir(os.path.join(here, n)) for n in os.listdir(here)):
+                    self.answered_ahead = True
+                    super().ftp_EPSV("")
+        finally:
+            held, self.held = self.held, None
+            self.push("".join(held))
+
+    def ftp_EPSV(self, line):
+        if self.answered_ahead:
+            self.answered_ahead = False
+            return
+        super().ftp_EPSV(line)
+
+
 class NoRenameOverHandler(NotingFTPHandler):
     def ftp_RNTO(self, path):
         if self._rnfr and os.path.exists(path):
@@ -92,6 +128,8 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     handler = NoRenameOverHandler if "--no-rename-over" in sys.argv else NotingFTPHandler
+    if "--reply-ahead" in sys.argv:
+        handler = ReplyAheadHandler
     handler.authorizer = authorizer
     handler.dtp_handler = DroppingDTPHandler
     handler.banner = "Test FTP server ready."
