@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string_view>
 
 namespace pallix {
 
@@ -102,6 +103,11 @@ struct FtpClient::Impl {
     int lastReplyCode = 0;
     CURLcode lastCurlCode = CURLE_OK;
     ConnectError connectError = ConnectError::None;
+    // The server may be left in text type (a text transfer that failed).
+    bool typeUnsure = false;
+    // Replies at the end of the operation under way to the TYPE I after a
+    // text transfer, not counted as its last reply.
+    std::size_t trailingTypeReplies = 0;
 
     // The replies of the operation under way, complete ones in `replies`.
     std::vector<Reply> replies;
@@ -117,6 +123,7 @@ struct FtpClient::Impl {
         if (curl) curl_easy_cleanup(curl);
         curl = nullptr;
         connected = false;
+        typeUnsure = false;
     }
 
     void Fail(const std::string& text) {
@@ -165,9 +172,10 @@ struct FtpClient::Impl {
         return result;
     }
 
-    // "%2F" makes libcurl start at the server's root ("CWD /") and then
-    // enter each folder in turn, whatever folder it was in before.
-    std::string FolderUrl(const std::string& absolute) const {
+    // The URL of an absolute path; "%2F" keeps it absolute. libcurl names
+    // files and folders by their whole paths ("STOR /a/b.pcp", "NLST /a")
+    // and changes no folder on the way. `isFolder`: the path is a folder.
+    std::string PathUrl(const std::string& absolute, bool isFolder) const {
         // Built by appending only: GCC 12 at -O3 warns falsely (-Wrestrict)
         // about prepending a literal to a temporary string.
         std::string url = "ftp://";
@@ -175,14 +183,17 @@ struct FtpClient::Impl {
         url += ':';
         url += std::to_string(options.port);
         url += "/%2F";
+        bool first = true;
         for (const auto& part : SplitPath(absolute)) {
             if (part.empty()) continue;
-            url += '/';
+            if (!first) url += '/';
             url += Escape(part);
+            first = false;
         }
-        url += '/';
+        if (isFolder && !first) url += '/';
         return url;
     }
+    std::string FolderUrl(const std::string& absolute) const { return PathUrl(absolute, true); }
 
     // `path` made absolute against the current folder, "." and ".." resolved.
     std::string Resolve(const std::string& path) const {
@@ -231,7 +242,7 @@ struct FtpClient::Impl {
         return Target{slash == 0 ? "/" : absolute.substr(0, slash), name};
     }
 
-    std::string FileUrl(const Target& target) const { return FolderUrl(target.folder) + Escape(target.name); }
+    std::string FileUrl(const Target& target) const { return PathUrl(target.Path(), false); }
 
     // Options every operation starts from; the connection itself stays.
     void Prepare(const std::string& url) {
@@ -256,7 +267,7 @@ struct FtpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
-        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
+        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
         if (!options.passive) curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
     }
 
@@ -309,8 +320,12 @@ struct FtpClient::Impl {
         const bool serverRefused = !replies.empty() && replies.back().code >= 400;
         if (rc == CURLE_OK || serverRefused) {
             if (!replies.empty()) {
-                lastReply = replies.back().text;
-                lastReplyCode = replies.back().code;
+                // A transfer's own reply stands before the type restored
+                // after it.
+                std::size_t last = replies.size() - 1;
+                if (rc == CURLE_OK) last -= std::min<std::size_t>(last, trailingTypeReplies);
+                lastReply = replies[last].text;
+                lastReplyCode = replies[last].code;
             }
         } else {
             Fail(errorText[0] ? errorText : curl_easy_strerror(rc));
@@ -320,27 +335,40 @@ struct FtpClient::Impl {
 
     // A transfer of the file at `url` in the given type. The bytes go as
     // they are in either type (as on the original platform; libcurl's own
-    // text mode would change line ends on the way). The type is asked for
-    // just before the transfer, so it never depends on the type libcurl
-    // believes the connection is in.
-    bool Transfer(const std::string& url, bool binary, const std::function<void()>& setup) {
-        CurlList types;
-        types.Add(binary ? "TYPE I" : "TYPE A");
+    // text mode would change line ends on the way), so libcurl always
+    // transfers in binary type and keeps track of it itself; a text transfer
+    // asks for TYPE A just before it and for TYPE I again after it. `after`:
+    // commands (whole paths) run once the transfer has ended well, in the
+    // same exchange.
+    bool Transfer(const std::string& url, bool binary, const std::function<void()>& setup,
+                  const std::vector<std::string>& after = {}) {
+        CurlList before;
+        CurlList afterwards;
+        if (!binary) before.Add("TYPE A");
+        else if (typeUnsure) before.Add("TYPE I");
+        for (const auto& command : after) afterwards.Add(command);
+        if (!binary) afterwards.Add("TYPE I");
         Prepare(url);
         curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-        curl_easy_setopt(curl, CURLOPT_PREQUOTE, types.Get());
+        if (before.Get()) curl_easy_setopt(curl, CURLOPT_PREQUOTE, before.Get());
+        if (afterwards.Get()) curl_easy_setopt(curl, CURLOPT_POSTQUOTE, afterwards.Get());
         setup();
-        return Perform();
+        trailingTypeReplies = binary ? 0 : 1;
+        const bool ok = Perform();
+        trailingTypeReplies = 0;
+        // The commands after a transfer run only when it went well.
+        typeUnsure = binary ? typeUnsure && !ok : !ok;
+        return ok;
     }
 
-    // Runs FTP commands (each with absolute paths) after entering the
-    // current folder; the last reply is the last command's.
+    // Runs FTP commands (each with whole paths); the last reply is the last
+    // command's.
     bool Commands(const std::vector<std::string>& commands) {
         CurlList list;
         for (const auto& command : commands) list.Add(command);
-        Prepare(FolderUrl(folder));
+        Prepare(FolderUrl("/"));
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, list.Get());
+        curl_easy_setopt(curl, CURLOPT_QUOTE, list.Get());
         return Perform();
     }
 
@@ -555,40 +583,100 @@ bool FtpClient::ChangeFolder(const std::string& folder) {
         return false;
     }
     const std::string target = impl_->Resolve(folder);
-    // libcurl enters the folder from the root, one CWD at a time; any
-    // refusal leaves the current folder as it was.
-    impl_->Prepare(impl_->FolderUrl(target));
-    curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L);
-    if (!impl_->Perform()) return false;
+    // Checked with one CWD of the whole path; a refusal leaves the current
+    // folder as it was. Every operation names its files by their whole
+    // paths, so nothing depends on the server's own current folder.
+    if (!impl_->Commands({"CWD " + target})) return false;
     impl_->folder = target;
     return true;
 }
 
 std::string FtpClient::CurrentFolder() const { return impl_->folder; }
 
-bool FtpClient::Put(const std::filesystem::path& local, const std::string& remoteName, bool binary) {
+namespace {
+
+// Bytes held in memory, handed to libcurl as it reads them.
+struct MemorySource {
+    std::string_view bytes;
+    static size_t Read(char* buffer, size_t size, size_t count, void* self) {
+        auto* source = static_cast<MemorySource*>(self);
+        const size_t n = std::min(size * count, source->bytes.size());
+        std::memcpy(buffer, source->bytes.data(), n);
+        source->bytes.remove_prefix(n);
+        return n;
+    }
+};
+
+}  // namespace
+
+bool FtpClient::Upload(const Source& source, const std::string& remoteName, bool binary, bool complete) {
     const auto target = impl_->FileTarget(remoteName);
     if (!target) return false;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(local, ec)) {
-        impl_->Fail("No such local file: " + local.string());
-        return false;
+    std::FILE* file = nullptr;
+    curl_off_t size = -1;
+    MemorySource memory{source.bytes};
+    if (source.file) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*source.file, ec)) {
+            impl_->Fail("No such local file: " + source.file->string());
+            return false;
+        }
+        file = std::fopen(source.file->c_str(), "rbe");
+        if (!file) {
+            impl_->Fail("Cannot open the local file " + source.file->string() + ": " + std::strerror(errno));
+            return false;
+        }
+        const auto length = std::filesystem::file_size(*source.file, ec);
+        if (!ec) size = static_cast<curl_off_t>(length);
+    } else {
+        size = static_cast<curl_off_t>(source.bytes.size());
     }
-    std::FILE* file = std::fopen(local.c_str(), "rbe");
-    if (!file) {
-        impl_->Fail("Cannot open the local file " + local.string() + ": " + std::strerror(errno));
-        return false;
+    // A complete upload goes under the temporary name and is renamed in the
+    // same exchange once the server has confirmed the whole transfer
+    // (libcurl checks that every byte went).
+    Impl::Target sent = *target;
+    std::vector<std::string> after;
+    if (complete) {
+        sent.name = TemporaryName(target->name);
+        after = {"RNFR " + sent.Path(), "RNTO " + target->Path()};
     }
-    const auto size = std::filesystem::file_size(local, ec);
     CURL* curl = impl_->curl;
-    const bool ok = impl_->Transfer(impl_->FileUrl(*target), binary, [&] {
+    bool ok = impl_->Transfer(impl_->FileUrl(sent), binary, [&] {
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &std::fread);
-        curl_easy_setopt(curl, CURLOPT_READDATA, file);
-        if (!ec) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-    });
-    std::fclose(file);
+        if (file) {
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, &std::fread);
+            curl_easy_setopt(curl, CURLOPT_READDATA, file);
+        } else {
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, &MemorySource::Read);
+            curl_easy_setopt(curl, CURLOPT_READDATA, &memory);
+        }
+        if (size >= 0) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, size);
+    }, after);
+    if (file) std::fclose(file);
+    if (!ok && complete && impl_->lastCurlCode == CURLE_QUOTE_ERROR) {
+        // Arrived, but the server will not rename onto an existing name:
+        // make room first.
+        const std::string reply = LastReply();
+        const int code = LastReplyCode();
+        ok = Delete(target->Path()) && Rename(sent.Path(), target->Path());
+        if (!ok) {
+            impl_->lastReply = reply;
+            impl_->lastReplyCode = code;
+        }
+    }
     return ok;
+}
+
+bool FtpClient::Put(const std::filesystem::path& local, const std::string& remoteName, bool binary) {
+    return Upload(Source{&local, {}}, remoteName, binary, false);
+}
+
+bool FtpClient::PutComplete(const std::filesystem::path& local, const std::string& remoteName, bool binary) {
+    return Upload(Source{&local, {}}, remoteName, binary, true);
+}
+
+bool FtpClient::PutBytesComplete(std::string_view bytes, const std::string& remoteName, bool binary) {
+    return Upload(Source{nullptr, bytes}, remoteName, binary, true);
 }
 
 std::string FtpClient::TemporaryName(const std::string& remoteName) {
@@ -597,27 +685,21 @@ std::string FtpClient::TemporaryName(const std::string& remoteName) {
     return remoteName.substr(0, at) + ".~part-" + remoteName.substr(at);
 }
 
-bool FtpClient::PutComplete(const std::filesystem::path& local, const std::string& remoteName, bool binary) {
-    const std::string temporary = TemporaryName(remoteName);
-    if (!Put(local, temporary, binary)) return false;
-    if (binary) {
-        std::error_code ec;
-        const auto expected = std::filesystem::file_size(local, ec);
-        const auto arrived = Size(temporary);
-        if (!ec && arrived && *arrived != static_cast<std::int64_t>(expected)) {
-            impl_->Fail("The server holds " + std::to_string(*arrived) + " of " + std::to_string(expected) +
-                        " bytes of " + remoteName + ".");
-            return false;
-        }
-    }
-    if (Rename(temporary, remoteName)) return true;
-    // Servers that will not rename onto an existing name: make room first.
-    const std::string reply = LastReply();
-    const int code = LastReplyCode();
-    if (Exists(remoteName) && Delete(remoteName) && Rename(temporary, remoteName)) return true;
-    impl_->lastReply = reply;
-    impl_->lastReplyCode = code;
-    return false;
+std::optional<std::string> FtpClient::GetBytes(const std::string& remoteName, bool binary) {
+    const auto target = impl_->FileTarget(remoteName);
+    if (!target) return std::nullopt;
+    std::string bytes;
+    CURL* curl = impl_->curl;
+    const bool ok = impl_->Transfer(impl_->FileUrl(*target), binary, [&] {
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+            static_cast<std::string*>(out)->append(data, size * count);
+            return size * count;
+        });
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
+        if (!binary) curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    });
+    if (!ok) return std::nullopt;
+    return bytes;
 }
 
 bool FtpClient::Get(const std::string& remoteName, const std::filesystem::path& local, bool binary) {
@@ -672,14 +754,15 @@ bool FtpClient::Get(const std::string& remoteName, const std::filesystem::path& 
 std::optional<std::int64_t> FtpClient::Size(const std::string& remoteName) {
     const auto target = impl_->FileTarget(remoteName);
     if (!target) return std::nullopt;
-    // Without a body libcurl asks SIZE. Servers answer it in binary type
-    // only, which a text transfer may have left unset.
+    // Without a body libcurl asks SIZE, in binary type (servers answer it
+    // in binary type only).
     CurlList binaryType;
-    binaryType.Add("TYPE I");
+    if (impl_->typeUnsure) binaryType.Add("TYPE I");
     impl_->Prepare(impl_->FileUrl(*target));
     curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(impl_->curl, CURLOPT_QUOTE, binaryType.Get());
+    if (binaryType.Get()) curl_easy_setopt(impl_->curl, CURLOPT_QUOTE, binaryType.Get());
     if (!impl_->Perform()) return std::nullopt;
+    impl_->typeUnsure = false;
     curl_off_t length = -1;
     curl_easy_getinfo(impl_->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length < 0) return std::nullopt;

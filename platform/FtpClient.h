@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pallix {
@@ -50,12 +51,16 @@ public:
     // Transfers. `binary` false selects ASCII type.
     bool Put(const std::filesystem::path& local, const std::string& remoteName, bool binary = true);
     bool Get(const std::string& remoteName, const std::filesystem::path& local, bool binary = true);
-    // Put under TemporaryName(remoteName), then (in binary mode, when the
-    // server tells sizes, after checking the size) renamed to `remoteName`,
-    // replacing a file of that name. A cut transfer leaves at worst the
-    // temporary name, which the next send of the same file replaces.
+    // Put under TemporaryName(remoteName) and, once the server has
+    // confirmed the whole transfer, renamed to `remoteName` in the same
+    // exchange, replacing a file of that name. A cut transfer leaves at worst
+    // the temporary name, which the next send of the same file replaces.
     bool PutComplete(const std::filesystem::path& local, const std::string& remoteName, bool binary = true);
+    // The same with bytes held in memory.
+    bool PutBytesComplete(std::string_view bytes, const std::string& remoteName, bool binary = true);
     static std::string TemporaryName(const std::string& remoteName);
+    // A remote file's bytes; nothing when it cannot be read.
+    std::optional<std::string> GetBytes(const std::string& remoteName, bool binary = true);
     std::optional<std::int64_t> Size(const std::string& remoteName);
     bool Exists(const std::string& remoteName);
     bool Delete(const std::string& remoteName);
@@ -76,6 +81,13 @@ public:
     int LastReplyCode() const;  // 0 when no reply came
 
 private:
+    // What an upload sends: a local file, or bytes held in memory.
+    struct Source {
+        const std::filesystem::path* file = nullptr;
+        std::string_view bytes;
+    };
+    bool Upload(const Source& source, const std::string& remoteName, bool binary, bool complete);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -12,11 +12,11 @@ every upload whose file name contains TEXT; the part received stays.
 ("connect") and closes ("disconnect").
 --no-rename-over refuses to rename a file onto a name that exists, as some
 servers do.
---reply-ahead answers the passive-mode request that follows a change into
-a folder without subfolders before it is asked (right after the CWD
-reply), so the client finds that reply already waiting when it asks; the
-request itself then gets no second answer. Only for clients that transfer
-a file next (transfers into such folders, each after a change of folder).
+--reply-ahead answers the passive-mode request that follows a completed
+transfer before it is asked (with the "226" reply, in one write), so the
+client finds that reply already waiting when it asks for it; the request
+itself then gets no second answer. Only for clients that go straight on
+to the next transfer.
 --watch-stdin ends the server when its standard input closes.
 """
 
@@ -63,24 +63,38 @@ class ReplyAheadHandler(NotingFTPHandler):
     held = None
 
     def respond(self, resp, logfun=logging.debug):
+        if self.held is None and resp.startswith("226"):
+            self.held = []
         if self.held is None:
             return super().respond(resp, logfun)
         self._last_response = resp
         self.held.append(resp + "\r\n")
 
-    def ftp_CWD(self, path):
+    def flush_held(self):
         # Both replies leave in one write, so they arrive together.
-        self.held = []
-        try:
-            super().ftp_CWD(path)
-            if self._last_response.startswith("250"):
-                here = self.fs.ftp2fs(self.fs.cwd)
-                if not any(os.path.isdir(os.path.join(here, n)) for n in os.listdir(here)):
-                    self.answered_ahead = True
-                    super().ftp_EPSV("")
-        finally:
-            held, self.held = self.held, None
+        held, self.held = self.held, None
+        if held:
             self.push("".join(held))
+
+    def answer_ahead(self):
+        if self.held is not None:
+            # The channel of the transfer that just ended is closing.
+            self.data_channel = None
+            self.answered_ahead = True
+            super().ftp_EPSV("")
+        self.flush_held()
+
+    def on_file_sent(self, file):
+        self.answer_ahead()
+
+    def on_file_received(self, file):
+        self.answer_ahead()
+
+    def on_incomplete_file_sent(self, file):
+        self.flush_held()
+
+    def on_incomplete_file_received(self, file):
+        self.flush_held()
 
     def ftp_EPSV(self, line):
         if self.answered_ahead:

@@ -26,8 +26,9 @@ TEST(FtpWaits, TransfersGoOnAtOnceWhenTheReplyIsAlreadyThere) {
     const std::filesystem::path local = temp / "local";
     for (const char* folder : {"a", "b"}) std::filesystem::create_directories(root / folder);
     std::filesystem::create_directories(local);
-    // The server answers the passive-mode request before it comes, so every
-    // transfer into a folder of its own finds that reply waiting.
+    // The server answers the passive-mode request with the end of the
+    // transfer before, so every transfer but the first finds that reply
+    // waiting.
     FtpServer server(root, "kitchen", "s3cret-Pass", std::string(), std::filesystem::path(), {"--reply-ahead"});
     ASSERT_GT(server.Port(), 0) << "the test FTP server did not start";
     FtpClient client;
@@ -39,9 +40,9 @@ TEST(FtpWaits, TransfersGoOnAtOnceWhenTheReplyIsAlreadyThere) {
     ASSERT_TRUE(client.Connect(options)) << client.LastReply();
     std::ofstream(local / "day.pcp", std::ios::binary) << std::string(1000, 'x');
 
-    // 10 files up into two folders and down again, every transfer in
-    // another folder than the one before: a second's wait in each adds up to
-    // 40 s; without it they take a fraction of that on any machine.
+    // 10 files up into two folders and down again: a second's wait in each
+    // transfer adds up to 40 s; without it they take a fraction of that on
+    // any machine.
     constexpr int kFiles = 10;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kFiles; ++i) {
