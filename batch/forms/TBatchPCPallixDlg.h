@@ -35,7 +35,7 @@ private:
     void ClearStatus() override;
     void Progress() override;
     void NewProductsFound() override;
-    void EndDisplay() override;
+    void EndDisplay(bool allSent) override;
 
     void End(int exitCode);
 

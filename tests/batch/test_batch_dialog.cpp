@@ -2,6 +2,7 @@
 // against the tests' FTP server.
 
 #include "batch/forms/TBatchPCPallixDlg.h"
+#include "batch/BatchRun.h"
 #include "batch/BatchSettings.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -149,15 +150,17 @@ TEST_F(BatchDialogTest, TwoRestaurantsBuiltSentAndANewProductSetAside) {
     // The new product's forecast: in "New Products Found", its restaurant
     // copy gone, its "convert" copy kept for the next run.
     const std::string newName = "KitchenPallix160513Fri.csv";
-    EXPECT_TRUE(fs::exists(inst_.pos / "New Products Found" / newName));
+    EXPECT_TRUE(fs::exists(inst_.pos / "New Products Found" / "R0000002" / newName));
     EXPECT_FALSE(fs::exists(inst_.pos / "R0000002" / newName));
     EXPECT_EQ(Names(inst_.pos / "R0000002" / "convert"), std::vector<std::string>{newName});
-    EXPECT_EQ(Slurp(inst_.pos / "New Products Found" / newName), Slurp(inst_.pos / "R0000002" / "convert" / newName));
+    EXPECT_EQ(Slurp(inst_.pos / "New Products Found" / "R0000002" / newName),
+              Slurp(inst_.pos / "R0000002" / "convert" / newName));
 
     const std::string stamp = batch::DateTimeText();
     const std::string history = History();
     for (const std::string& line :
-         {stamp + " New products " + newName, stamp + " Transfered     KitchenPallix160512Thu.PCP",
+         {stamp + " New products " + newName + " for Rest. No. R0000002",
+          stamp + " Transfered     KitchenPallix160512Thu.PCP",
           stamp + " Transfered     KitchenPallix160513Fri.PCP", stamp + " Transfered     KPFormat.PCP"})
         EXPECT_NE(history.find(line + "\r\n"), std::string::npos) << line;
 
@@ -268,11 +271,14 @@ TEST_F(BatchDialogTest, ForecastThatCannotBeBuiltWaitsAndTheRunGoesOn) {
     while (run.step < 5) ASSERT_FALSE(run.RunStep().has_value());
     EXPECT_TRUE(fs::exists(spoilt));
     EXPECT_EQ(Names(lumdir_ / "R0000001"), (std::vector<std::string>{"160513.pcp", "KPFormat.pcp", "list.txt"}));
-    EXPECT_NE(History().find(" Not built      KitchenPallix160512Thu.csv (half-hour value is not a number)\r\n"),
+    EXPECT_NE(History().find(" Not built      KitchenPallix160512Thu.csv for Rest. No. R0000001: half-hour value is "
+                             "not a number\r\n"),
               std::string::npos);
+    // The end display and the exit code say so.
+    EXPECT_EQ(dlg.Label3.Caption(), u"Not All Files Sent - See BatchHistory.txt");
     dlg.OKBtn.Click();
     ASSERT_TRUE(exitCode.has_value());
-    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(*exitCode, batch::kExitNotAllSent);
 }
 
 TEST_F(BatchDialogTest, CancelEndsAtOnceWithTheCodeOfThatMoment) {
@@ -298,35 +304,60 @@ TEST_F(BatchDialogTest, CancelEndsAtOnceWithTheCodeOfThatMoment) {
 TEST_F(BatchDialogTest, RefusedLoginKeepsTheFiles) {
     StartServer("xwftp", "other");
     inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(2, 2016, 5, 12, kDay1);
     modal_.Expect(ModalKind::ErrorBox, u"Could Not Connect to Server", IDOK);
-    RunDialog();
-    EXPECT_FALSE(endShown_);
+    const std::optional<int> code = RunDialog();
+    // The end display and the exit code say that files were not sent.
+    EXPECT_TRUE(endShown_);
+    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, batch::kExitNotAllSent);
     EXPECT_TRUE(HasLine(u"Could Not Connect to Server"));
     EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP"),
               (std::vector<std::string>{"KPFormat.PCP", "KitchenPallix160512Thu.PCP"}));
     EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
     EXPECT_EQ(History().find("Transfered"), std::string::npos);
+    // Each restaurant's history line names it and what failed.
+    const std::string stamp = batch::DateTimeText();
+    EXPECT_NE(History().find(stamp + " Not sent       2 files for Rest. No. R0000001: Could Not Connect to Server: 530 "),
+              std::string::npos)
+        << History();
+    EXPECT_NE(History().find(stamp + " Not sent       2 files for Rest. No. R0000002: not tried after: Could Not Connect "
+                                     "to Server: 530 "),
+              std::string::npos)
+        << History();
 }
 
 TEST_F(BatchDialogTest, MissingRemoteFolderKeepsItsFilesAndCreatesNothing) {
     StartServer();
     fs::remove(lumdir_ / "R0000001");
     inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(1, 2016, 5, 13, kDay2);
     inst_.Export(2, 2016, 5, 12, kDay1);
-    RunDialog();
+    const std::optional<int> code = RunDialog();
     EXPECT_TRUE(endShown_);
-    EXPECT_TRUE(HasLine(u"Remote Directory Not Found"));
+    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, batch::kExitNotAllSent);
+    // Told once for the restaurant, which the history names.
+    EXPECT_EQ(std::count(lines_.begin(), lines_.end(), u"Remote Directory Not Found"), 1);
+    EXPECT_TRUE(HasLine(u"Files Not Sent for Rest. No. R0000001"));
+    EXPECT_NE(History().find(" Not sent       3 files for Rest. No. R0000001: Remote Directory Not Found "
+                             "/home/xwftp/lumdir/R0000001"),
+              std::string::npos)
+        << History();
     EXPECT_FALSE(fs::exists(lumdir_ / "R0000001"));
     EXPECT_EQ(Names(lumdir_), (std::vector<std::string>{"R0000002"}));
-    EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP").size(), 2u);
+    EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP").size(), 3u);
     EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
     // Nothing landed in the account's home either.
     EXPECT_EQ(Names(ftpRoot_ / "home/xwftp"), (std::vector<std::string>{"lumdir"}));
 
     // The next run, with the folder there, sends what waited.
     fs::create_directories(lumdir_ / "R0000001");
-    RunDialog();
-    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    EXPECT_EQ(lines_.front(), u"All Converted Files Sent to the Server");
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\n160513.pcp\nKPFormat.pcp\n");
     EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty());
 }
 
@@ -335,8 +366,14 @@ TEST_F(BatchDialogTest, ServerDroppingDuringAPutLosesNothing) {
     inst_.Export(1, 2016, 5, 12, kDay1);
     inst_.Export(1, 2016, 5, 13, kDay2);
     modal_.Expect(ModalKind::ErrorBox, u"160513", IDOK);
-    RunDialog();
-    EXPECT_FALSE(endShown_);
+    const std::optional<int> code = RunDialog();
+    EXPECT_TRUE(endShown_);
+    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, batch::kExitNotAllSent);
+    EXPECT_NE(History().find(" Not sent       2 files for Rest. No. R0000001: Cannot send KitchenPallix160513Fri.PCP"),
+              std::string::npos)
+        << History();
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\n");
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1));
     EXPECT_FALSE(fs::exists(lumdir_ / "R0000001" / "160513.pcp"));
