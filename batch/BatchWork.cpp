@@ -1,7 +1,6 @@
 #include "batch/BatchWork.h"
 
 #include "platform/FileSystem.h"
-#include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 
 #include <fcntl.h>
@@ -41,12 +40,16 @@ std::filesystem::path WorkFolder(const std::filesystem::path& programFolder) {
 }
 
 void SweepWorkFolder(const std::filesystem::path& work) {
-    StagedWrites::RemoveLeftovers(work);
-    // Anything but the notes of runs that ended early is a leftover.
-    for (const std::string& name : FindFiles(work, "*")) {
-        if (name.size() > 5 && name.substr(name.size() - 5) == ".sent") continue;
-        DeleteFile(work / name);
+    // Anything but the notes of runs that ended early is a leftover (the
+    // lock is held: no other run writes here).
+    std::error_code ec;
+    std::vector<std::filesystem::path> leftovers;
+    for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool note = name.size() > 5 && name.front() != '.' && name.substr(name.size() - 5) == ".sent";
+        if (!note) leftovers.push_back(it->path());
     }
+    for (const auto& path : leftovers) std::filesystem::remove_all(path, ec);
 }
 
 std::filesystem::path SentNotePath(const std::filesystem::path& work, const std::string& restaurant) {

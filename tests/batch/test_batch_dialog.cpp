@@ -4,6 +4,7 @@
 #include "batch/forms/TBatchPCPallixDlg.h"
 #include "batch/BatchRun.h"
 #include "batch/BatchSettings.h"
+#include "batch/BatchWork.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
@@ -15,6 +16,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWidget>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -387,6 +394,169 @@ TEST_F(BatchDialogTest, ServerDroppingDuringAPutLosesNothing) {
     EXPECT_TRUE(endShown_);
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\n160513.pcp\nKPFormat.pcp\n");
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay2));
+}
+
+}  // namespace
+
+namespace {
+
+// A second start while a run of the installation is going says so and ends
+// with a code of its own; a run that was killed leaves nothing that blocks.
+TEST_F(BatchDialogTest, OneRunPerInstallation) {
+    StartServer();
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    {
+        batch::RunLock running;
+        ASSERT_TRUE(running.Take(inst_.program));
+        modal_.Expect(ModalKind::MessageBox, u"Batch PC Pallix is already running for this installation.", IDOK);
+        EXPECT_EQ(RunDialog(false), batch::kExitAlreadyRunning);
+        EXPECT_EQ(modal_.Pending(), 0u);
+        // Nothing was converted, built or sent.
+        EXPECT_FALSE(fs::exists(inst_.pos / "R0000001"));
+        EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
+    }
+    // A run killed while it held the lock.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        batch::RunLock lock;
+        if (!lock.Take(inst_.program)) ::_exit(1);
+        ::raise(SIGKILL);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+}
+
+// A run ended after the server's list.txt named its files and before they
+// were deleted here: the next run deletes them without sending and listing
+// them again. Without that run's note the files are a new send, and a day
+// sent again is listed again.
+TEST_F(BatchDialogTest, ARunEndedBetweenListingAndDeletingListsEachFileOnce) {
+    StartServer();
+    const fs::path r1 = lumdir_ / "R0000001";
+    for (const bool noted : {true, false}) {
+        fs::remove_all(inst_.pos);
+        fs::create_directories(inst_.pos);
+        fs::remove_all(r1);
+        fs::create_directories(r1);
+        inst_.Export(1, 2016, 5, 12, kDay1);
+        EXPECT_EQ(RunDialog(), batch::kExitDone);
+        ASSERT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+        // What the ended run left: its files here, as sent, and its note.
+        const fs::path pcp = inst_.pos / "R0000001" / "PCP";
+        Spit(pcp / "KitchenPallix160512Thu.PCP", Slurp(r1 / "160512.pcp"));
+        Spit(pcp / "KPFormat.PCP", Slurp(r1 / "KPFormat.pcp"));
+        if (noted) {
+            std::vector<batch::SentFile> sent;
+            for (const auto& [local, remote] : {std::pair<std::string, std::string>{"KitchenPallix160512Thu.PCP",
+                                                                                     "160512.pcp"},
+                                                {"KPFormat.PCP", "KPFormat.pcp"}})
+                sent.push_back({local, remote, batch::ContentDigest(Slurp(pcp / local))});
+            ASSERT_TRUE(batch::WriteSentNote(batch::SentNotePath(inst_.program / "BatchWork", "R0000001"), sent));
+        }
+        EXPECT_EQ(RunDialog(), batch::kExitDone) << noted;
+        EXPECT_TRUE(Names(pcp).empty()) << noted;
+        EXPECT_EQ(Slurp(r1 / "list.txt"), noted ? "160512.pcp\nKPFormat.pcp\n"
+                                                : "160512.pcp\nKPFormat.pcp\n160512.pcp\nKPFormat.pcp\n")
+            << noted;
+        EXPECT_TRUE(Names(inst_.program / "BatchWork").empty()) << noted;
+    }
+}
+
+// The run's working files stay inside the installation; leftovers of a run
+// that ended early are swept at the start.
+TEST_F(BatchDialogTest, WorkingFilesStayInTheInstallation) {
+    StartServer();
+    const fs::path tmp = inst_.root / "tmp";
+    fs::create_directories(tmp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string kept = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    Spit(inst_.program / "BatchWork" / "list.txt", "stale");
+    Spit(inst_.program / "BatchWork" / ".list.txt.~pallix-tmp12345", "stale");
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(2, 2016, 5, 12, kDay1);
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    if (oldTmp) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    EXPECT_TRUE(Names(tmp).empty());
+    EXPECT_TRUE(Names(inst_.program / "BatchWork").empty());
+    EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+}
+
+// A product name that makes the converter's forecast line longer than the
+// master files' 127 characters: the forecast is built.
+TEST_F(BatchDialogTest, AForecastLineOver127CharactersIsReadWhole) {
+    StartServer();
+    const std::string sauce = "Sauce " + std::string(106, 'x');
+    Spit(inst_.program / "Ignore.txt", sauce + ",Sauce,1,1;\r\nOnion,Onion Rings,1,1.0;\r\n");
+    inst_.Export(1, 2016, 5, 12, {{"Burger", 30, 1}, {sauce, 12, 2}, {"Nuggets", 40, 2}});
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    ASSERT_TRUE(fs::exists(inst_.pos / "R0000001" / "KitchenPallix160512Thu.csv")) << "not converted";
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+    EXPECT_EQ(History().find("Not built"), std::string::npos) << History();
+}
+
+// Values wider than their fields: the nearest value the field holds, and
+// the history says so.
+TEST_F(BatchDialogTest, ValuesWiderThanTheirFieldsAreFittedAndTold) {
+    StartServer();
+    std::string raw = "V5.3,Raw Usage\r\n1,Store\r\n1,2,-5.00,1,2,Burger,1\r\n1,2,40.0,1,2,Nuggets,2\r\n";
+    std::string sales = "Period Sales\r\nLine,Time,Sales,a,b,c,d,e\r\n";
+    for (int i = 0; i < 48; ++i)
+        sales += "1,5/12/2016 " + std::to_string(i / 2) + (i % 2 ? ":30" : ":00") + "," +
+                 (i == 12 ? std::string("123456789.6") : std::to_string(10 + i)) + ",0,0,0,0,0\r\n";
+    Spit(inst_.xwc / "RawUsage_1_2016.05.12.csv", raw);
+    Spit(inst_.xwc / "PeriodSales_1_2016.05.12.csv", sales);
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    const std::string day = Slurp(lumdir_ / "R0000001" / "160512.pcp");
+    EXPECT_NE(day.find(Frame("55,04,12,9999,")), std::string::npos);
+    EXPECT_NE(day.find(Frame("29,0,04,00,000,")), std::string::npos);
+    EXPECT_EQ(day.find("-0"), std::string::npos);
+    const std::string history = History();
+    EXPECT_NE(history.find(" Adjusted       KitchenPallix160512Thu.csv for Rest. No. R0000001: "), std::string::npos)
+        << history;
+    EXPECT_NE(history.find("Burger -5 as 0"), std::string::npos) << history;
+    EXPECT_NE(history.find("record 55 #12 123456790 as 9999"), std::string::npos) << history;
+}
+
+// A product launched everywhere on one day: each restaurant's forecast waits
+// in "New Products Found", and the history names the restaurant.
+TEST_F(BatchDialogTest, NewProductsKeepOneForecastPerRestaurantAndDay) {
+    StartServer();
+    inst_.Export(1, 2016, 5, 13, {{"Burger", 3, 1}, {"Mystery", 9, 2}});
+    inst_.Export(2, 2016, 5, 13, {{"Burger", 4, 1}, {"Mystery", 7, 2}});
+    EXPECT_EQ(RunDialog(), batch::kExitNewProducts);
+    const std::string name = "KitchenPallix160513Fri.csv";
+    for (const char* r : {"R0000001", "R0000002"}) {
+        EXPECT_EQ(Slurp(inst_.pos / "New Products Found" / r / name), Slurp(inst_.pos / r / "convert" / name)) << r;
+        EXPECT_NE(History().find(" New products " + name + " for Rest. No. " + r + "\r\n"), std::string::npos) << r;
+    }
+    // The next run empties the folder before refilling it.
+    Spit(inst_.pos / "New Products Found" / "R0000009" / "KitchenPallix160101Fri.csv", "old");
+    EXPECT_EQ(RunDialog(), batch::kExitNewProducts);
+    EXPECT_FALSE(fs::exists(inst_.pos / "New Products Found" / "R0000009"));
+    EXPECT_TRUE(fs::exists(inst_.pos / "New Products Found" / "R0000002" / name));
+}
+
+// Exports whose forecast cannot be written (here: the restaurant's folder
+// cannot be made) are told, and the run says files were not sent.
+TEST_F(BatchDialogTest, ExportsNotConvertedAreTold) {
+    StartServer();
+    Spit(inst_.pos / "R0000003", "a file where the folder belongs");
+    inst_.Export(3, 2016, 5, 12, kDay1);
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+    EXPECT_NE(History().find(" Not converted  RawUsage_3_2016.05.12.csv for Rest. No. R0000003: its folder cannot be "
+                             "made\r\n"),
+              std::string::npos)
+        << History();
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
 }
 
 }  // namespace
