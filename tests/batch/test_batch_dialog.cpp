@@ -15,7 +15,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QStyledItemDelegate>
 #include <QWidget>
+#include <QWindow>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -557,6 +560,45 @@ TEST_F(BatchDialogTest, ExportsNotConvertedAreTold) {
               std::string::npos)
         << History();
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Counts how often the list measures a line.
+class CountingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable long measured = 0;
+};
+
+// A new status line costs the same however many lines the list holds: the
+// list does not measure all its lines again for each one.
+TEST_F(BatchDialogTest, AStatusLineCostsTheSameAtTheLastLineAsAtTheFirst) {
+    for (int store = 1; store <= 20; ++store)
+        for (int day = 1; day <= 10; ++day) inst_.Export(store, 2016, 5, day, kDay1);
+    TBatchPCPallixDlg dlg;
+    dlg.exitProgram = [](int) {};
+    dlg.Show();
+    // On screen (exposed), so that a repaint paints at once.
+    QElapsedTimer ceiling;
+    ceiling.start();
+    while (!dlg.ListBox1.Widget()->window()->windowHandle()->isExposed() && ceiling.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    auto* list = static_cast<QListWidget*>(dlg.ListBox1.Widget());
+    auto* counter = new CountingDelegate(list);
+    list->setItemDelegate(counter);
+    auto& run = dlg.Run();
+    while (run.step < 4) ASSERT_FALSE(run.RunStep().has_value());
+    const int lines = dlg.ListBox1.Count();
+    ASSERT_GT(lines, 200);
+    // Measuring every line for each new one would be lines^2 / 2 (20000).
+    EXPECT_LT(counter->measured, 4L * lines) << lines << " lines";
 }
 
 }  // namespace
