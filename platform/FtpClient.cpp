@@ -32,10 +32,7 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct Reply {
-    int code = 0;
-    std::string text;
-};
+using Reply = FtpReplyReader::Reply;
 
 // libcurl's list of strings, freed with it.
 class CurlList {
@@ -71,24 +68,6 @@ bool HasControlCharacters(const std::string& text) {
     return false;
 }
 
-// The quoted path of a 257 reply: `257 "/a ""b""" is the current directory.`
-std::optional<std::string> QuotedPath(const std::string& reply) {
-    const auto open = reply.find('"');
-    if (open == std::string::npos) return std::nullopt;
-    std::string path;
-    for (size_t i = open + 1; i < reply.size(); ++i) {
-        if (reply[i] != '"') {
-            path += reply[i];
-        } else if (i + 1 < reply.size() && reply[i + 1] == '"') {
-            path += '"';
-            ++i;
-        } else {
-            return path;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 struct FtpClient::Impl {
@@ -110,9 +89,8 @@ struct FtpClient::Impl {
     std::size_t trailingTypeReplies = 0;
 
     // The replies of the operation under way, complete ones in `replies`.
-    std::vector<Reply> replies;
-    Reply partial;
-    bool inMultiLine = false;
+    FtpReplyReader reader;
+    std::vector<Reply>& replies = reader.Replies();
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Impl() { Close(); }
@@ -134,27 +112,7 @@ struct FtpClient::Impl {
     // Server replies arrive here a line at a time. Lines that are not part
     // of a reply (libcurl's own header lines for a size query) are dropped.
     static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
-        auto* impl = static_cast<Impl*>(self);
-        std::string line(data, size * count);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        const bool numbered = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-                              std::isdigit(static_cast<unsigned char>(line[1])) &&
-                              std::isdigit(static_cast<unsigned char>(line[2]));
-        const char mark = line.size() > 3 ? line[3] : ' ';
-        if (impl->inMultiLine) {
-            impl->partial.text += "\n" + line;
-            if (numbered && std::atoi(line.substr(0, 3).c_str()) == impl->partial.code && mark == ' ') {
-                impl->replies.push_back(impl->partial);
-                impl->inMultiLine = false;
-            }
-        } else if (numbered && (mark == ' ' || mark == '-')) {
-            impl->partial = Reply{std::atoi(line.substr(0, 3).c_str()), line};
-            if (mark == '-') {
-                impl->inMultiLine = true;
-            } else {
-                impl->replies.push_back(impl->partial);
-            }
-        }
+        static_cast<Impl*>(self)->reader.Line(std::string_view(data, size * count));
         return size * count;
     }
 
@@ -312,8 +270,7 @@ struct FtpClient::Impl {
     // one, or libcurl's error text (code 0) when the failure was not the
     // server's answer.
     bool Perform() {
-        replies.clear();
-        inMultiLine = false;
+        reader.Clear();
         errorText[0] = '\0';
         const CURLcode rc = Run();
         lastCurlCode = rc;
@@ -383,20 +340,7 @@ struct FtpClient::Impl {
                          });
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
         if (!Perform()) return std::nullopt;
-        std::vector<std::string> names;
-        size_t start = 0;
-        while (start < body.size()) {
-            size_t end = body.find('\n', start);
-            if (end == std::string::npos) end = body.size();
-            std::string name = body.substr(start, end - start);
-            if (!name.empty() && name.back() == '\r') name.pop_back();
-            // Some servers answer with paths.
-            const auto slash = name.rfind('/');
-            if (slash != std::string::npos) name = name.substr(slash + 1);
-            if (!name.empty() && name != "." && name != "..") names.push_back(name);
-            start = end + 1;
-        }
-        return names;
+        return FtpNameList(body);
     }
 };
 
@@ -443,11 +387,10 @@ int ConnectSocket(const std::string& host, int port, Clock::time_point deadline,
 }
 
 // One complete reply (multi-line replies included), or nothing when the
-// line closed or the deadline passed first.
+// line closed, the deadline passed or the first line starts no reply.
 std::optional<Reply> ReadReply(int fd, std::string& pending, Clock::time_point deadline) {
-    std::optional<Reply> reply;
-    bool multi = false;
-    while (true) {
+    FtpReplyReader reader;
+    while (reader.Replies().empty()) {
         const auto eol = pending.find('\n');
         if (eol == std::string::npos) {
             pollfd pfd{fd, POLLIN, 0};
@@ -458,23 +401,11 @@ std::optional<Reply> ReadReply(int fd, std::string& pending, Clock::time_point d
             pending.append(buffer, static_cast<size_t>(n));
             continue;
         }
-        std::string line = pending.substr(0, eol);
+        const std::string line = pending.substr(0, eol);
         pending.erase(0, eol + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const bool numbered = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-                              std::isdigit(static_cast<unsigned char>(line[1])) &&
-                              std::isdigit(static_cast<unsigned char>(line[2]));
-        const char mark = line.size() > 3 ? line[3] : ' ';
-        if (!reply) {
-            if (!numbered) return std::nullopt;  // not an FTP server
-            reply = Reply{std::atoi(line.substr(0, 3).c_str()), line};
-            multi = mark == '-';
-        } else {
-            reply->text += "\n" + line;
-            if (numbered && std::atoi(line.substr(0, 3).c_str()) == reply->code && mark == ' ') multi = false;
-        }
-        if (!multi) return reply;
+        if (!reader.Line(line, true)) return std::nullopt;  // not an FTP server
     }
+    return reader.Replies().front();
 }
 
 }  // namespace
@@ -518,7 +449,7 @@ bool FtpClient::Connect(const FtpOptions& options) {
     }
     for (const auto& reply : impl_->replies) {
         if (reply.code == 257) {
-            if (auto path = QuotedPath(reply.text); path && !path->empty() && path->front() == '/') {
+            if (auto path = FtpQuotedPath(reply.text); path && !path->empty() && path->front() == '/') {
                 impl_->folder = impl_->Resolve(*path);
             }
         }
@@ -800,6 +731,72 @@ std::optional<std::vector<std::string>> FtpClient::List() {
         return std::nullopt;
     }
     return impl_->ListFolder(impl_->folder);
+}
+
+bool FtpReplyReader::Line(std::string_view line, bool strict) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    const bool numbered = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                          std::isdigit(static_cast<unsigned char>(line[1])) &&
+                          std::isdigit(static_cast<unsigned char>(line[2]));
+    const int code = numbered ? (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0') : 0;
+    const char mark = line.size() > 3 ? line[3] : ' ';
+    if (multi_) {
+        partial_.text += '\n';
+        partial_.text += line;
+        if (numbered && code == partial_.code && mark == ' ') {
+            replies_.push_back(std::move(partial_));
+            multi_ = false;
+        }
+        return true;
+    }
+    if (!numbered || (mark != ' ' && mark != '-')) return !strict;
+    partial_ = Reply{code, std::string(line)};
+    if (mark == '-') {
+        multi_ = true;
+    } else {
+        replies_.push_back(std::move(partial_));
+    }
+    return true;
+}
+
+void FtpReplyReader::Clear() {
+    replies_.clear();
+    partial_ = Reply{};
+    multi_ = false;
+}
+
+std::optional<std::string> FtpQuotedPath(std::string_view reply) {
+    const auto open = reply.find('"');
+    if (open == std::string_view::npos) return std::nullopt;
+    std::string path;
+    for (size_t i = open + 1; i < reply.size(); ++i) {
+        if (reply[i] != '"') {
+            path += reply[i];
+        } else if (i + 1 < reply.size() && reply[i + 1] == '"') {
+            path += '"';
+            ++i;
+        } else {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> FtpNameList(std::string_view body) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find('\n', start);
+        if (end == std::string_view::npos) end = body.size();
+        std::string_view name = body.substr(start, end - start);
+        if (!name.empty() && name.back() == '\r') name.remove_suffix(1);
+        // Some servers answer with paths.
+        const auto slash = name.rfind('/');
+        if (slash != std::string_view::npos) name = name.substr(slash + 1);
+        if (!name.empty() && name != "." && name != "..") names.emplace_back(name);
+        start = end + 1;
+    }
+    return names;
 }
 
 const std::string& FtpClient::LastReply() const { return impl_->lastReply; }

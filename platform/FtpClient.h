@@ -26,6 +26,33 @@ struct FtpOptions {
     std::chrono::seconds stallTimeout{60};
 };
 
+// The server's replies read a line at a time: "227 text", or a multi-line
+// reply from "211-text" to the line "211 text". Lines outside a reply are
+// dropped, or with `strict` refused (not an FTP server).
+class FtpReplyReader {
+public:
+    struct Reply {
+        int code = 0;
+        std::string text;  // its lines, joined with "\n"
+    };
+    // One line, with or without its line end. False when `strict` and the
+    // line starts no reply.
+    bool Line(std::string_view line, bool strict = false);
+    std::vector<Reply>& Replies() { return replies_; }  // the complete ones
+    void Clear();
+
+private:
+    std::vector<Reply> replies_;
+    Reply partial_;
+    bool multi_ = false;
+};
+
+// The quoted path of a 257 reply: `257 "/a ""b""" is the current folder.`
+std::optional<std::string> FtpQuotedPath(std::string_view reply);
+// The names of a name listing (NLST): one a line, a path cut to its last
+// part, "." and ".." left out.
+std::vector<std::string> FtpNameList(std::string_view body);
+
 class FtpClient {
 public:
     FtpClient();
