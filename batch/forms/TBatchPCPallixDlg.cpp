@@ -72,14 +72,29 @@ void TBatchPCPallixDlg::End(int exitCode) {
 
 void TBatchPCPallixDlg::Status(std::string_view line) {
     ListBox1.InsertItem(0, ToWide(line));
-    ListBox1.Repaint();
+    ++linesSinceShown_;
+    ShowProgressNow();
+}
+
+// A step runs without the event loop: what it adds is painted here, after
+// every few lines or every tenth of a second, whichever comes first (a
+// paint per line would cost more than the step's own work).
+void TBatchPCPallixDlg::ShowProgressNow() {
+    constexpr int kLines = 64;
+    constexpr qint64 kMilliseconds = 100;
+    if (!shownAt_.isValid() || linesSinceShown_ >= kLines || shownAt_.elapsed() >= kMilliseconds) {
+        ListBox1.Repaint();
+        ProgressBar1.Repaint();
+        linesSinceShown_ = 0;
+        shownAt_.start();
+    }
 }
 
 void TBatchPCPallixDlg::ClearStatus() { ListBox1.Clear(); }
 
 void TBatchPCPallixDlg::Progress() {
     ProgressBar1.StepIt();
-    ProgressBar1.Repaint();
+    ShowProgressNow();
 }
 
 void TBatchPCPallixDlg::NewProductsFound() {
