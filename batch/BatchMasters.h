@@ -53,7 +53,7 @@ struct ssProductMix {
 
 struct MasterData {
     std::vector<ssIgnoreMix> ignore;
-    std::array<std::array<ssProductMix, 24>, 2> products{};
+    std::array<std::array<ssProductMix, 24>, 2> products;
     std::array<int, 48> halfHours{};  // slot s = s x 30 minutes after midnight
     std::uint16_t changeOverMinutes = 0;
 };
