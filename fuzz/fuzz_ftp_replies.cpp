@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end;
     }
     for (const auto& reply : lenient.Replies()) {
-        if (reply.code < 100 || reply.code > 999) __builtin_trap();
+        if (reply.code < 100 || reply.code > 599) __builtin_trap();
         (void)FtpQuotedPath(reply.text);
     }
     (void)FtpQuotedPath(text);

@@ -735,7 +735,8 @@ std::optional<std::vector<std::string>> FtpClient::List() {
 
 bool FtpReplyReader::Line(std::string_view line, bool strict) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    const bool numbered = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+    // A reply code: three digits, the first 1 to 5.
+    const bool numbered = line.size() >= 3 && line[0] >= '1' && line[0] <= '5' &&
                           std::isdigit(static_cast<unsigned char>(line[1])) &&
                           std::isdigit(static_cast<unsigned char>(line[2]));
     const int code = numbered ? (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0') : 0;
