@@ -1,13 +1,13 @@
 #include "batch/BatchBuild.h"
 
 #include "controller/ControllerFiles.h"
+#include "forecast/ProductResolution.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Modal.h"
 #include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 
-#include <charconv>
 
 namespace pallix::batch {
 
@@ -32,14 +32,7 @@ std::string_view Field(std::string_view line, std::size_t index) {
 // An integer field: empty = 0; nothing when it is no number.
 std::optional<long> IntegerField(std::string_view text) {
     if (text.empty()) return 0L;
-    std::string_view t = text;
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-    long value = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return value;
+    return ReadWhole(text);
 }
 
 // A product-line number: one that is no number is shown and counts as 0.
@@ -52,6 +45,19 @@ long ProductNumber(std::string_view text) {
 // "<verb> <file> for Rest. No. <folder>"
 std::string ForRestaurant(std::string_view verb, const std::string& file, const std::string& folder) {
     return std::string(verb) + " " + file + " for Rest. No. " + folder;
+}
+
+// The history's words for values that did not fit their fields.
+std::string FitsText(const std::vector<std::string>& read, const FieldFits& fits) {
+    std::vector<std::string> notes = read;
+    for (const FieldFit& f : fits)
+        notes.push_back("record " + f.record + " #" + std::to_string(f.index) + " " + std::to_string(f.value) +
+                        " as " + std::to_string(f.written));
+    std::string text = std::to_string(notes.size()) + (notes.size() == 1 ? " value" : " values") +
+                       " outside its field taken as the nearest it holds: ";
+    for (std::size_t i = 0; i < notes.size() && i < 3; ++i) text += (i ? "; " : "") + notes[i];
+    if (notes.size() > 3) text += "; ...";
+    return text;
 }
 
 ControllerFileTables FormatTables(const MasterData& master, std::uint16_t changeOverMinutes) {
@@ -115,10 +121,19 @@ void ParseForecastLine(std::string_view line, const MasterData& master, Forecast
     }
     if (!state.productMixSeen || !(state.dayPart1Seen || state.dayPart2Seen)) return;
     const std::string_view posName = first;
-    const long quantity = ProductNumber(Field(line, 1));
+    long quantity = ProductNumber(Field(line, 1));
     const std::string_view number = Field(line, 3);
     ProductNumber(number);
     const auto dayPart = static_cast<std::size_t>(state.currentDayPart);
+    // As PC Pallix reads a forecast: a quantity outside what the day part
+    // holds is the nearest limit.
+    const long limit = dayPart == 0 ? kMaxTotalDayPart1 : kMaxTotalDayPart2;
+    if (quantity < 0 || quantity > limit) {
+        const long nearest = quantity < 0 ? 0 : limit;
+        state.adjusted.push_back(std::string(posName) + " " + std::to_string(quantity) + " as " +
+                                 std::to_string(nearest));
+        quantity = nearest;
+    }
     if (!number.empty()) {
         for (std::size_t k = 0; k < 24; ++k) {
             if (master.products[dayPart][k].posName == posName) {
@@ -144,7 +159,6 @@ void SumDayParts(ForecastState& state) {
 std::string_view ProblemText(ForecastProblem problem) {
     switch (problem) {
     case ForecastProblem::None: return "";
-    case ForecastProblem::LongLine: return "line longer than 127 characters";
     case ForecastProblem::NoDayPart1: return "no Day Part 1";
     case ForecastProblem::NoDayPart2: return "no Day Part 2";
     case ForecastProblem::NoChangeOver: return "no Change Over time";
@@ -171,7 +185,6 @@ ForecastProblem ReadForecast(std::string_view bytes, const MasterData& master, F
         line.clear();
         for (std::size_t i = pos; i < end; ++i)
             if (bytes[i] != '\r') line.push_back(bytes[i]);
-        if (line.size() > kMaxLineLength) return ForecastProblem::LongLine;
         ParseForecastLine(line, master, state);
         pos = end + 1;
     }
@@ -191,8 +204,37 @@ void RemoveLeftovers(const std::filesystem::path& posFolder) {
         StagedWrites::RemoveLeftovers(folder);
         StagedWrites::RemoveLeftovers(ResolveCase(folder / "convert"));
         StagedWrites::RemoveLeftovers(ResolveCase(folder / "PCP"));
+        if (NamesEqual(name, kNewProductsFolder))
+            for (const std::string& restaurant : FindFiles(folder, "*", FindWhat::Folders))
+                StagedWrites::RemoveLeftovers(folder / restaurant);
     }
 }
+
+std::filesystem::path NewProductsCopy(const std::filesystem::path& posFolder, const std::string& restaurant,
+                                      const std::string& file) {
+    return ResolveCase(ResolveCase(posFolder / kNewProductsFolder) / restaurant) / file;
+}
+
+namespace {
+
+// Puts the staged files in place; one that could not be is not built (its
+// forecast stays in "convert").
+void CommitWrites(BuildContext& context) {
+    std::vector<std::filesystem::path> failed;
+    if (context.writes->Commit(&failed)) return;
+    const std::string stamp = DateTimeText();
+    for (const std::filesystem::path& file : failed) {
+        ++context.notBuilt;
+        // <restaurant>/PCP/<file> or "New Products Found"/<restaurant>/<file>
+        const std::string restaurant = file.parent_path().filename() == "PCP"
+                                           ? file.parent_path().parent_path().filename().string()
+                                           : file.parent_path().filename().string();
+        context.sink->History(stamp + " Not built      " + file.filename().string() + " for Rest. No. " + restaurant +
+                              ": file cannot be put in place");
+    }
+}
+
+}  // namespace
 
 void BuildAllRestaurants(BuildContext& context) {
     RemoveLeftovers(context.posFolder);
@@ -200,7 +242,7 @@ void BuildAllRestaurants(BuildContext& context) {
         if (NamesEqual(name, kNewProductsFolder)) continue;
         BuildRestaurant(context, context.posFolder / name, name);
     }
-    context.writes->Commit();
+    CommitWrites(context);
 }
 
 void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder, const std::string& name) {
@@ -225,14 +267,13 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
         ForecastProblem problem = ForecastProblem::Unreadable;
         if (ReadFileBytes(source, bytes)) problem = ReadForecast(bytes, master, state);
         if (problem == ForecastProblem::None && state.newProductInFile) {
-            const std::filesystem::path found = ResolveCase(context.posFolder / kNewProductsFolder);
-            const std::filesystem::path copy = found / file;
-            if (CreateFolder(found) && writes.Stage(copy, bytes)) {
+            const std::filesystem::path copy = NewProductsCopy(context.posFolder, name, file);
+            if (CreateFolders(copy.parent_path()) && writes.Stage(copy, bytes)) {
                 const std::filesystem::path restaurantCopy = folder / file;
                 writes.After([copy, restaurantCopy] {
                     if (FileExists(copy)) DeleteFile(restaurantCopy);
                 });
-                const std::string line = stamp + " New products " + file;
+                const std::string line = stamp + " New products " + file + " for Rest. No. " + name;
                 sink.ClearStatus();
                 sink.Status(line);
                 sink.NewProductsFound();
@@ -252,25 +293,42 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
             const auto values = BatchProductValues(state.quantities, state.dp1Total, state.dp2Total);
             sink.Status(ForRestaurant("Building", file, folderText));
             sink.Progress();
-            if (writes.Stage(dayFile, DayPcpText(tables, dayFile, values, form))) {
+            FieldFits fits;
+            if (writes.Stage(dayFile, DayPcpText(tables, dayFile, values, form, &fits))) {
                 writes.After([dayFile, source] {
                     if (FileExists(dayFile)) DeleteFile(source);
                 });
                 builtInFolder = true;
                 changeOverInForce = state.changeOverMinutes;
+                if (!state.adjusted.empty() || !fits.empty())
+                    sink.History(stamp + " Adjusted       " + file + " for Rest. No. " + name + ": " +
+                                 FitsText(state.adjusted, fits));
             } else {
                 problem = ForecastProblem::NotWritten;
             }
         }
         if (problem != ForecastProblem::None) {
             // Stays in "convert" for the next run.
+            ++context.notBuilt;
             sink.Status(ForRestaurant("Could Not Build", file, folderText));
-            sink.History(stamp + " Not built      " + file + " (" + std::string(ProblemText(problem)) + ")");
+            sink.History(stamp + " Not built      " + file + " for Rest. No. " + name + ": " +
+                         std::string(ProblemText(problem)));
             sink.Progress();
         }
-        if (writes.Pending() >= context.batchSize) writes.Commit();
+        if (writes.Pending() >= context.batchSize) CommitWrites(context);
     }
-    if (builtInFolder) writes.Stage(pcp / "KPFormat.PCP", FormatPcpText(FormatTables(master, changeOverInForce), form));
+    if (builtInFolder) {
+        FieldFits fits;
+        const std::string text = FormatPcpText(FormatTables(master, changeOverInForce), form, &fits);
+        if (!writes.Stage(pcp / "KPFormat.PCP", text)) {
+            ++context.notBuilt;
+            sink.Status(ForRestaurant("Could Not Build", "KPFormat.PCP", folderText));
+            sink.History(stamp + " Not built      KPFormat.PCP for Rest. No. " + name + ": " +
+                         std::string(ProblemText(ForecastProblem::NotWritten)));
+        } else if (!fits.empty()) {
+            sink.History(stamp + " Adjusted       KPFormat.PCP for Rest. No. " + name + ": " + FitsText({}, fits));
+        }
+    }
 }
 
 }  // namespace pallix::batch

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pallix {
 class StagedWrites;
@@ -43,6 +44,9 @@ struct ForecastState {
     std::array<int, 48> halfHours{};  // slot s = s x 30 minutes after midnight
     long dp1Total = 0;
     long dp2Total = 0;
+    // Quantities outside what their day part holds, read as the nearest
+    // limit (as PC Pallix reads them): "Burger -5 as 0".
+    std::vector<std::string> adjusted;
 };
 
 // Feeds one forecast line (line end removed) to the parser.
@@ -52,7 +56,6 @@ void SumDayParts(ForecastState& state);
 
 enum class ForecastProblem {
     None,
-    LongLine,       // a line longer than 127 characters
     NoDayPart1,
     NoDayPart2,
     NoChangeOver,
@@ -64,7 +67,9 @@ enum class ForecastProblem {
 std::string_view ProblemText(ForecastProblem problem);
 
 // Reads a whole forecast (8-bit text, or UTF-16 with a byte-order mark,
-// taken into the ANSI code page) into a fresh state, with the totals.
+// taken into the ANSI code page) into a fresh state, with the totals. Its
+// lines are read whole, whatever their length; every number within
+// +-kNumberBound, a quantity within what its day part holds.
 ForecastProblem ReadForecast(std::string_view bytes, const MasterData& master, ForecastState& state);
 
 struct BuildContext {
@@ -75,11 +80,17 @@ struct BuildContext {
     BatchSink* sink = nullptr;
     StagedWrites* writes = nullptr;
     bool newProducts = false;  // a forecast of this run named a new product
+    int notBuilt = 0;          // forecasts left in "convert" for the next run
     // Files staged before the writes are put in place together.
     std::size_t batchSize = 4096;
 };
 
 void BuildAllRestaurants(BuildContext& context);
+// Where a forecast naming a new product waits for PC Pallix: one folder per
+// restaurant in "New Products Found", so that restaurants with forecasts of
+// the same day keep one each.
+std::filesystem::path NewProductsCopy(const std::filesystem::path& posFolder, const std::string& restaurant,
+                                      const std::string& file);
 // One restaurant folder (its path and name). The caller commits the writes.
 void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder, const std::string& name);
 

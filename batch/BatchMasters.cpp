@@ -4,7 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Modal.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,23 +15,10 @@ namespace {
 constexpr std::string_view kProductHeader = "[PRODUCT MIX AND SALES]";
 constexpr std::string_view kHalfHourHeader = "[HALF HOUR SALES]";
 
-// A whole decimal number: optional blanks, optional sign, digits, optional
-// blanks. Nothing otherwise.
-std::optional<long> Whole(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // A number field as the master readers take it: a text that is no number
 // is shown in the platform's error box and the last number read stays.
 int NumberOrLast(std::string_view text, long& last) {
-    if (auto v = Whole(text)) {
+    if (auto v = ReadWhole(text)) {
         last = *v;
     } else {
         ShowErrorBox(u"'" + ToWide(text) + u"' is not a valid integer value");
@@ -58,6 +45,23 @@ std::string_view UpToSemicolon(std::string_view text) { return text.substr(0, te
 long g_lastNumber = 0;  // the readers' last number, kept across lines
 
 }  // namespace
+
+std::optional<long> ReadWhole(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = std::min(value * 10 + (c - '0'), kNumberBound);
+    }
+    return negative ? -value : value;
+}
 
 std::vector<std::string> MasterLines(std::string_view bytes) {
     std::vector<std::string> lines;

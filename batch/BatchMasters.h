@@ -17,7 +17,16 @@
 namespace pallix::batch {
 
 // Longest line the master files may hold; a longer line ends the reading.
+// (A forecast line is read whole, whatever its length.)
 inline constexpr std::size_t kMaxLineLength = 127;
+
+// Every number the batch converter reads is taken within these bounds, a
+// larger one as the nearest of them: no sum or product of them overflows.
+inline constexpr long kNumberBound = 999'999'999;
+
+// A whole decimal number: optional blanks, optional sign, digits, optional
+// blanks; taken within +-kNumberBound. Nothing when the text is no number.
+std::optional<long> ReadWhole(std::string_view text);
 
 struct ssIgnoreMix {
     std::string posName;
@@ -44,7 +53,7 @@ struct ssProductMix {
 
 struct MasterData {
     std::vector<ssIgnoreMix> ignore;
-    std::array<std::array<ssProductMix, 24>, 2> products{};
+    std::array<std::array<ssProductMix, 24>, 2> products;
     std::array<int, 48> halfHours{};  // slot s = s x 30 minutes after midnight
     std::uint16_t changeOverMinutes = 0;
 };

@@ -1,6 +1,7 @@
 #include "batch/BatchRun.h"
 
 #include "batch/BatchBuild.h"
+#include "batch/BatchWork.h"
 #include "batch/BatchUpload.h"
 #include "forecast/ConvertToPOS.h"
 #include "frame/Settings.h"
@@ -24,11 +25,18 @@ std::optional<int> BatchRun::RunStep() {
     const std::uint16_t current = step;
     if (current >= 5) return std::nullopt;
     step = static_cast<std::uint16_t>(current + 1);
+    if (current == 0 && !Begin()) {
+        step = 5;
+        ShowMessageBox(ToWide(kAlreadyRunning), u"Batch PC Pallix", MB_OK | MB_ICONERROR);
+        return kExitAlreadyRunning;
+    }
     try {
         switch (current) {
         case 0: Convert(); break;
         case 1:
             history_.Open(ProgramFile("BatchHistory.txt"));
+            for (const std::string& line : early_) history_.Append(line);
+            early_.clear();
             view_.Status("History File Opened");
             view_.Progress();
             break;
@@ -45,16 +53,38 @@ std::optional<int> BatchRun::RunStep() {
     return std::nullopt;
 }
 
+bool BatchRun::Begin() {
+    if (!lock_.Held() && !lock_.Take(ProgramFolder())) return false;
+    failures = 0;
+    work_ = WorkFolder(ProgramFolder());
+    SweepWorkFolder(work_);
+    return true;
+}
+
 void BatchRun::Convert() {
     ConvertToPOS converter(ConvertToPOS::Mode::Batch);
     converter.ConvertFiles();
+    const std::string stamp = DateTimeText();
+    for (const auto& pair : converter.NotWrittenPairs()) {
+        ++failures;
+        view_.Status("Could Not Convert " + pair.exportName + " for Rest. No. " + pair.folderName);
+        early_.push_back(stamp + " Not converted  " + pair.exportName + " for Rest. No. " + pair.folderName + ": " +
+                         pair.reason);
+    }
     view_.Status("XWC Files Converted");
     view_.Progress();
 }
 
 void BatchRun::EmptyNewProductsFolder() const {
-    const std::filesystem::path folder = ResolveCase(OnDisk(posFolder) / "New Products Found");
+    const std::filesystem::path folder = ResolveCase(OnDisk(posFolder) / std::string(kNewProductsFolder));
     for (const std::string& name : FindFiles(folder, "KitchenPallix*.CSV")) DeleteFile(folder / name);
+    // One folder per restaurant; emptied ones go.
+    for (const std::string& restaurant : FindFiles(folder, "*", FindWhat::Folders)) {
+        const std::filesystem::path sub = folder / restaurant;
+        for (const std::string& name : FindFiles(sub, "KitchenPallix*.CSV")) DeleteFile(sub / name);
+        std::error_code ec;
+        std::filesystem::remove(sub, ec);  // only when empty
+    }
 }
 
 std::optional<int> BatchRun::ReadMasters() {
@@ -90,6 +120,7 @@ void BatchRun::Build() {
     context.writes = &writes;
     BuildAllRestaurants(context);
     if (context.newProducts) newProducts = true;
+    failures += context.notBuilt;
 }
 
 void BatchRun::Upload() {
@@ -98,13 +129,12 @@ void BatchRun::Upload() {
     context.posFolder = OnDisk(posFolder);
     context.login = ReadCentralFtpLogin(ProgramFile("CmdLinePCPallix.ini"), SettingsDefaultsPath());
     context.sink = this;
+    context.workFolder = work_;
     const UploadOutcome outcome = UploadAllRestaurants(context);
     history_.Close();
-    if (!outcome.ok) {
-        ShowErrorBox(ToWide(outcome.error));
-        return;
-    }
-    view_.EndDisplay();
+    failures += outcome.notSent;
+    if (!outcome.error.empty()) ShowErrorBox(ToWide(outcome.error));
+    view_.EndDisplay(failures == 0);
 }
 
 }  // namespace pallix::batch

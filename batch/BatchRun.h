@@ -9,11 +9,13 @@
 
 #include "batch/BatchMasters.h"
 #include "batch/BatchSettings.h"
+#include "batch/BatchWork.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pallix::batch {
 
@@ -26,9 +28,22 @@ public:
     virtual void Progress() = 0;
     virtual void NewProductsFound() = 0;  // labels 1 and 2 shown
     // Labels 3 and 4 shown, the button reads "OK", the last status line,
-    // the progress bar back to 0.
-    virtual void EndDisplay() = 0;
+    // the progress bar back to 0. `allSent`: every export was converted and
+    // every forecast built and sent; otherwise the labels say that files
+    // were not sent.
+    virtual void EndDisplay(bool allSent) = 0;
 };
+
+// The end display's words.
+inline constexpr std::string_view kAllSent = "All Converted Files Sent to the Server";
+inline constexpr std::string_view kNotAllSent = "Not All Files Sent - See BatchHistory.txt";
+
+// Exit codes of the program.
+inline constexpr int kExitDone = 0;          // nothing new, everything sent (or the window closed)
+inline constexpr int kExitNewProducts = 33;  // a forecast named a new product, everything else sent
+inline constexpr int kExitMasterFault = 1;   // Ignore.txt or KPFormat.txt missing or bad
+inline constexpr int kExitNotAllSent = 2;    // an export, forecast or file was not converted, built or sent
+inline constexpr int kExitAlreadyRunning = 3;  // another run of this installation is going
 
 class BatchRun : private BatchSink {
 public:
@@ -36,19 +51,23 @@ public:
 
     std::uint16_t step = 0;   // the next step; 5 = all done
     bool newProducts = false;
+    int failures = 0;         // exports, forecasts and restaurants not converted, built or sent
     bool kpVersion = true;
     std::string posFolder;    // Windows form
 
     // Runs the step `step` names. Returns an exit code when the run must
-    // end the program (a master file failed).
+    // end the program (a master file failed, another run is going). Step 0
+    // first takes the installation's run lock.
     std::optional<int> RunStep();
-    // The exit code of a click on the button.
-    int ExitCode() const { return newProducts ? 33 : 0; }
+    // The exit code of a click on the button: what was not sent outweighs
+    // new products.
+    int ExitCode() const { return failures > 0 ? kExitNotAllSent : newProducts ? kExitNewProducts : kExitDone; }
 
     // Deletes the forecasts left in "New Products Found" by the last run.
     void EmptyNewProductsFolder() const;
 
 private:
+    bool Begin();
     void Convert();
     std::optional<int> ReadMasters();
     void Build();
@@ -64,7 +83,13 @@ private:
     BatchView& view_;
     HistoryFile history_;
     MasterData master_;
+    RunLock lock_;
+    std::filesystem::path work_;
+    std::vector<std::string> early_;  // history lines of step 0, written at step 1
 };
+
+// The message of a second start while a run is going.
+inline constexpr std::string_view kAlreadyRunning = "Batch PC Pallix is already running for this installation.";
 
 // PCPallix.ini, Ignore.txt, KPFormat.txt, BatchHistory.txt and the own INI
 // beside the program.

@@ -1,13 +1,11 @@
 #include "batch/BatchUpload.h"
 
 #include "batch/BatchBuild.h"
+#include "batch/BatchWork.h"
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
 #include "platform/WinPath.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <vector>
 
 namespace pallix::batch {
@@ -15,52 +13,168 @@ namespace pallix::batch {
 namespace {
 
 constexpr const char* kIndex = "list.txt";
-constexpr const char* kPartTail = ".part";
 
 // "<verb> <file> for Rest. No. <folder>"
 std::string ForRestaurant(std::string_view verb, const std::string& file, const std::string& folder) {
     return std::string(verb) + " " + file + " for Rest. No. " + folder;
 }
 
-// A folder of our own for the local copy of the index, removed with it.
-class PrivateFolder {
+// True when `list` ends with the names of `sent`, one a line, in order.
+bool ListEndsWith(const std::string& list, const std::vector<SentFile>& sent) {
+    std::string tail;
+    for (const SentFile& f : sent) tail += f.remote + "\n";
+    if (tail.size() > list.size() || list.compare(list.size() - tail.size(), tail.size(), tail) != 0) return false;
+    return list.size() == tail.size() || list[list.size() - tail.size() - 1] == '\n';
+}
+
+class Uploader {
 public:
-    PrivateFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pallix-batch-XXXXXX";
-        if (::mkdtemp(pattern.data())) path_ = pattern;
+    explicit Uploader(UploadContext& context) : context_(context), sink_(*context.sink) {}
+
+    UploadOutcome Run() {
+        for (const std::string& name : FindFiles(context_.posFolder, "*", FindWhat::Folders)) {
+            if (NamesEqual(name, kNewProductsFolder)) continue;
+            const std::filesystem::path folder = context_.posFolder / name;
+            const std::filesystem::path pcp = ResolveCase(folder / "PCP");
+            const std::vector<std::string> files = FindFiles(pcp, "*.PCP");
+            if (files.empty()) continue;
+            if (!outcome_.error.empty()) {
+                NotSent(DateTimeText(), name, files.size(), "not tried after: " + outcome_.error);
+                continue;
+            }
+            Restaurant(pcp, name, files);
+        }
+        ftp_.Quit();
+        return outcome_;
     }
-    ~PrivateFolder() {
-        if (path_.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
 
 private:
-    std::filesystem::path path_;
+    std::string Reply(const std::string& what) const {
+        std::string reply = ftp_.LastReply();
+        while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
+        return reply.empty() ? what : what + ": " + reply;
+    }
+
+    void NotSent(const std::string& stamp, const std::string& name, std::size_t count, const std::string& why) {
+        ++outcome_.notSent;
+        sink_.Status("Files Not Sent for Rest. No. " + name);
+        sink_.History(stamp + " Not sent       " + std::to_string(count) + (count == 1 ? " file" : " files") +
+                      " for Rest. No. " + name + ": " + why);
+    }
+
+    bool Connect() {
+        if (ftp_.Connected()) return true;
+        FtpOptions options;
+        options.host = context_.login.host;
+        options.port = context_.login.port;
+        options.user = context_.login.username;
+        options.password = context_.login.password;
+        options.passive = true;
+        return ftp_.Connect(options);
+    }
+
+    // The files of one restaurant's "PCP" folder.
+    void Restaurant(const std::filesystem::path& pcp, const std::string& name, std::vector<std::string> files) {
+        const std::string stamp = DateTimeText();
+        if (!Connect()) {
+            sink_.Status("Could Not Connect to Server");
+            outcome_.error = Reply("Could Not Connect to Server");
+            NotSent(stamp, name, files.size(), outcome_.error);
+            return;
+        }
+        const std::string remoteFolder = "/home/" + context_.login.username + "/lumdir/" + name;
+        if (!ftp_.ChangeFolder(remoteFolder)) {
+            if (ftp_.LastReplyCode() == 0) {  // no answer: the link is gone
+                outcome_.error = Reply("Cannot reach " + remoteFolder);
+                NotSent(stamp, name, files.size(), outcome_.error);
+                return;
+            }
+            // Kept for the next run: nothing goes anywhere else.
+            sink_.Status("Remote Directory Not Found");
+            NotSent(stamp, name, files.size(), Reply("Remote Directory Not Found " + remoteFolder));
+            return;
+        }
+        const std::string remoteIndex = remoteFolder + "/" + kIndex;
+        std::optional<std::string> list = ftp_.GetBytes(remoteIndex);
+        bool noIndex = false;
+        if (!list) {
+            if (ftp_.LastReplyCode() != 550) {
+                // Not "no such file": starting a new index would lose the old one.
+                outcome_.error = Reply("Cannot read list.txt of " + name);
+                NotSent(stamp, name, files.size(), outcome_.error);
+                return;
+            }
+            sink_.Status("No List.txt file on Server");
+            noIndex = true;
+            list.emplace();
+        }
+
+        // A run that ended after listing files and before deleting them.
+        const std::filesystem::path note = SentNotePath(context_.workFolder, name);
+        if (const auto listed = ReadSentNote(note); listed && ListEndsWith(*list, *listed)) {
+            for (const SentFile& f : *listed) {
+                std::string bytes;
+                const std::filesystem::path local = pcp / f.local;
+                if (!ReadFileBytes(local, bytes) || ContentDigest(bytes) != f.digest) continue;
+                DeleteFile(local);
+                sink_.History(stamp + " Transfered     " + f.local);
+                std::erase(files, f.local);
+            }
+        }
+        DeleteFile(note);
+        if (files.empty()) return;
+
+        if (!list->empty() && list->back() != '\n') *list += '\n';
+        std::vector<SentFile> sent;
+        std::string failure;
+        for (const std::string& file : files) {
+            const std::string remote = RemoteNameOf(file);
+            sink_.Status(ForRestaurant("Sending", file, name));
+            sink_.Progress();
+            std::string bytes;
+            if (!ReadFileBytes(pcp / file, bytes)) {
+                failure = "Cannot read " + file;
+                break;
+            }
+            if (!ftp_.PutBytesComplete(bytes, remoteFolder + "/" + remote)) {
+                failure = Reply("Cannot send " + file);
+                break;
+            }
+            sent.push_back({file, remote, ContentDigest(bytes)});
+            *list += remote + "\n";
+        }
+        if (!sent.empty()) {
+            // The link dropped under a put: once more, to list what arrived.
+            if (!failure.empty() && ftp_.LastReplyCode() == 0) {
+                ftp_.Quit();
+                Connect();
+            }
+            // The index names what arrived; the note lets a run that ends
+            // before the local files are gone leave them listed once.
+            WriteSentNote(note, sent);
+            if (ftp_.PutBytesComplete(*list, remoteIndex)) {
+                if (noIndex) sink_.Status("No List.txt file on Server to Delete");
+                for (const SentFile& f : sent) {
+                    DeleteFile(pcp / f.local);
+                    sink_.History(stamp + " Transfered     " + f.local);
+                }
+                DeleteFile(note);
+            } else {
+                if (failure.empty()) failure = Reply("Cannot send list.txt of " + name);
+                sent.clear();
+            }
+        }
+        if (!failure.empty()) {
+            outcome_.error = failure;
+            NotSent(stamp, name, files.size() - sent.size(), failure);
+        }
+    }
+
+    UploadContext& context_;
+    BatchSink& sink_;
+    FtpClient ftp_;
+    UploadOutcome outcome_;
 };
-
-std::string Failure(FtpClient& ftp, const std::string& what) {
-    std::string reply = ftp.LastReply();
-    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
-    return reply.empty() ? what : what + ": " + reply;
-}
-
-// Puts `local` under a temporary name and renames it to `remote`,
-// replacing an older file. False when the new file is not in place.
-bool PutWhole(FtpClient& ftp, const std::filesystem::path& local, const std::string& remote,
-              bool* noOldToDelete = nullptr) {
-    const std::string part = remote + kPartTail;
-    if (!ftp.Put(local, part, true)) return false;
-    if (ftp.Rename(part, remote)) return true;
-    // A server that does not rename over an existing file.
-    const bool deleted = ftp.Delete(remote);
-    if (!deleted && noOldToDelete) *noOldToDelete = true;
-    return ftp.Rename(part, remote);
-}
 
 }  // namespace
 
@@ -69,86 +183,6 @@ std::string RemoteNameOf(const std::string& localName) {
     return (localName.size() > 13 ? localName.substr(13, 6) : std::string()) + ".pcp";
 }
 
-UploadOutcome UploadAllRestaurants(UploadContext& context) {
-    for (const std::string& name : FindFiles(context.posFolder, "*", FindWhat::Folders)) {
-        if (NamesEqual(name, kNewProductsFolder)) continue;
-        UploadOutcome outcome = UploadRestaurant(context, context.posFolder / name, name);
-        if (!outcome.ok) return outcome;
-    }
-    return {};
-}
-
-UploadOutcome UploadRestaurant(UploadContext& context, const std::filesystem::path& folder, const std::string& name) {
-    BatchSink& sink = *context.sink;
-    const std::string stamp = DateTimeText();
-    const std::filesystem::path pcp = ResolveCase(folder / "PCP");
-    const std::vector<std::string> files = FindFiles(pcp, "*.PCP");
-    if (files.empty()) return {};
-
-    FtpClient ftp;
-    FtpOptions options;
-    options.host = context.login.host;
-    options.port = context.login.port;
-    options.user = context.login.username;
-    options.password = context.login.password;
-    options.passive = true;
-    if (!ftp.Connect(options)) {
-        sink.Status("Could Not Connect to Server");
-        return {false, Failure(ftp, "Could Not Connect to Server")};
-    }
-    PrivateFolder local;
-    if (local.Path().empty()) {
-        ftp.Quit();
-        return {false, "Cannot create a temporary folder for list.txt"};
-    }
-    const std::filesystem::path index = local.Path() / kIndex;
-    const std::string remoteFolder = "/home/" + context.login.username + "/lumdir/" + name;
-
-    for (const std::string& file : files) {
-        if (!ftp.ChangeFolder(remoteFolder)) {
-            // Kept for the next run: nothing goes anywhere else.
-            sink.Status("Remote Directory Not Found");
-            continue;
-        }
-        const std::string remote = RemoteNameOf(file);
-        sink.Status(ForRestaurant("Sending", file, name));
-        sink.Progress();
-
-        DeleteFile(index);
-        bool noIndex = false;
-        if (!ftp.Get(kIndex, index, true)) {
-            if (ftp.LastReplyCode() != 550) {
-                // Not "no such file": starting a new index would lose the old one.
-                const std::string error = Failure(ftp, "Cannot read list.txt");
-                ftp.Quit();
-                return {false, error};
-            }
-            sink.Status("No List.txt file on Server");
-            noIndex = true;
-        }
-        if (!AppendToFile(index, remote + "\n")) {
-            ftp.Quit();
-            return {false, "Cannot write the local copy of list.txt"};
-        }
-        // The file first, then the index that names it.
-        if (!PutWhole(ftp, pcp / file, remote)) {
-            const std::string error = Failure(ftp, "Cannot send " + file);
-            ftp.Quit();
-            return {false, error};
-        }
-        bool noOldIndex = noIndex;
-        if (!PutWhole(ftp, index, kIndex, &noOldIndex)) {
-            const std::string error = Failure(ftp, "Cannot send list.txt");
-            ftp.Quit();
-            return {false, error};
-        }
-        if (noOldIndex) sink.Status("No List.txt file on Server to Delete");
-        DeleteFile(pcp / file);
-        sink.History(stamp + " Transfered     " + file);
-        DeleteFile(index);
-    }
-    ftp.Quit();
-    return {};
-}
+UploadOutcome UploadAllRestaurants(UploadContext& context) { return Uploader(context).Run(); }
 
 }  // namespace pallix::batch

@@ -5,11 +5,24 @@
 // in that folder's index "list.txt" once it has arrived, then deleted here
 // and recorded in BatchHistory.txt.
 //
+// One connection serves the whole run. Per restaurant the index is read
+// once, the files go up one after another, and the index naming them all
+// (in the order sent) goes up once after them: two data connections fewer
+// per file than reading and writing the index for each file, with the same
+// files and the same index on the server at the end.
+//
 // Nothing on the server is ever half-written under its real name: a file
 // goes up under a temporary name and is renamed when complete, and the
-// index is replaced only after the file it names is in place. A remote
-// folder that does not exist is not created; its files wait for the next
-// run.
+// index is replaced only after the files it names are in place. A note in
+// the working folder, written before the index goes and removed once the
+// local files are gone, lets the next run finish what a run that ended in
+// between left: the files are not sent and listed twice. A remote folder
+// that does not exist is not created; its files wait for the next run.
+//
+// Every failure is told: a status line, a history line naming the
+// restaurant and what failed, and the run's outcome. A failure of the
+// connection or of a put ends the step (the files not yet sent wait for
+// the next run, and each restaurant left gets its history line).
 
 #include "batch/BatchSettings.h"
 
@@ -22,15 +35,15 @@ struct UploadContext {
     std::filesystem::path posFolder;
     CentralFtpLogin login;
     BatchSink* sink = nullptr;
+    std::filesystem::path workFolder;  // the notes of files being listed
 };
 
 struct UploadOutcome {
-    bool ok = true;
-    std::string error;  // what ended the step, for the error box
+    int notSent = 0;     // restaurants whose files (some or all) were not sent
+    std::string error;   // what ended the step early, for the error box
 };
 
 UploadOutcome UploadAllRestaurants(UploadContext& context);
-UploadOutcome UploadRestaurant(UploadContext& context, const std::filesystem::path& folder, const std::string& name);
 
 // The remote name of a controller file: "KPFormat.pcp" for "KPFormat.PCP",
 // else characters 14 to 19 of the name (its yymmdd) + ".pcp".

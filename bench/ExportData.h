@@ -126,6 +126,27 @@ inline Site MakeSite(std::string_view name)
     return s;
 }
 
+// A format file that knows products 0 to 11 in day part 1 and 12 to 17 in
+// day part 2; the rest are in the ignore list.
+inline void WriteMasters(const fs::path& program)
+{
+    std::string format = "[PRODUCT MIX AND SALES]\r\n";
+    for (int list = 0; list < 2; ++list)
+        for (int i = 0; i < 24; ++i) {
+            const int p = list == 0 ? i : i + 12;
+            const bool named = (list == 0 && i < 12) || (list == 1 && i < 6);
+            const std::string pos = named ? (p == 3 ? "Onion  Rings" : "Product " + std::to_string(p)) : "";
+            format += pos + ",P" + std::to_string(p) + ",Duke/PC PHU,150,20,0,0,15,0,0,0,0,12,8,2,20,3,0,,,0;\r\n";
+        }
+    format += "[HALF HOUR SALES]\r\n10:30AM\r\n";
+    for (int k = 0; k < 48; ++k) format += "label," + std::to_string(k * 3) + "; \r\n";
+    format += "[WARMER FORMAT]\r\n";
+    Write(program / "KPFormat.txt", format);
+    std::string ignore;
+    for (int p = 18; p < 20; ++p) ignore += "Product " + std::to_string(p) + ",x,0,1;\r\n";
+    Write(program / "Ignore.txt", ignore);
+}
+
 // Empties the POS folder (what a run wrote).
 inline void ClearOutputs(const Site& s)
 {

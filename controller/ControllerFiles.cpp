@@ -12,19 +12,44 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
+#include <algorithm>
 
 namespace pallix {
 
 namespace {
 
 
-// The name field of the files: six bytes, blank-padded; a longer name is
-// cut to the field.
+// The longest controller name the files carry; a longer one is cut there.
+constexpr std::size_t kLongestFileName = 31;
+
+// The name field of the files: padded with blanks to six bytes; a longer
+// name is written whole (up to kLongestFileName bytes).
 std::string NameField(const std::string& name)
 {
-    std::string field = name.substr(0, kp::kNameBytes);
-    field.append(static_cast<std::size_t>(kp::kNameBytes) - field.size(), ' ');
+    std::string field = name.substr(0, kLongestFileName);
+    if (field.size() < static_cast<std::size_t>(kp::kNameBytes))
+        field.append(static_cast<std::size_t>(kp::kNameBytes) - field.size(), ' ');
     return field + ",";
+}
+
+// `value` as the nearest value a field of `digits` decimal digits holds
+// (0 to 99..9), noting a value that did not fit.
+long long Fit(long long value, int digits, const char* record, int index, FieldFits* fits)
+{
+    long long largest = 9;
+    for (int d = 1; d < digits; ++d)
+        largest = largest * 10 + 9;
+    const long long fitted = value < 0 ? 0 : std::min(value, largest);
+    if (fitted != value && fits)
+        fits->push_back({record, index, value, fitted});
+    return fitted;
+}
+
+// "%0Nd," of a value that fits its field.
+std::string Digits(long long value, int digits)
+{
+    return RecordFormat(digits == 4 ? "%04d," : "%03d,", static_cast<int>(value));
 }
 
 }  // namespace
@@ -77,16 +102,21 @@ std::string DayLabelRecord(const std::filesystem::path& dayFile, int weekday)
     return PcpLine(RecordFormat("%02d,%02d,", kp::kFileLabel, weekday) + DayAbbreviation(weekday) + monthDay + "  ,");
 }
 
-std::string FormatPcpText(const ControllerFileTables& tables, PcpForm form)
+std::string FormatPcpText(const ControllerFileTables& tables, PcpForm form, FieldFits* fits)
 {
     const bool current = form == PcpForm::Current;
+    const int salesDigits = current ? 4 : 3;
+    const char* salesRecord = current ? "52" : "17";
+    const char* productRecord = current ? "49" : "19";
+    const long long changeOver = Fit(tables.changeOverMinutes, 4, "change-over", 0, fits);
     std::string text;
     for (int part = 0; part < kp::kHalfHourParts; ++part) {
-        std::string r = RecordFormat("%02d,%1d,%04d,", current ? kp::kHalfHourSales4 : kp::kHalfHourSales, part,
-                            tables.changeOverMinutes);
+        std::string r = RecordFormat("%02d,%1d,", current ? kp::kHalfHourSales4 : kp::kHalfHourSales, part) +
+                        Digits(changeOver, 4);
         for (int k = 0; k < kp::kHalfHoursPerPart; ++k) {
-            const int v = tables.halfHours[static_cast<std::size_t>(part * kp::kHalfHoursPerPart + k)];
-            r += current ? RecordFormat("%04d,", v) : RecordFormat("%03d,", v);
+            const int slot = part * kp::kHalfHoursPerPart + k;
+            r += Digits(Fit(tables.halfHours[static_cast<std::size_t>(slot)], salesDigits, salesRecord, slot, fits),
+                        salesDigits);
         }
         text += PcpLine(r);
     }
@@ -95,7 +125,9 @@ std::string FormatPcpText(const ControllerFileTables& tables, PcpForm form)
             const ControllerFileProduct& p = tables.products[static_cast<std::size_t>(list)][static_cast<std::size_t>(i)];
             std::string r = RecordFormat("%02d,%1d,%02d,", current ? kp::kProductProfile : kp::kProduct, list, i);
             r += NameField(p.name);
-            r += RecordFormat("%03d,%03d,%03d,%03d,%03d,", p.ratio, p.maxPerPan, p.holdTime, p.cookTime, p.minPerPan);
+            const int slot = list * kp::kProductsPerDayPart + i;
+            for (const int v : {p.ratio, p.maxPerPan, p.holdTime, p.cookTime, p.minPerPan})
+                r += Digits(Fit(v, 3, productRecord, slot, fits), 3);
             text += PcpLine(r);
         }
     text += CrossOverMaskLine(tables);
@@ -103,42 +135,52 @@ std::string FormatPcpText(const ControllerFileTables& tables, PcpForm form)
 }
 
 std::string DayPcpText(const ControllerFileTables& tables, const std::filesystem::path& dayFile,
-                       const std::array<std::array<int, 24>, 2>& productValues, PcpForm form)
+                       const ProductValues& productValues, PcpForm form, FieldFits* fits)
 {
     const int d = tables.weekday;
+    const bool current = form == PcpForm::Current;
     std::string text = BeginDayRecord(d, d + 7);
     text += DayLabelRecord(dayFile, d);
-    text += PcpLine(RecordFormat("%02d,%02d,%04d,", kp::kFileChangeOver, d, tables.changeOverMinutes));
+    text += PcpLine(RecordFormat("%02d,%02d,", kp::kFileChangeOver, d) +
+                    Digits(Fit(tables.changeOverMinutes, 4, "change-over", 0, fits), 4));
     for (int slot = 0; slot < 48; ++slot) {
-        const int v = tables.halfHours[static_cast<std::size_t>(slot)];
-        text += PcpLine(form == PcpForm::Current ? RecordFormat("%02d,%02d,%02d,%04d,", kp::kFileHalfHour4, d, slot, v)
-                                                 : RecordFormat("%02d,%02d,%02d,%03d,", kp::kFileHalfHour, d, slot, v));
+        const long long v = Fit(tables.halfHours[static_cast<std::size_t>(slot)], current ? 4 : 3,
+                                current ? "55" : "30", slot, fits);
+        text += PcpLine(RecordFormat("%02d,%02d,%02d,", current ? kp::kFileHalfHour4 : kp::kFileHalfHour, d, slot) +
+                        Digits(v, current ? 4 : 3));
     }
     for (int list = 0; list < 2; ++list)
-        for (int i = 0; i < kp::kProductsPerDayPart; ++i)
-            text += PcpLine(RecordFormat("%02d,%01d,%02d,%02d,%03d,", kp::kFileProductValue, list, d, i,
-                                productValues[static_cast<std::size_t>(list)][static_cast<std::size_t>(i)]));
+        for (int i = 0; i < kp::kProductsPerDayPart; ++i) {
+            const long long v = Fit(productValues[static_cast<std::size_t>(list)][static_cast<std::size_t>(i)], 3, "29",
+                                    list * kp::kProductsPerDayPart + i, fits);
+            text += PcpLine(RecordFormat("%02d,%01d,%02d,%02d,", kp::kFileProductValue, list, d, i) + Digits(v, 3));
+        }
     return text;
 }
 
-std::array<std::array<int, 24>, 2> RatioValues(const ControllerFileTables& tables)
+ProductValues RatioValues(const ControllerFileTables& tables)
 {
-    std::array<std::array<int, 24>, 2> values{};
+    ProductValues values{};
     for (std::size_t list = 0; list < 2; ++list)
         for (std::size_t i = 0; i < 24; ++i)
             values[list][i] = tables.products[list][i].ratio;
     return values;
 }
 
-std::array<std::array<int, 24>, 2> BatchProductValues(const std::array<std::array<long, 24>, 2>& quantities,
-                                                      long totalDayPart1, long totalDayPart2)
+ProductValues BatchProductValues(const std::array<std::array<long, 24>, 2>& quantities, long totalDayPart1,
+                                 long totalDayPart2)
 {
-    std::array<std::array<int, 24>, 2> values{};
-    const long units[2] = {300, 500};
-    const long totals[2] = {totalDayPart1, totalDayPart2};
+    ProductValues values{};
+    const long long units[2] = {300, 500};
+    const long long totals[2] = {totalDayPart1, totalDayPart2};
+    // Quantities and totals come bounded from the batch reader; the
+    // products are taken apart from any that would not fit 64 bits.
+    constexpr long long kLargest = std::numeric_limits<long long>::max() / 500;
     for (std::size_t list = 0; list < 2; ++list)
-        for (std::size_t i = 0; i < 24; ++i)
-            values[list][i] = totals[list] == 0 ? 0 : static_cast<int>(quantities[list][i] * units[list] / totals[list]);
+        for (std::size_t i = 0; i < 24; ++i) {
+            const long long q = std::clamp<long long>(quantities[list][i], -kLargest, kLargest);
+            values[list][i] = totals[list] == 0 ? 0 : q * units[list] / totals[list];
+        }
     return values;
 }
 
@@ -177,7 +219,7 @@ std::filesystem::path DayPcpPathOf(const std::filesystem::path& forecastPath)
 }
 
 bool WriteDayPcpFile(const std::filesystem::path& dayFile, const ControllerFileTables& tables,
-                     const std::array<std::array<int, 24>, 2>& productValues, PcpForm form)
+                     const ProductValues& productValues, PcpForm form)
 {
     return WriteFileAtomic(dayFile, DayPcpText(tables, dayFile, productValues, form));
 }

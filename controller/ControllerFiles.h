@@ -56,18 +56,38 @@ std::string BeginDayRecord(int weekday, int weekdayPlus7);
 // without its extension ("KitchenPallix160915Thu.PCP" -> Thu0915).
 std::string DayLabelRecord(const std::filesystem::path& dayFile, int weekday);
 
-// Texts of the two files.
-std::string FormatPcpText(const ControllerFileTables& tables, PcpForm form = PcpForm::Current);
+// A value that did not fit its field and was written as the nearest value
+// the field holds (0 to 999 or 0 to 9999): the record ("55", "29",
+// "change-over"...), the slot or product index, what it was and what was
+// written.
+struct FieldFit {
+    std::string record;
+    int index = 0;
+    long long value = 0;
+    long long written = 0;
+};
+using FieldFits = std::vector<FieldFit>;
+
+// The value of each record 29 of a per-day file.
+using ProductValues = std::array<std::array<long long, 24>, 2>;
+
+// Texts of the two files. Every number goes into its field as the nearest
+// value the field holds; `fits`, when given, gets those that did not fit.
+// A controller name is padded to six characters and written whole (cut at
+// 31 characters).
+std::string FormatPcpText(const ControllerFileTables& tables, PcpForm form = PcpForm::Current,
+                          FieldFits* fits = nullptr);
 // `productValues`: the value of each record 29 (the ratio for the send's
 // files; the batch converter computes its own, BatchProductValues).
 std::string DayPcpText(const ControllerFileTables& tables, const std::filesystem::path& dayFile,
-                       const std::array<std::array<int, 24>, 2>& productValues, PcpForm form = PcpForm::Current);
+                       const ProductValues& productValues, PcpForm form = PcpForm::Current,
+                       FieldFits* fits = nullptr);
 // The ratios of the tables as record-29 values.
-std::array<std::array<int, 24>, 2> RatioValues(const ControllerFileTables& tables);
+ProductValues RatioValues(const ControllerFileTables& tables);
 // The batch converter's record-29 values: quantity x 300 / day-part-1
 // total and quantity x 500 / day-part-2 total, truncated; 0 for a total of 0.
-std::array<std::array<int, 24>, 2> BatchProductValues(const std::array<std::array<long, 24>, 2>& quantities,
-                                                      long totalDayPart1, long totalDayPart2);
+ProductValues BatchProductValues(const std::array<std::array<long, 24>, 2>& quantities, long totalDayPart1,
+                                 long totalDayPart2);
 
 // Fills the tables from the model (after recomputing the patties per sales
 // unit of both day parts) and the recalled forecast `forecastPath`.
@@ -92,7 +112,7 @@ ControllerFilesResult WriteControllerFiles(ForecastModel& model, const std::file
 // caller says (the converter: beside the forecast, its extension ".PCP";
 // KPFormat.PCP in that folder). False when the file could not be written.
 bool WriteDayPcpFile(const std::filesystem::path& dayFile, const ControllerFileTables& tables,
-                     const std::array<std::array<int, 24>, 2>& productValues, PcpForm form);
+                     const ProductValues& productValues, PcpForm form);
 bool WriteFormatPcpFile(const std::filesystem::path& formatFile, const ControllerFileTables& tables, PcpForm form);
 
 }  // namespace pallix

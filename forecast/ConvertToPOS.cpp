@@ -418,6 +418,7 @@ void ConvertToPOS::LoadSettings()
 void ConvertToPOS::ConvertFiles()
 {
     written_.clear();
+    notWritten_.clear();
     LoadSettings();
     // The labour file does not change during one run: read it once.
     for (int day = 0; day < 7; ++day) changeOver_[static_cast<std::size_t>(day)] = GetChangeOverTime(day);
@@ -447,7 +448,11 @@ void ConvertToPOS::ConvertFiles()
                 made.convert = ResolveCase(made.restaurant / "convert");
                 ready = readyFolders_.emplace(folder, std::move(made)).first;
             }
-            if (!ready->second.ok) continue;
+            if (!ready->second.ok) {
+                if (!KnownInFolder(folder / dated->forecastName))
+                    notWritten_.push_back({name, RestaurantFolderName(name), "its folder cannot be made"});
+                continue;
+            }
             pair.output = ready->second.restaurant / dated->forecastName;
             pair.convertCopy = ready->second.convert / dated->forecastName;
         } else {
@@ -455,7 +460,11 @@ void ConvertToPOS::ConvertFiles()
             if (!FileExists(pair.periodSales)) continue;
             pair.output = pos / dated->forecastName;
         }
-        if (!ConvertFile(pair)) continue;
+        if (!ConvertFile(pair)) {
+            if (batch && stageFailed_)
+                notWritten_.push_back({name, RestaurantFolderName(name), "the forecast cannot be written"});
+            continue;
+        }
         written_.push_back(batch ? pair.output : ResolveCase(pair.output));
         if (batch && staged_->Pending() >= kStagedBatch) staged_->Commit();
     }
@@ -464,13 +473,18 @@ void ConvertToPOS::ConvertFiles()
         staged_->Commit(&failed);
         staged_.reset();
         // A forecast that could not be put in place was not written.
-        for (const auto& path : failed)
+        for (const auto& path : failed) {
+            if (std::find(written_.begin(), written_.end(), path) == written_.end()) continue;
             std::erase(written_, path);
+            notWritten_.push_back({path.filename().string(), path.parent_path().filename().string(),
+                                   "the forecast cannot be put in place"});
+        }
     }
 }
 
 bool ConvertToPOS::ConvertFile(const Pair& pair)
 {
+    stageFailed_ = false;
     // An existing forecast is the record that the pair was converted.
     if (mode_ == Mode::Batch ? KnownInFolder(pair.output) : FileExists(pair.output)) return false;
     // Batch mode: a missing export simply cannot be read.
@@ -485,8 +499,10 @@ bool ConvertToPOS::ConvertFile(const Pair& pair)
         // The folders were made when the restaurant was first met.
         // The copy first: the forecast itself marks the pair as done, so a
         // failure in between leaves the pair to be converted again.
+        stageFailed_ = true;
         if (!staged_->Stage(pair.convertCopy, *text)) return false;
         if (!staged_->Stage(pair.output, *text)) return false;
+        stageFailed_ = false;
         NoteInFolder(pair.output);
         return true;
     }

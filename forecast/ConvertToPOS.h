@@ -72,6 +72,16 @@ public:
     // The forecasts written by the last ConvertFiles (batch mode: the
     // restaurant folder's file; its "convert" copy is written as well).
     const std::vector<std::filesystem::path>& WrittenFiles() const { return written_; }
+    // Batch mode: the export pairs of the last ConvertFiles whose forecast
+    // could not be written (a folder or file that cannot be made); they are
+    // tried again by the next run. Pairs passed over for other reasons
+    // (converted before, no partner yet, no dated name) are not listed.
+    struct NotWritten {
+        std::string exportName;  // the raw-usage export's name
+        std::string folderName;  // the restaurant folder, "R%07i"
+        std::string reason;
+    };
+    const std::vector<NotWritten>& NotWrittenPairs() const { return notWritten_; }
 
     // Fills the folders (and, interactive, the fry rule) from the running
     // program's INI; interactive mode writes the two [FryManagement] keys back.
@@ -128,6 +138,8 @@ private:
     std::string xwcDirectory_;
     std::array<std::string, 7> changeOver_;  // per weekday, read at the start of a run
     std::vector<std::filesystem::path> written_;
+    std::vector<NotWritten> notWritten_;
+    bool stageFailed_ = false;  // the last ConvertFile could not stage its files
     std::unique_ptr<StagedWrites> staged_;  // batch mode, during ConvertFiles
     std::map<std::filesystem::path, std::set<std::string>> folderNames_;
     // Batch mode: the restaurant folders made in this run.

@@ -17,20 +17,22 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string_view>
 
 namespace pallix {
 
 namespace {
+
+// The longest wait between two steps of an operation; an event on its
+// connections ends a wait at once.
+constexpr int kLongestWaitMs = 100;
 
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct Reply {
-    int code = 0;
-    std::string text;
-};
+using Reply = FtpReplyReader::Reply;
 
 // libcurl's list of strings, freed with it.
 class CurlList {
@@ -66,28 +68,13 @@ bool HasControlCharacters(const std::string& text) {
     return false;
 }
 
-// The quoted path of a 257 reply: `257 "/a ""b""" is the current directory.`
-std::optional<std::string> QuotedPath(const std::string& reply) {
-    const auto open = reply.find('"');
-    if (open == std::string::npos) return std::nullopt;
-    std::string path;
-    for (size_t i = open + 1; i < reply.size(); ++i) {
-        if (reply[i] != '"') {
-            path += reply[i];
-        } else if (i + 1 < reply.size() && reply[i + 1] == '"') {
-            path += '"';
-            ++i;
-        } else {
-            return path;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 struct FtpClient::Impl {
     CURL* curl = nullptr;
+    // The connection lives in the multi handle's cache from one operation
+    // to the next; each operation adds the easy handle and removes it.
+    CURLM* multi = nullptr;
     FtpOptions options;
     bool connected = false;
     std::string folder = "/";  // absolute, as the server names it
@@ -95,19 +82,26 @@ struct FtpClient::Impl {
     int lastReplyCode = 0;
     CURLcode lastCurlCode = CURLE_OK;
     ConnectError connectError = ConnectError::None;
+    // The server may be left in text type (a text transfer that failed).
+    bool typeUnsure = false;
+    // Replies at the end of the operation under way to the TYPE I after a
+    // text transfer, not counted as its last reply.
+    std::size_t trailingTypeReplies = 0;
 
     // The replies of the operation under way, complete ones in `replies`.
-    std::vector<Reply> replies;
-    Reply partial;
-    bool inMultiLine = false;
+    FtpReplyReader reader;
+    std::vector<Reply>& replies = reader.Replies();
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Impl() { Close(); }
 
     void Close() {
-        if (curl) curl_easy_cleanup(curl);  // sends QUIT on a live connection
+        if (multi) curl_multi_cleanup(multi);  // sends QUIT on a live connection
+        multi = nullptr;
+        if (curl) curl_easy_cleanup(curl);
         curl = nullptr;
         connected = false;
+        typeUnsure = false;
     }
 
     void Fail(const std::string& text) {
@@ -118,27 +112,7 @@ struct FtpClient::Impl {
     // Server replies arrive here a line at a time. Lines that are not part
     // of a reply (libcurl's own header lines for a size query) are dropped.
     static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
-        auto* impl = static_cast<Impl*>(self);
-        std::string line(data, size * count);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        const bool numbered = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-                              std::isdigit(static_cast<unsigned char>(line[1])) &&
-                              std::isdigit(static_cast<unsigned char>(line[2]));
-        const char mark = line.size() > 3 ? line[3] : ' ';
-        if (impl->inMultiLine) {
-            impl->partial.text += "\n" + line;
-            if (numbered && std::atoi(line.substr(0, 3).c_str()) == impl->partial.code && mark == ' ') {
-                impl->replies.push_back(impl->partial);
-                impl->inMultiLine = false;
-            }
-        } else if (numbered && (mark == ' ' || mark == '-')) {
-            impl->partial = Reply{std::atoi(line.substr(0, 3).c_str()), line};
-            if (mark == '-') {
-                impl->inMultiLine = true;
-            } else {
-                impl->replies.push_back(impl->partial);
-            }
-        }
+        static_cast<Impl*>(self)->reader.Line(std::string_view(data, size * count));
         return size * count;
     }
 
@@ -156,9 +130,10 @@ struct FtpClient::Impl {
         return result;
     }
 
-    // "%2F" makes libcurl start at the server's root ("CWD /") and then
-    // enter each folder in turn, whatever folder it was in before.
-    std::string FolderUrl(const std::string& absolute) const {
+    // The URL of an absolute path; "%2F" keeps it absolute. libcurl names
+    // files and folders by their whole paths ("STOR /a/b.pcp", "NLST /a")
+    // and changes no folder on the way. `isFolder`: the path is a folder.
+    std::string PathUrl(const std::string& absolute, bool isFolder) const {
         // Built by appending only: GCC 12 at -O3 warns falsely (-Wrestrict)
         // about prepending a literal to a temporary string.
         std::string url = "ftp://";
@@ -166,14 +141,17 @@ struct FtpClient::Impl {
         url += ':';
         url += std::to_string(options.port);
         url += "/%2F";
+        bool first = true;
         for (const auto& part : SplitPath(absolute)) {
             if (part.empty()) continue;
-            url += '/';
+            if (!first) url += '/';
             url += Escape(part);
+            first = false;
         }
-        url += '/';
+        if (isFolder && !first) url += '/';
         return url;
     }
+    std::string FolderUrl(const std::string& absolute) const { return PathUrl(absolute, true); }
 
     // `path` made absolute against the current folder, "." and ".." resolved.
     std::string Resolve(const std::string& path) const {
@@ -222,7 +200,7 @@ struct FtpClient::Impl {
         return Target{slash == 0 ? "/" : absolute.substr(0, slash), name};
     }
 
-    std::string FileUrl(const Target& target) const { return FolderUrl(target.folder) + Escape(target.name); }
+    std::string FileUrl(const Target& target) const { return PathUrl(target.Path(), false); }
 
     // Options every operation starts from; the connection itself stays.
     void Prepare(const std::string& url) {
@@ -247,24 +225,64 @@ struct FtpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
-        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
+        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
         if (!options.passive) curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+    }
+
+    // Runs the prepared operation to its end. libcurl's own blocking loop
+    // waits up to a second whenever it has nothing to watch, or watches the
+    // control connection for a reply that it has already read: after a
+    // passive-mode reply that came with an earlier one, before it opens the
+    // data connection. Here it is asked to go on at once after every step,
+    // and the waits in between grow from nothing while nothing happens; any
+    // event on its connections ends a wait early.
+    CURLcode Run() {
+        if (!multi) multi = curl_multi_init();
+        if (!multi) return CURLE_OUT_OF_MEMORY;
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_FAILED_INIT;
+        int waitMs = 0;
+        while (true) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+            bool done = false;
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+                    result = message->data.result;
+                    done = true;
+                }
+            }
+            if (done || running == 0) break;
+            if (waitMs > 0) {
+                int events = 0;
+                if (curl_multi_wait(multi, nullptr, 0, waitMs, &events) != CURLM_OK) break;
+                waitMs = events > 0 ? 0 : std::min(waitMs * 2, kLongestWaitMs);
+            } else {
+                waitMs = 1;
+            }
+        }
+        curl_multi_remove_handle(multi, curl);
+        return result;
     }
 
     // Runs the prepared operation and records its reply: the server's last
     // one, or libcurl's error text (code 0) when the failure was not the
     // server's answer.
     bool Perform() {
-        replies.clear();
-        inMultiLine = false;
+        reader.Clear();
         errorText[0] = '\0';
-        const CURLcode rc = curl_easy_perform(curl);
+        const CURLcode rc = Run();
         lastCurlCode = rc;
         const bool serverRefused = !replies.empty() && replies.back().code >= 400;
         if (rc == CURLE_OK || serverRefused) {
             if (!replies.empty()) {
-                lastReply = replies.back().text;
-                lastReplyCode = replies.back().code;
+                // A transfer's own reply stands before the type restored
+                // after it.
+                std::size_t last = replies.size() - 1;
+                if (rc == CURLE_OK) last -= std::min<std::size_t>(last, trailingTypeReplies);
+                lastReply = replies[last].text;
+                lastReplyCode = replies[last].code;
             }
         } else {
             Fail(errorText[0] ? errorText : curl_easy_strerror(rc));
@@ -274,27 +292,40 @@ struct FtpClient::Impl {
 
     // A transfer of the file at `url` in the given type. The bytes go as
     // they are in either type (as on the original platform; libcurl's own
-    // text mode would change line ends on the way). The type is asked for
-    // just before the transfer, so it never depends on the type libcurl
-    // believes the connection is in.
-    bool Transfer(const std::string& url, bool binary, const std::function<void()>& setup) {
-        CurlList types;
-        types.Add(binary ? "TYPE I" : "TYPE A");
+    // text mode would change line ends on the way), so libcurl always
+    // transfers in binary type and keeps track of it itself; a text transfer
+    // asks for TYPE A just before it and for TYPE I again after it. `after`:
+    // commands (whole paths) run once the transfer has ended well, in the
+    // same exchange.
+    bool Transfer(const std::string& url, bool binary, const std::function<void()>& setup,
+                  const std::vector<std::string>& after = {}) {
+        CurlList before;
+        CurlList afterwards;
+        if (!binary) before.Add("TYPE A");
+        else if (typeUnsure) before.Add("TYPE I");
+        for (const auto& command : after) afterwards.Add(command);
+        if (!binary) afterwards.Add("TYPE I");
         Prepare(url);
         curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-        curl_easy_setopt(curl, CURLOPT_PREQUOTE, types.Get());
+        if (before.Get()) curl_easy_setopt(curl, CURLOPT_PREQUOTE, before.Get());
+        if (afterwards.Get()) curl_easy_setopt(curl, CURLOPT_POSTQUOTE, afterwards.Get());
         setup();
-        return Perform();
+        trailingTypeReplies = binary ? 0 : 1;
+        const bool ok = Perform();
+        trailingTypeReplies = 0;
+        // The commands after a transfer run only when it went well.
+        typeUnsure = binary ? typeUnsure && !ok : !ok;
+        return ok;
     }
 
-    // Runs FTP commands (each with absolute paths) after entering the
-    // current folder; the last reply is the last command's.
+    // Runs FTP commands (each with whole paths); the last reply is the last
+    // command's.
     bool Commands(const std::vector<std::string>& commands) {
         CurlList list;
         for (const auto& command : commands) list.Add(command);
-        Prepare(FolderUrl(folder));
+        Prepare(FolderUrl("/"));
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, list.Get());
+        curl_easy_setopt(curl, CURLOPT_QUOTE, list.Get());
         return Perform();
     }
 
@@ -309,20 +340,7 @@ struct FtpClient::Impl {
                          });
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
         if (!Perform()) return std::nullopt;
-        std::vector<std::string> names;
-        size_t start = 0;
-        while (start < body.size()) {
-            size_t end = body.find('\n', start);
-            if (end == std::string::npos) end = body.size();
-            std::string name = body.substr(start, end - start);
-            if (!name.empty() && name.back() == '\r') name.pop_back();
-            // Some servers answer with paths.
-            const auto slash = name.rfind('/');
-            if (slash != std::string::npos) name = name.substr(slash + 1);
-            if (!name.empty() && name != "." && name != "..") names.push_back(name);
-            start = end + 1;
-        }
-        return names;
+        return FtpNameList(body);
     }
 };
 
@@ -369,11 +387,10 @@ int ConnectSocket(const std::string& host, int port, Clock::time_point deadline,
 }
 
 // One complete reply (multi-line replies included), or nothing when the
-// line closed or the deadline passed first.
+// line closed, the deadline passed or the first line starts no reply.
 std::optional<Reply> ReadReply(int fd, std::string& pending, Clock::time_point deadline) {
-    std::optional<Reply> reply;
-    bool multi = false;
-    while (true) {
+    FtpReplyReader reader;
+    while (reader.Replies().empty()) {
         const auto eol = pending.find('\n');
         if (eol == std::string::npos) {
             pollfd pfd{fd, POLLIN, 0};
@@ -384,23 +401,11 @@ std::optional<Reply> ReadReply(int fd, std::string& pending, Clock::time_point d
             pending.append(buffer, static_cast<size_t>(n));
             continue;
         }
-        std::string line = pending.substr(0, eol);
+        const std::string line = pending.substr(0, eol);
         pending.erase(0, eol + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const bool numbered = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-                              std::isdigit(static_cast<unsigned char>(line[1])) &&
-                              std::isdigit(static_cast<unsigned char>(line[2]));
-        const char mark = line.size() > 3 ? line[3] : ' ';
-        if (!reply) {
-            if (!numbered) return std::nullopt;  // not an FTP server
-            reply = Reply{std::atoi(line.substr(0, 3).c_str()), line};
-            multi = mark == '-';
-        } else {
-            reply->text += "\n" + line;
-            if (numbered && std::atoi(line.substr(0, 3).c_str()) == reply->code && mark == ' ') multi = false;
-        }
-        if (!multi) return reply;
+        if (!reader.Line(line, true)) return std::nullopt;  // not an FTP server
     }
+    return reader.Replies().front();
 }
 
 }  // namespace
@@ -444,7 +449,7 @@ bool FtpClient::Connect(const FtpOptions& options) {
     }
     for (const auto& reply : impl_->replies) {
         if (reply.code == 257) {
-            if (auto path = QuotedPath(reply.text); path && !path->empty() && path->front() == '/') {
+            if (auto path = FtpQuotedPath(reply.text); path && !path->empty() && path->front() == '/') {
                 impl_->folder = impl_->Resolve(*path);
             }
         }
@@ -509,40 +514,100 @@ bool FtpClient::ChangeFolder(const std::string& folder) {
         return false;
     }
     const std::string target = impl_->Resolve(folder);
-    // libcurl enters the folder from the root, one CWD at a time; any
-    // refusal leaves the current folder as it was.
-    impl_->Prepare(impl_->FolderUrl(target));
-    curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L);
-    if (!impl_->Perform()) return false;
+    // Checked with one CWD of the whole path; a refusal leaves the current
+    // folder as it was. Every operation names its files by their whole
+    // paths, so nothing depends on the server's own current folder.
+    if (!impl_->Commands({"CWD " + target})) return false;
     impl_->folder = target;
     return true;
 }
 
 std::string FtpClient::CurrentFolder() const { return impl_->folder; }
 
-bool FtpClient::Put(const std::filesystem::path& local, const std::string& remoteName, bool binary) {
+namespace {
+
+// Bytes held in memory, handed to libcurl as it reads them.
+struct MemorySource {
+    std::string_view bytes;
+    static size_t Read(char* buffer, size_t size, size_t count, void* self) {
+        auto* source = static_cast<MemorySource*>(self);
+        const size_t n = std::min(size * count, source->bytes.size());
+        std::memcpy(buffer, source->bytes.data(), n);
+        source->bytes.remove_prefix(n);
+        return n;
+    }
+};
+
+}  // namespace
+
+bool FtpClient::Upload(const Source& source, const std::string& remoteName, bool binary, bool complete) {
     const auto target = impl_->FileTarget(remoteName);
     if (!target) return false;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(local, ec)) {
-        impl_->Fail("No such local file: " + local.string());
-        return false;
+    std::FILE* file = nullptr;
+    curl_off_t size = -1;
+    MemorySource memory{source.bytes};
+    if (source.file) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*source.file, ec)) {
+            impl_->Fail("No such local file: " + source.file->string());
+            return false;
+        }
+        file = std::fopen(source.file->c_str(), "rbe");
+        if (!file) {
+            impl_->Fail("Cannot open the local file " + source.file->string() + ": " + std::strerror(errno));
+            return false;
+        }
+        const auto length = std::filesystem::file_size(*source.file, ec);
+        if (!ec) size = static_cast<curl_off_t>(length);
+    } else {
+        size = static_cast<curl_off_t>(source.bytes.size());
     }
-    std::FILE* file = std::fopen(local.c_str(), "rbe");
-    if (!file) {
-        impl_->Fail("Cannot open the local file " + local.string() + ": " + std::strerror(errno));
-        return false;
+    // A complete upload goes under the temporary name and is renamed in the
+    // same exchange once the server has confirmed the whole transfer
+    // (libcurl checks that every byte went).
+    Impl::Target sent = *target;
+    std::vector<std::string> after;
+    if (complete) {
+        sent.name = TemporaryName(target->name);
+        after = {"RNFR " + sent.Path(), "RNTO " + target->Path()};
     }
-    const auto size = std::filesystem::file_size(local, ec);
     CURL* curl = impl_->curl;
-    const bool ok = impl_->Transfer(impl_->FileUrl(*target), binary, [&] {
+    bool ok = impl_->Transfer(impl_->FileUrl(sent), binary, [&] {
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &std::fread);
-        curl_easy_setopt(curl, CURLOPT_READDATA, file);
-        if (!ec) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-    });
-    std::fclose(file);
+        if (file) {
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, &std::fread);
+            curl_easy_setopt(curl, CURLOPT_READDATA, file);
+        } else {
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, &MemorySource::Read);
+            curl_easy_setopt(curl, CURLOPT_READDATA, &memory);
+        }
+        if (size >= 0) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, size);
+    }, after);
+    if (file) std::fclose(file);
+    if (!ok && complete && impl_->lastCurlCode == CURLE_QUOTE_ERROR) {
+        // Arrived, but the server will not rename onto an existing name:
+        // make room first.
+        const std::string reply = LastReply();
+        const int code = LastReplyCode();
+        ok = Delete(target->Path()) && Rename(sent.Path(), target->Path());
+        if (!ok) {
+            impl_->lastReply = reply;
+            impl_->lastReplyCode = code;
+        }
+    }
     return ok;
+}
+
+bool FtpClient::Put(const std::filesystem::path& local, const std::string& remoteName, bool binary) {
+    return Upload(Source{&local, {}}, remoteName, binary, false);
+}
+
+bool FtpClient::PutComplete(const std::filesystem::path& local, const std::string& remoteName, bool binary) {
+    return Upload(Source{&local, {}}, remoteName, binary, true);
+}
+
+bool FtpClient::PutBytesComplete(std::string_view bytes, const std::string& remoteName, bool binary) {
+    return Upload(Source{nullptr, bytes}, remoteName, binary, true);
 }
 
 std::string FtpClient::TemporaryName(const std::string& remoteName) {
@@ -551,27 +616,21 @@ std::string FtpClient::TemporaryName(const std::string& remoteName) {
     return remoteName.substr(0, at) + ".~part-" + remoteName.substr(at);
 }
 
-bool FtpClient::PutComplete(const std::filesystem::path& local, const std::string& remoteName, bool binary) {
-    const std::string temporary = TemporaryName(remoteName);
-    if (!Put(local, temporary, binary)) return false;
-    if (binary) {
-        std::error_code ec;
-        const auto expected = std::filesystem::file_size(local, ec);
-        const auto arrived = Size(temporary);
-        if (!ec && arrived && *arrived != static_cast<std::int64_t>(expected)) {
-            impl_->Fail("The server holds " + std::to_string(*arrived) + " of " + std::to_string(expected) +
-                        " bytes of " + remoteName + ".");
-            return false;
-        }
-    }
-    if (Rename(temporary, remoteName)) return true;
-    // Servers that will not rename onto an existing name: make room first.
-    const std::string reply = LastReply();
-    const int code = LastReplyCode();
-    if (Exists(remoteName) && Delete(remoteName) && Rename(temporary, remoteName)) return true;
-    impl_->lastReply = reply;
-    impl_->lastReplyCode = code;
-    return false;
+std::optional<std::string> FtpClient::GetBytes(const std::string& remoteName, bool binary) {
+    const auto target = impl_->FileTarget(remoteName);
+    if (!target) return std::nullopt;
+    std::string bytes;
+    CURL* curl = impl_->curl;
+    const bool ok = impl_->Transfer(impl_->FileUrl(*target), binary, [&] {
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+            static_cast<std::string*>(out)->append(data, size * count);
+            return size * count;
+        });
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
+        if (!binary) curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    });
+    if (!ok) return std::nullopt;
+    return bytes;
 }
 
 bool FtpClient::Get(const std::string& remoteName, const std::filesystem::path& local, bool binary) {
@@ -626,14 +685,15 @@ bool FtpClient::Get(const std::string& remoteName, const std::filesystem::path& 
 std::optional<std::int64_t> FtpClient::Size(const std::string& remoteName) {
     const auto target = impl_->FileTarget(remoteName);
     if (!target) return std::nullopt;
-    // Without a body libcurl asks SIZE. Servers answer it in binary type
-    // only, which a text transfer may have left unset.
+    // Without a body libcurl asks SIZE, in binary type (servers answer it
+    // in binary type only).
     CurlList binaryType;
-    binaryType.Add("TYPE I");
+    if (impl_->typeUnsure) binaryType.Add("TYPE I");
     impl_->Prepare(impl_->FileUrl(*target));
     curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(impl_->curl, CURLOPT_QUOTE, binaryType.Get());
+    if (binaryType.Get()) curl_easy_setopt(impl_->curl, CURLOPT_QUOTE, binaryType.Get());
     if (!impl_->Perform()) return std::nullopt;
+    impl_->typeUnsure = false;
     curl_off_t length = -1;
     curl_easy_getinfo(impl_->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length < 0) return std::nullopt;
@@ -671,6 +731,73 @@ std::optional<std::vector<std::string>> FtpClient::List() {
         return std::nullopt;
     }
     return impl_->ListFolder(impl_->folder);
+}
+
+bool FtpReplyReader::Line(std::string_view line, bool strict) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    // A reply code: three digits, the first 1 to 5.
+    const bool numbered = line.size() >= 3 && line[0] >= '1' && line[0] <= '5' &&
+                          std::isdigit(static_cast<unsigned char>(line[1])) &&
+                          std::isdigit(static_cast<unsigned char>(line[2]));
+    const int code = numbered ? (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0') : 0;
+    const char mark = line.size() > 3 ? line[3] : ' ';
+    if (multi_) {
+        partial_.text += '\n';
+        partial_.text += line;
+        if (numbered && code == partial_.code && mark == ' ') {
+            replies_.push_back(std::move(partial_));
+            multi_ = false;
+        }
+        return true;
+    }
+    if (!numbered || (mark != ' ' && mark != '-')) return !strict;
+    partial_ = Reply{code, std::string(line)};
+    if (mark == '-') {
+        multi_ = true;
+    } else {
+        replies_.push_back(std::move(partial_));
+    }
+    return true;
+}
+
+void FtpReplyReader::Clear() {
+    replies_.clear();
+    partial_ = Reply{};
+    multi_ = false;
+}
+
+std::optional<std::string> FtpQuotedPath(std::string_view reply) {
+    const auto open = reply.find('"');
+    if (open == std::string_view::npos) return std::nullopt;
+    std::string path;
+    for (size_t i = open + 1; i < reply.size(); ++i) {
+        if (reply[i] != '"') {
+            path += reply[i];
+        } else if (i + 1 < reply.size() && reply[i + 1] == '"') {
+            path += '"';
+            ++i;
+        } else {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> FtpNameList(std::string_view body) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find('\n', start);
+        if (end == std::string_view::npos) end = body.size();
+        std::string_view name = body.substr(start, end - start);
+        if (!name.empty() && name.back() == '\r') name.remove_suffix(1);
+        // Some servers answer with paths.
+        const auto slash = name.rfind('/');
+        if (slash != std::string_view::npos) name = name.substr(slash + 1);
+        if (!name.empty() && name != "." && name != "..") names.emplace_back(name);
+        start = end + 1;
+    }
+    return names;
 }
 
 const std::string& FtpClient::LastReply() const { return impl_->lastReply; }

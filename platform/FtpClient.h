@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pallix {
@@ -24,6 +25,33 @@ struct FtpOptions {
     // A transfer that moves less than 1 byte/s for this long is abandoned.
     std::chrono::seconds stallTimeout{60};
 };
+
+// The server's replies read a line at a time: "227 text", or a multi-line
+// reply from "211-text" to the line "211 text". Lines outside a reply are
+// dropped, or with `strict` refused (not an FTP server).
+class FtpReplyReader {
+public:
+    struct Reply {
+        int code = 0;
+        std::string text;  // its lines, joined with "\n"
+    };
+    // One line, with or without its line end. False when `strict` and the
+    // line starts no reply.
+    bool Line(std::string_view line, bool strict = false);
+    std::vector<Reply>& Replies() { return replies_; }  // the complete ones
+    void Clear();
+
+private:
+    std::vector<Reply> replies_;
+    Reply partial_;
+    bool multi_ = false;
+};
+
+// The quoted path of a 257 reply: `257 "/a ""b""" is the current folder.`
+std::optional<std::string> FtpQuotedPath(std::string_view reply);
+// The names of a name listing (NLST): one a line, a path cut to its last
+// part, "." and ".." left out.
+std::vector<std::string> FtpNameList(std::string_view body);
 
 class FtpClient {
 public:
@@ -50,12 +78,16 @@ public:
     // Transfers. `binary` false selects ASCII type.
     bool Put(const std::filesystem::path& local, const std::string& remoteName, bool binary = true);
     bool Get(const std::string& remoteName, const std::filesystem::path& local, bool binary = true);
-    // Put under TemporaryName(remoteName), then (in binary mode, when the
-    // server tells sizes, after checking the size) renamed to `remoteName`,
-    // replacing a file of that name. A cut transfer leaves at worst the
-    // temporary name, which the next send of the same file replaces.
+    // Put under TemporaryName(remoteName) and, once the server has
+    // confirmed the whole transfer, renamed to `remoteName` in the same
+    // exchange, replacing a file of that name. A cut transfer leaves at worst
+    // the temporary name, which the next send of the same file replaces.
     bool PutComplete(const std::filesystem::path& local, const std::string& remoteName, bool binary = true);
+    // The same with bytes held in memory.
+    bool PutBytesComplete(std::string_view bytes, const std::string& remoteName, bool binary = true);
     static std::string TemporaryName(const std::string& remoteName);
+    // A remote file's bytes; nothing when it cannot be read.
+    std::optional<std::string> GetBytes(const std::string& remoteName, bool binary = true);
     std::optional<std::int64_t> Size(const std::string& remoteName);
     bool Exists(const std::string& remoteName);
     bool Delete(const std::string& remoteName);
@@ -76,6 +108,13 @@ public:
     int LastReplyCode() const;  // 0 when no reply came
 
 private:
+    // What an upload sends: a local file, or bytes held in memory.
+    struct Source {
+        const std::filesystem::path* file = nullptr;
+        std::string_view bytes;
+    };
+    bool Upload(const Source& source, const std::string& remoteName, bool binary, bool complete);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

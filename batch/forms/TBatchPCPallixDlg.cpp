@@ -3,6 +3,8 @@
 #include "platform/CodePage.h"
 #include "ui/Application.h"
 
+#include <QListWidget>
+
 using namespace pallix;
 
 TBatchPCPallixDlg::TBatchPCPallixDlg() {
@@ -10,6 +12,9 @@ TBatchPCPallixDlg::TBatchPCPallixDlg() {
     SetBorderStyle(BorderStyle::Dialog);
     SetClientSize(429, 353);
     ListBox1.SetBounds(6, 6, 417, 193);
+    // All status lines are one line high: the list lays out a new line
+    // without measuring every line it holds again.
+    static_cast<QListWidget*>(ListBox1.Widget())->setUniformItemSizes(true);
     const FontSpec bold{.name = {}, .points = 10, .pixels = 0, .bold = true};
     Label1.SetFont(bold);
     Label1.SetBounds(22, 206, 385, 18);
@@ -67,14 +72,29 @@ void TBatchPCPallixDlg::End(int exitCode) {
 
 void TBatchPCPallixDlg::Status(std::string_view line) {
     ListBox1.InsertItem(0, ToWide(line));
-    ListBox1.Repaint();
+    ++linesSinceShown_;
+    ShowProgressNow();
+}
+
+// A step runs without the event loop: what it adds is painted here, after
+// every few lines or every tenth of a second, whichever comes first (a
+// paint per line would cost more than the step's own work).
+void TBatchPCPallixDlg::ShowProgressNow() {
+    constexpr int kLines = 64;
+    constexpr qint64 kMilliseconds = 100;
+    if (!shownAt_.isValid() || linesSinceShown_ >= kLines || shownAt_.elapsed() >= kMilliseconds) {
+        ListBox1.Repaint();
+        ProgressBar1.Repaint();
+        linesSinceShown_ = 0;
+        shownAt_.start();
+    }
 }
 
 void TBatchPCPallixDlg::ClearStatus() { ListBox1.Clear(); }
 
 void TBatchPCPallixDlg::Progress() {
     ProgressBar1.StepIt();
-    ProgressBar1.Repaint();
+    ShowProgressNow();
 }
 
 void TBatchPCPallixDlg::NewProductsFound() {
@@ -82,11 +102,12 @@ void TBatchPCPallixDlg::NewProductsFound() {
     Label2.Show();
 }
 
-void TBatchPCPallixDlg::EndDisplay() {
-    Label3.SetCaption(u"All Converted Files Sent to the Server");
+void TBatchPCPallixDlg::EndDisplay(bool allSent) {
+    const std::u16string text = ToWide(allSent ? pallix::batch::kAllSent : pallix::batch::kNotAllSent);
+    Label3.SetCaption(text);
     Label3.Show();
     Label4.Show();
     OKBtn.SetCaption(u"OK");
-    ListBox1.InsertItem(0, u"All Converted Files Sent to the Server");
+    ListBox1.InsertItem(0, text);
     ProgressBar1.SetPosition(0);
 }

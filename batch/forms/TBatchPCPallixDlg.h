@@ -6,6 +6,8 @@
 #include "ui/Controls.h"
 #include "ui/Form.h"
 
+#include <QElapsedTimer>
+
 #include <functional>
 
 class TBatchPCPallixDlg : public pallix::Form, private pallix::batch::BatchView {
@@ -35,11 +37,14 @@ private:
     void ClearStatus() override;
     void Progress() override;
     void NewProductsFound() override;
-    void EndDisplay() override;
+    void EndDisplay(bool allSent) override;
 
     void End(int exitCode);
+    void ShowProgressNow();
 
     pallix::batch::BatchRun run_{*this};
     bool stepRunning_ = false;  // a step is under way (its boxes may repaint)
     bool ended_ = false;        // the program is ending
+    int linesSinceShown_ = 0;   // status lines not painted yet
+    QElapsedTimer shownAt_;     // the last paint of the list during a step
 };

@@ -243,8 +243,14 @@ void TForm1::ListForecastFolders(const std::string& sub) {
     auto add = [this](const std::string& name) {
         if (ForecastFolders.size() < kMaxFolders) ForecastFolders.push_back(Utf8ToAnsi(name));
     };
-    for (const std::string& name : FindFiles(folder, "*", FindWhat::Folders))
-        if (NamesEqual(name, kNewProductsFound) || NamesEqual(name, kSpecialDays)) add(name);
+    for (const std::string& name : FindFiles(folder, "*", FindWhat::Folders)) {
+        if (!NamesEqual(name, kNewProductsFound) && !NamesEqual(name, kSpecialDays)) continue;
+        add(name);
+        // The batch converter keeps one folder per restaurant there.
+        if (NamesEqual(name, kNewProductsFound))
+            for (const std::string& restaurant : FindFiles(folder / name, "R*", FindWhat::Folders))
+                add(name + "\\" + restaurant);
+    }
     for (const std::string& name : FindFiles(folder, "R*", FindWhat::Folders)) add(name);
 }
 

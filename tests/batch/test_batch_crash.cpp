@@ -23,7 +23,7 @@ public:
     void ClearStatus() override {}
     void Progress() override {}
     void NewProductsFound() override {}
-    void EndDisplay() override {}
+    void EndDisplay(bool) override {}
 };
 
 const std::vector<Sold> kDay{{"Burger", 30, 1}, {"Fries", 20, 1}, {"Nuggets", 40, 2}};

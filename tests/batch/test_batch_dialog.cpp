@@ -2,7 +2,9 @@
 // against the tests' FTP server.
 
 #include "batch/forms/TBatchPCPallixDlg.h"
+#include "batch/BatchRun.h"
 #include "batch/BatchSettings.h"
+#include "batch/BatchWork.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
@@ -13,7 +15,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QStyledItemDelegate>
 #include <QWidget>
+#include <QWindow>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -149,15 +160,17 @@ TEST_F(BatchDialogTest, TwoRestaurantsBuiltSentAndANewProductSetAside) {
     // The new product's forecast: in "New Products Found", its restaurant
     // copy gone, its "convert" copy kept for the next run.
     const std::string newName = "KitchenPallix160513Fri.csv";
-    EXPECT_TRUE(fs::exists(inst_.pos / "New Products Found" / newName));
+    EXPECT_TRUE(fs::exists(inst_.pos / "New Products Found" / "R0000002" / newName));
     EXPECT_FALSE(fs::exists(inst_.pos / "R0000002" / newName));
     EXPECT_EQ(Names(inst_.pos / "R0000002" / "convert"), std::vector<std::string>{newName});
-    EXPECT_EQ(Slurp(inst_.pos / "New Products Found" / newName), Slurp(inst_.pos / "R0000002" / "convert" / newName));
+    EXPECT_EQ(Slurp(inst_.pos / "New Products Found" / "R0000002" / newName),
+              Slurp(inst_.pos / "R0000002" / "convert" / newName));
 
     const std::string stamp = batch::DateTimeText();
     const std::string history = History();
     for (const std::string& line :
-         {stamp + " New products " + newName, stamp + " Transfered     KitchenPallix160512Thu.PCP",
+         {stamp + " New products " + newName + " for Rest. No. R0000002",
+          stamp + " Transfered     KitchenPallix160512Thu.PCP",
           stamp + " Transfered     KitchenPallix160513Fri.PCP", stamp + " Transfered     KPFormat.PCP"})
         EXPECT_NE(history.find(line + "\r\n"), std::string::npos) << line;
 
@@ -268,11 +281,14 @@ TEST_F(BatchDialogTest, ForecastThatCannotBeBuiltWaitsAndTheRunGoesOn) {
     while (run.step < 5) ASSERT_FALSE(run.RunStep().has_value());
     EXPECT_TRUE(fs::exists(spoilt));
     EXPECT_EQ(Names(lumdir_ / "R0000001"), (std::vector<std::string>{"160513.pcp", "KPFormat.pcp", "list.txt"}));
-    EXPECT_NE(History().find(" Not built      KitchenPallix160512Thu.csv (half-hour value is not a number)\r\n"),
+    EXPECT_NE(History().find(" Not built      KitchenPallix160512Thu.csv for Rest. No. R0000001: half-hour value is "
+                             "not a number\r\n"),
               std::string::npos);
+    // The end display and the exit code say so.
+    EXPECT_EQ(dlg.Label3.Caption(), u"Not All Files Sent - See BatchHistory.txt");
     dlg.OKBtn.Click();
     ASSERT_TRUE(exitCode.has_value());
-    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(*exitCode, batch::kExitNotAllSent);
 }
 
 TEST_F(BatchDialogTest, CancelEndsAtOnceWithTheCodeOfThatMoment) {
@@ -298,35 +314,60 @@ TEST_F(BatchDialogTest, CancelEndsAtOnceWithTheCodeOfThatMoment) {
 TEST_F(BatchDialogTest, RefusedLoginKeepsTheFiles) {
     StartServer("xwftp", "other");
     inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(2, 2016, 5, 12, kDay1);
     modal_.Expect(ModalKind::ErrorBox, u"Could Not Connect to Server", IDOK);
-    RunDialog();
-    EXPECT_FALSE(endShown_);
+    const std::optional<int> code = RunDialog();
+    // The end display and the exit code say that files were not sent.
+    EXPECT_TRUE(endShown_);
+    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, batch::kExitNotAllSent);
     EXPECT_TRUE(HasLine(u"Could Not Connect to Server"));
     EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP"),
               (std::vector<std::string>{"KPFormat.PCP", "KitchenPallix160512Thu.PCP"}));
     EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
     EXPECT_EQ(History().find("Transfered"), std::string::npos);
+    // Each restaurant's history line names it and what failed.
+    const std::string stamp = batch::DateTimeText();
+    EXPECT_NE(History().find(stamp + " Not sent       2 files for Rest. No. R0000001: Could Not Connect to Server: 530 "),
+              std::string::npos)
+        << History();
+    EXPECT_NE(History().find(stamp + " Not sent       2 files for Rest. No. R0000002: not tried after: Could Not Connect "
+                                     "to Server: 530 "),
+              std::string::npos)
+        << History();
 }
 
 TEST_F(BatchDialogTest, MissingRemoteFolderKeepsItsFilesAndCreatesNothing) {
     StartServer();
     fs::remove(lumdir_ / "R0000001");
     inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(1, 2016, 5, 13, kDay2);
     inst_.Export(2, 2016, 5, 12, kDay1);
-    RunDialog();
+    const std::optional<int> code = RunDialog();
     EXPECT_TRUE(endShown_);
-    EXPECT_TRUE(HasLine(u"Remote Directory Not Found"));
+    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, batch::kExitNotAllSent);
+    // Told once for the restaurant, which the history names.
+    EXPECT_EQ(std::count(lines_.begin(), lines_.end(), u"Remote Directory Not Found"), 1);
+    EXPECT_TRUE(HasLine(u"Files Not Sent for Rest. No. R0000001"));
+    EXPECT_NE(History().find(" Not sent       3 files for Rest. No. R0000001: Remote Directory Not Found "
+                             "/home/xwftp/lumdir/R0000001"),
+              std::string::npos)
+        << History();
     EXPECT_FALSE(fs::exists(lumdir_ / "R0000001"));
     EXPECT_EQ(Names(lumdir_), (std::vector<std::string>{"R0000002"}));
-    EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP").size(), 2u);
+    EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP").size(), 3u);
     EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
     // Nothing landed in the account's home either.
     EXPECT_EQ(Names(ftpRoot_ / "home/xwftp"), (std::vector<std::string>{"lumdir"}));
 
     // The next run, with the folder there, sends what waited.
     fs::create_directories(lumdir_ / "R0000001");
-    RunDialog();
-    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    EXPECT_EQ(lines_.front(), u"All Converted Files Sent to the Server");
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\n160513.pcp\nKPFormat.pcp\n");
     EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty());
 }
 
@@ -335,8 +376,14 @@ TEST_F(BatchDialogTest, ServerDroppingDuringAPutLosesNothing) {
     inst_.Export(1, 2016, 5, 12, kDay1);
     inst_.Export(1, 2016, 5, 13, kDay2);
     modal_.Expect(ModalKind::ErrorBox, u"160513", IDOK);
-    RunDialog();
-    EXPECT_FALSE(endShown_);
+    const std::optional<int> code = RunDialog();
+    EXPECT_TRUE(endShown_);
+    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, batch::kExitNotAllSent);
+    EXPECT_NE(History().find(" Not sent       2 files for Rest. No. R0000001: Cannot send KitchenPallix160513Fri.PCP"),
+              std::string::npos)
+        << History();
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\n");
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1));
     EXPECT_FALSE(fs::exists(lumdir_ / "R0000001" / "160513.pcp"));
@@ -350,6 +397,208 @@ TEST_F(BatchDialogTest, ServerDroppingDuringAPutLosesNothing) {
     EXPECT_TRUE(endShown_);
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\n160513.pcp\nKPFormat.pcp\n");
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay2));
+}
+
+}  // namespace
+
+namespace {
+
+// A second start while a run of the installation is going says so and ends
+// with a code of its own; a run that was killed leaves nothing that blocks.
+TEST_F(BatchDialogTest, OneRunPerInstallation) {
+    StartServer();
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    {
+        batch::RunLock running;
+        ASSERT_TRUE(running.Take(inst_.program));
+        modal_.Expect(ModalKind::MessageBox, u"Batch PC Pallix is already running for this installation.", IDOK);
+        EXPECT_EQ(RunDialog(false), batch::kExitAlreadyRunning);
+        EXPECT_EQ(modal_.Pending(), 0u);
+        // Nothing was converted, built or sent.
+        EXPECT_FALSE(fs::exists(inst_.pos / "R0000001"));
+        EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
+    }
+    // A run killed while it held the lock.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        batch::RunLock lock;
+        if (!lock.Take(inst_.program)) ::_exit(1);
+        ::raise(SIGKILL);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+}
+
+// A run ended after the server's list.txt named its files and before they
+// were deleted here: the next run deletes them without sending and listing
+// them again. Without that run's note the files are a new send, and a day
+// sent again is listed again.
+TEST_F(BatchDialogTest, ARunEndedBetweenListingAndDeletingListsEachFileOnce) {
+    StartServer();
+    const fs::path r1 = lumdir_ / "R0000001";
+    for (const bool noted : {true, false}) {
+        fs::remove_all(inst_.pos);
+        fs::create_directories(inst_.pos);
+        fs::remove_all(r1);
+        fs::create_directories(r1);
+        inst_.Export(1, 2016, 5, 12, kDay1);
+        EXPECT_EQ(RunDialog(), batch::kExitDone);
+        ASSERT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+        // What the ended run left: its files here, as sent, and its note.
+        const fs::path pcp = inst_.pos / "R0000001" / "PCP";
+        Spit(pcp / "KitchenPallix160512Thu.PCP", Slurp(r1 / "160512.pcp"));
+        Spit(pcp / "KPFormat.PCP", Slurp(r1 / "KPFormat.pcp"));
+        if (noted) {
+            std::vector<batch::SentFile> sent;
+            for (const auto& [local, remote] : {std::pair<std::string, std::string>{"KitchenPallix160512Thu.PCP",
+                                                                                     "160512.pcp"},
+                                                {"KPFormat.PCP", "KPFormat.pcp"}})
+                sent.push_back({local, remote, batch::ContentDigest(Slurp(pcp / local))});
+            ASSERT_TRUE(batch::WriteSentNote(batch::SentNotePath(inst_.program / "BatchWork", "R0000001"), sent));
+        }
+        EXPECT_EQ(RunDialog(), batch::kExitDone) << noted;
+        EXPECT_TRUE(Names(pcp).empty()) << noted;
+        EXPECT_EQ(Slurp(r1 / "list.txt"), noted ? "160512.pcp\nKPFormat.pcp\n"
+                                                : "160512.pcp\nKPFormat.pcp\n160512.pcp\nKPFormat.pcp\n")
+            << noted;
+        EXPECT_TRUE(Names(inst_.program / "BatchWork").empty()) << noted;
+    }
+}
+
+// The run's working files stay inside the installation; leftovers of a run
+// that ended early are swept at the start.
+TEST_F(BatchDialogTest, WorkingFilesStayInTheInstallation) {
+    StartServer();
+    const fs::path tmp = inst_.root / "tmp";
+    fs::create_directories(tmp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string kept = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    Spit(inst_.program / "BatchWork" / "list.txt", "stale");
+    Spit(inst_.program / "BatchWork" / ".list.txt.~pallix-tmp12345", "stale");
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(2, 2016, 5, 12, kDay1);
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    if (oldTmp) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    EXPECT_TRUE(Names(tmp).empty());
+    EXPECT_TRUE(Names(inst_.program / "BatchWork").empty());
+    EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+}
+
+// A product name that makes the converter's forecast line longer than the
+// master files' 127 characters: the forecast is built.
+TEST_F(BatchDialogTest, AForecastLineOver127CharactersIsReadWhole) {
+    StartServer();
+    const std::string sauce = "Sauce " + std::string(106, 'x');
+    Spit(inst_.program / "Ignore.txt", sauce + ",Sauce,1,1;\r\nOnion,Onion Rings,1,1.0;\r\n");
+    inst_.Export(1, 2016, 5, 12, {{"Burger", 30, 1}, {sauce, 12, 2}, {"Nuggets", 40, 2}});
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    ASSERT_TRUE(fs::exists(inst_.pos / "R0000001" / "KitchenPallix160512Thu.csv")) << "not converted";
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+    EXPECT_EQ(History().find("Not built"), std::string::npos) << History();
+}
+
+// Values wider than their fields: the nearest value the field holds, and
+// the history says so.
+TEST_F(BatchDialogTest, ValuesWiderThanTheirFieldsAreFittedAndTold) {
+    StartServer();
+    std::string raw = "V5.3,Raw Usage\r\n1,Store\r\n1,2,-5.00,1,2,Burger,1\r\n1,2,40.0,1,2,Nuggets,2\r\n";
+    std::string sales = "Period Sales\r\nLine,Time,Sales,a,b,c,d,e\r\n";
+    for (int i = 0; i < 48; ++i)
+        sales += "1,5/12/2016 " + std::to_string(i / 2) + (i % 2 ? ":30" : ":00") + "," +
+                 (i == 12 ? std::string("123456789.6") : std::to_string(10 + i)) + ",0,0,0,0,0\r\n";
+    Spit(inst_.xwc / "RawUsage_1_2016.05.12.csv", raw);
+    Spit(inst_.xwc / "PeriodSales_1_2016.05.12.csv", sales);
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    const std::string day = Slurp(lumdir_ / "R0000001" / "160512.pcp");
+    EXPECT_NE(day.find(Frame("55,04,12,9999,")), std::string::npos);
+    EXPECT_NE(day.find(Frame("29,0,04,00,000,")), std::string::npos);
+    EXPECT_EQ(day.find("-0"), std::string::npos);
+    const std::string history = History();
+    EXPECT_NE(history.find(" Adjusted       KitchenPallix160512Thu.csv for Rest. No. R0000001: "), std::string::npos)
+        << history;
+    EXPECT_NE(history.find("Burger -5 as 0"), std::string::npos) << history;
+    EXPECT_NE(history.find("record 55 #12 123456790 as 9999"), std::string::npos) << history;
+}
+
+// A product launched everywhere on one day: each restaurant's forecast waits
+// in "New Products Found", and the history names the restaurant.
+TEST_F(BatchDialogTest, NewProductsKeepOneForecastPerRestaurantAndDay) {
+    StartServer();
+    inst_.Export(1, 2016, 5, 13, {{"Burger", 3, 1}, {"Mystery", 9, 2}});
+    inst_.Export(2, 2016, 5, 13, {{"Burger", 4, 1}, {"Mystery", 7, 2}});
+    EXPECT_EQ(RunDialog(), batch::kExitNewProducts);
+    const std::string name = "KitchenPallix160513Fri.csv";
+    for (const char* r : {"R0000001", "R0000002"}) {
+        EXPECT_EQ(Slurp(inst_.pos / "New Products Found" / r / name), Slurp(inst_.pos / r / "convert" / name)) << r;
+        EXPECT_NE(History().find(" New products " + name + " for Rest. No. " + r + "\r\n"), std::string::npos) << r;
+    }
+    // The next run empties the folder before refilling it.
+    Spit(inst_.pos / "New Products Found" / "R0000009" / "KitchenPallix160101Fri.csv", "old");
+    EXPECT_EQ(RunDialog(), batch::kExitNewProducts);
+    EXPECT_FALSE(fs::exists(inst_.pos / "New Products Found" / "R0000009"));
+    EXPECT_TRUE(fs::exists(inst_.pos / "New Products Found" / "R0000002" / name));
+}
+
+// Exports whose forecast cannot be written (here: the restaurant's folder
+// cannot be made) are told, and the run says files were not sent.
+TEST_F(BatchDialogTest, ExportsNotConvertedAreTold) {
+    StartServer();
+    Spit(inst_.pos / "R0000003", "a file where the folder belongs");
+    inst_.Export(3, 2016, 5, 12, kDay1);
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+    EXPECT_NE(History().find(" Not converted  RawUsage_3_2016.05.12.csv for Rest. No. R0000003: its folder cannot be "
+                             "made\r\n"),
+              std::string::npos)
+        << History();
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Counts how often the list measures a line.
+class CountingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable long measured = 0;
+};
+
+// A new status line costs the same however many lines the list holds: the
+// list does not measure all its lines again for each one.
+TEST_F(BatchDialogTest, AStatusLineCostsTheSameAtTheLastLineAsAtTheFirst) {
+    for (int store = 1; store <= 20; ++store)
+        for (int day = 1; day <= 10; ++day) inst_.Export(store, 2016, 5, day, kDay1);
+    TBatchPCPallixDlg dlg;
+    dlg.exitProgram = [](int) {};
+    dlg.Show();
+    // On screen (exposed), so that a repaint paints at once.
+    QElapsedTimer ceiling;
+    ceiling.start();
+    while (!dlg.ListBox1.Widget()->window()->windowHandle()->isExposed() && ceiling.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    auto* list = static_cast<QListWidget*>(dlg.ListBox1.Widget());
+    auto* counter = new CountingDelegate(list);
+    list->setItemDelegate(counter);
+    auto& run = dlg.Run();
+    while (run.step < 4) ASSERT_FALSE(run.RunStep().has_value());
+    const int lines = dlg.ListBox1.Count();
+    ASSERT_GT(lines, 200);
+    // Measuring every line for each new one would be lines^2 / 2 (20000).
+    EXPECT_LT(counter->measured, 4L * lines) << lines << " lines";
 }
 
 }  // namespace

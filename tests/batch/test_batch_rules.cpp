@@ -140,7 +140,6 @@ TEST(BatchForecast, FilesThatAreNotBuilt) {
     noTime.replace(noTime.find("10:30AM"), 7, "1030AM");
     std::string badValue = Forecast({}, {});
     badValue.replace(badValue.find("x,5\r\n"), 5, "x,five\r\n");
-    std::string longLine = Forecast({std::string(125, 'B') + ",1,B0,0"}, {});
     const struct {
         std::string text;
         ForecastProblem problem;
@@ -150,13 +149,46 @@ TEST(BatchForecast, FilesThatAreNotBuilt) {
         {"Product Mix,\r\nDay Part 1,\r\nDay Part 2,\r\n", ForecastProblem::NoChangeOver},
         {noTime, ForecastProblem::BadChangeOver},
         {badValue, ForecastProblem::BadHalfHour},
-        {longLine, ForecastProblem::LongLine},
         {"", ForecastProblem::NoDayPart1},
     };
     for (const auto& c : cases) {
         ForecastState s;
         EXPECT_EQ(ReadForecast(c.text, m, s), c.problem) << ProblemText(c.problem);
     }
+}
+
+TEST(BatchForecast, LinesLongerThanTheMasterFilesAllowAreReadWhole) {
+    MasterData m = Masters();
+    const std::string name(140, 'B');
+    m.products[0][5].posName = name;
+    ForecastState s;
+    ASSERT_EQ(ReadForecast(Forecast({name + ",7,BBB0,0,0,0,0"}, {}), m, s), ForecastProblem::None);
+    EXPECT_EQ(s.quantities[0][5], 7);
+    EXPECT_FALSE(s.newProductInFile);
+    EXPECT_EQ(s.halfHours[9], 47);
+}
+
+TEST(BatchForecast, EveryNumberIsBoundedAndQuantitiesTakeTheirDayPartsLimits) {
+    const MasterData m = Masters();
+    ForecastState s;
+    std::string text = Forecast({"Burger,-5,Bur0,0"}, {"Nuggets,99999999999999999999,Nug1,1"});
+    text.replace(text.find("x,5\r\n"), 5, "x,123456789012345678901234567890\r\n");
+    ASSERT_EQ(ReadForecast(text, m, s), ForecastProblem::None);
+    // As PC Pallix reads them: the nearest limit of the day part.
+    EXPECT_EQ(s.quantities[0][0], 0);
+    EXPECT_EQ(s.quantities[1][3], 24455);
+    ASSERT_EQ(s.adjusted.size(), 2u);
+    EXPECT_EQ(s.adjusted[0], "Burger -5 as 0");
+    EXPECT_EQ(s.adjusted[1], "Nuggets 999999999 as 24455");
+    EXPECT_EQ(s.halfHours[15], kNumberBound);
+    // Totals and record-29 values stay exact, with no overflow.
+    EXPECT_EQ(s.dp1Total, 55 - 5 + kNumberBound);
+    const auto v = BatchProductValues(s.quantities, s.dp1Total, s.dp2Total);
+    EXPECT_EQ(v[1][3], 24455LL * 500 / s.dp2Total);
+    EXPECT_EQ(ReadWhole(" -12 "), -12);
+    EXPECT_EQ(ReadWhole("+7"), 7);
+    EXPECT_FALSE(ReadWhole("1 2").has_value());
+    EXPECT_FALSE(ReadWhole("-").has_value());
 }
 
 TEST(BatchForecast, Utf16ForecastIsReadAsText) {

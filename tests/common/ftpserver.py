@@ -1,7 +1,7 @@
 """The FTP server of the tests (FTP client and uploaders).
 
 Usage: python3 ftpserver.py ROOT USER PASSWORD [--drop=TEXT] [--events=FILE]
-                            [--no-rename-over] [--watch-stdin]
+                            [--no-rename-over] [--reply-ahead] [--watch-stdin]
 
 Serves ROOT on 127.0.0.1 at a port the system picks (never one whose
 digits hold "208" or "218", which the uploaders read as an old server
@@ -12,6 +12,11 @@ every upload whose file name contains TEXT; the part received stays.
 ("connect") and closes ("disconnect").
 --no-rename-over refuses to rename a file onto a name that exists, as some
 servers do.
+--reply-ahead answers the passive-mode request that follows a completed
+transfer before it is asked (with the "226" reply, in one write), so the
+client finds that reply already waiting when it asks for it; the request
+itself then gets no second answer. Only for clients that go straight on
+to the next transfer.
 --watch-stdin ends the server when its standard input closes.
 """
 
@@ -53,6 +58,51 @@ class DroppingDTPHandler(DTPHandler):
     handle_read_event = handle_read
 
 
+class ReplyAheadHandler(NotingFTPHandler):
+    answered_ahead = False
+    held = None
+
+    def respond(self, resp, logfun=logging.debug):
+        if self.held is None and resp.startswith("226"):
+            self.held = []
+        if self.held is None:
+            return super().respond(resp, logfun)
+        self._last_response = resp
+        self.held.append(resp + "\r\n")
+
+    def flush_held(self):
+        # Both replies leave in one write, so they arrive together.
+        held, self.held = self.held, None
+        if held:
+            self.push("".join(held))
+
+    def answer_ahead(self):
+        if self.held is not None:
+            # The channel of the transfer that just ended is closing.
+            self.data_channel = None
+            self.answered_ahead = True
+            super().ftp_EPSV("")
+        self.flush_held()
+
+    def on_file_sent(self, file):
+        self.answer_ahead()
+
+    def on_file_received(self, file):
+        self.answer_ahead()
+
+    def on_incomplete_file_sent(self, file):
+        self.flush_held()
+
+    def on_incomplete_file_received(self, file):
+        self.flush_held()
+
+    def ftp_EPSV(self, line):
+        if self.answered_ahead:
+            self.answered_ahead = False
+            return
+        super().ftp_EPSV(line)
+
+
 class NoRenameOverHandler(NotingFTPHandler):
     def ftp_RNTO(self, path):
         if self._rnfr and os.path.exists(path):
@@ -92,6 +142,8 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     handler = NoRenameOverHandler if "--no-rename-over" in sys.argv else NotingFTPHandler
+    if "--reply-ahead" in sys.argv:
+        handler = ReplyAheadHandler
     handler.authorizer = authorizer
     handler.dtp_handler = DroppingDTPHandler
     handler.banner = "Test FTP server ready."

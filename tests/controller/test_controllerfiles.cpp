@@ -77,10 +77,52 @@ TEST_F(ControllerFilesTest, FormatFileRecords)
     EXPECT_EQ(lines[0].substr(0, 16), "{52,0,0750,0005,");
     EXPECT_EQ(lines[3].substr(0, 36), "{49,0,00,      ,003,004,600,005,001,");
     EXPECT_EQ(lines[4].substr(0, 16), "{49,0,01,BURG  ,");
-    // A name longer than the field is cut to it.
-    EXPECT_EQ(lines[3 + 24 + 2].substr(0, 36), "{49,1,02,CHEESE,001,002,004,005,003,");
+    // A name longer than six characters is written whole.
+    EXPECT_EQ(lines[3 + 24 + 2].substr(0, 42), "{49,1,02,CHEESEBURGER,001,002,004,005,003,");
+    t.products[1][2].name = std::string(40, 'N');
+    EXPECT_EQ(Lines(FormatPcpText(t))[3 + 24 + 2].substr(0, 41), "{49,1,02," + std::string(31, 'N') + ",");
     EXPECT_EQ(lines[51].substr(0, 20), "{23,004,000,000,000,");
     EXPECT_EQ(Lines(FormatPcpText(t, PcpForm::Older))[0].substr(0, 15), "{17,0,0750,005,");
+}
+
+TEST_F(ControllerFilesTest, ValuesWiderThanTheirFieldsTakeTheNearestValueTheyHold)
+{
+    ControllerFileTables t;
+    t.weekday = 4;
+    t.halfHours[1] = 123456790;
+    t.halfHours[2] = -3;
+    t.products[0][0] = {"BURG", 1000, 4, 1, 600, 5, false};
+    ProductValues values{};
+    values[0][0] = -1;
+    values[0][1] = 1363636;
+    values[1][23] = 999;
+    const std::filesystem::path day = "/x/R1234567/PCP/KitchenPallix160915Thu.PCP";
+    FieldFits fits;
+    const auto lines = Lines(DayPcpText(t, day, values, PcpForm::Current, &fits));
+    EXPECT_EQ(lines[4].substr(0, 15), "{55,04,01,9999,");
+    EXPECT_EQ(lines[5].substr(0, 15), "{55,04,02,0000,");
+    EXPECT_EQ(lines[51].substr(0, 16), "{29,0,04,00,000,");
+    EXPECT_EQ(lines[52].substr(0, 16), "{29,0,04,01,999,");
+    EXPECT_EQ(lines[98].substr(0, 16), "{29,1,04,23,999,");
+    ASSERT_EQ(fits.size(), 4u);
+    EXPECT_EQ(fits[0].record, "55");
+    EXPECT_EQ(fits[0].index, 1);
+    EXPECT_EQ(fits[0].value, 123456790);
+    EXPECT_EQ(fits[0].written, 9999);
+    EXPECT_EQ(fits[3].record, "29");
+    EXPECT_EQ(fits[3].value, 1363636);
+    EXPECT_EQ(fits[3].written, 999);
+    // Three digits in the older form.
+    fits.clear();
+    EXPECT_EQ(Lines(DayPcpText(t, day, values, PcpForm::Older, &fits))[4].substr(0, 14), "{30,04,01,999,");
+    EXPECT_EQ(fits[0].written, 999);
+    fits.clear();
+    const auto format = Lines(FormatPcpText(t, PcpForm::Current, &fits));
+    EXPECT_EQ(format[0].substr(0, 26), "{52,0,0000,0000,9999,0000,");
+    EXPECT_EQ(format[3].substr(0, 36), "{49,0,00,BURG  ,999,004,600,005,001,");
+    ASSERT_EQ(fits.size(), 3u);
+    EXPECT_EQ(fits[2].record, "49");
+    EXPECT_EQ(fits[2].value, 1000);
 }
 
 TEST_F(ControllerFilesTest, BatchValuesFromQuantities)
@@ -91,6 +133,12 @@ TEST_F(ControllerFilesTest, BatchValuesFromQuantities)
     const auto v = BatchProductValues(q, 1000, 0);
     EXPECT_EQ(v[0][0], 3);
     EXPECT_EQ(v[1][0], 0);
+    // No overflow however large the quantity.
+    q[0][1] = std::numeric_limits<long>::max();
+    q[0][2] = 30'000'000'000'000'000L;
+    const auto big = BatchProductValues(q, 1, 1);
+    EXPECT_GT(big[0][1], 0);
+    EXPECT_GT(big[0][2], 0);
 }
 
 TEST_F(ControllerFilesTest, PallixModeSendWritesBothFilesInTheForecastsFolder)

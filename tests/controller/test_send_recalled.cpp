@@ -414,7 +414,8 @@ TEST_F(RecalledForecast, PallixModeSendWritesTheControllerFilesBesideTheForecast
     EXPECT_EQ(format[0], FrameLine(first));
     EXPECT_EQ(format[3], FrameLine("49,0,00,BURGER," + Fixed(3, m.GetPattiesPerDollarDayPart1(0)) +
                                    "006,015,003,000,"));
-    EXPECT_EQ(format[3 + 24 + 2], FrameLine("49,1,02,CHICKE," + Fixed(3, m.GetPattiesPerDollarDayPart2(2)) +
+    // A controller name longer than six characters is written whole.
+    EXPECT_EQ(format[3 + 24 + 2], FrameLine("49,1,02,CHICKEN1," + Fixed(3, m.GetPattiesPerDollarDayPart2(2)) +
                                             "004,600,006,000,"));
     EXPECT_EQ(format[51], FrameLine("23,008,000,000,000,"));
 

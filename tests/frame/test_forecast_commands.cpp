@@ -234,6 +234,21 @@ TEST_F(ForecastCommandsTest, EnteringAFolderAsksThePassword) {
     EXPECT_EQ(modal_->Pending(), 0u);
 }
 
+TEST_F(ForecastCommandsTest, NewProductsOfEachRestaurantAreOffered) {
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", Folder() / "PCPallixDefaults.ini"));
+    Write(out_ / "New Products Found" / "R0000001" / "KitchenPallix160513Fri.csv", "x");
+    Write(out_ / "New Products Found" / "R0000002" / "KitchenPallix160513Fri.csv", "x");
+    main_->ForecastRecallClick();
+    EXPECT_EQ(Items(main_->FileListBox1),
+              (std::vector<std::u16string>{u"New Products Found\\R0000002", u"New Products Found\\R0000001",
+                                           u"New Products Found", kSeparator}));
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    Pick(main_->FileListBox1, u"New Products Found\\R0000002", [this] { main_->ForecastSelectDblClk(); });
+    EXPECT_EQ(main_->SelectedForecastPath, "C:\\out\\New Products Found\\R0000002");
+    EXPECT_EQ(Items(main_->FileListBox1), (std::vector<std::u16string>{u"Back", u"KitchenPallix160513Fri.csv"}));
+    EXPECT_EQ(modal_->Pending(), 0u);
+}
+
 // --- dispatch on the entry ----------------------------------------------------
 
 TEST_F(ForecastCommandsTest, RecallDispatchesOnTheEntryNotItsText) {

@@ -1,0 +1,94 @@
+#include "batch/BatchWork.h"
+
+#include "platform/FileSystem.h"
+#include "platform/WinPath.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace pallix::batch {
+
+RunLock::~RunLock() { Release(); }
+
+bool RunLock::Take(const std::filesystem::path& folder) {
+    Release();
+    const std::filesystem::path file = folder / "CmdLinePCPallix.lock";
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void RunLock::Release() {
+    if (fd_ < 0) return;
+    ::close(fd_);  // the lock goes with the file
+    fd_ = -1;
+}
+
+std::filesystem::path WorkFolder(const std::filesystem::path& programFolder) {
+    const std::filesystem::path work = ResolveCase(programFolder / "BatchWork");
+    CreateFolder(work);
+    return work;
+}
+
+void SweepWorkFolder(const std::filesystem::path& work) {
+    // Anything but the notes of runs that ended early is a leftover (the
+    // lock is held: no other run writes here).
+    std::error_code ec;
+    std::vector<std::filesystem::path> leftovers;
+    for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool note = name.size() > 5 && name.front() != '.' && name.substr(name.size() - 5) == ".sent";
+        if (!note) leftovers.push_back(it->path());
+    }
+    for (const auto& path : leftovers) std::filesystem::remove_all(path, ec);
+}
+
+std::filesystem::path SentNotePath(const std::filesystem::path& work, const std::string& restaurant) {
+    return work / (restaurant + ".sent");
+}
+
+bool WriteSentNote(const std::filesystem::path& note, const std::vector<SentFile>& files) {
+    std::string text;
+    for (const SentFile& f : files) text += f.local + "\t" + f.remote + "\t" + f.digest + "\n";
+    return WriteFileAtomic(note, text);
+}
+
+std::optional<std::vector<SentFile>> ReadSentNote(const std::filesystem::path& note) {
+    std::string bytes;
+    if (!ReadFileBytes(note, bytes)) return std::nullopt;
+    std::vector<SentFile> files;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find('\n', pos);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string line = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t tab1 = line.find('\t');
+        const std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string::npos) return std::nullopt;  // not a note of ours
+        files.push_back({line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)});
+    }
+    return files;
+}
+
+std::string ContentDigest(std::string_view bytes) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+}  // namespace pallix::batch

@@ -1,0 +1,55 @@
+#pragma once
+// What keeps one batch run apart from another in an installation: the run
+// lock, and the working folder "BatchWork" beside the program, which holds
+// the upload's notes on files being listed on the server.
+//
+// The lock is an advisory lock on "CmdLinePCPallix.lock" in the program's
+// folder, held by the open file: it ends with the process however the
+// process ends, so a run that was killed leaves nothing that blocks the
+// next one.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pallix::batch {
+
+class RunLock {
+public:
+    RunLock() = default;
+    ~RunLock();
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+    // Takes the lock of the installation whose program folder is `folder`.
+    // False when another run holds it (or the lock file cannot be made).
+    bool Take(const std::filesystem::path& folder);
+    bool Held() const { return fd_ >= 0; }
+    void Release();
+
+private:
+    int fd_ = -1;
+};
+
+// The working folder of the runs: made when missing; what a run that ended
+// early left there in the middle of a write is removed (under the lock).
+std::filesystem::path WorkFolder(const std::filesystem::path& programFolder);
+void SweepWorkFolder(const std::filesystem::path& work);
+
+// The note of files sent to a restaurant's remote folder whose names are
+// being added to its list.txt: written before the list goes, removed once
+// the local files are gone. A run that finds one knows that a run ended
+// between the two, and whether the list went (it then ends with the names).
+struct SentFile {
+    std::string local;   // the local controller file's name
+    std::string remote;  // its name on the server
+    std::string digest;  // of its contents (the file sent, not a newer one)
+};
+std::filesystem::path SentNotePath(const std::filesystem::path& work, const std::string& restaurant);
+bool WriteSentNote(const std::filesystem::path& note, const std::vector<SentFile>& files);
+std::optional<std::vector<SentFile>> ReadSentNote(const std::filesystem::path& note);
+// A short digest of file contents (64-bit FNV-1a, in hex).
+std::string ContentDigest(std::string_view bytes);
+
+}  // namespace pallix::batch
