@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "monitor/MonitorEodTask.h"
 #include "monitor/MonitorStrings.h"
 #include "monitor/forms/CEodTaskDlg.h"
@@ -77,6 +79,8 @@ protected:
         ::setenv("PALLIX_WINDIR", (inst_.Root() / "Windows").c_str(), 1);
         ::setenv("PALLIX_DRIVES", ("C=" + inst_.Root().string()).c_str(), 1);
         fs::create_directories(inst_.Root() / "Windows" / "Tasks");
+        service_ = ServiceLock::Acquire(inst_.Root() / "Windows" / "Tasks");  // the scheduler service runs
+        ASSERT_TRUE(service_);
         ASSERT_TRUE(StoreInstallationPassword(u"quorb", inst_.Pcp() / "PCPallixDefaults.ini"));
         IniFile(inst_.Folder() / "YrqFtpDefaults.ini").WriteString("NetUser", "PW", "615724");
         inst_.Yrq().WriteString("Instance", "Handle", "4242:1700000000:abcdef");
@@ -106,6 +110,24 @@ protected:
         t.status = status;
         ASSERT_TRUE(TaskStore().Write(t));
     }
+    // The installation's nightly program, "C:\\YRQ Pallix\\YRQ.exe".
+    void Program(const std::string& body)
+    {
+        const fs::path p = inst_.Folder() / "YRQ";
+        std::ofstream(p) << "#!/bin/sh\n" << body;
+        ::chmod(p.c_str(), 0755);
+    }
+    // Waits until the task's run has ended and been recorded.
+    static bool WaitUntilSettled()
+    {
+        for (int i = 0; i < 3000; ++i) {
+            const auto t = TaskStore().Read("Nightly");
+            if (t && !RunGoesOn(*t))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     std::unique_ptr<CEodTaskDlg> Dialog()
     {
         auto d = std::make_unique<CEodTaskDlg>(inst_.Folder() / "YRQ.ini", inst_.Folder(),
@@ -117,6 +139,7 @@ protected:
 
     TempInstall inst_;
     ScriptedModal modal_;
+    std::optional<ServiceLock> service_;
 };
 
 TEST_F(MonitorEodDialog, NoTaskDisablesTheTest)
@@ -185,8 +208,12 @@ TEST_F(MonitorEodDialog, ErrorMessageOffTurnsTheTestOff)
 
 TEST_F(MonitorEodDialog, TestRunsTheTaskAndPollsItsOutcome)
 {
+    // The nightly program waits until the test lets it end with 6.
+    const fs::path go = inst_.Root() / "go";
+    Program("while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\nexit 6\n");
     AddTask("C:\\YRQ Pallix\\YRQ.exe", 0, kTaskReady, 1);
     auto d = Dialog();
+    d->Wrapper().SetRunner(fs::path(PALLIX_BIN_DIR) / "pallix_task");
     d->OnInitDialog();
     d->testButton.Click();
     EXPECT_FALSE(d->testButton.Enabled());
@@ -194,19 +221,15 @@ TEST_F(MonitorEodDialog, TestRunsTheTaskAndPollsItsOutcome)
     EXPECT_TRUE(d->viewResultsButton.Enabled());
     EXPECT_EQ(d->ResultText(), LoadString(58047));
     ASSERT_TRUE(d->timers[0].Enabled());
-    // Still running at the first tick: the indicator turns.
-    TaskRecord running = *TaskStore().Read("Nightly");
-    running.status = kTaskRunning;
-    ASSERT_TRUE(TaskStore().Write(running));
+    // Still running at the first ticks: the indicator turns.
     d->timers[0].Fire();
     EXPECT_EQ(d->ResultText(), u"/ " + LoadString(58044));
     ASSERT_TRUE(d->timers[1].Enabled());
     d->timers[1].Fire();
     EXPECT_EQ(d->ResultText(), u"- " + LoadString(58044));
     // Done: the outcome, and the buttons back.
-    running.status = kTaskReady;
-    running.exitCode = 6;
-    ASSERT_TRUE(TaskStore().Write(running));
+    std::ofstream(go) << "go\n";
+    ASSERT_TRUE(WaitUntilSettled());
     d->timers[2].Fire();
     EXPECT_EQ(d->ResultText(), LoadString(58053));
     EXPECT_TRUE(d->testButton.Enabled());
