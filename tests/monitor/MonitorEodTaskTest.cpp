@@ -3,12 +3,15 @@
 
 #include <sys/stat.h>
 
+#include <sstream>
 #include <thread>
 
 #include "monitor/MonitorEodTask.h"
 #include "monitor/MonitorStrings.h"
 #include "monitor/forms/CEodTaskDlg.h"
 #include "platform/Modal.h"
+#include "platform/TaskCommand.h"
+#include "platform/TaskService.h"
 #include "platform/TaskStore.h"
 #include "ui/InstallationPassword.h"
 #include "ui/Timer.h"
@@ -237,6 +240,82 @@ TEST_F(MonitorEodDialog, TestRunsTheTaskAndPollsItsOutcome)
     EXPECT_FALSE(d->timers[3].Enabled());
     d->cancelButton.Click();
     EXPECT_EQ(d->ModalResult(), mrCancel);
+}
+
+// The task as the scheduler sets it up, run by its service on the test's
+// clock: the dialog shows its start time, and after each night the text of
+// that night's exit code.
+TEST_F(MonitorEodDialog, ShowsTheScheduledTaskAndTheOutcomeOfEachNight)
+{
+    FixedClock clock(FromLocal(2026, 12, 17, 14, 0));
+    SetClock(&clock);
+    struct Restore {
+        ~Restore() { SetClock(nullptr); }
+    } restore;
+    // Each night ends with the code the test leaves in "code.txt".
+    Program("exit $(cat code.txt)\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(TaskCommand({"create", "Nightly", "--program", "C:\\YRQ Pallix\\YRQ.exe", "--args", "/x", "--at",
+                           "03:00"},
+                          out, err),
+              0)
+        << err.str();
+    auto d = Dialog();
+    d->OnInitDialog();
+    EXPECT_EQ(d->runTime.Text(), u"03:00");
+    EXPECT_TRUE(d->testButton.Enabled());
+    EXPECT_FALSE(d->noTaskLabel.Visible());
+    d->cancelButton.Click();
+
+    TaskServiceOptions quiet;
+    quiet.log = [](const std::string&) {};
+    TaskService service{TaskStore(), quiet};
+    const struct {
+        int code;
+        unsigned text;
+    } nights[] = {{4, 58052}, {5, 58052}, {6, 58053}, {24, 58043}, {26, 58043}, {1, 58042}, {255, 58042}, {0, 58043}};
+    int day = 18;
+    for (const auto& night : nights) {
+        std::ofstream(inst_.Folder() / "code.txt") << night.code << "\n";
+        clock.Set(FromLocal(2026, 12, day, 3, 0));
+        service.Tick();
+        ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
+        clock.Set(FromLocal(2026, 12, day, 8, 30));  // the manager looks in the morning
+        d->OnInitDialog();
+        EXPECT_EQ(d->runTime.Text(), u"03:00");
+        d->OnViewResults();
+        EXPECT_EQ(d->ResultText(), LoadString(night.text)) << "exit code " << night.code;
+        EXPECT_TRUE(d->testButton.Enabled());
+        d->cancelButton.Click();
+        ++day;
+    }
+    // The next night the machine was off: by the evening the last run is
+    // more than 22 hours old, and it is not made up.
+    clock.Set(FromLocal(2026, 12, day, 20, 0));
+    service.Tick();
+    EXPECT_EQ(service.RunsInProgress(), 0u);
+    d->OnInitDialog();
+    d->OnViewResults();
+    EXPECT_EQ(d->ResultText(), LoadString(58040));
+    d->cancelButton.Click();
+
+    // Disabled: no next run, so no task to show or test.
+    ASSERT_EQ(TaskCommand({"change", "Nightly", "--disable"}, out, err), 0);
+    d->OnInitDialog();
+    EXPECT_EQ(d->runTime.Text(), u"");
+    EXPECT_FALSE(d->testButton.Enabled());
+    EXPECT_TRUE(d->noTaskLabel.Visible());
+    d->cancelButton.Click();
+
+    // Without the service the monitor says so the same way.
+    ASSERT_EQ(TaskCommand({"change", "Nightly", "--enable"}, out, err), 0);
+    service_.reset();
+    d->OnInitDialog();
+    EXPECT_EQ(d->runTime.Text(), u"");
+    EXPECT_FALSE(d->testButton.Enabled());
+    EXPECT_TRUE(d->noTaskLabel.Visible());
+    EXPECT_EQ(d->ResultText(), LoadString(58048));
+    d->cancelButton.Click();
 }
 
 }  // namespace
