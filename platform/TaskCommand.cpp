@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "  service [--once] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n"
     "                            run each enabled task at its daily start time\n"
     "PROGRAM and FOLDER in Windows form (\"C:\\Program Files\\QMK\\YRQ Pallix\\YRQ.exe\") or as a\n"
-    "path on a drive of the installation. The working folder defaults to the program's.\n"
+    "Linux path (\"/opt/pallix/YRQ Pallix/YRQ\"). The working folder defaults to the program's.\n"
     "A run missed while the machine or the service was off is not made up unless\n"
     "the task says --run-missed. Tasks live in FOLDER, default <Windows folder>/Tasks.\n";
 
@@ -106,14 +106,13 @@ std::optional<std::string> WindowsForm(const std::string& given, bool program, s
     if (IsWindowsAbsolute(given))
         return given;
     if (!given.empty() && given[0] == '/') {
+        // On a drive: its Windows form; elsewhere the Linux path stays.
         std::string w = ToWindowsPath(std::filesystem::path(given));
-        if (w.size() >= 2 && w[1] == ':') {
-            if (program && (w.size() < 4 || !NamesEqual(std::string_view(w).substr(w.size() - 4), ".exe")))
-                w += ".exe";  // the program's Windows name
-            return w;
-        }
-        error = given + " does not lie on a drive of the installation (see PALLIX_DRIVES)";
-        return std::nullopt;
+        if (w.size() < 2 || w[1] != ':')
+            w = std::filesystem::path(given).lexically_normal().string();
+        if (program && (w.size() < 4 || !NamesEqual(std::string_view(w).substr(w.size() - 4), ".exe")))
+            w += ".exe";  // the program's Windows name, which the monitor looks for
+        return w;
     }
     error = "\"" + given + "\" is not a full path (C:\\...\\" + (program ? "YRQ.exe" : "YRQ Pallix") + " or /...)";
     return std::nullopt;

@@ -167,6 +167,15 @@ bool WriteFile(const std::filesystem::path& file, const TaskRecord& t)
     });
 }
 
+// A program or folder of a task: the Windows form through the drive
+// folders; a Linux path (an installation outside the drive folders) as it is.
+std::filesystem::path TaskPath(const std::string& path)
+{
+    if (!path.empty() && path.front() == '/')
+        return ResolveCase(std::filesystem::path(path).lexically_normal());
+    return FromWindowsPath(path);
+}
+
 int OpenFolder(const std::filesystem::path& folder)
 {
     return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -405,7 +414,7 @@ StartOptions TaskStore::ProgramOptions(const TaskRecord& task)
     o.program = ProgramOf(task.applicationName);
     o.args = SplitBlanks(task.parameters);
     if (!task.workingDirectory.empty())
-        o.workingFolder = FromWindowsPath(task.workingDirectory);
+        o.workingFolder = TaskPath(task.workingDirectory);
     o.hidden = true;
     return o;
 }
@@ -418,7 +427,7 @@ std::filesystem::path TaskStore::ProgramOf(const std::string& applicationName)
         name = name.substr(1, name.size() - 2);
     if (EndsWithNoCase(name, ".exe"))
         name.resize(name.size() - 4);
-    return FromWindowsPath(name);
+    return TaskPath(name);
 }
 
 std::vector<std::string> TaskStore::ProgramProblems(const TaskRecord& task)
@@ -432,7 +441,7 @@ std::vector<std::string> TaskStore::ProgramProblems(const TaskRecord& task)
             problems.push_back("the program " + program.string() + " cannot be run");
     }
     if (!task.workingDirectory.empty()) {
-        const std::filesystem::path folder = FromWindowsPath(task.workingDirectory);
+        const std::filesystem::path folder = TaskPath(task.workingDirectory);
         if (!FolderExists(folder))
             problems.push_back("the working folder " + folder.string() + " does not exist");
     }

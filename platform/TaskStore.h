@@ -29,7 +29,9 @@
 // rename, so two writers never tear a file or lose each other's change.
 //
 // An application name maps to the installed program: the Windows path
-// turned into a Linux path, without its ".exe".
+// turned into a Linux path, without its ".exe". An installation whose
+// folder lies on no drive names its programs by their Linux paths
+// ("/opt/pallix/YRQ Pallix/YRQ.exe"), taken as they are.
 
 #include <cstdint>
 #include <filesystem>

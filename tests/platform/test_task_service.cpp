@@ -530,7 +530,6 @@ TEST_F(TaskServiceTest, Commands)
         {{"create", "Nightly", "--at", "03:00"}, "create needs --program"},
         {{"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "25:00"}, "is not a time of day"},
         {{"create", "Nightly", "--program", "nightly.exe"}, "is not a full path"},
-        {{"create", "Nightly", "--program", "/elsewhere/nightly"}, "does not lie on a drive"},
         {{"create", "../up", "--program", "C:\\Jobs\\nightly.exe"}, "cannot name a task"},
         {{"create", ".hidden", "--program", "C:\\Jobs\\nightly.exe"}, "cannot name a task"},
         {{"create", "A", "B", "--program", "C:\\Jobs\\nightly.exe"}, "needs one task name"},
@@ -553,6 +552,18 @@ TEST_F(TaskServiceTest, Commands)
               0)
         << err;
     EXPECT_EQ(Task("Nightly").applicationName, "C:\\Jobs\\nightly.exe");
+    // Off the drives, the Linux path, named as the monitor looks for it.
+    const fs::path elsewhere = root_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::copy_file(Jobs() / "nightly", elsewhere / "YRQ");
+    ASSERT_EQ(Cmd({"create", "Off drive", "--program", (elsewhere / "YRQ").string(), "--args", "/x"}, &out, &err), 0)
+        << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(Task("Off drive").applicationName, (elsewhere / "YRQ.exe").string());
+    EXPECT_EQ(Task("Off drive").workingDirectory, elsewhere.string());
+    EXPECT_EQ(Cmd({"run", "Off drive"}), 0);
+    EXPECT_EQ(TempRead(elsewhere / "runs.txt"), "run /x\n");
+    ASSERT_EQ(Cmd({"delete", "Off drive"}), 0);
     EXPECT_EQ(Cmd({"create", "nightly", "--program", "C:\\Jobs\\nightly.exe"}, &out, &err), 1);
     EXPECT_NE(err.find("there is a task \"nightly\" already"), std::string::npos) << err;
 
