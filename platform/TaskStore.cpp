@@ -448,7 +448,7 @@ std::vector<std::string> TaskStore::ProgramProblems(const TaskRecord& task)
     return problems;
 }
 
-bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner) const
+bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner, Process* started) const
 {
     TaskFolderLock lock(folder_);
     auto task = ReadFile(FileOf(name), name);
@@ -470,6 +470,8 @@ bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner
         task->runProcess.clear();
         WriteFile(FileOf(name), *task);
     }
+    if (started)
+        *started = std::move(p);
     return true;  // the runner goes on by itself
 }
 

@@ -161,8 +161,9 @@ public:
     // Asks for a run: unless a run goes on already, starts `runner`
     // ("pallix_task") with "run NAME" without waiting, and marks the task
     // running on the runner's behalf. False when the task is missing or the
-    // runner does not start.
-    bool Run(const std::string& name, const std::filesystem::path& runner) const;
+    // runner does not start. The runner's process goes to `started` (for
+    // the caller to reap once it has ended) when given.
+    bool Run(const std::string& name, const std::filesystem::path& runner, Process* started = nullptr) const;
 
     // The whole run as `pallix_task run NAME` does it: marks the task
     // running, runs its program, records the exit code and the status.
