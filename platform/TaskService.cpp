@@ -186,9 +186,10 @@ void TaskService::Serve()
         const auto next = Tick();
         milliseconds wait = runs_.empty() ? std::chrono::minutes(1) : std::chrono::seconds(1);
         if (next) {
-            // A little past the due time, so the next look finds it due.
+            // A little past the due time, so the next look finds it due;
+            // never a busy loop, whatever the clock does.
             const auto until = std::chrono::duration_cast<milliseconds>(*next - Now()) + milliseconds(5);
-            wait = std::clamp(until, milliseconds(0), wait);
+            wait = std::clamp(until, milliseconds(100), std::max(wait, milliseconds(100)));
         }
         pollfd fd{CloseRequestFd(), POLLIN, 0};
         if (::poll(&fd, 1, static_cast<int>(wait.count())) < 0 && errno != EINTR)

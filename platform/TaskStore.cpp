@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,6 +112,13 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
     if (::access(file.c_str(), R_OK) != 0) {
         t.problems.push_back("the file cannot be read");
         return t;
+    }
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 &&
+        ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & S_IWOTH) != 0)) {
+        t.untrusted = true;
+        t.problems.push_back("the file belongs to another user (" + std::to_string(st.st_uid) +
+                             ") or every user may change it: it is not run");
     }
     if (!r.Ini().SectionExists(kSection))
         t.problems.push_back("not a task file: it has no [Task] section");
@@ -452,7 +460,7 @@ bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner
 {
     TaskFolderLock lock(folder_);
     auto task = ReadFile(FileOf(name), name);
-    if (!task)
+    if (!task || task->untrusted)
         return false;
     if (RunGoesOn(*task))
         return true;  // the caller sees that run end
@@ -484,6 +492,8 @@ TaskStore::RunResult TaskStore::RunNow(const std::string& name) const
         auto task = ReadFile(FileOf(name), name);
         if (!task)
             return {Outcome::Missing, 0};
+        if (task->untrusted)
+            return {Outcome::Untrusted, 0};
         // A run goes on, unless it is the request that started this runner.
         const bool requested = task->runSupervisor == self && task->runProcess.empty();
         if (RunGoesOn(*task) && !requested)

@@ -22,6 +22,10 @@
 // scheduler. A file without StartTime whose NextRunTime is set comes round
 // daily at that time of day. Other keys and lines of a file are kept.
 //
+// A task runs the program its file names, so a file that belongs to another
+// user than the one running it (root aside), or that every user may change,
+// is not run.
+//
 // The scheduler service (`pallix_task service`) holds a lock on the file
 // ".service" of the folder while it runs; without the folder or without that
 // lock the service counts as not running. Changes of a task file are made
@@ -81,6 +85,9 @@ struct TaskRecord {
     // The file said running, but the run had ended without its end being
     // recorded; the record shows it ended with kTaskRunLost (not written).
     bool runLost = false;
+    // Someone other than this process's user (or root) may have written the
+    // file: it is not run (not written).
+    bool untrusted = false;
 };
 
 // The daily start time: StartTime, else the time of day of NextRunTime.
@@ -167,7 +174,7 @@ public:
 
     // The whole run as `pallix_task run NAME` does it: marks the task
     // running, runs its program, records the exit code and the status.
-    enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart };
+    enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart, Untrusted };
     struct RunResult {
         Outcome outcome = Outcome::Missing;
         int exitCode = 0;

@@ -385,6 +385,35 @@ TEST_F(TaskServiceTest, BadTaskFilesGiveAClearStatusAndNeverStopTheService)
     EXPECT_EQ(log_, once);
 }
 
+TEST_F(TaskServiceTest, TaskFileOthersMayWriteIsNotRun)
+{
+    Job("nightly");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    const fs::path file = Tasks() / "Nightly.job";
+    const auto check = [&](const char* how) {
+        const std::string before = TempRead(file);
+        TaskService service{TaskStore(), options_};
+        At(2026, 12, 18, 3, 0);
+        service.Tick();
+        EXPECT_EQ(service.RunsInProgress(), 0u) << how;
+        EXPECT_EQ(TempRead(file), before) << how;
+        std::string err;
+        EXPECT_EQ(Cmd({"run", "Nightly"}, nullptr, &err), 1) << how;
+        EXPECT_NE(err.find("is not run: its file belongs to another user or every user may change it"),
+                  std::string::npos)
+            << err;
+        EXPECT_FALSE(TaskStore().Run("Nightly", "/bin/true")) << how;
+        EXPECT_TRUE(Task("Nightly").untrusted) << how;
+        EXPECT_EQ(Runs(), 0) << how;
+        EXPECT_NE(log_.find("every user may change it: it is not run"), std::string::npos) << log_;
+    };
+    ::chmod(file.c_str(), 0666);
+    check("every user may write it");
+    ::chmod(file.c_str(), 0644);
+    if (::geteuid() == 0 && ::chown(file.c_str(), 65534, 65534) == 0)
+        check("another user's");
+}
+
 TEST_F(TaskServiceTest, RunThatEndedUnrecordedShowsAsEnded)
 {
     Job("nightly");
