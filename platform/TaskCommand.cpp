@@ -129,13 +129,6 @@ std::string FolderOfProgram(const std::string& windowsProgram)
     return folder;
 }
 
-std::string ExitCodeText(int code)
-{
-    if (code == kTaskCouldNotStart)
-        return "0x80070002 (the program could not be started)";
-    return std::to_string(code);
-}
-
 void Show(const TaskRecord& t, std::ostream& out)
 {
     out << "Task \"" << t.name << "\"\n";
@@ -161,7 +154,7 @@ void Show(const TaskRecord& t, std::ostream& out)
     out << "  last run:   ";
     if (t.mostRecentRunTime)
         out << TaskTimeText(*t.mostRecentRunTime)
-            << (RunGoesOn(t) ? ", still running" : ", exit code " + ExitCodeText(t.exitCode)) << "\n";
+            << (RunGoesOn(t) ? ", still running" : ", exit code " + TaskExitCodeText(t.exitCode)) << "\n";
     else
         out << "never\n";
     std::vector<std::string> problems = t.problems;

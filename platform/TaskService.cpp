@@ -20,13 +20,6 @@ using std::chrono::milliseconds;
 constexpr auto kFurthestNextRun = std::chrono::hours(26);
 constexpr auto kSweepEvery = std::chrono::hours(1);
 
-std::string ExitCodeText(int code)
-{
-    if (code == kTaskCouldNotStart)
-        return "0x80070002 (the program could not be started)";
-    return std::to_string(code);
-}
-
 }  // namespace
 
 TaskService::TaskService(TaskStore store, TaskServiceOptions options)
@@ -157,7 +150,7 @@ void TaskService::Reap()
             EndRun(t, code);
             return true;
         });
-        Log("task \"" + it->first + "\": ended with exit code " + ExitCodeText(code));
+        Log("task \"" + it->first + "\": ended with exit code " + TaskExitCodeText(code));
         it = runs_.erase(it);
     }
 }

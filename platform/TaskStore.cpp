@@ -262,6 +262,13 @@ std::string StatusName(std::uint32_t status)
     }
 }
 
+std::string TaskExitCodeText(int code)
+{
+    if (code == kTaskCouldNotStart)
+        return "0x80070002 (the program could not be started)";
+    return std::to_string(code);
+}
+
 void BeginRun(TaskRecord& task, TimePoint now, const std::string& supervisor, const Process& program)
 {
     task.status = kTaskRunning;

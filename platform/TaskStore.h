@@ -101,6 +101,9 @@ std::uint32_t SettledStatus(const TaskRecord& task);
 bool RunGoesOn(const TaskRecord& task);
 // "ready", "running", ... for a status code.
 std::string StatusName(std::uint32_t status);
+// An exit code as the scheduler reports it ("0x80070002 (the program could
+// not be started)" for kTaskCouldNotStart).
+std::string TaskExitCodeText(int code);
 
 // The changes of a task's record when a run starts, ends, or its program
 // cannot be started.
