@@ -377,6 +377,19 @@ TEST_F(TaskServiceTest, BadTaskFilesGiveAClearStatusAndNeverStopTheService)
     EXPECT_NE(out.find("the program " + (Jobs() / "missing").string() + " does not exist"), std::string::npos) << out;
     EXPECT_NE(out.find("the program " + (Jobs() / "nigh").string() + " does not exist"), std::string::npos) << out;
 
+    // Run by hand, the missing program is recorded the same way, never
+    // leaving an older night's good outcome in place.
+    ASSERT_TRUE(TaskStore().Update("Gone", [](TaskRecord& t) {
+        t.exitCode = 0;
+        return true;
+    }));
+    At(2026, 12, 18, 9, 0);
+    std::string err;
+    EXPECT_EQ(Cmd({"run", "Gone"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("of task \"Gone\" could not be started"), std::string::npos) << err;
+    EXPECT_EQ(Task("Gone").exitCode, kTaskCouldNotStart);
+    EXPECT_EQ(Wall(*Task("Gone").mostRecentRunTime), "2026-12-18 09:00:00");
+
     // Each problem goes on the service's log once.
     const std::string once = log_;
     EXPECT_NE(once.find("task \"Garbage\": not a task file"), std::string::npos) << once;
