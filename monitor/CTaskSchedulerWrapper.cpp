@@ -59,8 +59,14 @@ void CTaskSchedulerWrapper::Store(const TaskRecord& task)
     taskStatus = static_cast<int>(task.status);
 }
 
+void CTaskSchedulerWrapper::ReapRunners()
+{
+    std::erase_if(runners_, [](Process& p) { return p.Wait(std::chrono::milliseconds(0)); });
+}
+
 std::uint32_t CTaskSchedulerWrapper::FindTask(const std::string& pattern)
 {
+    ReapRunners();
     if (const std::uint32_t rc = store_.Connect())
         return rc;
     for (const std::string& name : store_.Names()) {
@@ -79,6 +85,7 @@ std::uint32_t CTaskSchedulerWrapper::FindTask(const std::string& pattern)
 
 std::uint32_t CTaskSchedulerWrapper::RunTask(const std::string& pattern)
 {
+    ReapRunners();
     if (const std::uint32_t rc = store_.Connect())
         return rc;
     bool started = false;
@@ -90,7 +97,10 @@ std::uint32_t CTaskSchedulerWrapper::RunTask(const std::string& pattern)
             return 1;
         }
         if (Matches(*task, pattern)) {
-            started = store_.Run(name, runner_);
+            Process runner;
+            started = store_.Run(name, runner_, &runner);
+            if (runner.Started())
+                runners_.push_back(std::move(runner));
             break;
         }
     }

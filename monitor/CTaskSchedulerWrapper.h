@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/TaskStore.h"
 
@@ -46,6 +47,8 @@ public:
 
 private:
     void Store(const TaskRecord& task);
+    // Reaps the runners started by RunTask that have ended.
+    void ReapRunners();
 
     SystemTime lastRunTime;
     SystemTime nextRunTime;
@@ -57,6 +60,7 @@ private:
     int taskExitCode = 0;
     TaskStore store_;
     std::filesystem::path runner_;
+    std::vector<Process> runners_;
 };
 
 }  // namespace pallix::yrq

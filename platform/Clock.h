@@ -45,6 +45,16 @@ private:
     TimePoint now_;
 };
 
+// A clock that runs at the system clock's pace from a chosen start: a
+// service checked at a time of day that has not come yet.
+class OffsetClock final : public Clock {
+public:
+    explicit OffsetClock(TimePoint start) : offset_(start - std::chrono::system_clock::now()) {}
+    TimePoint Now() const override { return std::chrono::system_clock::now() + offset_; }
+private:
+    std::chrono::system_clock::duration offset_;
+};
+
 // Sets the clock everything reads (nullptr: back to the system clock). The
 // caller keeps ownership.
 void SetClock(const Clock* clock);

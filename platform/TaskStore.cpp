@@ -1,12 +1,18 @@
 #include "platform/TaskStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
-#include "platform/Process.h"
+#include "platform/TaskSchedule.h"
 #include "platform/WinPath.h"
 
 namespace pallix {
@@ -15,20 +21,23 @@ namespace {
 
 constexpr const char* kSection = "Task";
 constexpr const char* kExtension = ".job";
+constexpr const char* kServiceFile = ".service";
 
 bool EndsWithNoCase(const std::string& text, std::string_view tail)
 {
     return text.size() >= tail.size() && NamesEqual(std::string_view(text).substr(text.size() - tail.size()), tail);
 }
 
-std::uint32_t ReadUnsigned(const IniFile& ini, const char* key, std::uint32_t def)
+std::optional<std::uint32_t> ParseUnsigned(const std::string& text)
 {
-    const std::string text = ini.ReadString(kSection, key, "");
-    if (text.empty())
-        return def;
+    if (text.empty() || text.front() == '-' || text.front() == '+')
+        return std::nullopt;
     char* end = nullptr;
+    errno = 0;
     const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    return end && *end == '\0' ? static_cast<std::uint32_t>(v) : def;
+    if (errno != 0 || !end || *end != '\0' || v > 0xffffffffULL)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(v);
 }
 
 std::vector<std::string> SplitBlanks(const std::string& text)
@@ -40,12 +49,152 @@ std::vector<std::string> SplitBlanks(const std::string& text)
     return words;
 }
 
+bool Alive(const std::string& token)
+{
+    const auto t = InstanceToken::Parse(token);
+    return t && t->IsAlive();
+}
+
+// One reading of the file, under the caller's lock.
+class TaskReader {
+public:
+    TaskReader(const std::filesystem::path& file, TaskRecord& task) : ini_(file), task_(task) {}
+
+    std::string Text(const char* key, const char* def = "") const { return ini_.ReadString(kSection, key, def); }
+
+    std::uint32_t Unsigned(const char* key, std::uint32_t def)
+    {
+        const std::string text = Text(key);
+        if (text.empty())
+            return def;
+        if (const auto v = ParseUnsigned(text))
+            return *v;
+        task_.problems.push_back(std::string(key) + " \"" + text + "\" is not a number");
+        return def;
+    }
+
+    std::optional<TimePoint> Time(const char* key)
+    {
+        const std::string text = Text(key);
+        if (text.empty())
+            return std::nullopt;
+        const auto t = ParseTaskTime(text);
+        if (!t)
+            task_.problems.push_back(std::string(key) + " \"" + text + "\" is not a date and time (YYYY-MM-DD HH:MM:SS)");
+        return t;
+    }
+
+    bool Flag(const char* key, bool def)
+    {
+        const std::string text = Text(key);
+        if (text.empty())
+            return def;
+        if (text == "0" || text == "1")
+            return text == "1";
+        task_.problems.push_back(std::string(key) + " \"" + text + "\" is neither 0 nor 1");
+        return def;
+    }
+
+    const IniFile& Ini() const { return ini_; }
+
+private:
+    IniFile ini_;
+    TaskRecord& task_;
+};
+
+std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std::string& name)
+{
+    if (!FileExists(file))
+        return std::nullopt;
+    TaskRecord t;
+    t.name = name;
+    TaskReader r(file, t);
+    if (::access(file.c_str(), R_OK) != 0) {
+        t.problems.push_back("the file cannot be read");
+        return t;
+    }
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 &&
+        ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & S_IWOTH) != 0)) {
+        t.untrusted = true;
+        t.problems.push_back("the file belongs to another user (" + std::to_string(st.st_uid) +
+                             ") or every user may change it: it is not run");
+    }
+    if (!r.Ini().SectionExists(kSection))
+        t.problems.push_back("not a task file: it has no [Task] section");
+    t.applicationName = r.Text("ApplicationName");
+    t.parameters = r.Text("Parameters");
+    t.workingDirectory = r.Text("WorkingDirectory");
+    t.flags = r.Unsigned("Flags", 0);
+    t.nextRunTime = r.Time("NextRunTime");
+    t.mostRecentRunTime = r.Time("MostRecentRunTime");
+    t.exitCode = r.Ini().ReadInt(kSection, "ExitCode", 0);
+    t.status = r.Unsigned("Status", kTaskHasNotRun);
+    const std::string start = r.Text("StartTime");
+    t.startTime = ParseStartTime(start);
+    if (!start.empty() && !t.startTime)
+        t.problems.push_back("StartTime \"" + start + "\" is not a time of day (HH:MM)");
+    t.enabled = r.Flag("Enabled", true);
+    t.runMissed = r.Flag("RunMissed", false);
+    t.runSupervisor = r.Text("RunSupervisor");
+    t.runProcess = r.Text("RunProcess");
+    if (t.applicationName.empty())
+        t.problems.push_back("no program is named (ApplicationName is empty)");
+
+    if (t.status == kTaskRunning && !RunGoesOn(t)) {
+        t.runSupervisor.clear();
+        t.runProcess.clear();
+        t.exitCode = kTaskRunLost;
+        t.status = SettledStatus(t);
+        t.runLost = true;
+    }
+    return t;
+}
+
+bool WriteFile(const std::filesystem::path& file, const TaskRecord& t)
+{
+    IniFile ini(file);
+    return ini.Edit([&](IniFile::Editor& e) {
+        e.WriteString(kSection, "ApplicationName", t.applicationName);
+        e.WriteString(kSection, "Parameters", t.parameters);
+        e.WriteString(kSection, "WorkingDirectory", t.workingDirectory);
+        e.WriteString(kSection, "Flags", std::to_string(t.flags));
+        e.WriteString(kSection, "NextRunTime", t.nextRunTime ? TaskTimeText(*t.nextRunTime) : "");
+        e.WriteString(kSection, "MostRecentRunTime", t.mostRecentRunTime ? TaskTimeText(*t.mostRecentRunTime) : "");
+        e.WriteString(kSection, "ExitCode", std::to_string(t.exitCode));
+        e.WriteString(kSection, "Status", std::to_string(t.status));
+        e.WriteString(kSection, "StartTime", t.startTime ? StartTimeText(*t.startTime) : "");
+        e.WriteString(kSection, "Enabled", t.enabled ? "1" : "0");
+        e.WriteString(kSection, "RunMissed", t.runMissed ? "1" : "0");
+        for (const auto& [key, value] : {std::pair{"RunSupervisor", &t.runSupervisor}, {"RunProcess", &t.runProcess}}) {
+            if (value->empty())
+                e.DeleteKey(kSection, key);
+            else
+                e.WriteString(kSection, key, *value);
+        }
+    });
+}
+
+// A program or folder of a task: the Windows form through the drive
+// folders; a Linux path (an installation outside the drive folders) as it is.
+std::filesystem::path TaskPath(const std::string& path)
+{
+    if (!path.empty() && path.front() == '/')
+        return ResolveCase(std::filesystem::path(path).lexically_normal());
+    return FromWindowsPath(path);
+}
+
+int OpenFolder(const std::filesystem::path& folder)
+{
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 }  // namespace
 
 std::string TaskTimeText(TimePoint t)
 {
     const LocalTime l = ToLocal(t);
-    char buf[32];
+    char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", l.year, l.month, l.day, l.hour, l.minute,
                   l.second);
     return buf;
@@ -58,9 +207,170 @@ std::optional<TimePoint> ParseTaskTime(const std::string& text)
     if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &l.year, &l.month, &l.day, &l.hour, &l.minute, &l.second,
                     &tail) != 6)
         return std::nullopt;
-    if (l.month < 1 || l.month > 12 || l.day < 1 || l.day > 31 || l.hour > 23 || l.minute > 59 || l.second > 59)
+    if (l.year < 1601 || l.year > 9999 || l.month < 1 || l.month > 12 || l.day < 1 || l.day > 31 || l.hour < 0 ||
+        l.hour > 23 || l.minute < 0 || l.minute > 59 || l.second < 0 || l.second > 59)
         return std::nullopt;
     return FromLocal(l);
+}
+
+std::optional<int> DailyStart(const TaskRecord& task)
+{
+    if (task.startTime)
+        return task.startTime;
+    if (task.nextRunTime) {
+        const LocalTime l = ToLocal(*task.nextRunTime);
+        return l.hour * 60 + l.minute;
+    }
+    return std::nullopt;
+}
+
+std::uint32_t SettledStatus(const TaskRecord& task)
+{
+    if (!task.enabled)
+        return kTaskDisabled;
+    if (!DailyStart(task))
+        return kTaskNotScheduled;
+    if (!task.mostRecentRunTime)
+        return kTaskHasNotRun;
+    return kTaskReady;
+}
+
+bool RunGoesOn(const TaskRecord& task)
+{
+    if (task.status != kTaskRunning)
+        return false;
+    if (task.runSupervisor.empty() && task.runProcess.empty())
+        return true;
+    return Alive(task.runSupervisor) || Alive(task.runProcess);
+}
+
+std::string StatusName(std::uint32_t status)
+{
+    switch (status) {
+    case kTaskReady: return "ready";
+    case kTaskRunning: return "running";
+    case kTaskDisabled: return "disabled";
+    case kTaskHasNotRun: return "has not run";
+    case kTaskNoMoreRuns: return "no more runs";
+    case kTaskNotScheduled: return "not scheduled";
+    case kServiceNotRunning: return "service not running";
+    default: {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "status 0x%x", status);
+        return buf;
+    }
+    }
+}
+
+std::string TaskExitCodeText(int code)
+{
+    if (code == kTaskCouldNotStart)
+        return "0x80070002 (the program could not be started)";
+    return std::to_string(code);
+}
+
+void BeginRun(TaskRecord& task, TimePoint now, const std::string& supervisor, const Process& program)
+{
+    task.status = kTaskRunning;
+    task.mostRecentRunTime = now;
+    task.runSupervisor = supervisor;
+    // "0" when the program has ended already: never empty, which stands for
+    // a run asked for whose program has not been started yet.
+    const auto token = InstanceToken::Of(program.Pid());
+    task.runProcess = token ? token->ToString() : InstanceToken{}.ToString();
+}
+
+void EndRun(TaskRecord& task, int exitCode)
+{
+    task.exitCode = exitCode;
+    task.runSupervisor.clear();
+    task.runProcess.clear();
+    task.status = SettledStatus(task);
+}
+
+void FailedStart(TaskRecord& task, TimePoint now)
+{
+    task.mostRecentRunTime = now;
+    EndRun(task, kTaskCouldNotStart);
+}
+
+TaskFolderLock::TaskFolderLock(const std::filesystem::path& folder) : fd_(OpenFolder(folder))
+{
+    if (fd_ < 0)
+        return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+}
+
+TaskFolderLock::~TaskFolderLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::optional<ServiceLock> ServiceLock::Acquire(const std::filesystem::path& folder)
+{
+    const std::filesystem::path file = folder / kServiceFile;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return std::nullopt;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const std::string text = InstanceToken::Self().ToString() + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+        // The lock is what counts; the token only names the process.
+    }
+    return ServiceLock(fd);
+}
+
+ServiceLock::ServiceLock(ServiceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+ServiceLock& ServiceLock::operator=(ServiceLock&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+ServiceLock::~ServiceLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::optional<InstanceToken> RunningService(const std::filesystem::path& folder)
+{
+    const std::filesystem::path file = folder / kServiceFile;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    char buf[64] = {};
+    const ssize_t n = held ? ::pread(fd, buf, sizeof buf - 1, 0) : 0;
+    ::close(fd);
+    if (!held)
+        return std::nullopt;
+    std::string text(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return InstanceToken::Parse(text).value_or(InstanceToken{});
 }
 
 TaskStore::TaskStore(std::filesystem::path folder)
@@ -70,7 +380,7 @@ TaskStore::TaskStore(std::filesystem::path folder)
 
 std::uint32_t TaskStore::Connect() const
 {
-    return FolderExists(folder_) ? 0 : kServiceNotRunning;
+    return FolderExists(folder_) && RunningService(folder_) ? 0 : kServiceNotRunning;
 }
 
 std::filesystem::path TaskStore::FileOf(const std::string& name) const
@@ -88,36 +398,40 @@ std::vector<std::string> TaskStore::Names() const
 
 std::optional<TaskRecord> TaskStore::Read(const std::string& name) const
 {
-    const std::filesystem::path file = FileOf(name);
-    if (!FileExists(file))
-        return std::nullopt;
-    const IniFile ini(file);
-    TaskRecord t;
-    t.name = name;
-    t.applicationName = ini.ReadString(kSection, "ApplicationName", "");
-    t.parameters = ini.ReadString(kSection, "Parameters", "");
-    t.workingDirectory = ini.ReadString(kSection, "WorkingDirectory", "");
-    t.flags = ReadUnsigned(ini, "Flags", 0);
-    t.nextRunTime = ParseTaskTime(ini.ReadString(kSection, "NextRunTime", ""));
-    t.mostRecentRunTime = ParseTaskTime(ini.ReadString(kSection, "MostRecentRunTime", ""));
-    t.exitCode = ini.ReadInt(kSection, "ExitCode", 0);
-    t.status = ReadUnsigned(ini, "Status", kTaskHasNotRun);
-    return t;
+    TaskFolderLock lock(folder_);
+    return ReadFile(FileOf(name), name);
 }
 
-bool TaskStore::Write(const TaskRecord& t) const
+bool TaskStore::Write(const TaskRecord& task) const
 {
-    IniFile ini(FileOf(t.name));
-    return ini.Edit([&](IniFile::Editor& e) {
-        e.WriteString(kSection, "ApplicationName", t.applicationName);
-        e.WriteString(kSection, "Parameters", t.parameters);
-        e.WriteString(kSection, "WorkingDirectory", t.workingDirectory);
-        e.WriteString(kSection, "Flags", std::to_string(t.flags));
-        e.WriteString(kSection, "NextRunTime", t.nextRunTime ? TaskTimeText(*t.nextRunTime) : "");
-        e.WriteString(kSection, "MostRecentRunTime", t.mostRecentRunTime ? TaskTimeText(*t.mostRecentRunTime) : "");
-        e.WriteString(kSection, "ExitCode", std::to_string(t.exitCode));
-        e.WriteString(kSection, "Status", std::to_string(t.status));
-    });
+    TaskFolderLock lock(folder_);
+    return WriteFile(FileOf(task.name), task);
+}
+
+bool TaskStore::Update(const std::string& name, const std::function<bool(TaskRecord&)>& change) const
+{
+    TaskFolderLock lock(folder_);
+    auto task = ReadFile(FileOf(name), name);
+    if (!task)
+        return false;
+    return !change(*task) || WriteFile(FileOf(name), *task);
+}
+
+bool TaskStore::Remove(const std::string& name) const
+{
+    TaskFolderLock lock(folder_);
+    return DeleteFile(FileOf(name));
+}
+
+StartOptions TaskStore::ProgramOptions(const TaskRecord& task)
+{
+    StartOptions o;
+    o.program = ProgramOf(task.applicationName);
+    o.args = SplitBlanks(task.parameters);
+    if (!task.workingDirectory.empty())
+        o.workingFolder = TaskPath(task.workingDirectory);
+    o.hidden = true;
+    return o;
 }
 
 std::filesystem::path TaskStore::ProgramOf(const std::string& applicationName)
@@ -128,50 +442,87 @@ std::filesystem::path TaskStore::ProgramOf(const std::string& applicationName)
         name = name.substr(1, name.size() - 2);
     if (EndsWithNoCase(name, ".exe"))
         name.resize(name.size() - 4);
-    return FromWindowsPath(name);
+    return TaskPath(name);
 }
 
-bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner) const
+std::vector<std::string> TaskStore::ProgramProblems(const TaskRecord& task)
 {
-    if (!Read(name))
+    std::vector<std::string> problems;
+    if (!task.applicationName.empty()) {
+        const std::filesystem::path program = ProgramOf(task.applicationName);
+        if (!FileExists(program))
+            problems.push_back("the program " + program.string() + " does not exist");
+        else if (::access(program.c_str(), X_OK) != 0)
+            problems.push_back("the program " + program.string() + " cannot be run");
+    }
+    if (!task.workingDirectory.empty()) {
+        const std::filesystem::path folder = TaskPath(task.workingDirectory);
+        if (!FolderExists(folder))
+            problems.push_back("the working folder " + folder.string() + " does not exist");
+    }
+    return problems;
+}
+
+bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner, Process* started) const
+{
+    TaskFolderLock lock(folder_);
+    auto task = ReadFile(FileOf(name), name);
+    if (!task || task->untrusted)
         return false;
+    if (RunGoesOn(*task))
+        return true;  // the caller sees that run end
     StartOptions o;
     o.program = runner;
-    o.args = {"run", name};
-    o.env["PALLIX_WINDIR"] = WindowsFolder().string();
+    o.args = {"run", name, "--tasks", folder_.string()};
     Process p;
-    return p.Start(o);  // the runner goes on by itself
+    if (!p.Start(o))
+        return false;
+    // Running from now on, on the runner's behalf: whoever looks next sees
+    // the run, also before the runner has begun it.
+    if (const auto token = InstanceToken::Of(p.Pid())) {
+        task->status = kTaskRunning;
+        task->runSupervisor = token->ToString();
+        task->runProcess.clear();
+        WriteFile(FileOf(name), *task);
+    }
+    if (started)
+        *started = std::move(p);
+    return true;  // the runner goes on by itself
 }
 
-std::optional<int> TaskStore::RunNow(const std::string& name) const
+TaskStore::RunResult TaskStore::RunNow(const std::string& name) const
 {
-    auto task = Read(name);
-    if (!task)
-        return std::nullopt;
-    StartOptions o;
-    o.program = ProgramOf(task->applicationName);
-    o.args = SplitBlanks(task->parameters);
-    if (!task->workingDirectory.empty())
-        o.workingFolder = FromWindowsPath(task->workingDirectory);
-    task->mostRecentRunTime = Now();
-    task->status = kTaskRunning;
-    Write(*task);
+    const std::string self = InstanceToken::Self().ToString();
     Process p;
-    if (!p.Start(o)) {
-        task->status = kTaskReady;
-        Write(*task);
-        return std::nullopt;
+    {
+        TaskFolderLock lock(folder_);
+        auto task = ReadFile(FileOf(name), name);
+        if (!task)
+            return {Outcome::Missing, 0};
+        if (task->untrusted)
+            return {Outcome::Untrusted, 0};
+        // A run goes on, unless it is the request that started this runner.
+        const bool requested = task->runSupervisor == self && task->runProcess.empty();
+        if (RunGoesOn(*task) && !requested)
+            return {Outcome::AlreadyRunning, 0};
+        if (!p.Start(ProgramOptions(*task))) {
+            FailedStart(*task, Now());
+            WriteFile(FileOf(name), *task);
+            return {Outcome::CouldNotStart, kTaskCouldNotStart};
+        }
+        BeginRun(*task, Now(), self, p);
+        WriteFile(FileOf(name), *task);
     }
     while (!p.Wait(std::chrono::hours(24))) {
     }
-    const int code = p.ExitCode().value_or(-1);
-    // Re-read: the schedule may have been changed meanwhile.
-    if (auto now = Read(name))
-        task = std::move(now);
-    task->exitCode = code;
-    task->status = kTaskReady;
-    Write(*task);
-    return code;
+    const int code = p.ExitCode().value_or(kTaskRunLost);
+    TaskFolderLock lock(folder_);
+    // Read afresh: the schedule may have been changed meanwhile.
+    if (auto task = ReadFile(FileOf(name), name)) {
+        EndRun(*task, code);
+        WriteFile(FileOf(name), *task);
+    }
+    return {Outcome::Done, code};
 }
 
 }  // namespace pallix

@@ -1,30 +1,51 @@
 #pragma once
 // The task store that stands in for the system's task scheduler: one INI
 // file per task, "<name>.job" in the folder "Tasks" of the Windows folder.
-// Without that folder the scheduler service counts as not running.
 //
 //   [Task]
 //   ApplicationName=C:\Program Files\QMK\YRQ Pallix\YRQ.exe   (Windows form)
 //   Parameters=/x
 //   WorkingDirectory=C:\Program Files\QMK\YRQ Pallix
 //   Flags=0                     task-specific flag word
-//   NextRunTime=2026-12-18 02:00:00   local time, empty = none
-//   MostRecentRunTime=2026-12-17 02:00:00
-//   ExitCode=0
+//   NextRunTime=2026-12-18 03:00:00   local time, empty = none
+//   MostRecentRunTime=2026-12-17 03:00:00   when the last run started
+//   ExitCode=0                  of the last run
 //   Status=267008               0x41300 ready, 0x41301 running, ...
+//   StartTime=03:00             the daily start time; empty = not scheduled
+//   Enabled=1                   0 = disabled: the service does not run it
+//   RunMissed=0                 1 = a run missed while the machine or the
+//                               service was off is made up when it is back
+//   RunSupervisor=4242:90001    while a run goes on: the process that
+//   RunProcess=4243:90002       records its end, and the program's process
+//
+// The keys up to Status are what the monitor reads; the rest belong to the
+// scheduler. A file without StartTime whose NextRunTime is set comes round
+// daily at that time of day. Other keys and lines of a file are kept.
+//
+// A task runs the program its file names, so a file that belongs to another
+// user than the one running it (root aside), or that every user may change,
+// is not run.
+//
+// The scheduler service (`pallix_task service`) holds a lock on the file
+// ".service" of the folder while it runs; without the folder or without that
+// lock the service counts as not running. Changes of a task file are made
+// under a lock of the folder and written through a temporary file and a
+// rename, so two writers never tear a file or lose each other's change.
 //
 // An application name maps to the installed program: the Windows path
-// turned into a Linux path, without its ".exe". `pallix_task run NAME`
-// marks the task running, runs its program, then records the exit code and
-// the ready status.
+// turned into a Linux path, without its ".exe". An installation whose
+// folder lies on no drive names its programs by their Linux paths
+// ("/opt/pallix/YRQ Pallix/YRQ.exe"), taken as they are.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Process.h"
 
 namespace pallix {
 
@@ -37,6 +58,12 @@ inline constexpr std::uint32_t kTaskNotScheduled = 0x00041305;
 // Error codes of the scheduler interfaces.
 inline constexpr std::uint32_t kServiceNotRunning = 0x80041315;
 inline constexpr std::uint32_t kTaskFailed = 0x80004005;
+// The exit code recorded for a run whose program could not be started (the
+// system's "file not found").
+inline constexpr int kTaskCouldNotStart = static_cast<int>(0x80070002u);
+// The exit code recorded for a run that ended without anyone recording its
+// end (the machine went down, or the scheduler was killed).
+inline constexpr int kTaskRunLost = -1;
 
 struct TaskRecord {
     std::string name;
@@ -48,7 +75,74 @@ struct TaskRecord {
     std::optional<TimePoint> mostRecentRunTime;
     int exitCode = 0;
     std::uint32_t status = kTaskHasNotRun;
+    std::optional<int> startTime;  // daily, minutes after midnight
+    bool enabled = true;
+    bool runMissed = false;
+    std::string runSupervisor;  // instance tokens while a run goes on
+    std::string runProcess;
+    // What reading found wrong with the file (not written).
+    std::vector<std::string> problems;
+    // The file said running, but the run had ended without its end being
+    // recorded; the record shows it ended with kTaskRunLost (not written).
+    bool runLost = false;
+    // Someone other than this process's user (or root) may have written the
+    // file: it is not run (not written).
+    bool untrusted = false;
 };
+
+// The daily start time: StartTime, else the time of day of NextRunTime.
+std::optional<int> DailyStart(const TaskRecord& task);
+// The status of a task that is not running: disabled, not scheduled, has
+// not run or ready.
+std::uint32_t SettledStatus(const TaskRecord& task);
+// A run goes on: the status says so and the process that records its end or
+// the program still lives (a file without the run's processes is taken at
+// its word).
+bool RunGoesOn(const TaskRecord& task);
+// "ready", "running", ... for a status code.
+std::string StatusName(std::uint32_t status);
+// An exit code as the scheduler reports it ("0x80070002 (the program could
+// not be started)" for kTaskCouldNotStart).
+std::string TaskExitCodeText(int code);
+
+// The changes of a task's record when a run starts, ends, or its program
+// cannot be started.
+void BeginRun(TaskRecord& task, TimePoint now, const std::string& supervisor, const Process& program);
+void EndRun(TaskRecord& task, int exitCode);
+void FailedStart(TaskRecord& task, TimePoint now);
+
+// A lock of a task folder, held while it lives: read-modify-write of a task
+// file happens under it.
+class TaskFolderLock {
+public:
+    explicit TaskFolderLock(const std::filesystem::path& folder);
+    ~TaskFolderLock();
+    TaskFolderLock(const TaskFolderLock&) = delete;
+    TaskFolderLock& operator=(const TaskFolderLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The scheduler service's lock on "<folder>/.service", held while it lives.
+class ServiceLock {
+public:
+    // Nothing when another service holds it or the file cannot be made.
+    static std::optional<ServiceLock> Acquire(const std::filesystem::path& folder);
+    ServiceLock(ServiceLock&& other) noexcept;
+    ServiceLock& operator=(ServiceLock&& other) noexcept;
+    ServiceLock(const ServiceLock&) = delete;
+    ~ServiceLock();
+
+private:
+    explicit ServiceLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+// The running service's process (its token as it wrote it), when a service
+// holds the lock of `folder`; an empty token when it holds it but has not
+// written it yet.
+std::optional<InstanceToken> RunningService(const std::filesystem::path& folder);
 
 class TaskStore {
 public:
@@ -62,23 +156,42 @@ public:
 
     // Task names in the store's order (case-insensitive name order).
     std::vector<std::string> Names() const;
+    // The task as its file holds it, with what is wrong with the file in
+    // `problems`. A run that ended unrecorded shows as ended with
+    // kTaskRunLost. Nothing when there is no such file.
     std::optional<TaskRecord> Read(const std::string& name) const;
     // Writes every field of `task` in one replace of its file.
     bool Write(const TaskRecord& task) const;
+    bool Remove(const std::string& name) const;
+    // Reads the task, lets `change` change it and writes it back when
+    // `change` says so, all under the folder's lock. False when there is no
+    // such task or the write failed.
+    bool Update(const std::string& name, const std::function<bool(TaskRecord&)>& change) const;
 
-    // Asks for a run: starts `runner` ("pallix_task") with "run NAME" and
-    // does not wait. False when the task is missing or the runner does
-    // not start.
-    bool Run(const std::string& name, const std::filesystem::path& runner) const;
+    // Asks for a run: unless a run goes on already, starts `runner`
+    // ("pallix_task") with "run NAME" without waiting, and marks the task
+    // running on the runner's behalf. False when the task is missing or the
+    // runner does not start. The runner's process goes to `started` (for
+    // the caller to reap once it has ended) when given.
+    bool Run(const std::string& name, const std::filesystem::path& runner, Process* started = nullptr) const;
 
-    // The whole run as `pallix_task run NAME` does it; returns the
-    // program's exit code, or nothing when the task is missing or its
-    // program cannot be started (the task is then left ready, exit code
-    // unchanged).
-    std::optional<int> RunNow(const std::string& name) const;
+    // The whole run as `pallix_task run NAME` does it: marks the task
+    // running, runs its program, records the exit code and the status.
+    enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart, Untrusted };
+    struct RunResult {
+        Outcome outcome = Outcome::Missing;
+        int exitCode = 0;
+    };
+    RunResult RunNow(const std::string& name) const;
 
+    // How the task's program is started: hidden, its parameters split at
+    // blanks, in its working folder.
+    static StartOptions ProgramOptions(const TaskRecord& task);
     // The installed program an application name stands for.
     static std::filesystem::path ProgramOf(const std::string& applicationName);
+    // What keeps the task's program from starting (a missing program or
+    // working folder); empty when nothing does.
+    static std::vector<std::string> ProgramProblems(const TaskRecord& task);
 
 private:
     std::filesystem::path folder_;

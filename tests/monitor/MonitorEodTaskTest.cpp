@@ -3,10 +3,15 @@
 
 #include <sys/stat.h>
 
+#include <sstream>
+#include <thread>
+
 #include "monitor/MonitorEodTask.h"
 #include "monitor/MonitorStrings.h"
 #include "monitor/forms/CEodTaskDlg.h"
 #include "platform/Modal.h"
+#include "platform/TaskCommand.h"
+#include "platform/TaskService.h"
 #include "platform/TaskStore.h"
 #include "ui/InstallationPassword.h"
 #include "ui/Timer.h"
@@ -78,6 +83,8 @@ protected:
         ::setenv("PALLIX_WINDIR", (inst_.Root() / "Windows").c_str(), 1);
         ::setenv("PALLIX_DRIVES", ("C=" + inst_.Root().string()).c_str(), 1);
         fs::create_directories(inst_.Root() / "Windows" / "Tasks");
+        service_ = ServiceLock::Acquire(inst_.Root() / "Windows" / "Tasks");  // the scheduler service runs
+        ASSERT_TRUE(service_);
         ASSERT_TRUE(StoreInstallationPassword(u"quorb", inst_.Pcp() / "PCPallixDefaults.ini"));
         IniFile(inst_.Folder() / "YrqFtpDefaults.ini").WriteString("NetUser", "PW", "615724");
         inst_.Yrq().WriteString("Instance", "Handle", "4242:1700000000:abcdef");
@@ -107,6 +114,24 @@ protected:
         t.status = status;
         ASSERT_TRUE(TaskStore().Write(t));
     }
+    // The installation's nightly program, "C:\\YRQ Pallix\\YRQ.exe".
+    void Program(const std::string& body)
+    {
+        const fs::path p = inst_.Folder() / "YRQ";
+        std::ofstream(p) << "#!/bin/sh\n" << body;
+        ::chmod(p.c_str(), 0755);
+    }
+    // Waits until the task's run has ended and been recorded.
+    static bool WaitUntilSettled()
+    {
+        for (int i = 0; i < 3000; ++i) {
+            const auto t = TaskStore().Read("Nightly");
+            if (t && !RunGoesOn(*t))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     std::unique_ptr<CEodTaskDlg> Dialog()
     {
         auto d = std::make_unique<CEodTaskDlg>(inst_.Folder() / "YRQ.ini", inst_.Folder(),
@@ -118,6 +143,7 @@ protected:
 
     TempInstall inst_;
     ScriptedModal modal_;
+    std::optional<ServiceLock> service_;
 };
 
 TEST_F(MonitorEodDialog, NoTaskDisablesTheTest)
@@ -186,8 +212,12 @@ TEST_F(MonitorEodDialog, ErrorMessageOffTurnsTheTestOff)
 
 TEST_F(MonitorEodDialog, TestRunsTheTaskAndPollsItsOutcome)
 {
+    // The nightly program waits until the test lets it end with 6.
+    const fs::path go = inst_.Root() / "go";
+    Program("while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\nexit 6\n");
     AddTask("C:\\YRQ Pallix\\YRQ.exe", 0, kTaskReady, 1);
     auto d = Dialog();
+    d->Wrapper().SetRunner(fs::path(PALLIX_BIN_DIR) / "pallix_task");
     d->OnInitDialog();
     d->testButton.Click();
     EXPECT_FALSE(d->testButton.Enabled());
@@ -195,19 +225,15 @@ TEST_F(MonitorEodDialog, TestRunsTheTaskAndPollsItsOutcome)
     EXPECT_TRUE(d->viewResultsButton.Enabled());
     EXPECT_EQ(d->ResultText(), LoadString(58047));
     ASSERT_TRUE(d->timers[0].Enabled());
-    // Still running at the first tick: the indicator turns.
-    TaskRecord running = *TaskStore().Read("Nightly");
-    running.status = kTaskRunning;
-    ASSERT_TRUE(TaskStore().Write(running));
+    // Still running at the first ticks: the indicator turns.
     d->timers[0].Fire();
     EXPECT_EQ(d->ResultText(), u"/ " + LoadString(58044));
     ASSERT_TRUE(d->timers[1].Enabled());
     d->timers[1].Fire();
     EXPECT_EQ(d->ResultText(), u"- " + LoadString(58044));
     // Done: the outcome, and the buttons back.
-    running.status = kTaskReady;
-    running.exitCode = 6;
-    ASSERT_TRUE(TaskStore().Write(running));
+    std::ofstream(go) << "go\n";
+    ASSERT_TRUE(WaitUntilSettled());
     d->timers[2].Fire();
     EXPECT_EQ(d->ResultText(), LoadString(58053));
     EXPECT_TRUE(d->testButton.Enabled());
@@ -215,6 +241,82 @@ TEST_F(MonitorEodDialog, TestRunsTheTaskAndPollsItsOutcome)
     EXPECT_FALSE(d->timers[3].Enabled());
     d->cancelButton.Click();
     EXPECT_EQ(d->ModalResult(), mrCancel);
+}
+
+// The task as the scheduler sets it up, run by its service on the test's
+// clock: the dialog shows its start time, and after each night the text of
+// that night's exit code.
+TEST_F(MonitorEodDialog, ShowsTheScheduledTaskAndTheOutcomeOfEachNight)
+{
+    FixedClock clock(FromLocal(2026, 12, 17, 14, 0));
+    SetClock(&clock);
+    struct Restore {
+        ~Restore() { SetClock(nullptr); }
+    } restore;
+    // Each night ends with the code the test leaves in "code.txt".
+    Program("exit $(cat code.txt)\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(TaskCommand({"create", "Nightly", "--program", "C:\\YRQ Pallix\\YRQ.exe", "--args", "/x", "--at",
+                           "03:00"},
+                          out, err),
+              0)
+        << err.str();
+    auto d = Dialog();
+    d->OnInitDialog();
+    EXPECT_EQ(d->runTime.Text(), u"03:00");
+    EXPECT_TRUE(d->testButton.Enabled());
+    EXPECT_FALSE(d->noTaskLabel.Visible());
+    d->cancelButton.Click();
+
+    TaskServiceOptions quiet;
+    quiet.log = [](const std::string&) {};
+    TaskService service{TaskStore(), quiet};
+    const struct {
+        int code;
+        unsigned text;
+    } nights[] = {{4, 58052}, {5, 58052}, {6, 58053}, {24, 58043}, {26, 58043}, {1, 58042}, {255, 58042}, {0, 58043}};
+    int day = 18;
+    for (const auto& night : nights) {
+        std::ofstream(inst_.Folder() / "code.txt") << night.code << "\n";
+        clock.Set(FromLocal(2026, 12, day, 3, 0));
+        service.Tick();
+        ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
+        clock.Set(FromLocal(2026, 12, day, 8, 30));  // the manager looks in the morning
+        d->OnInitDialog();
+        EXPECT_EQ(d->runTime.Text(), u"03:00");
+        d->OnViewResults();
+        EXPECT_EQ(d->ResultText(), LoadString(night.text)) << "exit code " << night.code;
+        EXPECT_TRUE(d->testButton.Enabled());
+        d->cancelButton.Click();
+        ++day;
+    }
+    // The next night the machine was off: by the evening the last run is
+    // more than 22 hours old, and it is not made up.
+    clock.Set(FromLocal(2026, 12, day, 20, 0));
+    service.Tick();
+    EXPECT_EQ(service.RunsInProgress(), 0u);
+    d->OnInitDialog();
+    d->OnViewResults();
+    EXPECT_EQ(d->ResultText(), LoadString(58040));
+    d->cancelButton.Click();
+
+    // Disabled: no next run, so no task to show or test.
+    ASSERT_EQ(TaskCommand({"change", "Nightly", "--disable"}, out, err), 0);
+    d->OnInitDialog();
+    EXPECT_EQ(d->runTime.Text(), u"");
+    EXPECT_FALSE(d->testButton.Enabled());
+    EXPECT_TRUE(d->noTaskLabel.Visible());
+    d->cancelButton.Click();
+
+    // Without the service the monitor says so the same way.
+    ASSERT_EQ(TaskCommand({"change", "Nightly", "--enable"}, out, err), 0);
+    service_.reset();
+    d->OnInitDialog();
+    EXPECT_EQ(d->runTime.Text(), u"");
+    EXPECT_FALSE(d->testButton.Enabled());
+    EXPECT_TRUE(d->noTaskLabel.Visible());
+    EXPECT_EQ(d->ResultText(), LoadString(58048));
+    d->cancelButton.Click();
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ protected:
         ::setenv("PALLIX_WINDIR", (inst_.Root() / "Windows").c_str(), 1);
         ::setenv("PALLIX_DRIVES", ("C=" + inst_.Root().string()).c_str(), 1);
         fs::create_directories(Tasks());
+        service_ = ServiceLock::Acquire(Tasks());  // the scheduler service runs
+        ASSERT_TRUE(service_);
     }
     void TearDown() override
     {
@@ -50,6 +52,7 @@ protected:
     }
 
     TempInstall inst_;
+    std::optional<ServiceLock> service_;
 };
 
 TEST_F(TaskScheduler, NoTaskFolderMeansTheServiceIsNotRunning)

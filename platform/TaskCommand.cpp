@@ -1,0 +1,461 @@
+#include "platform/TaskCommand.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "platform/FileSystem.h"
+#include "platform/TaskSchedule.h"
+#include "platform/TaskService.h"
+#include "platform/TaskStore.h"
+#include "platform/WinPath.h"
+
+namespace pallix {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: pallix_task [--tasks FOLDER] COMMAND ...\n"
+    "  create NAME --program PROGRAM [--args TEXT] [--folder FOLDER] [--at HH:MM]\n"
+    "              [--disabled] [--run-missed]\n"
+    "  change NAME [--program PROGRAM] [--args TEXT] [--folder FOLDER]\n"
+    "              [--at HH:MM | --no-schedule] [--enable | --disable]\n"
+    "              [--run-missed | --no-run-missed]\n"
+    "  list [NAME]\n"
+    "  delete NAME\n"
+    "  run NAME                  run it now and wait for its end\n"
+    "  service [--once] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n"
+    "                            run each enabled task at its daily start time\n"
+    "PROGRAM and FOLDER in Windows form (\"C:\\Program Files\\QMK\\YRQ Pallix\\YRQ.exe\") or as a\n"
+    "Linux path (\"/opt/pallix/YRQ Pallix/YRQ\"). The working folder defaults to the program's.\n"
+    "A run missed while the machine or the service was off is not made up unless\n"
+    "the task says --run-missed. Tasks live in FOLDER, default <Windows folder>/Tasks.\n";
+
+// Options that take a value, and flags.
+const char* const kValued[] = {"--tasks", "--program", "--args", "--folder", "--at", "--clock"};
+const char* const kFlags[] = {"--disabled", "--run-missed", "--no-run-missed", "--no-schedule",
+                              "--enable",   "--disable",    "--once"};
+
+struct Parsed {
+    std::vector<std::string> words;  // the command and its names
+    std::map<std::string, std::string> values;
+    std::map<std::string, bool> flags;
+    std::string error;
+
+    bool Has(const char* name) const { return values.count(name) || flags.count(name); }
+};
+
+Parsed Parse(const std::vector<std::string>& args)
+{
+    Parsed p;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (arg.rfind("--", 0) != 0 || arg == "--") {
+            p.words.push_back(arg);
+            continue;
+        }
+        std::optional<std::string> value;
+        if (const auto eq = arg.find('='); eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        bool known = false;
+        for (const char* v : kValued) {
+            if (arg != v)
+                continue;
+            known = true;
+            if (!value) {
+                if (i + 1 >= args.size()) {
+                    p.error = arg + " needs a value";
+                    return p;
+                }
+                value = args[++i];
+            }
+            p.values[arg] = *value;
+        }
+        for (const char* f : kFlags) {
+            if (arg != f)
+                continue;
+            known = true;
+            if (value) {
+                p.error = arg + " takes no value";
+                return p;
+            }
+            p.flags[arg] = true;
+        }
+        if (!known) {
+            p.error = "unknown option " + arg;
+            return p;
+        }
+    }
+    return p;
+}
+
+bool IsWindowsAbsolute(const std::string& path)
+{
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                       (path[2] == '\\' || path[2] == '/');
+    return drive || (!path.empty() && path[0] == '\\');
+}
+
+// A program or folder as given, in the Windows form the task keeps.
+std::optional<std::string> WindowsForm(const std::string& given, bool program, std::string& error)
+{
+    if (IsWindowsAbsolute(given))
+        return given;
+    if (!given.empty() && given[0] == '/') {
+        // On a drive: its Windows form; elsewhere the Linux path stays.
+        std::string w = ToWindowsPath(std::filesystem::path(given));
+        if (w.size() < 2 || w[1] != ':')
+            w = std::filesystem::path(given).lexically_normal().string();
+        if (program && (w.size() < 4 || !NamesEqual(std::string_view(w).substr(w.size() - 4), ".exe")))
+            w += ".exe";  // the program's Windows name, which the monitor looks for
+        return w;
+    }
+    error = "\"" + given + "\" is not a full path (C:\\...\\" + (program ? "YRQ.exe" : "YRQ Pallix") + " or /...)";
+    return std::nullopt;
+}
+
+std::string FolderOfProgram(const std::string& windowsProgram)
+{
+    const auto cut = windowsProgram.find_last_of("\\/");
+    if (cut == std::string::npos)
+        return {};
+    std::string folder = windowsProgram.substr(0, cut);
+    if (folder.size() == 2 && folder[1] == ':')
+        folder += '\\';
+    return folder;
+}
+
+void Show(const TaskRecord& t, std::ostream& out)
+{
+    out << "Task \"" << t.name << "\"\n";
+    std::uint32_t status = t.status;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%x", status);
+    out << "  status:     " << StatusName(status) << " (" << code << ")\n";
+    out << "  program:    " << t.applicationName << (t.parameters.empty() ? "" : " " + t.parameters) << "\n";
+    if (!t.applicationName.empty())
+        out << "              (" << TaskStore::ProgramOf(t.applicationName).string() << ")\n";
+    out << "  working in: " << (t.workingDirectory.empty() ? "(the service's folder)" : t.workingDirectory) << "\n";
+    const auto daily = DailyStart(t);
+    out << "  schedule:   ";
+    if (!daily)
+        out << "none (not scheduled)";
+    else
+        out << "daily at " << StartTimeText(*daily)
+            << (t.runMissed ? ", a missed run is made up" : ", a missed run is not made up");
+    if (!t.enabled)
+        out << "; disabled";
+    out << "\n";
+    out << "  next run:   " << (t.nextRunTime ? TaskTimeText(*t.nextRunTime) : "none") << "\n";
+    out << "  last run:   ";
+    if (t.mostRecentRunTime)
+        out << TaskTimeText(*t.mostRecentRunTime)
+            << (RunGoesOn(t) ? ", still running" : ", exit code " + TaskExitCodeText(t.exitCode)) << "\n";
+    else
+        out << "never\n";
+    std::vector<std::string> problems = t.problems;
+    for (const std::string& p : TaskStore::ProgramProblems(t))
+        problems.push_back(p);
+    if (t.runLost)
+        problems.push_back("its run ended without its end being recorded (the machine or the scheduler stopped)");
+    for (const std::string& p : problems)
+        out << "  problem:    " << p << "\n";
+}
+
+void ShowService(const TaskStore& store, std::ostream& out)
+{
+    if (!FolderExists(store.Folder())) {
+        out << "Service: not running (there is no task folder " << store.Folder().string() << ")\n";
+        return;
+    }
+    if (const auto service = RunningService(store.Folder())) {
+        out << "Service: running";
+        if (service->pid > 0)
+            out << " (process " << service->pid << ")";
+        out << "\n";
+    } else {
+        out << "Service: not running: no task runs at its time (start `pallix_task service`)\n";
+    }
+}
+
+// The next run of a task as its schedule now stands.
+void Reschedule(TaskRecord& t)
+{
+    const auto daily = DailyStart(t);
+    if (t.enabled && t.startTime)
+        t.nextRunTime = NextDailyRun(*t.startTime, Now());
+    else if (!t.enabled || !daily)
+        t.nextRunTime.reset();
+    if (!RunGoesOn(t))
+        t.status = SettledStatus(t);
+}
+
+// Applies the options of create and change; false with `error` set when
+// one is wrong.
+bool Apply(const Parsed& p, TaskRecord& t, bool creating, std::string& error)
+{
+    if (p.values.count("--program")) {
+        const auto program = WindowsForm(p.values.at("--program"), true, error);
+        if (!program)
+            return false;
+        t.applicationName = *program;
+        if (creating && !p.values.count("--folder"))
+            t.workingDirectory = FolderOfProgram(*program);
+    } else if (creating) {
+        error = "create needs --program";
+        return false;
+    }
+    if (p.values.count("--args"))
+        t.parameters = p.values.at("--args");
+    if (p.values.count("--folder")) {
+        if (p.values.at("--folder").empty()) {
+            t.workingDirectory.clear();
+        } else {
+            const auto folder = WindowsForm(p.values.at("--folder"), false, error);
+            if (!folder)
+                return false;
+            t.workingDirectory = *folder;
+        }
+    }
+    if (p.values.count("--at")) {
+        const auto at = ParseStartTime(p.values.at("--at"));
+        if (!at) {
+            error = "--at \"" + p.values.at("--at") + "\" is not a time of day (HH:MM, 00:00 to 23:59)";
+            return false;
+        }
+        t.startTime = at;
+    }
+    if (p.flags.count("--no-schedule")) {
+        t.startTime.reset();
+        t.nextRunTime.reset();
+    }
+    if (p.flags.count("--disable") || p.flags.count("--disabled"))
+        t.enabled = false;
+    if (p.flags.count("--enable"))
+        t.enabled = true;
+    if (p.flags.count("--run-missed"))
+        t.runMissed = true;
+    if (p.flags.count("--no-run-missed"))
+        t.runMissed = false;
+    Reschedule(t);
+    return true;
+}
+
+bool OnlyOptions(const Parsed& p, std::initializer_list<const char*> allowed, std::string& error)
+{
+    const struct {
+        const char* a;
+        const char* b;
+    } opposites[] = {{"--at", "--no-schedule"}, {"--enable", "--disable"}, {"--run-missed", "--no-run-missed"}};
+    for (const auto& o : opposites) {
+        if (p.Has(o.a) && p.Has(o.b)) {
+            error = std::string(o.a) + " and " + o.b + " exclude each other";
+            return false;
+        }
+    }
+    auto ok = [&](const std::string& name) {
+        if (name == "--tasks")
+            return true;
+        for (const char* a : allowed)
+            if (name == a)
+                return true;
+        error = name + " does not go with " + p.words.front();
+        return false;
+    };
+    for (const auto& [name, value] : p.values)
+        if (!ok(name))
+            return false;
+    for (const auto& [name, value] : p.flags)
+        if (!ok(name))
+            return false;
+    return true;
+}
+
+int Usage(std::ostream& err, const std::string& why)
+{
+    if (!why.empty())
+        err << "pallix_task: " << why << "\n";
+    err << kUsage;
+    return 2;
+}
+
+int Fail(std::ostream& err, const std::string& why)
+{
+    err << "pallix_task: " << why << "\n";
+    return 1;
+}
+
+int Service(const TaskStore& store, const Parsed& p, std::ostream& out, std::ostream& err)
+{
+    std::optional<OffsetClock> clock;
+    if (p.values.count("--clock")) {
+        const auto start = ParseTaskTime(p.values.at("--clock"));
+        if (!start)
+            return Usage(err, "--clock \"" + p.values.at("--clock") + "\" is not YYYY-MM-DD HH:MM:SS");
+        clock.emplace(*start);
+    }
+    if (!CreateFolders(store.Folder()))
+        return Fail(err, "cannot make the task folder " + store.Folder().string());
+    auto lock = ServiceLock::Acquire(store.Folder());
+    if (!lock) {
+        if (const auto other = RunningService(store.Folder())) {
+            err << "pallix_task: the task service already runs (process " << other->pid << ")\n";
+            return 0;
+        }
+        return Fail(err, "cannot lock " + (store.Folder() / ".service").string());
+    }
+    struct ClockScope {
+        explicit ClockScope(const Clock* c) : before(&CurrentClock()) { if (c) SetClock(c); }
+        ~ClockScope() { SetClock(before); }
+        const Clock* before;
+        ClockScope(const ClockScope&) = delete;
+        ClockScope& operator=(const ClockScope&) = delete;
+    } scope(clock ? &*clock : nullptr);
+    TaskServiceOptions options;
+    options.log = [&err](const std::string& line) { err << TaskTimeText(Now()) << " " << line << std::endl; };
+    TaskService service(store, options);
+    if (p.flags.count("--once")) {
+        service.Tick();
+        service.WaitForRuns(std::chrono::hours(24));
+        service.Tick();
+        out << "Looked at " << TaskTimeText(Now()) << ".\n";
+        return 0;
+    }
+    service.Serve();
+    return 0;
+}
+
+}  // namespace
+
+bool ValidTaskName(const std::string& name)
+{
+    if (name.empty() || name.size() > 200 || name.front() == '.' || name.front() == ' ' || name.back() == ' ' ||
+        name.back() == '.')
+        return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f || std::strchr("/\\:*?\"<>|", c))
+            return false;
+    }
+    return true;
+}
+
+int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    const Parsed p = Parse(args);
+    if (!p.error.empty())
+        return Usage(err, p.error);
+    if (p.words.empty())
+        return Usage(err, "");
+    const std::string& command = p.words.front();
+    const TaskStore store(p.values.count("--tasks") ? std::filesystem::path(p.values.at("--tasks"))
+                                                    : std::filesystem::path());
+    std::string error;
+    const bool named = command == "create" || command == "change" || command == "delete" || command == "run";
+    if (named && p.words.size() != 2)
+        return Usage(err, command + " needs one task name");
+    if (named && !ValidTaskName(p.words[1]))
+        return Usage(err, "\"" + p.words[1] + "\" cannot name a task (no / \\ : * ? \" < > |, not starting with a dot)");
+    const std::string name = p.words.size() > 1 ? p.words[1] : "";
+
+    if (command == "create") {
+        if (!OnlyOptions(p, {"--program", "--args", "--folder", "--at", "--disabled", "--run-missed"}, error))
+            return Usage(err, error);
+        if (!CreateFolders(store.Folder()))
+            return Fail(err, "cannot make the task folder " + store.Folder().string());
+        if (store.Read(name))
+            return Fail(err, "there is a task \"" + name + "\" already; change it with `pallix_task change`");
+        TaskRecord t;
+        t.name = name;
+        if (!Apply(p, t, true, error))
+            return Usage(err, error);
+        if (!store.Write(t))
+            return Fail(err, "cannot write " + store.FileOf(name).string());
+        for (const std::string& problem : TaskStore::ProgramProblems(t))
+            err << "pallix_task: warning: " << problem << "\n";
+        Show(*store.Read(name), out);
+        return 0;
+    }
+    if (command == "change") {
+        if (!OnlyOptions(p, {"--program", "--args", "--folder", "--at", "--no-schedule", "--enable", "--disable",
+                             "--run-missed", "--no-run-missed"},
+                         error))
+            return Usage(err, error);
+        bool applied = false;
+        const bool written = store.Update(name, [&](TaskRecord& t) { return applied = Apply(p, t, false, error); });
+        if (!store.Read(name))
+            return Fail(err, "there is no task \"" + name + "\"");
+        if (!applied)
+            return Usage(err, error);
+        if (!written)
+            return Fail(err, "cannot write " + store.FileOf(name).string());
+        Show(*store.Read(name), out);
+        return 0;
+    }
+    if (command == "list") {
+        if (!OnlyOptions(p, {}, error) || p.words.size() > 2)
+            return Usage(err, error.empty() ? "list takes at most one task name" : error);
+        ShowService(store, out);
+        if (p.words.size() == 2) {
+            const auto t = store.Read(name);
+            if (!t)
+                return Fail(err, "there is no task \"" + name + "\"");
+            Show(*t, out);
+            return 0;
+        }
+        const auto names = store.Names();
+        if (names.empty())
+            out << "No tasks in " << store.Folder().string() << "\n";
+        for (const std::string& each : names)
+            if (const auto t = store.Read(each))
+                Show(*t, out);
+        return 0;
+    }
+    if (command == "delete") {
+        if (!OnlyOptions(p, {}, error))
+            return Usage(err, error);
+        const auto t = store.Read(name);
+        if (!t)
+            return Fail(err, "there is no task \"" + name + "\"");
+        if (!store.Remove(name))
+            return Fail(err, "cannot delete " + store.FileOf(name).string());
+        if (RunGoesOn(*t))
+            out << "Task \"" << name << "\" deleted; its run goes on to its end.\n";
+        else
+            out << "Task \"" << name << "\" deleted.\n";
+        return 0;
+    }
+    if (command == "run") {
+        if (!OnlyOptions(p, {}, error))
+            return Usage(err, error);
+        const auto result = store.RunNow(name);
+        switch (result.outcome) {
+        case TaskStore::Outcome::Missing: return Fail(err, "there is no task \"" + name + "\" in " + store.Folder().string());
+        case TaskStore::Outcome::AlreadyRunning: return Fail(err, "task \"" + name + "\" is running already");
+        case TaskStore::Outcome::Untrusted:
+            return Fail(err, "task \"" + name + "\" is not run: its file belongs to another user or every user may change it");
+        case TaskStore::Outcome::CouldNotStart: {
+            const auto t = store.Read(name);
+            return Fail(err, "the program " + (t ? TaskStore::ProgramOf(t->applicationName).string() : "") +
+                                 " of task \"" + name + "\" could not be started");
+        }
+        case TaskStore::Outcome::Done: return result.exitCode;
+        }
+        return 1;
+    }
+    if (command == "service") {
+        if (!OnlyOptions(p, {"--once", "--clock"}, error) || p.words.size() != 1)
+            return Usage(err, error.empty() ? "service takes no task name" : error);
+        return Service(store, p, out, err);
+    }
+    if (command == "help") {
+        out << kUsage;
+        return 0;
+    }
+    return Usage(err, "unknown command \"" + command + "\"");
+}
+
+}  // namespace pallix

@@ -1,0 +1,80 @@
+#pragma once
+// The scheduler service: runs each enabled task of the task store at its
+// daily start time, one run of a task at a time, records each run's start,
+// end and exit code, and moves the next run time on. It reads the time from
+// the suite's clock, so tests hand it the time of day they want.
+//
+// A run that is due when the service looks starts when it is at most
+// `missedGrace` late. A run missed by more (the machine or the service was
+// off at the time) is not made up, unless the task asks for it (RunMissed):
+// then it starts once, at once. Either way the next run is the next day's
+// start time. A task whose run still goes on when its next start time comes
+// is not started a second time; that start is passed over.
+//
+// Bad task files are reported once on the log and never stop the service.
+// A file that does not read cleanly (no [Task] section, a value that is not
+// what its key holds) is left as it is and not run, so what is wrong stays
+// there to be seen; a run whose program cannot be started (none named, or
+// missing) is recorded with kTaskCouldNotStart.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/Process.h"
+#include "platform/TaskStore.h"
+
+namespace pallix {
+
+struct TaskServiceOptions {
+    std::chrono::minutes missedGrace{10};
+    // Starts a task's program (default: Process::Start).
+    std::function<bool(const StartOptions&, Process&)> start;
+    // Takes each line the service reports (default: standard error, with
+    // the time).
+    std::function<void(const std::string&)> log;
+};
+
+class TaskService {
+public:
+    explicit TaskService(TaskStore store, TaskServiceOptions options = {});
+    // Runs in progress go on; their ends are then not recorded.
+    ~TaskService() = default;
+    TaskService(const TaskService&) = delete;
+    TaskService& operator=(const TaskService&) = delete;
+
+    // One look at the time of the clock: records the runs that ended,
+    // starts the runs that are due, moves next run times on, and sweeps the
+    // folder of temporary files that killed writers left (at most once an
+    // hour). Returns the earliest next run of an enabled task.
+    std::optional<TimePoint> Tick();
+
+    // Runs of this service still going on (ended ones are recorded first).
+    std::size_t RunsInProgress();
+    // Waits up to `timeout` for every run of this service to end, and
+    // records them. True when none goes on any more.
+    bool WaitForRuns(std::chrono::milliseconds timeout);
+
+    // The service's loop until a close is requested (SIGTERM, SIGINT):
+    // looks, then sleeps until the next run is due, at most a minute (a
+    // second while runs go on).
+    void Serve();
+
+private:
+    void Reap();
+    void Consider(const std::string& name, TimePoint now, std::optional<TimePoint>& earliest);
+    void StartRun(TaskRecord& task, TimePoint now);
+    void Report(const std::string& name, const std::string& text);
+    void Log(const std::string& text) const;
+
+    TaskStore store_;
+    TaskServiceOptions options_;
+    std::map<std::string, Process> runs_;
+    std::optional<TimePoint> lastSweep_;
+    std::set<std::string> reported_;
+};
+
+}  // namespace pallix

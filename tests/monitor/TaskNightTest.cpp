@@ -1,0 +1,149 @@
+// A night as the store's machine has it: the task set up with pallix_task,
+// its service running on a clock set just before three, the monitor's "/x"
+// run starting the collector, which reads the simulated controller and has
+// the real uploader send the night to a live FTP server.
+#include "MonitorTestSupport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "../controller/SimProcess.h"
+#include "platform/Process.h"
+#include "platform/TaskStore.h"
+#include "tests/upload/UploadTestSupport.h"
+
+namespace pallix::yrq::test {
+namespace {
+
+namespace up = pallix::uploadtest;
+
+class TaskNight : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!up::HavePyftpdlib())
+            GTEST_SKIP() << up::kPython << " cannot import pyftpdlib";
+        for (const char* program : {"YRQ", "YRQeod", "YRQftp", "pallix_task"})
+            fs::copy_file(fs::path(PALLIX_BIN_DIR) / program, inst_.Folder() / program);
+        IniFile yrq = inst_.Yrq();
+        yrq.WriteString("Settings", "XWNum", "R1234567");
+        yrq.WriteString("Settings", "Connection", "1");
+        yrq.WriteString("Settings", "EODErrorMessage", "0");
+        yrq.WriteString("Settings", "InstallDir", "C:\\YRQ Pallix");
+
+        std::ofstream(inst_.Root() / "errors.txt") << "0650,005,003,001\n0651,007,001,000\n";
+        std::ofstream(inst_.Root() / "products.txt") << "0,0,BIGMAC\n1,23,FRIES\n";
+        sim_ = std::make_unique<pallix::test::SimProcess>(std::vector<std::string>{
+            "--errors", (inst_.Root() / "errors.txt").string(), "--products", (inst_.Root() / "products.txt").string()});
+        ASSERT_TRUE(sim_->Ready());
+
+        fs::create_directories(Remote());
+        server_ = std::make_unique<up::FtpServer>(inst_.Root() / "server");
+        ASSERT_GT(server_->Port(), 0) << "the test FTP server did not start";
+        std::ofstream(inst_.Folder() / "YrqFtpDefaults.ini", std::ios::binary)
+            << "[Server]\r\nName=" << server_->Url() << "\r\nName2=" << up::DeadServerUrl()
+            << "\r\nName3=" << up::DeadServerUrl() << "\r\n[User]\r\nUser=" << up::kUser
+            << "\r\nPassWord=" << up::kPassword << "\r\n";
+    }
+    void TearDown() override
+    {
+        if (service_.Started() && !service_.Wait(std::chrono::milliseconds(0))) {
+            service_.Terminate();
+            service_.Wait(std::chrono::seconds(10));
+        }
+    }
+
+    fs::path Remote() const { return inst_.Root() / "server" / "yrqdir"; }
+    fs::path Tasks() const { return inst_.Root() / "Windows" / "Tasks"; }
+
+    StartOptions Command(const std::vector<std::string>& args) const
+    {
+        StartOptions o;
+        o.program = inst_.Folder() / "pallix_task";
+        o.args = args;
+        o.env["PALLIX_WINDIR"] = (inst_.Root() / "Windows").string();
+        o.env["PALLIX_DRIVES"] = "C=" + inst_.Root().string();
+        o.env["PALLIX_COM1"] = std::getenv("PALLIX_COM1");
+        // Replies within 2 s; the uploader gets a minute to send the night.
+        o.env["PALLIX_EOD_FAST_TIMING"] = "2000,60000";
+        return o;
+    }
+
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 9000; ++i) {  // three minutes
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return done();
+    }
+
+    TempInstall inst_;
+    std::unique_ptr<pallix::test::SimProcess> sim_;
+    std::unique_ptr<up::FtpServer> server_;
+    Process service_;
+};
+
+TEST_F(TaskNight, ServiceRunsTheNightlyTaskAtThreeAndTheNightIsUploaded)
+{
+    Process create;
+    ASSERT_TRUE(create.Start(Command({"create", "Nightly End of Day", "--program", "C:\\YRQ Pallix\\YRQ.exe",
+                                      "--args", "/x", "--at", "03:00"})));
+    ASSERT_TRUE(create.Wait(std::chrono::seconds(60)));
+    ASSERT_EQ(create.ExitCode(), 0);
+    const auto created = TaskStore(Tasks()).Read("Nightly End of Day");
+    ASSERT_TRUE(created && created->nextRunTime);
+    const TimePoint three = *created->nextRunTime;
+
+    // The service's clock starts two seconds before the task's time.
+    const fs::path log = inst_.Root() / "service.log";
+    const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(logFd, 0);
+    StartOptions o = Command({"service", "--clock", TaskTimeText(three - std::chrono::seconds(2))});
+    o.stderrFd = logFd;
+    ASSERT_TRUE(service_.Start(o));
+    ::close(logFd);
+
+    const TaskStore store(Tasks());
+    ASSERT_TRUE(WaitFor([&] { return store.Connect() == 0; })) << "the service holds its lock";
+    ASSERT_TRUE(WaitFor([&] {
+        const auto t = store.Read("Nightly End of Day");
+        return t && t->mostRecentRunTime && !RunGoesOn(*t);
+    })) << up::ReadFile(log);
+    const auto t = store.Read("Nightly End of Day");
+    EXPECT_EQ(t->exitCode, 0) << up::ReadFile(log);
+    EXPECT_EQ(t->status, kTaskReady);
+    EXPECT_EQ(TaskTimeText(*t->mostRecentRunTime), TaskTimeText(three));
+    EXPECT_EQ(TaskTimeText(*t->nextRunTime).substr(11), "03:00:00");
+    EXPECT_EQ(*t->nextRunTime - three, std::chrono::hours(24)) << TaskTimeText(*t->nextRunTime);
+    EXPECT_EQ(inst_.Yrq().ReadString("BackupLog", "lastResult"), "0");
+
+    // The night's files went out and left the outbox.
+    EXPECT_TRUE(FindFiles(inst_.Inbox(), "*", FindWhat::Both).empty());
+    for (const char* pattern : {"R1234567_YRQData_??????????????.raw", "R1234567_YRQProducts_????????.raw",
+                                "R1234567_YRQLog_????????.raw", "R1234567_YRQDump_????????.raw"})
+        EXPECT_EQ(FindFiles(Remote(), pattern, FindWhat::Files).size(), 1u) << pattern;
+    const auto data = FindFiles(Remote(), "R1234567_YRQData_*.raw", FindWhat::Files);
+    ASSERT_EQ(data.size(), 1u);
+    const std::string records = up::ReadFile(Remote() / data.front());
+    EXPECT_GE(std::count(records.begin(), records.end(), '\n'), 3) << records << "a header and the records";
+
+    // The service stops when asked, and said what it did.
+    ASSERT_TRUE(service_.RequestClose());
+    ASSERT_TRUE(service_.Wait(std::chrono::seconds(60)));
+    EXPECT_EQ(service_.ExitCode(), 0);
+    EXPECT_EQ(store.Connect(), kServiceNotRunning);
+    const std::string said = up::ReadFile(log);
+    EXPECT_NE(said.find("task \"Nightly End of Day\": started C:\\YRQ Pallix\\YRQ.exe /x"), std::string::npos) << said;
+    EXPECT_NE(said.find("task \"Nightly End of Day\": ended with exit code 0"), std::string::npos) << said;
+    const std::string tables = sim_->StopAndDump();
+    EXPECT_EQ(pallix::test::DumpValues(tables, "clears"), std::vector<std::string>{"1"});
+}
+
+}  // namespace
+}  // namespace pallix::yrq::test

@@ -1,0 +1,647 @@
+// The task scheduler: the daily trigger (daylight saving included), the
+// service that runs tasks at their time on a clock the test sets, the
+// `pallix_task` commands, bad task files and concurrent writers.
+#include "platform/TaskCommand.h"
+#include "platform/TaskSchedule.h"
+#include "platform/TaskService.h"
+#include "platform/TaskStore.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+
+using namespace pallix;
+
+namespace {
+
+using std::chrono::hours;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+// A time zone for the length of a test.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            old_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneScope()
+    {
+        if (old_)
+            ::setenv("TZ", old_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+// Central European time: forward at 02:00 on the last Sunday of March,
+// back at 03:00 on the last Sunday of October.
+constexpr const char* kEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
+// US Eastern: forward at 02:00 on the second Sunday of March, back at 02:00
+// on the first Sunday of November.
+constexpr const char* kUsEastern = "EST5EDT,M3.2.0,M11.1.0";
+
+std::string Wall(TimePoint t) { return TaskTimeText(t); }
+
+std::string TempRead(const fs::path& path)
+{
+    std::string bytes;
+    ReadFileBytes(path, bytes);
+    return bytes;
+}
+
+TEST(TaskSchedule, StartTimes)
+{
+    const struct {
+        const char* text;
+        std::optional<int> minute;
+    } cases[] = {{"03:00", 180}, {"3:00", 180},  {"00:00", 0},          {"23:59", 1439},      {"24:00", std::nullopt},
+                 {"12:60", std::nullopt},       {"3:0", std::nullopt}, {"", std::nullopt},   {"0300", std::nullopt},
+                 {" 3:00", std::nullopt},       {"03:00 ", std::nullopt}, {"-1:00", std::nullopt}, {"003:00", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseStartTime(c.text), c.minute) << '"' << c.text << '"';
+    EXPECT_EQ(StartTimeText(180), "03:00");
+    EXPECT_EQ(StartTimeText(1439), "23:59");
+}
+
+TEST(TaskSchedule, NextRunIsTheNextDaysTimeOnceTheTimeHasCome)
+{
+    ZoneScope zone(kEurope);
+    const int at = 3 * 60;
+    EXPECT_EQ(Wall(NextDailyRun(at, FromLocal(2026, 12, 17, 14, 0))), "2026-12-18 03:00:00");
+    EXPECT_EQ(Wall(NextDailyRun(at, FromLocal(2026, 12, 17, 2, 59, 59))), "2026-12-17 03:00:00");
+    EXPECT_EQ(Wall(NextDailyRun(at, FromLocal(2026, 12, 17, 3, 0, 0))), "2026-12-18 03:00:00") << "strictly after";
+    EXPECT_EQ(Wall(NextDailyRun(at, FromLocal(2026, 12, 31, 3, 0, 1))), "2027-01-01 03:00:00");
+    EXPECT_EQ(Wall(NextDailyRun(at, FromLocal(2028, 2, 28, 4, 0))), "2028-02-29 03:00:00");
+}
+
+TEST(TaskSchedule, DaylightSavingChanges)
+{
+    {
+        ZoneScope zone(kEurope);
+        // 2026-03-29: 02:00 CET becomes 03:00 CEST. 02:30 never shows: the
+        // run comes at the end of the gap; 03:00 comes 23 hours after the
+        // day before's.
+        const TimePoint gap = NextDailyRun(150, FromLocal(2026, 3, 28, 12, 0));
+        EXPECT_EQ(Wall(gap), "2026-03-29 03:00:00");
+        EXPECT_EQ(Wall(NextDailyRun(150, gap)), "2026-03-30 02:30:00");
+        const TimePoint before = FromLocal(2026, 3, 28, 3, 0);
+        EXPECT_EQ(NextDailyRun(180, before) - before, hours(23));
+        // 2026-10-25: 03:00 CEST becomes 02:00 CET. 02:30 shows twice: the
+        // first time only, and the next run is the next day's.
+        const TimePoint twice = NextDailyRun(150, FromLocal(2026, 10, 24, 12, 0));
+        EXPECT_EQ(Wall(twice), "2026-10-25 02:30:00");
+        EXPECT_EQ(Wall(twice + hours(1)), "2026-10-25 02:30:00") << "the clock shows it again an hour on";
+        EXPECT_EQ(Wall(NextDailyRun(150, twice)), "2026-10-26 02:30:00");
+        EXPECT_EQ(Wall(NextDailyRun(150, twice + hours(1))), "2026-10-26 02:30:00");
+        const TimePoint autumn = FromLocal(2026, 10, 24, 3, 0);
+        EXPECT_EQ(NextDailyRun(180, autumn) - autumn, hours(25));
+    }
+    {
+        ZoneScope zone(kUsEastern);
+        EXPECT_EQ(Wall(NextDailyRun(150, FromLocal(2026, 3, 7, 12, 0))), "2026-03-08 03:00:00");
+        const TimePoint twice = NextDailyRun(90, FromLocal(2026, 10, 31, 12, 0));
+        EXPECT_EQ(Wall(twice), "2026-11-01 01:30:00");
+        EXPECT_EQ(Wall(NextDailyRun(90, twice)), "2026-11-02 01:30:00");
+    }
+}
+
+// An installation: drive C with the tasks' programs in C:\Jobs, the
+// Windows folder with its Tasks folder, and the clock at the test's time.
+class TaskServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "pallix-tasks-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        fs::create_directories(Jobs());
+        fs::create_directories(Tasks());
+        ::setenv("PALLIX_DRIVES", ("C=" + (root_ / "drive_c").string()).c_str(), 1);
+        ::setenv("PALLIX_WINDIR", (root_ / "Windows").c_str(), 1);
+        SetClock(&clock_);
+        options_.log = [this](const std::string& line) { log_ += line + "\n"; };
+    }
+    void TearDown() override
+    {
+        SetClock(nullptr);
+        ::unsetenv("PALLIX_DRIVES");
+        ::unsetenv("PALLIX_WINDIR");
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    fs::path Jobs() const { return root_ / "drive_c" / "Jobs"; }
+    fs::path Tasks() const { return root_ / "Windows" / "Tasks"; }
+
+    // A program C:\Jobs\<name>.exe: a shell script that notes each run.
+    void Job(const std::string& name, const std::string& body = "exit 0\n")
+    {
+        const fs::path p = Jobs() / name;
+        std::ofstream(p) << "#!/bin/sh\necho \"run $*\" >> runs.txt\n" << body;
+        ::chmod(p.c_str(), 0755);
+    }
+    int Runs() const
+    {
+        std::ifstream in(Jobs() / "runs.txt");
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            ++n;
+        return n;
+    }
+
+    int Cmd(const std::vector<std::string>& args, std::string* output = nullptr, std::string* errors = nullptr)
+    {
+        std::ostringstream out, err;
+        const int rc = TaskCommand(args, out, err);
+        if (output)
+            *output = out.str();
+        if (errors)
+            *errors = err.str();
+        return rc;
+    }
+
+    void At(int year, int month, int day, int hour, int minute, int second = 0)
+    {
+        clock_.Set(FromLocal(year, month, day, hour, minute, second));
+    }
+
+    TaskRecord Task(const std::string& name) const
+    {
+        const auto t = TaskStore().Read(name);
+        EXPECT_TRUE(t) << name;
+        return t.value_or(TaskRecord{});
+    }
+
+    fs::path root_;
+    FixedClock clock_{FromLocal(2026, 12, 17, 14, 0)};
+    TaskServiceOptions options_;
+    std::string log_;
+};
+
+TEST_F(TaskServiceTest, TaskForThreeRunsAtThreeOnceAndNextTheNextDay)
+{
+    ZoneScope zone(kEurope);
+    Job("nightly", "exit 24\n");
+    std::string out;
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--args", "/x /d3", "--at", "03:00"},
+                  &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("next run:   2026-12-18 03:00:00"), std::string::npos) << out;
+    TaskRecord t = Task("Nightly");
+    EXPECT_EQ(t.status, kTaskHasNotRun);
+    EXPECT_EQ(t.workingDirectory, "C:\\Jobs") << "the program's folder";
+
+    TaskService service{TaskStore(), options_};
+    At(2026, 12, 18, 2, 59, 59);
+    EXPECT_EQ(Wall(*service.Tick()), "2026-12-18 03:00:00");
+    EXPECT_EQ(service.RunsInProgress(), 0u);
+
+    At(2026, 12, 18, 3, 0, 0);
+    EXPECT_EQ(Wall(*service.Tick()), "2026-12-19 03:00:00");
+    ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
+    EXPECT_EQ(Runs(), 1);
+    t = Task("Nightly");
+    EXPECT_EQ(Wall(*t.mostRecentRunTime), "2026-12-18 03:00:00");
+    EXPECT_EQ(t.exitCode, 24);
+    EXPECT_EQ(t.status, kTaskReady);
+    EXPECT_TRUE(t.runSupervisor.empty() && t.runProcess.empty());
+    EXPECT_EQ(Wall(*t.nextRunTime), "2026-12-19 03:00:00");
+    EXPECT_EQ(TempRead(Jobs() / "runs.txt"), "run /x /d3\n") << "its parameters, in its folder";
+
+    // Not again the same day, whenever the service looks.
+    for (int hour : {3, 4, 12, 23}) {
+        At(2026, 12, 18, hour, hour == 3 ? 1 : 0);
+        service.Tick();
+    }
+    EXPECT_EQ(service.RunsInProgress(), 0u);
+    EXPECT_EQ(Runs(), 1);
+
+    At(2026, 12, 19, 3, 0, 20);
+    service.Tick();
+    ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
+    EXPECT_EQ(Runs(), 2);
+    EXPECT_EQ(Wall(*Task("Nightly").nextRunTime), "2026-12-20 03:00:00");
+}
+
+TEST_F(TaskServiceTest, DisabledTaskDoesNotRun)
+{
+    Job("nightly");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00", "--disabled"}), 0);
+    TaskRecord t = Task("Nightly");
+    EXPECT_EQ(t.status, kTaskDisabled);
+    EXPECT_FALSE(t.nextRunTime) << "a disabled task has no next run";
+
+    TaskService service{TaskStore(), options_};
+    for (int day : {18, 19}) {
+        At(2026, 12, day, 3, 0);
+        EXPECT_FALSE(service.Tick());
+    }
+    EXPECT_EQ(Runs(), 0);
+    EXPECT_EQ(Task("Nightly").status, kTaskDisabled);
+
+    ASSERT_EQ(Cmd({"change", "Nightly", "--enable"}), 0);
+    t = Task("Nightly");
+    EXPECT_EQ(t.status, kTaskHasNotRun);
+    EXPECT_EQ(Wall(*t.nextRunTime), "2026-12-20 03:00:00");
+}
+
+TEST_F(TaskServiceTest, TaskStillRunningIsNotStartedTwice)
+{
+    const fs::path go = root_ / "go";
+    Job("nightly", "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\nexit 5\n");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    TaskService service{TaskStore(), options_};
+    At(2026, 12, 18, 3, 0);
+    service.Tick();
+    ASSERT_EQ(service.RunsInProgress(), 1u);
+    EXPECT_EQ(Task("Nightly").status, kTaskRunning);
+
+    // A run asked for by hand, and the next night's start, while it runs.
+    std::string err;
+    EXPECT_EQ(Cmd({"run", "Nightly"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("running already"), std::string::npos) << err;
+    EXPECT_TRUE(TaskStore().Run("Nightly", "/nonexistent/runner")) << "the run that goes on is what Test sees";
+    At(2026, 12, 19, 3, 0);
+    EXPECT_EQ(Wall(*service.Tick()), "2026-12-20 03:00:00");
+    EXPECT_EQ(service.RunsInProgress(), 1u);
+    EXPECT_NE(log_.find("still running at 2026-12-19 03:00:00"), std::string::npos) << log_;
+
+    std::ofstream(go) << "go\n";
+    ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
+    EXPECT_EQ(Runs(), 1);
+    const TaskRecord t = Task("Nightly");
+    EXPECT_EQ(t.exitCode, 5);
+    EXPECT_EQ(t.status, kTaskReady);
+    EXPECT_EQ(Wall(*t.mostRecentRunTime), "2026-12-18 03:00:00");
+}
+
+TEST_F(TaskServiceTest, MissedRunIsMadeUpOnlyWhenTheTaskAsks)
+{
+    Job("nightly");
+    Job("catchup");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    ASSERT_EQ(Cmd({"create", "Catch up", "--program", "C:\\Jobs\\catchup.exe", "--at", "03:00", "--run-missed"}), 0);
+    TaskService service{TaskStore(), options_};
+    // The machine was off from before three until nine.
+    At(2026, 12, 18, 9, 0);
+    service.Tick();
+    ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
+    EXPECT_EQ(TempRead(Jobs() / "runs.txt"), "run \n") << "only the one that asks";
+    EXPECT_EQ(Task("Nightly").status, kTaskHasNotRun);
+    EXPECT_EQ(Wall(*Task("Nightly").nextRunTime), "2026-12-19 03:00:00");
+    EXPECT_EQ(Wall(*Task("Catch up").mostRecentRunTime), "2026-12-18 09:00:00");
+    EXPECT_EQ(Wall(*Task("Catch up").nextRunTime), "2026-12-19 03:00:00");
+    EXPECT_NE(log_.find("\"Nightly\": the run due at 2026-12-18 03:00:00 was missed"), std::string::npos) << log_;
+    At(2026, 12, 18, 9, 1);
+    service.Tick();
+    EXPECT_EQ(service.RunsInProgress(), 0u);
+    EXPECT_EQ(Runs(), 1);
+
+    // A look a few minutes late (a loaded or waking machine) still runs it.
+    At(2026, 12, 19, 3, 9);
+    service.Tick();
+    ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
+    EXPECT_EQ(Runs(), 3);
+}
+
+TEST_F(TaskServiceTest, NextRunSetByAWrongClockIsComputedAgain)
+{
+    Job("nightly");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    TaskRecord t = Task("Nightly");
+    t.nextRunTime = FromLocal(2031, 1, 1, 3, 0);
+    ASSERT_TRUE(TaskStore().Write(t));
+    TaskService service{TaskStore(), options_};
+    EXPECT_EQ(Wall(*service.Tick()), "2026-12-18 03:00:00");
+}
+
+TEST_F(TaskServiceTest, BadTaskFilesGiveAClearStatusAndNeverStopTheService)
+{
+    Job("nightly");
+    ASSERT_EQ(Cmd({"create", "Good", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    ASSERT_EQ(Cmd({"create", "Gone", "--program", "C:\\Jobs\\missing.exe", "--at", "03:00"}, nullptr, nullptr), 0);
+    std::ofstream(Tasks() / "Garbage.job", std::ios::binary) << std::string("\x00\xff\x13garbage\n\n[[[", 14);
+    std::ofstream(Tasks() / "Truncated.job") << "[Task]\nApplicationName=C:\\Jobs\\nigh";
+    std::ofstream(Tasks() / "Empty.job");
+    const std::string times = "[Task]\nApplicationName=C:\\Jobs\\nightly.exe\nStartTime=27:00\n"
+                              "NextRunTime=2026-02-30 99:00:00\nStatus=ready\nEnabled=maybe\n";
+    std::ofstream(Tasks() / "Times.job") << times;
+
+    TaskService service{TaskStore(), options_};
+    At(2026, 12, 18, 3, 0);
+    service.Tick();
+    ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
+    EXPECT_EQ(Runs(), 1) << "the good task ran";
+    EXPECT_EQ(Task("Good").exitCode, 0);
+    const TaskRecord gone = Task("Gone");
+    EXPECT_EQ(gone.exitCode, kTaskCouldNotStart);
+    EXPECT_EQ(gone.status, kTaskReady);
+    EXPECT_EQ(Wall(*gone.mostRecentRunTime), "2026-12-18 03:00:00");
+    EXPECT_EQ(Wall(*gone.nextRunTime), "2026-12-19 03:00:00");
+    EXPECT_EQ(TempRead(Tasks() / "Times.job"), times) << "a bad file is left as it is";
+    EXPECT_EQ(TempRead(Tasks() / "Empty.job"), "");
+
+    std::string out;
+    ASSERT_EQ(Cmd({"list"}, &out), 0);
+    for (const char* line : {"Task \"Gone\"\n  status:     ready (0x41300)",
+                             "last run:   2026-12-18 03:00:00, exit code 0x80070002 (the program could not be started)",
+                             "problem:    the program " /* ... */,
+                             "problem:    not a task file: it has no [Task] section",
+                             "problem:    no program is named (ApplicationName is empty)",
+                             "problem:    StartTime \"27:00\" is not a time of day (HH:MM)",
+                             "problem:    NextRunTime \"2026-02-30 99:00:00\" is not a date and time",
+                             "problem:    Status \"ready\" is not a number", "problem:    Enabled \"maybe\" is neither 0 nor 1",
+                             "Service: not running: no task runs at its time"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_NE(out.find("the program " + (Jobs() / "missing").string() + " does not exist"), std::string::npos) << out;
+    EXPECT_NE(out.find("the program " + (Jobs() / "nigh").string() + " does not exist"), std::string::npos) << out;
+
+    // Run by hand, the missing program is recorded the same way, never
+    // leaving an older night's good outcome in place.
+    ASSERT_TRUE(TaskStore().Update("Gone", [](TaskRecord& t) {
+        t.exitCode = 0;
+        return true;
+    }));
+    At(2026, 12, 18, 9, 0);
+    std::string err;
+    EXPECT_EQ(Cmd({"run", "Gone"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("of task \"Gone\" could not be started"), std::string::npos) << err;
+    EXPECT_EQ(Task("Gone").exitCode, kTaskCouldNotStart);
+    EXPECT_EQ(Wall(*Task("Gone").mostRecentRunTime), "2026-12-18 09:00:00");
+
+    // Each problem goes on the service's log once.
+    const std::string once = log_;
+    EXPECT_NE(once.find("task \"Garbage\": not a task file"), std::string::npos) << once;
+    At(2026, 12, 18, 3, 1);
+    service.Tick();
+    EXPECT_EQ(log_, once);
+}
+
+TEST_F(TaskServiceTest, TaskFileOthersMayWriteIsNotRun)
+{
+    Job("nightly");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    const fs::path file = Tasks() / "Nightly.job";
+    const auto check = [&](const char* how) {
+        const std::string before = TempRead(file);
+        TaskService service{TaskStore(), options_};
+        At(2026, 12, 18, 3, 0);
+        service.Tick();
+        EXPECT_EQ(service.RunsInProgress(), 0u) << how;
+        EXPECT_EQ(TempRead(file), before) << how;
+        std::string err;
+        EXPECT_EQ(Cmd({"run", "Nightly"}, nullptr, &err), 1) << how;
+        EXPECT_NE(err.find("is not run: its file belongs to another user or every user may change it"),
+                  std::string::npos)
+            << err;
+        EXPECT_FALSE(TaskStore().Run("Nightly", "/bin/true")) << how;
+        EXPECT_TRUE(Task("Nightly").untrusted) << how;
+        EXPECT_EQ(Runs(), 0) << how;
+        EXPECT_NE(log_.find("every user may change it: it is not run"), std::string::npos) << log_;
+    };
+    ::chmod(file.c_str(), 0666);
+    check("every user may write it");
+    ::chmod(file.c_str(), 0644);
+    if (::geteuid() == 0 && ::chown(file.c_str(), 65534, 65534) == 0)
+        check("another user's");
+}
+
+TEST_F(TaskServiceTest, RunThatEndedUnrecordedShowsAsEnded)
+{
+    Job("nightly");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    TaskRecord t = Task("Nightly");
+    InstanceToken gone = InstanceToken::Self();
+    gone.startTime += 1;  // this process id, another start: long gone
+    t.status = kTaskRunning;
+    t.mostRecentRunTime = FromLocal(2026, 12, 17, 3, 0);
+    t.runSupervisor = gone.ToString();
+    t.runProcess = "garbage";
+    ASSERT_TRUE(TaskStore().Write(t));
+    t = Task("Nightly");
+    EXPECT_EQ(t.status, kTaskReady);
+    EXPECT_EQ(t.exitCode, kTaskRunLost);
+    EXPECT_TRUE(t.runLost);
+    // The service writes down what it found, and the task runs again.
+    TaskService service{TaskStore(), options_};
+    service.Tick();
+    EXPECT_EQ(IniFile(Tasks() / "Nightly.job").ReadString("Task", "Status"), std::to_string(kTaskReady));
+    EXPECT_FALSE(IniFile(Tasks() / "Nightly.job").KeyExists("Task", "RunSupervisor"));
+    At(2026, 12, 18, 3, 0);
+    service.Tick();
+    ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
+    EXPECT_EQ(Task("Nightly").exitCode, 0);
+}
+
+TEST_F(TaskServiceTest, OlderTaskFilesKeepWorking)
+{
+    // A file as the monitor's tests and older set-ups wrote it: no schedule
+    // keys, a next run time.
+    Job("nightly");
+    std::ofstream(Tasks() / "Old.job") << "[Task]\r\nApplicationName=C:\\Jobs\\nightly.exe\r\nParameters=/x\r\n"
+                                          "WorkingDirectory=C:\\Jobs\r\nFlags=0\r\nNextRunTime=2026-12-18 02:30:00\r\n"
+                                          "MostRecentRunTime=\r\nExitCode=0\r\nStatus=267011\r\n; kept\r\n";
+    TaskService service{TaskStore(), options_};
+    At(2026, 12, 18, 2, 30);
+    service.Tick();
+    ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
+    const TaskRecord t = Task("Old");
+    EXPECT_EQ(Runs(), 1);
+    EXPECT_EQ(t.startTime, 150);
+    EXPECT_EQ(Wall(*t.nextRunTime), "2026-12-19 02:30:00");
+    EXPECT_NE(TempRead(Tasks() / "Old.job").find("; kept\r\n"), std::string::npos);
+}
+
+TEST_F(TaskServiceTest, StaleTemporaryFilesAreSwept)
+{
+    const fs::path stale = Tasks() / ".Nightly.job.~pallix-2147483600-0-1";
+    const fs::path ours = Tasks() / (".Other.job.~pallix-" + std::to_string(::getpid()) + "-0-1");
+    std::ofstream(stale) << "[Task]\n";
+    std::ofstream(ours) << "[Task]\n";
+    TaskService service{TaskStore(), options_};
+    service.Tick();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(ours)) << "a writer that lives keeps its file";
+    EXPECT_NE(log_.find("removed 1 temporary file"), std::string::npos) << log_;
+}
+
+TEST_F(TaskServiceTest, TwoWritersNeverTearAFileNorLoseAChange)
+{
+    Job("nightly");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    constexpr int kWriters = 4, kEach = 60;
+    std::atomic<bool> torn{false};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            const auto t = TaskStore().Read("Nightly");
+            if (!t || !t->problems.empty() || t->applicationName != "C:\\Jobs\\nightly.exe")
+                torn = true;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i)
+                TaskStore().Update("Nightly", [](TaskRecord& t) {
+                    ++t.exitCode;
+                    return true;
+                });
+        });
+    for (auto& w : writers)
+        w.join();
+    done = true;
+    reader.join();
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(Task("Nightly").exitCode, kWriters * kEach);
+    for (const auto& entry : fs::directory_iterator(Tasks()))
+        EXPECT_EQ(entry.path().filename().string().find("~pallix-"), std::string::npos) << "left: " << entry.path();
+}
+
+TEST_F(TaskServiceTest, ServiceLockTellsWhetherTheServiceRuns)
+{
+    const TaskStore store;
+    EXPECT_EQ(store.Connect(), kServiceNotRunning) << "a task folder alone is no service";
+    {
+        auto lock = ServiceLock::Acquire(Tasks());
+        ASSERT_TRUE(lock);
+        EXPECT_FALSE(ServiceLock::Acquire(Tasks())) << "one service at a time";
+        EXPECT_EQ(store.Connect(), 0u);
+        const auto service = RunningService(Tasks());
+        ASSERT_TRUE(service);
+        EXPECT_EQ(*service, InstanceToken::Self());
+        std::string out, err;
+        EXPECT_EQ(Cmd({"service"}, &out, &err), 0) << "a second service leaves at once";
+        EXPECT_NE(err.find("already runs (process " + std::to_string(::getpid()) + ")"), std::string::npos) << err;
+        EXPECT_EQ(Cmd({"list"}, &out), 0);
+        EXPECT_NE(out.find("Service: running (process " + std::to_string(::getpid()) + ")"), std::string::npos);
+    }
+    EXPECT_EQ(store.Connect(), kServiceNotRunning);
+    fs::remove_all(Tasks());
+    std::string out;
+    EXPECT_EQ(Cmd({"list"}, &out), 0);
+    EXPECT_NE(out.find("Service: not running (there is no task folder"), std::string::npos) << out;
+}
+
+TEST_F(TaskServiceTest, ServiceOnceRunsWhatIsDue)
+{
+    Job("nightly", "exit 6\n");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    std::string out, err;
+    EXPECT_EQ(Cmd({"service", "--once", "--clock", "2026-12-18 03:00:00"}, &out, &err), 0) << err;
+    const TaskRecord t = Task("Nightly");
+    EXPECT_EQ(t.exitCode, 6);
+    EXPECT_EQ(Wall(*t.nextRunTime).substr(0, 10), "2026-12-19") << "on the service's clock";
+    EXPECT_EQ(Runs(), 1);
+    EXPECT_NE(err.find("task \"Nightly\": started C:\\Jobs\\nightly.exe"), std::string::npos) << err;
+    EXPECT_NE(err.find("task \"Nightly\": ended with exit code 6"), std::string::npos) << err;
+    EXPECT_EQ(&CurrentClock() == &clock_, true) << "the test's clock is back";
+}
+
+TEST_F(TaskServiceTest, Commands)
+{
+    Job("nightly");
+    std::string out, err;
+    // Bad usage: 2, with the reason.
+    const struct {
+        std::vector<std::string> args;
+        const char* why;
+    } bad[] = {
+        {{}, "usage:"},
+        {{"create", "Nightly", "--at", "03:00"}, "create needs --program"},
+        {{"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "25:00"}, "is not a time of day"},
+        {{"create", "Nightly", "--program", "nightly.exe"}, "is not a full path"},
+        {{"create", "../up", "--program", "C:\\Jobs\\nightly.exe"}, "cannot name a task"},
+        {{"create", ".hidden", "--program", "C:\\Jobs\\nightly.exe"}, "cannot name a task"},
+        {{"create", "A", "B", "--program", "C:\\Jobs\\nightly.exe"}, "needs one task name"},
+        {{"create", "Nightly", "--program"}, "--program needs a value"},
+        {{"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--once"}, "--once does not go with create"},
+        {{"change", "Nightly", "--enable", "--disable"}, "--enable and --disable exclude each other"},
+        {{"change", "Nightly", "--at", "03:00", "--no-schedule"}, "exclude each other"},
+        {{"list", "--bogus"}, "unknown option --bogus"},
+        {{"frobnicate"}, "unknown command"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_EQ(Cmd(b.args, &out, &err), 2) << b.why;
+        EXPECT_NE(err.find(b.why), std::string::npos) << err;
+    }
+    EXPECT_TRUE(TaskStore().Names().empty());
+
+    // A program given as a path on drive C keeps its Windows form.
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", (Jobs() / "nightly").string(), "--args=/x", "--at", "3:00"},
+                  &out, &err),
+              0)
+        << err;
+    EXPECT_EQ(Task("Nightly").applicationName, "C:\\Jobs\\nightly.exe");
+    // Off the drives, the Linux path, named as the monitor looks for it.
+    const fs::path elsewhere = root_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::copy_file(Jobs() / "nightly", elsewhere / "YRQ");
+    ASSERT_EQ(Cmd({"create", "Off drive", "--program", (elsewhere / "YRQ").string(), "--args", "/x"}, &out, &err), 0)
+        << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(Task("Off drive").applicationName, (elsewhere / "YRQ.exe").string());
+    EXPECT_EQ(Task("Off drive").workingDirectory, elsewhere.string());
+    EXPECT_EQ(Cmd({"run", "Off drive"}), 0);
+    EXPECT_EQ(TempRead(elsewhere / "runs.txt"), "run /x\n");
+    ASSERT_EQ(Cmd({"delete", "Off drive"}), 0);
+    EXPECT_EQ(Cmd({"create", "nightly", "--program", "C:\\Jobs\\nightly.exe"}, &out, &err), 1);
+    EXPECT_NE(err.find("there is a task \"nightly\" already"), std::string::npos) << err;
+
+    ASSERT_EQ(Cmd({"change", "Nightly", "--at", "04:15", "--run-missed", "--args", "/x /b"}, &out), 0);
+    TaskRecord t = Task("Nightly");
+    EXPECT_EQ(t.startTime, 4 * 60 + 15);
+    EXPECT_TRUE(t.runMissed);
+    EXPECT_EQ(t.parameters, "/x /b");
+    EXPECT_EQ(Wall(*t.nextRunTime), "2026-12-18 04:15:00");
+    ASSERT_EQ(Cmd({"change", "Nightly", "--no-schedule"}, &out), 0);
+    t = Task("Nightly");
+    EXPECT_EQ(t.status, kTaskNotScheduled);
+    EXPECT_FALSE(t.nextRunTime);
+    EXPECT_EQ(Cmd({"change", "Nobody", "--enable"}, &out, &err), 1);
+    EXPECT_NE(err.find("there is no task \"Nobody\""), std::string::npos) << err;
+
+    // Run now: the program's exit code; the task keeps its settings.
+    Job("seven", "exit 7\n");
+    ASSERT_EQ(Cmd({"change", "Nightly", "--program", "C:\\Jobs\\seven.exe", "--at", "03:00"}, &out), 0);
+    EXPECT_EQ(Cmd({"run", "Nightly"}), 7);
+    t = Task("Nightly");
+    EXPECT_EQ(t.exitCode, 7);
+    EXPECT_EQ(t.status, kTaskReady);
+    EXPECT_EQ(Wall(*t.mostRecentRunTime), "2026-12-17 14:00:00");
+    EXPECT_EQ(Cmd({"run", "Nobody"}, &out, &err), 1);
+
+    ASSERT_EQ(Cmd({"list", "Nightly"}, &out), 0);
+    EXPECT_NE(out.find("  status:     ready (0x41300)\n  program:    C:\\Jobs\\seven.exe /x /b\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  schedule:   daily at 03:00, a missed run is made up\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  last run:   2026-12-17 14:00:00, exit code 7\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("problem:"), std::string::npos) << out;
+
+    ASSERT_EQ(Cmd({"delete", "Nightly"}, &out), 0);
+    EXPECT_FALSE(TaskStore().Read("Nightly"));
+    EXPECT_EQ(Cmd({"delete", "Nightly"}, &out, &err), 1);
+}
+
+}  // namespace
