@@ -295,8 +295,8 @@ void THotAirWarmerForm::saveButtonClick() {
     // A temperature the chosen type shows keeps that type's limits, also one
     // that was never typed (a product of another type brings 0).
     const int t = TypeIndex();
-    if (t >= 1) UpperTempF = std::clamp(UpperTempF, kLowest[t], kHighest[t]);
-    if (t == 3) LowerTempF = std::clamp(LowerTempF, kLowest[t], kHighest[t]);
+    if (t >= 1) UpperTempF = std::clamp(UpperTempF, kLowestTemperature[t], kHighestTemperature[t]);
+    if (t == 3) LowerTempF = std::clamp(LowerTempF, kLowestTemperature[t], kHighestTemperature[t]);
     UpperTemp = static_cast<uint16_t>(RoundTemperature(UpperTempF));
     LowerTemp = static_cast<uint16_t>(RoundTemperature(LowerTempF));
     if (GridColumn != TProductMix::kWarmerCol || page_ == nullptr) return;
