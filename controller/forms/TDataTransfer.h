@@ -137,7 +137,6 @@ private:
     bool StartGVTSProgram();
     void EndGVTSRun();
     std::string CombinedSenderName(const char* button) const;
-    static int DesktopHeight();
 
     pallix::TSerialComm comm_;
     pallix::PlanSend send_{comm_, *this};

@@ -3,8 +3,6 @@
 #include <QColor>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
+#include "ui/Desktop.h"
 
 using namespace pallix;
 
@@ -443,8 +442,7 @@ void THalfHourSales::SetTexts() {
 }
 
 void THalfHourSales::FormPaint() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr && screen->geometry().height() < 600) {
+    if (IsSmallDesktop()) {
         Label1.SetBounds(90, 20, Label1.Width(), Label1.Height());
         Label2.SetBounds(260, 20, Label2.Width(), Label2.Height());
         Label3.SetBounds(430, 20, Label3.Width(), Label3.Height());
@@ -452,6 +450,9 @@ void THalfHourSales::FormPaint() {
         Label4.SetBounds(100, Label4.Top(), width, 25);
         Label5.SetBounds(275, Label5.Top(), width, 25);
         Label6.SetBounds(450, Label6.Top(), width, 25);
+        const int16_t index = MainWindowSettings().GetLanguageIndex();
+        const int pageWidth = index == 1 || index == 2 ? 745 : 725;
+        SizeSmallDesktopPage(*this, pageWidth, 580, pageWidth + 5, 623);
     }
     HelpNow.SetCaption(Msg(230));
     if (!FirstPaintDone) {

@@ -10,6 +10,7 @@
 #include "frame/MainSettings.h"
 #include "frame/Settings.h"
 #include "frame/forms/MainPages.h"
+#include "frame/forms/ProgramSettings.h"
 #include "frame/forms/TForm1.h"
 #include "frame/forms/TForm7.h"
 #include "frame/forms/TForm9.h"
@@ -87,10 +88,10 @@ protected:
     // The program's start: the create handler, the settings, the first paint.
     void Start(bool withPosFolder = true) {
         if (withPosFolder) std::filesystem::create_directories(root_ / "out");
-        main_->FormCreate();
-        DataHubSettings hub;
-        LoadSettings(Ini(), hub);
-        Forecast().SetPosFileDirectory(hub.posFileDirectory);
+        // As the program: a failing create handler is shown and the start
+        // goes on.
+        RunHandler([this] { main_->FormCreate(); });
+        RunHandler(LoadProgramSettings);
         main_->Show();
         main_->Paint();
     }
