@@ -139,7 +139,13 @@ void Form::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
 
 void Form::SetBounds(int left, int top, int width, int height) {
     if (fixedSize_) window_->setFixedSize(width, height);
-    window_->setGeometry(left, top, width, height);
+    if (window_->isWindow()) {
+        // Left and Top are those of the whole window, its frame included.
+        window_->resize(width, height);
+        window_->move(left, top);
+    } else {
+        window_->setGeometry(left, top, width, height);
+    }
     Layout();
 }
 

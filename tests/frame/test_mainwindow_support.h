@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,16 @@ class TestWarmer : public Form, public WarmerPage {
 public:
     TestWarmer() { SetCaption(u"Program PHU"); }
     Form& PageForm() override { return *this; }
+    void ClearWarmers() override { Command(); }
+    void PasteWarmer() override { Command(); }
+    void CopyDayPart2ToDayPart3() override { Command(); }
+    // Run by each warmer command (a page that moves the focus, say).
+    std::function<void()> onCommand;
+
+private:
+    void Command() {
+        if (onCommand) onCommand();
+    }
 };
 
 class MainWindowTest : public FrameTest {
