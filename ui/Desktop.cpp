@@ -48,6 +48,8 @@ void SizeSmallDesktopPage(Form& page, int width, int height, int horizontal, int
         const auto* widget = qobject_cast<const QWidget*>(child);
         if (widget != nullptr && !widget->isHidden()) reach |= widget->geometry();
     }
+    // The page's own size limits give way: its size is set here.
+    page.SetSizeConstraints(0, 0, 0, 0);
     page.SetClientSize(reach.right() + 1, reach.bottom() + 1);
     Form* main = Application::MainForm();
     if (main == nullptr || main == &page) return;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "forecast/ForecastModel.h"
 #include "forecast/FrameLinks.h"
@@ -466,6 +468,22 @@ void THalfHourSales::FormPaint() {
     Label6.SetLeft(narrow ? 510 : 490);
     PrintButton.SetLeft(narrow ? 3 : 32);
     PrintButton.SetTop(464);
+    if (IsSmallDesktop()) KeepSmallDesktopCaptionsApart();
+}
+
+// On a small desktop the three captions stand closer together: a caption
+// that would run into the next one pushes it, and its total, to the right.
+void THalfHourSales::KeepSmallDesktopCaptionsApart() {
+    const std::pair<Label*, Label*> columns[] = {{&Label1, &Label4}, {&Label2, &Label5}, {&Label3, &Label6}};
+    for (std::size_t i = 1; i < std::size(columns); ++i) {
+        const Label& before = *columns[i - 1].first;
+        const int end = before.Left() + before.Widget()->sizeHint().width() + 8;
+        auto [caption, total] = columns[i];
+        if (caption->Left() >= end) continue;
+        total->SetLeft(total->Left() + end - caption->Left());
+        caption->SetLeft(end);
+    }
+    SizeSmallDesktopPage(*this, ClientWidth(), ClientHeight(), ClientWidth() + 5, ClientHeight() + 43);
 }
 
 void THalfHourSales::OnClickPrintButton() { PrintHalfHourReport(); }

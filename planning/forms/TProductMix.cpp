@@ -301,7 +301,9 @@ void TProductMix::CentreGrid() {
     for (int col = 0; col < grid.ColCount(); ++col) width += grid.ColWidth(col);
     int height = frame;
     for (int row = 0; row < grid.RowCount(); ++row) height += grid.RowHeight(row);
-    grid.SetBounds((ClientWidth() - width) / 2, kGridTop, width, height);
+    // A grid wider than the page starts at its left edge (on a small
+    // desktop the page then grows to hold it).
+    grid.SetBounds(std::max(0, (ClientWidth() - width) / 2), kGridTop, width, height);
 }
 
 void TProductMix::FormPaint() {

@@ -24,6 +24,7 @@
 #include "frame/forms/TForm9.h"
 #include "frame/forms/THelpGroupBox.h"
 #include "frame/forms/TPasswordDlg.h"
+#include "languages/LanguageFactory.h"
 #include "planning/PlanningLink.h"
 #include "planning/forms/TForm5.h"
 #include "planning/forms/THalfHourSales.h"
@@ -56,6 +57,7 @@ protected:
         Timer::SetDrivenByHand(true);
         ResetForecast();
         InstallPlanningServices();
+        InstallLanguages();
         modal_.onUnexpected = [](const ModalRequest& r, const std::string& why) {
             ADD_FAILURE() << "unexpected question: " << std::string(r.text.begin(), r.text.end()) << " (" << why << ")";
         };
@@ -128,6 +130,8 @@ protected:
             const auto* w = qobject_cast<const QWidget*>(child);
             if (w == nullptr || w->isHidden()) continue;
             const QRect r = w->geometry();
+            EXPECT_GE(r.left(), 0) << name << " " << w->metaObject()->className();
+            EXPECT_GE(r.top(), 0) << name << " " << w->metaObject()->className();
             EXPECT_LE(r.right() + 1, page.ClientWidth()) << name << " " << w->metaObject()->className();
             EXPECT_LE(r.bottom() + 1, page.ClientHeight()) << name << " " << w->metaObject()->className();
             EXPECT_LE(page.Left() + r.right() + 1, rangeX) << name << " " << w->metaObject()->className();
@@ -192,6 +196,26 @@ TEST_F(SmallDesktopPagesTest, GermanWidensThePagesThatAskForIt) {
                             {3, "product settings", 800, 600, {790, 600}},
                             {4, "program PHU", 800, 600, {790, 600}},
                             {5, "data transfer", 725, 600, {730, 600}}});
+}
+
+TEST_F(SmallDesktopPagesTest, RussianKeepsEveryColumnAndCaptionInReach) {
+    // The longer Russian texts: the product settings grid is wider than
+    // its page, the half-hour captions longer than the room between them.
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    main_->LanguageItems[8]->Click();
+    ASSERT_EQ(MainWindowSettings().GetLanguageIndex(), 8);
+    ExpectEveryPageInReach({{0, "schedule", 640, 450, {630, 450}},
+                            {1, "names and mix", 705, 600, {695, 550}},
+                            {2, "half hour sales", 725, 580, {730, 623}},
+                            {3, "product settings", 705, 600, {710, 600}},
+                            {4, "program PHU", 800, 600, {790, 600}},
+                            {5, "data transfer", 705, 600, {710, 600}}});
+    Show(2);
+    const Label* captions[] = {&halfHour_->Label1, &halfHour_->Label2, &halfHour_->Label3};
+    for (int i = 1; i < 3; ++i) {
+        const Label& before = *captions[i - 1];
+        EXPECT_GE(captions[i]->Left(), before.Left() + before.Widget()->sizeHint().width()) << i;
+    }
 }
 
 TEST_F(SmallDesktopPagesTest, PagesLayThemselvesOutForTheSmallDesktop) {
