@@ -109,6 +109,7 @@ void Form::Destroy() {
 }
 
 Form::~Form() {
+    Application::FormGone(*this);
     Destroy();
     if (modal_) SetModalResult(mrCancel);
     if (alive_) delete window_;

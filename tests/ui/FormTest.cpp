@@ -156,6 +156,23 @@ TEST(Form, HidingAWindowThatHeldTheKeyboardReturnsItToTheMainForm) {
     EXPECT_EQ(QApplication::activeWindow(), main.Window());
 }
 
+TEST(Form, AMainFormThatGoesIsNoLongerTheMainForm) {
+    // A start that fails shows its error box after the forms are gone: the
+    // box must not hand the keyboard to the main form that was.
+    int argc = 0;
+    Application application(argc, nullptr);
+    {
+        Dialog main;
+        application.SetMainForm(main);
+        EXPECT_EQ(Application::MainForm(), &main);
+    }
+    EXPECT_EQ(Application::MainForm(), nullptr);
+    Form::ReturnKeyboardAfterDialog(nullptr);
+    Dialog next;
+    application.SetMainForm(next);
+    EXPECT_EQ(Application::MainForm(), &next);
+}
+
 TEST(Form, CloseRequestWhileADialogIsUpEndsTheProgram) {
     int argc = 0;
     Application application(argc, nullptr);
