@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controller/forms/TDataTransfer.h"
 #include "forecast/ForecastModel.h"
@@ -48,6 +49,17 @@ struct SmallPage {
     int width, height;     // client area, at least
     int ranges[2];
 };
+
+// Every page by language: Spanish and German (indexes 1 and 2) widen some.
+std::vector<SmallPage> SmallPages(int language) {
+    const bool wide = language == 1 || language == 2;
+    return {{0, "schedule", 640, 450, {630, 450}},
+            {1, "names and mix", wide ? 800 : 705, 600, {wide ? 790 : 695, 550}},
+            {2, "half hour sales", wide ? 745 : 725, 580, {wide ? 750 : 730, 623}},
+            {3, "product settings", wide ? 800 : 705, 600, {wide ? 790 : 710, 600}},
+            {4, "program PHU", 800, 600, {790, 600}},
+            {5, "data transfer", wide ? 725 : 705, 600, {wide ? 730 : 710, 600}}};
+}
 
 class SmallDesktopPagesTest : public FrameTest {
 protected:
@@ -139,6 +151,13 @@ protected:
         }
     }
 
+    // Through the Language menu, behind the password.
+    void ChooseLanguage(int index) {
+        modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+        main_->LanguageItems[static_cast<std::size_t>(index)]->Click();
+        ASSERT_EQ(MainWindowSettings().GetLanguageIndex(), index);
+    }
+
     void ExpectEveryPageInReach(const std::vector<SmallPage>& pages) {
         for (const SmallPage& p : pages) {
             main_->ScrollTo(30, 30);
@@ -175,41 +194,22 @@ TEST_F(SmallDesktopPagesTest, EveryPageTakesItsSmallSizeAndCanBeScrolledThrough)
     EXPECT_EQ(main_->Top(), 0);
     EXPECT_EQ(main_->Width(), 640);
     EXPECT_EQ(main_->Height(), 450);
-    ExpectEveryPageInReach({{0, "schedule", 640, 450, {630, 450}},
-                            {1, "names and mix", 705, 600, {695, 550}},
-                            {2, "half hour sales", 725, 580, {730, 623}},
-                            {3, "product settings", 705, 600, {710, 600}},
-                            {4, "program PHU", 800, 600, {790, 600}},
-                            {5, "data transfer", 705, 600, {710, 600}}});
+    ExpectEveryPageInReach(SmallPages(0));
     // The schedule fits its 640 pixels: nothing needs a sideways scroll.
     EXPECT_EQ(schedule_->ClientWidth(), 640);
     EXPECT_EQ(schedule_->ClientHeight(), 450);
 }
 
 TEST_F(SmallDesktopPagesTest, GermanWidensThePagesThatAskForIt) {
-    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
-    main_->LanguageItems[2]->Click();
-    ASSERT_EQ(MainWindowSettings().GetLanguageIndex(), 2);
-    ExpectEveryPageInReach({{0, "schedule", 640, 450, {630, 450}},
-                            {1, "names and mix", 800, 600, {790, 550}},
-                            {2, "half hour sales", 745, 580, {750, 623}},
-                            {3, "product settings", 800, 600, {790, 600}},
-                            {4, "program PHU", 800, 600, {790, 600}},
-                            {5, "data transfer", 725, 600, {730, 600}}});
+    ChooseLanguage(2);
+    ExpectEveryPageInReach(SmallPages(2));
 }
 
 TEST_F(SmallDesktopPagesTest, RussianKeepsEveryColumnAndCaptionInReach) {
     // The longer Russian texts: the product settings grid is wider than
     // its page, the half-hour captions longer than the room between them.
-    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
-    main_->LanguageItems[8]->Click();
-    ASSERT_EQ(MainWindowSettings().GetLanguageIndex(), 8);
-    ExpectEveryPageInReach({{0, "schedule", 640, 450, {630, 450}},
-                            {1, "names and mix", 705, 600, {695, 550}},
-                            {2, "half hour sales", 725, 580, {730, 623}},
-                            {3, "product settings", 705, 600, {710, 600}},
-                            {4, "program PHU", 800, 600, {790, 600}},
-                            {5, "data transfer", 705, 600, {710, 600}}});
+    ChooseLanguage(8);
+    ExpectEveryPageInReach(SmallPages(8));
     Show(2);
     const Label* captions[] = {&halfHour_->Label1, &halfHour_->Label2, &halfHour_->Label3};
     for (int i = 1; i < 3; ++i) {
