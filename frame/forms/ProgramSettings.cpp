@@ -16,7 +16,7 @@ void LoadProgramSettings() {
     model.SetPosFileDirectory(hub.posFileDirectory);
     model.SetPosFilePurge(hub.posFilePurge);
     model.SetCorporateInstallation(hub.corporateInstallation);
-    // The box speaks English: the language comes from the file not found.
+    // Without the file the language is English: so is the box's button.
     if (!result.fileFound) MsgBoxOK(nullptr, u"Can't find PCPallix.ini file", u"Please call QMK for support");
 }
 
