@@ -5,6 +5,7 @@
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
 #include "frame/SharedConsts.h"
+#include "ui/Desktop.h"
 
 #include <QApplication>
 #include <QFont>
@@ -288,6 +289,21 @@ void TNewMixSales::FormCreate()
 {
     // The settings file is loaded by the main window before this page is
     // used; nothing of the corporate drag mode applies to the window layer.
+    if (IsSmallDesktop())
+        SmallDesktopLayout();
+}
+
+// A desktop lower than 600 pixels: the page is laid out in 640 x 480, the
+// index list shorter, the update box's texts and the buttons smaller.
+void TNewMixSales::SmallDesktopLayout()
+{
+    SetClientSize(640, 480);
+    ListBox1.SetHeight(245);
+    Label3.SetBounds(Label3.Left(), 10, 350, 25);
+    Label2.SetBounds(Label3.Left() + Label3.Width() + 8, 10, 25, 25);
+    MixUpdateGroupBox.SetWidth(std::max(MixUpdateGroupBox.Width(), Label2.Left() + Label2.Width() + 8));
+    for (Button* b : {&ClearBtn, &IgnoreBtn, &ReplaceBtn, &AddBtn, &DayPartBtn})
+        b->SetBounds(b->Left(), b->Top(), b->Width() * 9 / 10, b->Height() * 9 / 10);
 }
 
 void TNewMixSales::FormShow()
@@ -328,7 +344,13 @@ void TNewMixSales::FormActivate()
 
 void TNewMixSales::FormPaint()
 {
+    const KeepMainScroll keep;
     HelpNow.SetCaption(Message(230));
+    if (IsSmallDesktop()) {
+        const std::int16_t language = MainWindowSettings().GetLanguageIndex();
+        const int width = language == 1 || language == 2 ? 800 : 705;
+        SizeSmallDesktopPage(*this, width, 600, width - 10, 550);
+    }
     ShowGridOfDayPart();
     if (!FirstSelectionDone && !replaceIndexMode_ && !clearIndexMode_) {
         StringGrid1.SelectCell(3, 1);
@@ -395,6 +417,7 @@ void TNewMixSales::NextDayPart()
 
 void TNewMixSales::DayPartBtnClick()
 {
+    const KeepMainScroll keep;
     editInProgress_ = 0;
     StringGrid1.SetEditorMode(false);
     NextDayPart();

@@ -195,6 +195,7 @@ private:
     void UpdateControlStates();
     std::vector<int> ChosenIndexes() const;
     void BuildControls();
+    void SmallDesktopLayout();
 
     MixPageHost* host_ = nullptr;
     ProductResolver resolver_{Forecast()};

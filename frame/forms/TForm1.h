@@ -338,6 +338,7 @@ private:
     void ConfirmRemoveForecast();
     void CloseForecastBox(ForecastList* list, pallix::GroupBox& box);
     void MenusByControllers(int controllers);
+    void SmallDesktopGeometry(int width, int height);
     void UpdateTitle();
     void ShowTab(int tab);
     void EnableInstallationMenus(bool enable);

@@ -22,6 +22,7 @@
 #include "planning/ProgrammedPans.h"
 #include "planning/forms/PlanningPage.h"
 #include "platform/CodePage.h"
+#include "ui/Desktop.h"
 
 using namespace pallix;
 
@@ -321,7 +322,9 @@ void TProductMix::CentreGrid() {
     for (int col = 0; col < grid.ColCount(); ++col) width += grid.ColWidth(col);
     int height = frame;
     for (int row = 0; row < grid.RowCount(); ++row) height += grid.RowHeight(row);
-    grid.SetBounds((ClientWidth() - width) / 2, kGridTop, width, height);
+    // A grid wider than the page starts at its left edge (on a small
+    // desktop the page then grows to hold it).
+    grid.SetBounds(std::max(0, (ClientWidth() - width) / 2), kGridTop, width, height);
 }
 
 void TProductMix::FormPaint() {
@@ -329,6 +332,12 @@ void TProductMix::FormPaint() {
     if (language == 7 || language == 29 || language == 8) {
         const double points = language == 8 ? 6 : 7;
         for (int dp = 0; dp < 3; ++dp) GridOf(dp).SetFont({.name = u"Sans Serif", .points = points});
+    }
+    if (IsSmallDesktop()) {
+        // The page keeps its size and the main window scrolls over it.
+        const bool wide = language == 1 || language == 2;
+        const int width = wide ? 800 : 705;
+        SizeSmallDesktopPage(*this, width, 600, width + (wide ? -10 : 5), 600);
     }
     HelpNow.SetCaption(Msg(230));
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <csignal>
@@ -155,6 +156,23 @@ TEST(Form, HidingAWindowThatHeldTheKeyboardReturnsItToTheMainForm) {
     EXPECT_EQ(QApplication::activeWindow(), main.Window());
 }
 
+TEST(Form, AMainFormThatGoesIsNoLongerTheMainForm) {
+    // A start that fails shows its error box after the forms are gone: the
+    // box must not hand the keyboard to the main form that was.
+    int argc = 0;
+    Application application(argc, nullptr);
+    {
+        Dialog main;
+        application.SetMainForm(main);
+        EXPECT_EQ(Application::MainForm(), &main);
+    }
+    EXPECT_EQ(Application::MainForm(), nullptr);
+    Form::ReturnKeyboardAfterDialog(nullptr);
+    Dialog next;
+    application.SetMainForm(next);
+    EXPECT_EQ(Application::MainForm(), &next);
+}
+
 TEST(Form, CloseRequestWhileADialogIsUpEndsTheProgram) {
     int argc = 0;
     Application application(argc, nullptr);
@@ -202,6 +220,50 @@ TEST(Form, AMenuBarGrowingTellsTheFormItsClientAreaShrank) {
     QApplication::processEvents();
     ASSERT_LT(form.ClientHeight(), before) << "the taller bar takes room from the client area";
     EXPECT_GE(resized, 1);
+}
+
+TEST(Form, ScrollBarsScrollTheClientAreaOverItsRanges) {
+    // A window smaller than its content: the client area moves under the
+    // view within the ranges, and the visible client area excludes the bars.
+    Dialog d;
+    d.SetBounds(0, 0, 300, 200);
+    d.Show();
+    EXPECT_EQ(d.HorzScrollBar.Position(), 0);
+    d.HorzScrollBar.SetVisible(true);
+    d.VertScrollBar.SetVisible(true);
+    d.HorzScrollBar.SetIncrement(5);
+    d.VertScrollBar.SetIncrement(5);
+    d.HorzScrollBar.SetRange(700);
+    d.VertScrollBar.SetRange(600);
+    const int bar = d.Width() - d.ClientWidth();
+    EXPECT_GT(bar, 0);
+    EXPECT_EQ(d.Height() - d.ClientHeight(), bar);
+    EXPECT_EQ(d.Width(), 300);
+
+    d.ScrollTo(50, 80);
+    EXPECT_EQ(d.HorzScrollBar.Position(), 50);
+    EXPECT_EQ(d.VertScrollBar.Position(), 80);
+    EXPECT_EQ(d.OkButton.Widget()->mapTo(d.Window(), QPoint(0, 0)), QPoint(10 - 50, 50 - 80));
+    // No further than the range less the view.
+    d.ScrollTo(5000, 5000);
+    EXPECT_EQ(d.HorzScrollBar.Position(), 700 - d.ClientWidth());
+    EXPECT_EQ(d.VertScrollBar.Position(), 600 - d.ClientHeight());
+    const QList<QScrollBar*> bars = d.Window()->findChildren<QScrollBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    for (QScrollBar* b : bars) {
+        EXPECT_EQ(b->singleStep(), 5);
+        EXPECT_EQ(b->value(), b->maximum());
+    }
+
+    // A smaller range holds the view inside it.
+    d.VertScrollBar.SetRange(300);
+    EXPECT_LE(d.VertScrollBar.Position(), 300 - d.ClientHeight());
+    // Hidden bars: the client area fills the window again.
+    d.HorzScrollBar.SetVisible(false);
+    d.VertScrollBar.SetVisible(false);
+    EXPECT_EQ(d.ClientWidth(), 300);
+    EXPECT_EQ(d.OkButton.Widget()->mapTo(d.Window(), QPoint(0, 0)), QPoint(10, 50));
+    EXPECT_EQ(d.VertScrollBar.Position(), 0);
 }
 
 }  // namespace
