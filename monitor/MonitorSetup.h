@@ -36,6 +36,10 @@ struct MonitorSetup {
 // be located (the caller shows 58035 and ends with 2).
 std::optional<MonitorSetup> LoadSetup(const std::string& commandLine);
 
+// The files named with the store number (log, dump, data, products) and the
+// product names of the products file, for `storeNumber` as it stands.
+void FormStorePaths(MonitorSetup& setup);
+
 // "/d" + digit after lower-casing; 0 without it.
 int LogLevelOf(const std::string& commandLine);
 // PCPallix.ini [Communication Port] Port, when it yields text; else `current`.

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,14 @@ public:
     int ChartDateCount() const { return static_cast<int>(chartItems.size()); }
     // Keeps the window's proportion after a size change.
     void OnSized();
+    // Gives the window the proportion of its language (a square, or 17 : 10)
+    // by moving its bottom edge; a maximised or fixed window stays.
+    void FitProportion();
+    // A box that does not hold the monitor up: it opens once the event in
+    // hand is done, the timers run on while it is open, and a box of the
+    // same text that is still open is not opened again.
+    void ShowNotice(const std::u16string& text);
+    bool NoticeOpen(const std::u16string& text) const { return openNotices_.count(text) != 0; }
     void FormatLongDate(std::u16string& out, std::optional<TimePoint> date, bool remember);
     void FormatShortTime(std::u16string& out, TimePoint time);
     void RemovePrintPreview();
@@ -128,6 +137,7 @@ private:
     bool sizing = false;
     std::optional<TimePoint> chosenDate;
     QPointer<QSocketNotifier> forwardNotifier_;
+    std::set<std::u16string> openNotices_;
 };
 
 }  // namespace pallix::yrq

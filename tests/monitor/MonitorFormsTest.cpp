@@ -114,7 +114,12 @@ TEST_F(MonitorForms, FirstStartAsksForTheStoreAndPolls)
     pallix::test::SimProcess sim({});
     ASSERT_TRUE(sim.Ready());
     const fs::path data = inst_.Folder() / "Data";
-    std::ofstream(data / "R0000000_Data.yrq") << "kept\n";
+    // The unset store's files: a watched day of last week and today's names.
+    const LocalTime past = ToLocal(Now() - std::chrono::hours(24 * 3));
+    char line[40];
+    std::snprintf(line, sizeof line, "{0300,%03d,011,%03d,000}\r\n", past.day, DateByteOf(past.year, past.month));
+    std::ofstream(data / "R0000000_Data.yrq", std::ios::binary) << line;
+    IniFile(data / "R0000000_Products.yrq").WriteString(eod::FormatLocal(Now(), "%Y.%m.%d"), "DP1P1", "Burger");
     auto setup = LoadSetup(" /d1");
     ASSERT_TRUE(setup);
     ASSERT_EQ(setup->storeNumber, "R0000000");
@@ -133,6 +138,12 @@ TEST_F(MonitorForms, FirstStartAsksForTheStoreAndPolls)
         EXPECT_EQ(prompts, 2);
         EXPECT_EQ(setup->storeNumber, "R0001234");
         EXPECT_TRUE(fs::exists(data / "R0001234_Data.yrq")) << "the unset store's file moved";
+        // The files of this start carry the number given.
+        EXPECT_EQ(setup->dataPath.filename(), "R0001234_Data.yrq");
+        EXPECT_EQ(setup->productNames[0][0], u"Burger");
+        frame.viewMenu.Click();
+        ASSERT_EQ(frame.ChartDateCount(), 1);
+        EXPECT_NE(frame.ChartDateItem(0)->Caption(), u"No Chart Data Available") << "the past day is offered";
         CYRQView& view = frame.View();
         EXPECT_EQ(view.holdList.ItemText(0, 0), u"Open-10:30");
         EXPECT_EQ(view.holdList.ItemText(3, 0), u"17:00-20:00");
@@ -153,8 +164,9 @@ TEST_F(MonitorForms, FirstStartAsksForTheStoreAndPolls)
         frame.Close();
     }
     EXPECT_EQ(inst_.Yrq().ReadString("Instance", "Handle"), "0");
-    const auto logs = FindFiles(inst_.Inbox(), "R0000000_YRQLog_*.raw");
-    ASSERT_EQ(logs.size(), 1u) << "file names keep the number of the start";
+    EXPECT_TRUE(FindFiles(inst_.Inbox(), "R0000000_*").empty());
+    const auto logs = FindFiles(inst_.Inbox(), "R0001234_YRQLog_*.raw");
+    ASSERT_EQ(logs.size(), 1u) << "the log carries the number given";
     const std::string log = TempInstall::Read(inst_.Inbox() / logs[0]);
     EXPECT_NE(log.find("Franchise - Normal - KP v5.00"), std::string::npos) << log;
     EXPECT_NE(log.find("YRQ Closed."), std::string::npos);

@@ -226,7 +226,9 @@ TEST_F(MonitorLayout, AtTheCaptureSize)
     Start();
     CYRQView& v = frame_->View();
     ASSERT_TRUE(v.LayoutReady());
-    const int cw = v.ClientWidth();
+    // The window was made square after the capture: back to its size.
+    v.OnSize(v.CaptureSize().width(), v.CaptureSize().height());
+    const int cw = v.CaptureSize().width();
     // Template sizes stay; x follows the factor.
     EXPECT_EQ(v.gradeCaption.Width(), static_cast<int>(std::lround(50 * kUnitX)));
     EXPECT_NEAR(v.gradeCaption.Left(), (cw - v.gradeCaption.Width()) / 2, 1) << "\"Grade\" is centred";

@@ -102,8 +102,6 @@ public:
     bool ended = false;
     std::string handle = "token";
     CSerial serial;
-    // Called while a message box is up (a nested loop runs timers).
-    std::function<void()> duringMessage;
 
     bool OpenDevice(int com) override
     {
@@ -128,12 +126,7 @@ public:
     void SetClockTimer(bool on) override { clockTimer = on; }
     void SetReplyTimer(bool on) override { replyTimer = on; }
     void ShowStatus(const std::u16string& text) override { statuses.push_back(text); }
-    void ShowMessage(const std::u16string& text) override
-    {
-        messages.push_back(text);
-        if (duringMessage)
-            duringMessage();
-    }
+    void ShowNotice(const std::u16string& text) override { messages.push_back(text); }
     void SetControlText(int id, const std::u16string& text) override { texts[id] = text; }
     bool ControlVisible(int id) override { return !hidden.count(id); }
     void SetListCell(int list, int row, int column, const std::u16string& text) override
