@@ -10,6 +10,7 @@
 #include "monitor/forms/CChartDlgs.h"
 #include "monitor/forms/CMainFrame.h"
 #include "monitor/forms/CYRQView.h"
+#include "platform/Clock.h"
 #include "platform/Modal.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
@@ -68,9 +69,9 @@ protected:
         }
         MonitorWindowTest::TearDown();
     }
-    void Start()
+    void Start(std::vector<std::string> simArgs = {})
     {
-        sim_.emplace(std::vector<std::string>{});
+        sim_.emplace(std::move(simArgs));
         ASSERT_TRUE(sim_->Ready());
         setup_ = LoadSetup(" /d1");
         ASSERT_TRUE(setup_);
@@ -168,6 +169,49 @@ TEST_F(MonitorChartWindows, PastDayThenBackToToday)
     EXPECT_TRUE(v.clock.Visible());
     EXPECT_TRUE(v.bottomDate.Visible());
     EXPECT_EQ(v.holdList.ItemText(5, 1), u"0");
+}
+
+TEST_F(MonitorChartWindows, TodaysLiveCountsSurviveALookAtThePast)
+{
+    // Midday of today: the minute cycle runs whatever the hour of the test.
+    const LocalTime today = LocalNow();
+    FixedClock clock(FromLocal(today.year, today.month, today.day, 12, 0, 30));
+    SetClock(&clock);
+    struct Restore {
+        ~Restore() { SetClock(nullptr); }
+    } restore;
+    const fs::path feed = inst_.Root() / "feed.txt";
+    std::ofstream(feed) << "";
+    Start({"--errors-feed", feed.string()});
+    CYRQView& v = frame_->View();
+    auto until = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return v.Poller().State() == PollState::Retrieved; }));
+    // Two errors of the minute cycle, a minute ago.
+    const LocalTime now = LocalNow();
+    const int minute = (now.hour * 60 + now.minute + 1439) % 1440;
+    std::ofstream(feed) << "0," << now.day << ",10," << DateByteOf(now.year, now.month) << "\n"
+                        << minute << ",0,3,0\n" << minute << ",0,1,0\n";
+    v.Poller().SetCountdown(60);
+    v.clockTimer.Fire();
+    ASSERT_TRUE(until([&] { return v.Poller().Data().dayPartErrors[5][3] == 2; }));
+    const std::u16string letter = v.gradeLetter.Caption();
+    EXPECT_EQ(letter, u"A-") << "a hold time and an over cook: 91";
+
+    frame_->viewMenu.Click();
+    frame_->ChartDateItem(0)->Click();
+    EXPECT_EQ(v.holdList.ItemText(5, 1), u"1") << "yesterday's";
+    v.viewToday.Click();
+    EXPECT_EQ(v.holdCount.Caption(), u"1");
+    EXPECT_EQ(v.overCookCount.Caption(), u"1");
+    EXPECT_EQ(v.holdList.ItemText(5, 1), u"1");
+    EXPECT_EQ(v.overCookList.ItemText(5, 1), u"1");
+    EXPECT_EQ(v.gradeLetter.Caption(), letter);
+    EXPECT_EQ(v.Poller().Data().dayPartErrors[5][3], 2);
 }
 
 TEST_F(MonitorChartWindows, NoDataOffersThePlaceholder)

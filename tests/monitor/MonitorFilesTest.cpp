@@ -264,9 +264,12 @@ TEST(MonitorPolling, SelfCloseAtElevenAndMidnight)
         TempInstall inst;
         MonitorSetup s = inst.Setup(1);
         TestHost host;
+        host.languageOf = &s;
+        host.language = 9;
         MonitorPoller p(host, s);
         p.OnClockTimer();
         EXPECT_EQ(host.ended, closes);
+        EXPECT_EQ(inst.Yrq().ReadInt("Settings", "Language", -1), closes ? 9 : -1) << "the language in use is kept";
         EXPECT_EQ(host.handle == "0", closes);
         EXPECT_EQ(TempInstall::Read(s.logPath).find("YRQ Automatically Closed.\n\n\n\n") != std::string::npos, closes);
         EXPECT_EQ(host.clockTimer, !closes);

@@ -129,6 +129,16 @@ TEST_F(MonitorForms, FirstStartAsksForTheStoreAndPolls)
         int prompts = 0;
         Form::SetModalRunner([&](Form& f) {
             auto& d = static_cast<CStoreNumberDlg&>(f);
+            // Asked over a window laid out and at rest.
+            CYRQView& v = frame.View();
+            EXPECT_TRUE(v.LayoutReady());
+            EXPECT_FALSE(v.alertForecast.Visible());
+            EXPECT_FALSE(v.alertDayPart.Visible());
+            EXPECT_EQ(frame.StatusText(), u"Ready");
+            v.clockTimer.Fire();
+            EXPECT_EQ(frame.StatusText(), u"Ready") << "nothing is being handshaken";
+            EXPECT_EQ(v.gradeLetter.Caption(), u"?") << "no grade before any data";
+            EXPECT_EQ(frame.Width(), frame.Height());
             // The first OK leaves the number unset: asked again.
             d.numberEdit.SetText(prompts++ == 0 ? u"" : u"1234");
             d.okButton.Click();
@@ -250,6 +260,99 @@ TEST_F(MonitorForms, StoreNumberCommandKeepsANumber)
     EXPECT_EQ(setup->storeNumber, "R0000007");
     EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0000007");
     EXPECT_EQ(modal_.Pending(), 0u);
+}
+
+// YRQ.ini that can no longer be written (a full disk, a read-only file).
+class MonitorReadOnly : public MonitorForms {
+protected:
+    void ReadOnly(bool on)
+    {
+        fs::permissions(inst_.Folder() / "YRQ.ini",
+                        on ? fs::perms::owner_read | fs::perms::group_read : fs::perms::owner_read | fs::perms::owner_write);
+    }
+    void TearDown() override
+    {
+        ReadOnly(false);
+        MonitorForms::TearDown();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(MonitorReadOnly, InstanceTokenThatCannotBeWrittenIsTold)
+{
+    inst_.Yrq().WriteString("Settings", "XWNum", "R0001234");
+    auto setup = LoadSetup(" /d1");
+    ASSERT_TRUE(setup);
+    ReadOnly(true);
+    modal_.Expect(ModalKind::MessageBox, u"a second start of YRQ will not be refused", IDOK);
+    CMainFrame frame(*setup);
+    Settle();
+    EXPECT_EQ(modal_.Pending(), 0u);
+    frame.View().OnDestroy();
+}
+
+TEST_F(MonitorReadOnly, FirstStartPromptCanBeLeftWhenTheNumberCannotBeSaved)
+{
+    auto setup = LoadSetup(" /d1");
+    ASSERT_TRUE(setup);
+    ASSERT_EQ(setup->storeNumber, "R0000000");
+    ReadOnly(true);
+    modal_.Expect(ModalKind::MessageBox, u"second start", IDOK);
+    CMainFrame frame(*setup);
+    frame.Show();
+    Settle();
+    int prompts = 0;
+    Form::SetModalRunner([&](Form& f) {
+        auto& d = static_cast<CStoreNumberDlg&>(f);
+        if (++prompts > 3) {
+            frame.Close();  // trapped: only closing the window ends it
+            return;
+        }
+        EXPECT_FALSE(d.cancelButton.Enabled());
+        d.numberEdit.SetText(u"1234");
+        d.okButton.Click();
+        EXPECT_TRUE(d.Visible()) << "stays open with the entry";
+        EXPECT_EQ(d.numberEdit.Text(), u"1234");
+        EXPECT_TRUE(d.cancelButton.Enabled()) << "a way out";
+        d.cancelButton.Click();
+    });
+    modal_.Expect(ModalKind::MessageBox, u"The restaurant number could not be saved", IDOK);
+    EXPECT_FALSE(frame.View().OnInitialUpdate()) << "the monitor ends";
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(modal_.Pending(), 0u);
+    EXPECT_FALSE(frame.View().Poller().PortOpen());
+    const auto logs = FindFiles(inst_.Inbox(), "R0000000_YRQLog_*.raw");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(TempInstall::Read(inst_.Inbox() / logs[0]).find("YRQ Closed."), std::string::npos);
+}
+
+TEST_F(MonitorReadOnly, StoreNumberChangeThatCannotBeSavedIsTold)
+{
+    inst_.Yrq().WriteString("Settings", "XWNum", "R0001234");
+    auto setup = LoadSetup("");
+    ASSERT_TRUE(setup);
+    CMainFrame frame(*setup);
+    ReadOnly(true);
+    Form::SetModalRunner([&](Form& f) {
+        auto& d = static_cast<CStoreNumberDlg&>(f);
+        d.numberEdit.SetText(u"5678");
+        d.okButton.Click();
+        EXPECT_TRUE(d.Visible()) << "stays open with the entry";
+        d.cancelButton.Click();
+    });
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    modal_.Expect(ModalKind::MessageBox, u"The change could not be saved", IDOK);
+    frame.View().OnStoreNumber();
+    Settle();
+    EXPECT_EQ(modal_.Pending(), 0u) << "told once";
+    EXPECT_EQ(setup->storeNumber, "R0001234");
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0001234");
+    ReadOnly(false);
+    frame.View().OnDestroy();
 }
 
 TEST_F(MonitorForms, CorporateStoreDialogComesToTheFront)

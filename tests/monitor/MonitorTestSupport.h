@@ -135,6 +135,14 @@ public:
     }
     bool AskPassword() override { return passwordRight; }
     void EndProgram() override { ended = true; }
+    // The language the window would hand to the set-up before it is saved.
+    MonitorSetup* languageOf = nullptr;
+    int language = 0;
+    void SaveLanguage() override
+    {
+        if (languageOf)
+            languageOf->language = language;
+    }
     void WriteInstanceHandle(const std::string& value) override { handle = value; }
 
     std::string Status() const { return statuses.empty() ? std::string() : WideToUtf8(statuses.back()); }
