@@ -149,7 +149,7 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
     auto printDialog = [](Form& dialog) {
         PrintImage(LoadString(IDS_TITLE), dialog.Client()->grab().toImage(), true);
     };
-    errorChartDlg.OnPrint = printDialog;
+    errorChartDlg.OnPrint = [this](Form&) { PrintImage(LoadString(IDS_TITLE), errorChartDlg.PrintPicture(), true); };
     gradeChartDlg.OnPrint = printDialog;
     gradeCharts.OnClick = [this] { OnViewGradeCharts(); };
     errorCharts.OnClick = [this] { OnViewErrorCharts(); };

@@ -2,6 +2,7 @@
 #include "MonitorWindowTestSupport.h"
 
 #include <QCoreApplication>
+#include <QScreen>
 
 #include <optional>
 
@@ -212,6 +213,65 @@ TEST_F(MonitorChartWindows, TodaysLiveCountsSurviveALookAtThePast)
     EXPECT_EQ(v.overCookList.ItemText(5, 1), u"1");
     EXPECT_EQ(v.gradeLetter.Caption(), letter);
     EXPECT_EQ(v.Poller().Data().dayPartErrors[5][3], 2);
+}
+
+TEST_F(MonitorChartWindows, ErrorChartShowsAndPrintsEveryRowAndColumn)
+{
+    // Twelve products with long names; an error of each yesterday.
+    IniFile products(inst_.Folder() / "Data" / "R0001234_Products.yrq");
+    char section[16];
+    std::snprintf(section, sizeof section, "%04d.%02d.%02d", yesterday_.year, yesterday_.month, yesterday_.day);
+    std::string lines;
+    for (int p = 1; p <= 12; ++p) {
+        products.WriteString(section, "DP1P" + std::to_string(p), "Crispy Chicken Sandwich No. " + std::to_string(p));
+        char line[40];
+        std::snprintf(line, sizeof line, "{%04d,%03d,003,000,000}\r\n", 700 + p, p - 1);
+        lines += line;
+    }
+    // After yesterday's records: its errors join them.
+    {
+        std::string all = TempInstall::Read(inst_.Folder() / "Data" / "R0001234_Data.yrq");
+        const std::size_t today = all.rfind("{0000,");
+        all.insert(today, lines);
+        std::ofstream(inst_.Folder() / "Data" / "R0001234_Data.yrq", std::ios::binary) << all;
+    }
+    Start();
+    CYRQView& v = frame_->View();
+    frame_->viewMenu.Click();
+    frame_->ChartDateItem(0)->Click();
+    bool shown = false;
+    Form::SetModalRunner([&](Form& f) {
+        shown = true;
+        auto& d = static_cast<CErrorChartDlg&>(f);
+        ASSERT_EQ(d.productList.RowCount(), 12);
+        ASSERT_EQ(d.historyList.RowCount(), 30);
+        ReportList* lists[] = {&d.dayPartList, &d.productList, &d.historyList};
+        // Every column whole on the screen.
+        for (ReportList* l : lists)
+            EXPECT_LE(l->ContentWidth(), l->Width()) << "a column needs scrolling";
+        const int room = d.Window()->screen()->availableGeometry().height() - 30;
+        // The printout: every list whole, inside the picture.
+        d.LayOut(true);
+        for (ReportList* l : lists) {
+            EXPECT_GE(l->Height(), l->ApproximateViewHeight(l->RowCount())) << "a row left out";
+            EXPECT_LE(l->Top() + l->Height(), d.ClientHeight());
+            EXPECT_LE(l->Left() + l->Width(), d.ClientWidth());
+        }
+        const int wholeHeight = d.ClientHeight();
+        const QImage picture = d.PrintPicture();
+        EXPECT_EQ(picture.width(), d.ClientWidth());
+        EXPECT_EQ(picture.height(), wholeHeight);
+        // On the screen: whole when there is room, else within it.
+        if (wholeHeight <= room) {
+            for (ReportList* l : lists)
+                EXPECT_GE(l->Height(), l->ApproximateViewHeight(l->RowCount()));
+        } else {
+            EXPECT_LE(d.ClientHeight(), room);
+        }
+        f.SetModalResult(mrOk);
+    });
+    v.errorCharts.Click();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(MonitorChartWindows, NoDataOffersThePlaceholder)
