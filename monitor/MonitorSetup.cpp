@@ -69,8 +69,12 @@ int ReadComPort(const fs::path& pcpIni, int current)
 
 ProductNameTable ReadProductNames(const fs::path& productsFile, TimePoint now)
 {
+    return ReadProductNames(IniSnapshot(productsFile), now);
+}
+
+ProductNameTable ReadProductNames(const IniSnapshot& ini, TimePoint now)
+{
     ProductNameTable names;
-    const IniFile ini(productsFile);
     if (!ini.Exists())
         return names;
     std::string section;

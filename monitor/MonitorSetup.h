@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "endofday/EodFiles.h"
+#include "platform/IniFile.h"
 
 namespace pallix::yrq {
 
@@ -47,6 +48,8 @@ int ReadComPort(const fs::path& pcpIni, int current);
 // The names of the products file's section of today, else of the latest
 // earlier day up to 45 days back, else of its first section.
 ProductNameTable ReadProductNames(const fs::path& productsFile, TimePoint now);
+// The same from a products file read once (for many days).
+ProductNameTable ReadProductNames(const IniSnapshot& products, TimePoint now);
 
 // Files named with "R0000000" go to the store's names when those do not
 // exist yet.
