@@ -90,7 +90,7 @@ CMainFrame::CMainFrame(MonitorSetup& setup) : setup_(setup)
     OnKeyDown = [this](uint16_t& key, unsigned shift) { OnKey(key, shift); };
     OnClose = [this](CloseAction&) { view_->OnDestroy(); };
     if (!handleWritten)
-        ShowNotice(LoadString(IDS_HANDLE_NOT_SAVED));
+        ShowNoticeOf(IDS_HANDLE_NOT_SAVED);
 }
 
 CMainFrame::~CMainFrame()
@@ -338,14 +338,25 @@ void CMainFrame::FitProportion()
 
 void CMainFrame::ShowNotice(const std::u16string& text)
 {
-    if (!openNotices_.insert(text).second)
+    OpenNotice(text, [text] { return text; });
+}
+
+void CMainFrame::ShowNoticeOf(unsigned stringId)
+{
+    OpenNotice(u"#" + std::u16string(1, static_cast<char16_t>(stringId & 0xFFFF)),
+               [stringId] { return LoadString(stringId); });
+}
+
+void CMainFrame::OpenNotice(const std::u16string& key, std::function<std::u16string()> text)
+{
+    if (!openNotices_.insert(key).second)
         return;  // that box is open already
     // Out of the handler in hand (a timer's handler does not run again
     // while it is still running), so the box's own loop runs the timers.
-    QTimer::singleShot(0, Window(), [this, text] {
+    QTimer::singleShot(0, Window(), [this, key, text = std::move(text)] {
         if (!Application::Terminated())
-            ShowMessageBox(text, LoadString(IDS_TITLE), MB_OK);
-        openNotices_.erase(text);
+            ShowMessageBox(text(), LoadString(IDS_TITLE), MB_OK);
+        openNotices_.erase(key);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,6 +102,9 @@ public:
     // hand is done, the timers run on while it is open, and a box of the
     // same text that is still open is not opened again.
     void ShowNotice(const std::u16string& text);
+    // The same with a string of the resources, taken in the language in use
+    // when the box opens.
+    void ShowNoticeOf(unsigned stringId);
     bool NoticeOpen(const std::u16string& text) const { return openNotices_.count(text) != 0; }
     void FormatLongDate(std::u16string& out, std::optional<TimePoint> date, bool remember);
     void FormatShortTime(std::u16string& out, TimePoint time);
@@ -136,6 +140,7 @@ private:
     int lastHeight = 0;
     bool sizing = false;
     std::optional<TimePoint> chosenDate;
+    void OpenNotice(const std::u16string& key, std::function<std::u16string()> text);
     QPointer<QSocketNotifier> forwardNotifier_;
     std::set<std::u16string> openNotices_;
 };

@@ -37,6 +37,17 @@ CStoreNumberDlg::CStoreNumberDlg(std::filesystem::path yrqIni, std::filesystem::
     frontTimer.SetEnabled(false);
     frontTimer.OnTimer = [this] { OnFrontTimer(); };
     OnClose = [this](CloseAction&) { frontTimer.SetEnabled(false); };
+    // Enter is OK, Escape is Cancel, as in a dialog box.
+    KeyPreview = true;
+    OnKeyDown = [this](uint16_t& key, unsigned) {
+        if (key == VK_RETURN) {
+            key = 0;
+            OnOK();
+        } else if (key == VK_ESCAPE) {
+            key = 0;
+            OnCancel();
+        }
+    };
     CenterOnScreen();
 }
 

@@ -252,10 +252,11 @@ int CYRQView::FontHeightOf(int id) const
 
 void CYRQView::CaptureLayout()
 {
-    const double cw = ClientWidth();
-    const double ch = ClientHeight();
-    if (cw <= 0 || ch <= 0)
-        return;
+    // Against the form the controls were placed on: the window may have
+    // taken another size already (the smallest size of a language).
+    captureSize_ = QSize(static_cast<int>(340 * kUnitX), static_cast<int>(259 * kUnitY));
+    const double cw = captureSize_.width();
+    const double ch = captureSize_.height();
     for (LayoutRatios& r : layout_) {
         const Control& c = *r.control;
         r.width = c.Width() / cw;
@@ -264,7 +265,7 @@ void CYRQView::CaptureLayout()
         r.y = (c.Top() + r.d) / ch;
         r.font = r.fontHeight / ch;
     }
-    captureSize_ = QSize(ClientWidth(), ClientHeight());
+
     layoutReady = true;
     OnSize(ClientWidth(), ClientHeight());
 }

@@ -101,10 +101,16 @@ TEST_F(MonitorForms, StoreNumberDialog)
 
     user = [](CStoreNumberDlg& d) {
         d.numberEdit.SetText(u"5678");
-        d.okButton.Click();
+        d.SendKeyDown(VK_RETURN);  // Enter is OK
     };
     modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
     EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0005678");
+    user = [](CStoreNumberDlg& d) {
+        d.numberEdit.SetText(u"42");
+        d.SendKeyDown(VK_ESCAPE);  // Escape is Cancel
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0005678");
     EXPECT_EQ(modal_.Pending(), 0u);
 }
@@ -285,11 +291,15 @@ protected:
 TEST_F(MonitorReadOnly, InstanceTokenThatCannotBeWrittenIsTold)
 {
     inst_.Yrq().WriteString("Settings", "XWNum", "R0001234");
+    inst_.Yrq().WriteString("Settings", "Language", "3");
+    fs::copy_file(fs::path(PALLIX_MONITOR_RESOURCES) / "YRQde.dll", inst_.Folder() / "YRQde.dll");
     auto setup = LoadSetup(" /d1");
     ASSERT_TRUE(setup);
     ReadOnly(true);
-    modal_.Expect(ModalKind::MessageBox, u"a second start of YRQ will not be refused", IDOK);
+    // Told once the window runs, in the language of the installation.
+    modal_.Expect(ModalKind::MessageBox, u"Ein zweiter Start von YRQ wird nicht abgewiesen", IDOK);
     CMainFrame frame(*setup);
+    frame.LoadLanguage();
     Settle();
     EXPECT_EQ(modal_.Pending(), 0u);
     frame.View().OnDestroy();

@@ -298,6 +298,10 @@ TEST_F(MonitorLayout, WindowHasItsProportionAtStart)
         EXPECT_EQ(frame_->Width(), frame_->Height() * c.wide / 10);
         EXPECT_GE(frame_->Height(), 395);
         EXPECT_EQ(frame_->View().Width(), frame_->ClientWidth()) << "the view fills the window";
+        // Laid out for the window's size: the date line at the bottom shows.
+        const CYRQView& v = frame_->View();
+        EXPECT_LE(v.bottomDate.Top() + v.bottomDate.Height(), v.ClientHeight() + 3) << "(a pixel or two of its edge aside)";
+        EXPECT_GT(v.bottomDate.Top(), v.clock.Top());
         frame_->Close();
         frame_.reset();
         sim_.reset();
