@@ -154,6 +154,7 @@ void CErrorChartDlg::OnInitDialog()
         for (int c = 0; c < 5; ++c)
             list->AutoSizeColumn(c, true);
     LayOut(false);
+    CenterOnScreen();
 }
 
 void CErrorChartDlg::LayOut(bool whole)
