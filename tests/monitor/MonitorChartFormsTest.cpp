@@ -185,13 +185,7 @@ TEST_F(MonitorChartWindows, TodaysLiveCountsSurviveALookAtThePast)
     std::ofstream(feed) << "";
     Start({"--errors-feed", feed.string()});
     CYRQView& v = frame_->View();
-    auto until = [](const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return done();
-    };
-    ASSERT_TRUE(until([&] { return v.Poller().State() == PollState::Retrieved; }));
+    ASSERT_TRUE(Until([&] { return v.Poller().State() == PollState::Retrieved; }));
     // Two errors of the minute cycle, a minute ago.
     const LocalTime now = LocalNow();
     const int minute = (now.hour * 60 + now.minute + 1439) % 1440;
@@ -199,7 +193,7 @@ TEST_F(MonitorChartWindows, TodaysLiveCountsSurviveALookAtThePast)
                         << minute << ",0,3,0\n" << minute << ",0,1,0\n";
     v.Poller().SetCountdown(60);
     v.clockTimer.Fire();
-    ASSERT_TRUE(until([&] { return v.Poller().Data().dayPartErrors[5][3] == 2; }));
+    ASSERT_TRUE(Until([&] { return v.Poller().Data().dayPartErrors[5][3] == 2; }));
     const std::u16string letter = v.gradeLetter.Caption();
     EXPECT_EQ(letter, u"A-") << "a hold time and an over cook: 91";
 

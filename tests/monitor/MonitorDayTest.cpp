@@ -57,14 +57,6 @@ protected:
         SetClock(nullptr);
         MonitorWindowTest::TearDown();
     }
-    // Runs the window thread's events until `done` or a generous ceiling.
-    static bool Until(const std::function<bool()>& done, std::chrono::seconds ceiling = std::chrono::seconds(30))
-    {
-        const auto end = std::chrono::steady_clock::now() + ceiling;
-        while (!done() && std::chrono::steady_clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        return done();
-    }
     void Feed(const std::string& line) { std::ofstream(feed_, std::ios::app) << line; }
     CYRQView& View() { return frame_->View(); }
     std::u16string Status() const { return frame_->StatusText(); }

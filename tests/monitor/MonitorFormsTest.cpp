@@ -28,14 +28,6 @@ protected:
         ASSERT_TRUE(StoreInstallationPassword(u"quorb", PasswordFile()));
     }
     fs::path PasswordFile() const { return inst_.Pcp() / "PCPallixDefaults.ini"; }
-    // Runs the window thread's events until `done` or a generous ceiling.
-    static bool Until(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return done();
-    }
 
 };
 
