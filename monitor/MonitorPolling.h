@@ -55,7 +55,6 @@ public:
     // box of the same text that is still open is not opened again.
     virtual void ShowNotice(const std::u16string& text) = 0;
     virtual void SetControlText(int id, const std::u16string& text) = 0;
-    virtual bool ControlVisible(int id) = 0;
     virtual void SetListCell(int list, int row, int column, const std::u16string& text) = 0;
     virtual void AdvanceClock() {}
     virtual bool AskPassword() = 0;     // the password dialog; true on the right one

@@ -752,12 +752,6 @@ void CYRQView::SetControlText(int id, const std::u16string& text)
         l->SetCaption(text);
 }
 
-bool CYRQView::ControlVisible(int id)
-{
-    Label* l = TextControl(id);
-    return l != nullptr && l->Visible();
-}
-
 void CYRQView::SetListCell(int list, int row, int column, const std::u16string& text)
 {
     if (ReportList* l = ListOf(list))

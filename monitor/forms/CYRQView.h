@@ -137,7 +137,6 @@ public:
     void ShowStatus(const std::u16string& text) override;
     void ShowNotice(const std::u16string& text) override;
     void SetControlText(int id, const std::u16string& text) override;
-    bool ControlVisible(int id) override;
     void SetListCell(int list, int row, int column, const std::u16string& text) override;
     bool AskPassword() override;
     void EndProgram() override;

@@ -97,7 +97,6 @@ public:
     std::vector<std::u16string> messages;
     std::map<int, std::u16string> texts;
     std::map<std::tuple<int, int, int>, std::u16string> cells;
-    std::set<int> hidden;
     bool passwordRight = true;
     bool ended = false;
     std::string handle = "token";
@@ -128,7 +127,6 @@ public:
     void ShowStatus(const std::u16string& text) override { statuses.push_back(text); }
     void ShowNotice(const std::u16string& text) override { messages.push_back(text); }
     void SetControlText(int id, const std::u16string& text) override { texts[id] = text; }
-    bool ControlVisible(int id) override { return !hidden.count(id); }
     void SetListCell(int list, int row, int column, const std::u16string& text) override
     {
         cells[{list, row, column}] = text;
