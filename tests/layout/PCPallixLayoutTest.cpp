@@ -1,0 +1,338 @@
+// PC Pallix reads whole in every language of its Language menu: the main
+// window with each of its six pages (and each day part of the pages that
+// have them), the forecast and label printer boxes, every dialog, the
+// message box with every message of the catalogue, and the printed Half
+// Hour Sales report. One test case per language index, so the languages run
+// side by side. Set PALLIX_LAYOUT_PICTURES to a folder to get a picture of
+// every window checked.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPdfWriter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controller/forms/TCommDiagnostics.h"
+#include "controller/forms/TDataTransfer.h"
+#include "controller/forms/TKPUpdate.h"
+#include "forecast/ForecastModel.h"
+#include "forecast/forms/TNewMixSales.h"
+#include "frame/LangTrans.h"
+#include "frame/MainSettings.h"
+#include "frame/forms/PCPallixForms.h"
+#include "frame/forms/TForm1.h"
+#include "frame/forms/TForm7.h"
+#include "frame/forms/TForm9.h"
+#include "frame/forms/THelpGroupBox.h"
+#include "frame/forms/TLP2Address.h"
+#include "frame/forms/TNameForecastDlg.h"
+#include "frame/forms/TPasswordDlg.h"
+#include "frame/forms/TYRQStatusDlg.h"
+#include "languages/LanguageFactory.h"
+#include "planning/DayPartSales.h"
+#include "planning/PlanningLink.h"
+#include "planning/forms/HalfHourReport.h"
+#include "planning/forms/HotAirWarmer.h"
+#include "planning/forms/PlanningDialogs.h"
+#include "planning/forms/TForm5.h"
+#include "planning/forms/THalfHourSales.h"
+#include "planning/forms/TMgrSchedule.h"
+#include "planning/forms/TProductMix.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/Modal.h"
+#include "platform/WinPath.h"
+#include "tests/common/LayoutCheck.h"
+#include "ui/Application.h"
+#include "ui/PdfCanvas.h"
+#include "ui/QtText.h"
+#include "ui/Timer.h"
+
+namespace pallix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The languages of the Language menu by index (the menu's own captions).
+const char* const kLanguageNames[30] = {
+    "English",  "Spanish", "German",     "FrenchCanadian", "Dutch",    "JapaneseHidden", "Swedish",   "Norwegian",
+    "Russian",  "Korean",  "ChineseTrad", "ChineseSimp",   "Italian",  "Portuguese",     "Bulgarian", "Slovak",
+    "Turkish",  "Danish",  "Thai",       "Japanese",       "Czech",    "PortugueseBrazil", "Hungarian", "Polish",
+    "Romanian", "SwissFrench", "Slovenian", "French",      "Hebrew",   "Mongolian"};
+
+void Settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+}
+
+// A canvas that draws on the printer's PDF canvas and keeps where each text went.
+class RecordingCanvas : public Canvas {
+public:
+    explicit RecordingCanvas(PdfCanvas& pdf) : pdf_(pdf) {}
+    int Resolution() const override { return pdf_.Resolution(); }
+    void SetFont(std::u16string_view name, double points, bool bold, bool italic) override {
+        pdf_.SetFont(name, points, bold, italic);
+    }
+    void SetFontSize(double points) override { pdf_.SetFontSize(points); }
+    void TextOut(int x, int y, std::u16string_view text) override {
+        pdf_.TextOut(x, y, text);
+        lines.push_back({ToQ(text), QRect(x, y, pdf_.TextWidth(text), pdf_.TextHeight(text))});
+    }
+    int TextWidth(std::u16string_view text) const override { return pdf_.TextWidth(text); }
+    int TextHeight(std::u16string_view text) const override { return pdf_.TextHeight(text); }
+    void Line(int x1, int y1, int x2, int y2) override { pdf_.Line(x1, y1, x2, y2); }
+
+    std::vector<DrawnText> lines;
+
+private:
+    PdfCanvas& pdf_;
+};
+
+class PCPallixLayout : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        ResetMainWindowSettingsForTesting();
+        ReleaseCurrentLang();
+        SetClock(&clock_);
+        root_ = fs::path(::testing::TempDir()) / ("pallix-layout-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "POSInterface");
+        fs::create_directories(root_ / "Windows");
+        fs::create_directories(root_ / "out");
+        fs::create_directories(root_ / "YRQ Pallix");
+        ::setenv("PALLIX_DRIVES", ("C=" + root_.string()).c_str(), 1);
+        ::setenv("PALLIX_WINDIR", (root_ / "Windows").string().c_str(), 1);
+        ::setenv("PALLIX_PRINT_DIR", (root_ / "Printouts").string().c_str(), 1);
+        OverrideProgramPathForTesting(root_ / "POSInterface" / "PCPallix");
+        WriteInstallation();
+        Timer::SetDrivenByHand(true);
+        if (const char* pictures = std::getenv("PALLIX_LAYOUT_PICTURES")) pictures_ = pictures;
+    }
+    void TearDown() override {
+        Form::SetModalRunner(nullptr);
+        Timer::SetDrivenByHand(false);
+        OverrideProgramPathForTesting({});
+        for (const char* name : {"PALLIX_DRIVES", "PALLIX_WINDIR", "PALLIX_PRINT_DIR"}) ::unsetenv(name);
+        ReleaseCurrentLang();
+        ResetMainWindowSettingsForTesting();
+        SetClock(nullptr);
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    void WriteInstallation() {
+        const int language = GetParam();
+        std::ofstream(root_ / "POSInterface" / "PCPallix.ini")
+            << "[Language]\r\nSetting=" << language << "\r\n[Communication Port]\r\nPort=1\r\n";
+        std::ofstream(root_ / "YRQ Pallix" / "YRQ.ini") << "[Settings]\r\nXWNum=R0004217\r\n";
+        std::ofstream(root_ / "POSInterface" / "LaborCfg.txt")
+            << "[Manager Names]\r\nName1=Maria Lopez\r\nName2=James Carter\r\n"
+            << "[2016.03.16]\r\nCount=2\r\nForecast=NONE\r\n1a=Maria Lopez\r\n1b=Open, 4:00pm\r\n1c=-1, 960\r\n"
+            << "2a=James Carter\r\n2b=4:00pm, Close\r\n2c=960, -1\r\n";
+    }
+
+    // A day's plan as a restaurant has it: named products in both lists,
+    // every warmer type, pans in the PHUs and a busy day's sales.
+    static void FillForecast() {
+        ForecastModel& model = Forecast();
+        static const char16_t* const kBreakfast[] = {
+            u"Sausage Biscuit", u"Bacon Egg Cheese Biscuit", u"Egg Muffin", u"Sausage Egg Muffin", u"Hotcakes",
+            u"Hash Browns", u"Big Breakfast", u"Sausage Burrito", u"Chicken Biscuit"};
+        static const char16_t* const kRegular[] = {
+            u"Quarter Pounder Cheese", u"Double Quarter Pounder", u"Big Burger", u"Cheeseburger", u"Hamburger",
+            u"Crispy Chicken Sandwich", u"Chicken Nuggets 10pc", u"Spicy Chicken Sandwich", u"Fish Sandwich",
+            u"McChicken", u"French Fries Large", u"Apple Pie"};
+        static const char16_t* const kTypes[] = {u"Duke/PC PHU", u"Duke IRHS", u"Merco", u"PC Dual Temp"};
+        for (int dp = 0; dp < 2; ++dp) {
+            const auto& names = dp == 0 ? std::vector<const char16_t*>(std::begin(kBreakfast), std::end(kBreakfast))
+                                        : std::vector<const char16_t*>(std::begin(kRegular), std::end(kRegular));
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                ProductSlot p;
+                p.PosName = names[i];
+                p.PallixName = std::u16string(names[i]).substr(0, 6);
+                p.TotalPatties = static_cast<int16_t>(850 + 37 * i);
+                p.MinPerPan = 4;
+                p.MaxPerPan = 12;
+                p.HoldTime = static_cast<int16_t>(15 + 5 * i);
+                p.CookTime = static_cast<int16_t>(3 + i);
+                p.Temperature = 175;
+                p.LowerTemperature = 160;
+                p.WarmerType = kTypes[i % 4];
+                p.CrossOver = i == 2 ? u"X" : u"";
+                p.KestrinDisplay = i == 1 ? u"B" : u"";
+                if (dp == 0)
+                    model.SetProductDayPart1(static_cast<int16_t>(i), p);
+                else
+                    model.SetProductDayPart2(static_cast<int16_t>(i), p);
+            }
+        }
+        for (int dp = 0; dp < 3; ++dp)
+            for (int16_t s = 0; s < ForecastModel::kPhuSlots; ++s) model.SetPhu(dp, s, s % 9);
+        for (int16_t s = 0; s < 48; ++s) model.SetHalfHourSales(s, static_cast<int16_t>(s < 38 ? 180 + 13 * s : 25));
+    }
+
+    void Picture(QWidget& window, const std::string& name) {
+        if (pictures_.empty()) return;
+        fs::create_directories(pictures_);
+        window.grab().save(QString::fromStdString(
+            (fs::path(pictures_) / (std::string(kLanguageNames[GetParam()]) + "-" + name + ".png")).string()));
+    }
+
+    // Checks one window as it stands; `view` names it in the failure.
+    void Check(QWidget& window, const std::string& view, const LayoutCheckOptions& options = {}) {
+        Settle();
+        Picture(window, view);
+        const std::vector<LayoutFault> faults = CheckLayout(window, options);
+        if (!faults.empty()) ADD_FAILURE() << view << ":\n" << Describe(faults);
+    }
+    void Check(const Form& form, const std::string& view, const LayoutCheckOptions& options = {}) {
+        Check(*form.Window(), view, options);
+    }
+
+    FixedClock clock_{FromLocal(2016, 3, 16, 12, 0)};  // a Wednesday
+    fs::path root_;
+    std::string pictures_;
+};
+
+TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
+    const int language = GetParam();
+    int argc = 1;
+    char name[] = "PCPallix";
+    char* argv[] = {name, nullptr};
+    Application application(argc, argv);
+    ScriptedModal modal;  // answers whatever asks: nothing may wait for a hand
+    InstallLanguages();
+    InstallPlanningServices();
+    Form::SetModalRunner([](Form& form) { form.SetModalResult(mrCancel); });
+
+    PCPallixForms forms(application);
+    TForm1& main = *forms.form1;
+    ASSERT_EQ(MainWindowSettings().GetLanguageIndex(), language);
+    main.Show();
+    main.Paint();
+    Settle();
+    FillForecast();
+    DayPartSales().CalcDayPartSales();
+
+    // The six pages, each day part of those that have them.
+    const char* const tabs[] = {"schedule", "names", "halfhour", "products", "phu", "transfer"};
+    for (int tab : {1, 2, 3, 4, 5, 0}) {
+        main.TabControl1.SelectTab(tab);
+        main.Paint();
+        Settle();
+        if (tab == 1 || tab == 3 || tab == 4) {
+            for (int dp = 0; dp < 3; ++dp) {
+                Check(main, std::string(tabs[tab]) + "-dp" + std::to_string(dp + 1));
+                if (tab == 1) forms.newMixSales->NextDayPart();
+                if (tab == 3) forms.productMix->NextDayPart();
+                if (tab == 4) forms.form5->DayPartBtn.Click();
+                Settle();
+            }
+        } else {
+            Check(main, tabs[tab]);
+        }
+    }
+
+    // The boxes over the pages: they drop down over the tab strip and the
+    // page on purpose.
+    LayoutCheckOptions boxes;
+    boxes.floating = [&main](const QWidget& w) {
+        for (const GroupBox* box : {&main.ForecastSelectBox, &main.DeleteForecastBox, &main.SaveAsBox, &main.LP2GroupBox})
+            if (box->Widget() == &w) return true;
+        return false;
+    };
+    main.ForecastRecallClick();
+    Check(main, "recall", boxes);
+    main.ForecastCancelClk();
+    main.ForecastDeleteClick();
+    Check(main, "remove", boxes);
+    main.DeleteForecastCancelClk();
+    main.ForecastSaveAsClick();
+    Check(main, "saveas", boxes);
+    main.SaveAsCancelClk();
+
+    // The dialogs.
+    forms.edOpenCloseTimes->Show();
+    Check(*forms.edOpenCloseTimes, "storehours");
+    forms.edOpenCloseTimes->Hide();
+    forms.form11->Show();
+    Check(*forms.form11, "managernames");
+    forms.form11->Hide();
+    forms.passwordDlg->Show();
+    Check(*forms.passwordDlg, "password");
+    forms.passwordDlg->Hide();
+    forms.form9->Show();
+    Check(*forms.form9, "posfolder");
+    forms.form9->Hide();
+    forms.nameForecastDlg->Show();
+    Check(*forms.nameForecastDlg, "nameforecast");
+    forms.nameForecastDlg->Hide();
+    forms.lp2Address->Show();
+    Check(*forms.lp2Address, "lp2address");
+    forms.lp2Address->Hide();
+    forms.commDiagnostics->Show();
+    Check(*forms.commDiagnostics, "diagnostics");
+    forms.commDiagnostics->Hide();
+    forms.yrqStatusDlg->ListBox1.Clear();
+    for (uint16_t m = 233; m <= 259; ++m) forms.yrqStatusDlg->ListBox1.AddItem(Msg(m));
+    forms.yrqStatusDlg->Show();
+    Check(*forms.yrqStatusDlg, "yrqstatus");
+    forms.yrqStatusDlg->Hide();
+
+    // The help box with each page's steps.
+    using Page = std::u16string (LangTrans::*)(uint16_t) const;
+    const Page pages[] = {&LangTrans::HelpSchedule,       &LangTrans::HelpSelectForecast, &LangTrans::HelpReviewSales,
+                          &LangTrans::HelpProductSettings, &LangTrans::HelpProgramPHU,     &LangTrans::HelpUpdateKP};
+    for (int p = 0; p < 6; ++p) {
+        forms.helpGroupBox->ShowHelpPage([&](uint16_t line) { return (CurrentLang().*pages[p])(line); });
+        Check(*forms.helpGroupBox, "help" + std::to_string(p + 1));
+    }
+    forms.helpGroupBox->Hide();
+
+    // The message box with every message, as an information box and as a question.
+    TForm7& box = *forms.form7;
+    for (uint16_t m = 0; m < 416; ++m) {
+        const std::u16string text = Msg(m);
+        if (text.empty()) continue;
+        for (AppButtons buttons : {AppButtons::Ok, AppButtons::YesNoCancel}) {
+            box.Prepare(buttons, text, Msg(27), main.Width(), main.Left());
+            box.Show();
+            const std::vector<LayoutFault> faults = CheckLayout(*box.Window());
+            if (!faults.empty()) ADD_FAILURE() << "message " << m << ":\n" << Describe(faults);
+            box.Hide();
+        }
+    }
+
+    // The printed Half Hour Sales report, on the printer's canvas.
+    const fs::path pdf = root_ / "report.pdf";
+    PdfCanvas canvas(pdf, kHalfHourReportDpi);
+    ASSERT_TRUE(canvas.BeginDoc(Msg(186)));
+    RecordingCanvas recording(canvas);
+    DrawHalfHourReport(recording);
+    const int margin = kHalfHourReportDpi / 4;  // what a printer leaves blank
+    const QRect printable(margin, margin, canvas.PageWidth() - 2 * margin, canvas.PageHeight() - 2 * margin);
+    canvas.EndDoc();
+    const std::vector<LayoutFault> faults = CheckPage("Half Hour Sales report", printable, recording.lines);
+    EXPECT_TRUE(faults.empty()) << Describe(faults);
+    for (const DrawnText& line : recording.lines) {
+        const QString missing = MissingGlyphs(line.text, QFont(QStringLiteral("DejaVu Sans")));
+        EXPECT_TRUE(missing.isEmpty()) << "report line without glyphs: " << WideToUtf8(FromQ(missing));
+    }
+    if (!pictures_.empty()) fs::copy_file(pdf, fs::path(pictures_) / (std::string(kLanguageNames[language]) + "-report.pdf"),
+                                          fs::copy_options::overwrite_existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PCPallixLayout, ::testing::Range(0, 30),
+                         [](const ::testing::TestParamInfo<int>& param) { return kLanguageNames[param.param]; });
+
+}  // namespace
+}  // namespace pallix::test
