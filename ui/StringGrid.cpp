@@ -8,9 +8,13 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QStyle>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include "ui/QtText.h"
+#include "ui/TextFit.h"
 
 namespace pallix {
 
@@ -289,6 +293,37 @@ void StringGrid::SetScrollBars(bool shown) {
 }
 
 void StringGrid::SetGridLines(bool shown) { view_->setShowGrid(shown); }
+
+namespace {
+// The room a cell's text has beside it: the delegate's margins.
+int TextMargin(const QWidget* view) { return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1; }
+}  // namespace
+
+void StringGrid::FitRowTexts(int row, double minPoints) {
+    if (row < 0 || row >= RowCount()) return;
+    const int margin = TextMargin(view_);
+    for (int col = 0; col < ColCount(); ++col) {
+        QTableWidgetItem* item = view_->item(row, col);
+        if (item == nullptr) continue;
+        const QFont font = FittingFont(view_->font(), FromQ(item->text()), ColWidth(col) - 2 * margin,
+                                       RowHeight(row), view_->wordWrap(), minPoints);
+        item->setFont(font == view_->font() ? QFont() : font);
+    }
+}
+
+int StringGrid::LinesHeight(int lines) const { return lines * QFontMetrics(view_->font()).height() + 2; }
+
+int StringGrid::LinesNeeded(int row) const {
+    if (row < 0 || row >= RowCount()) return 1;
+    const int margin = TextMargin(view_);
+    const int line = QFontMetrics(view_->font()).height();
+    int lines = 1;
+    for (int col = 0; col < ColCount(); ++col) {
+        const QSize size = TextSize(view_->font(), Cell(col, row), ColWidth(col) - 2 * margin);
+        lines = std::max(lines, (size.height() + line - 1) / line);
+    }
+    return lines;
+}
 
 // The viewport sits inside the grid's frame; grid pixels count from the outer edge.
 int StringGrid::CellLeft(int col) const { return view_->viewport()->x() + view_->columnViewportPosition(col); }

@@ -99,6 +99,17 @@ public:
     void SetScrollBars(bool shown);
     void SetGridLines(bool shown);
 
+    // Shows each text of `row` in the largest type of the grid's font, down
+    // to `minPoints`, in which it fits its cell (breaking at blanks where the
+    // row is high enough for more than one line); texts that fit keep the
+    // grid's type. Called again after the row's texts or sizes change.
+    void FitRowTexts(int row, double minPoints = 6.5);
+    // The height of `lines` lines of the grid's font with the cell's edges.
+    int LinesHeight(int lines) const;
+    // The lines the widest cell text of `row` takes in the grid's font when
+    // each breaks at blanks within its column.
+    int LinesNeeded(int row) const;
+
     std::function<void(int col, int row, bool& canSelect)> OnSelectCell;
     std::function<void(int col, int row, std::u16string& text)> OnGetEditText;
     std::function<void(int col, int row, const std::u16string& text)> OnSetEditText;

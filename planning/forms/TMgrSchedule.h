@@ -74,6 +74,7 @@ public:
     void SetGridCaptions();
     void SizeGridColumns();
     void LayoutGrid();
+    void FitCaptions();
     void CreateCells();
     void PlaceCells();
     void FreeCells();

@@ -432,6 +432,11 @@ void CheckText(const QWidget& window, const QWidget& widget, const TextItem& ite
 }
 
 void CheckMemo(const QWidget& window, const QPlainTextEdit& memo, std::vector<LayoutFault>& faults) {
+    // A box with a scroll bar of its design may scroll; one without must
+    // show all its lines.
+    if (memo.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn && memo.verticalScrollBar()->maximum() > 0)
+        faults.push_back({Utf8(window.windowTitle()), Describe(window, memo),
+                          "more lines than the box shows: the last ones are cut"});
     if (memo.lineWrapMode() != QPlainTextEdit::NoWrap) return;
     const QFontMetricsF fm(memo.font());
     const qreal margin = memo.document()->documentMargin();

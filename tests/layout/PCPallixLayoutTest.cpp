@@ -14,6 +14,9 @@
 #include <QPdfWriter>
 #include <QPixmap>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +57,7 @@
 #include "platform/WinPath.h"
 #include "tests/common/LayoutCheck.h"
 #include "ui/Application.h"
+#include "ui/InstallationPassword.h"
 #include "ui/PdfCanvas.h"
 #include "ui/QtText.h"
 #include "ui/Timer.h"
@@ -112,6 +116,7 @@ protected:
         ::setenv("PALLIX_DRIVES", ("C=" + root_.string()).c_str(), 1);
         ::setenv("PALLIX_WINDIR", (root_ / "Windows").string().c_str(), 1);
         ::setenv("PALLIX_PRINT_DIR", (root_ / "Printouts").string().c_str(), 1);
+        ::setenv("PALLIX_FLASH_TOOL", (root_ / "no-flash-tool").string().c_str(), 1);
         OverrideProgramPathForTesting(root_ / "POSInterface" / "PCPallix");
         WriteInstallation();
         Timer::SetDrivenByHand(true);
@@ -121,7 +126,7 @@ protected:
         Form::SetModalRunner(nullptr);
         Timer::SetDrivenByHand(false);
         OverrideProgramPathForTesting({});
-        for (const char* name : {"PALLIX_DRIVES", "PALLIX_WINDIR", "PALLIX_PRINT_DIR"}) ::unsetenv(name);
+        for (const char* name : {"PALLIX_DRIVES", "PALLIX_WINDIR", "PALLIX_PRINT_DIR", "PALLIX_FLASH_TOOL"}) ::unsetenv(name);
         ReleaseCurrentLang();
         ResetMainWindowSettingsForTesting();
         SetClock(nullptr);
@@ -260,6 +265,44 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     Check(main, "saveas", boxes);
     main.SaveAsCancelClk();
 
+    // The label printer's box, behind the installation password.
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", root_ / "POSInterface" / "PCPallixDefaults.ini"));
+    modal.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    main.LabelPallixSetupClick();
+    Check(main, "labelprinter", boxes);
+    main.LP2CancelClick();
+
+    // The Names and Mix page's boxes: a product waiting to be resolved, the
+    // ignore list editor, the full product list.
+    main.TabControl1.SelectTab(1);
+    TNewMixSales& mix = *forms.newMixSales;
+    mix.Label3.SetCaption(u"Bacon Egg Cheese Biscuit");
+    mix.MixUpdateGroupBox.Show();
+    mix.SetResolutionButtons(1, 1, 1);
+    Check(main, "names-resolve");
+    mix.MixUpdateGroupBox.Hide();
+    mix.Label3.SetCaption(u"");
+    mix.OpenIgnoreEditor();
+    Check(main, "names-ignore");
+    mix.IgnEditDoneOnClick();
+    mix.MaxProductsBox.Show();
+    Check(main, "names-maxproducts");
+    mix.MaxProductsBox.Hide();
+
+    // The Data Transfer page with three controllers, and in Pallix Mode.
+    main.TabControl1.SelectTab(5);
+    for (Button* send : {&forms.dataTransfer->SendKPData2, &forms.dataTransfer->SendKPData3}) send->Show();
+    MainWindowSettings().SetGVTSFlag(true);
+    MainWindowSettings().SetLP2Enabled(true);
+    forms.dataTransfer->Paint();
+    Check(main, "transfer-three");
+    MainWindowSettings().SetPallixModeFlag(true);
+    forms.dataTransfer->Paint();
+    Check(main, "transfer-pallixmode");
+    MainWindowSettings().SetPallixModeFlag(false);
+    forms.dataTransfer->Paint();
+    main.TabControl1.SelectTab(0);
+
     // The dialogs.
     forms.edOpenCloseTimes->Show();
     Check(*forms.edOpenCloseTimes, "storehours");
@@ -287,6 +330,56 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     forms.yrqStatusDlg->Show();
     Check(*forms.yrqStatusDlg, "yrqstatus");
     forms.yrqStatusDlg->Hide();
+
+    // The warmer profile dialog, for each warmer type.
+    THotAirWarmerForm& warmer = *forms.hotAirWarmerForm;
+    warmer.SetProductPage(forms.productMix.get());
+    warmer.SetGridCell(1, 1);
+    for (int type = 0; type < 4; ++type) {
+        if (!warmer.HasType(type)) continue;
+        warmer.Show();
+        warmer.SelectType(type);
+        Check(warmer, "warmer" + std::to_string(type));
+    }
+    warmer.Hide();
+
+    // The device update wizard: its introduction, no firmware file, a port
+    // that does not open, and the instructions of each device.
+    TKPUpdate& update = *forms.kpUpdate;
+    int master = -1;
+    int slave = -1;
+    char terminal[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, terminal, nullptr, nullptr), 0);
+    for (int device = 0; device < 6; ++device) {
+        ::setenv("PALLIX_COM1", "/nonexistent/com1", 1);
+        fs::remove_all(root_ / "Upgrades");
+        MainWindowSettings().SetUpgradeMenuName("KPUpgradeA");
+        update.SetDeviceIndex(device);
+        update.Show();
+        Check(update, "update" + std::to_string(device) + "-intro");
+        update.PgmButton.Click();
+        Check(update, "update" + std::to_string(device) + "-nofile");
+        update.CancelBtn.Click();
+        fs::create_directories(root_ / "Upgrades");
+        for (const char* hex : {"527344_A_V0110_B.hex", "527846_A_V0512_B.hex", "527431_A_V0200_B.hex",
+                                "527439_A_V0300_B.hex", "527435_A_V0400_B.hex"})
+            std::ofstream(root_ / "Upgrades" / hex) << ":00000001FF\r\n";
+        update.Show();
+        update.PgmButton.Click();
+        Check(update, "update" + std::to_string(device) + "-noport");
+        update.PgmButton.Click();
+        ::setenv("PALLIX_COM1", terminal, 1);
+        update.Show();
+        update.PgmButton.Click();
+        Check(update, "update" + std::to_string(device) + "-ready");
+        update.PgmButton.Click();  // Reprogram: no flash tool here
+        for (int tick = 0; tick < 4; ++tick) update.OnFMTimer();
+        Check(update, "update" + std::to_string(device) + "-notool");
+        update.CancelBtn.Click();
+    }
+    ::close(master);
+    ::close(slave);
+    ::unsetenv("PALLIX_COM1");
 
     // The help box with each page's steps.
     using Page = std::u16string (LangTrans::*)(uint16_t) const;
