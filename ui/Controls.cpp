@@ -111,9 +111,11 @@ void Label::SetAutoSize(bool autoSize) {
 // A label sized to its text keeps room for letters that reach beyond the
 // line (the marks of some scripts, a ring over a capital).
 void Label::AdjustSize() {
-    if (!autoSize_) return;
-    const int over = InkOvershoot(label_->font(), Caption());
-    label_->setContentsMargins(0, over, 0, over);
+    if (!autoSize_) {
+        label_->setContentsMargins(0, 0, 0, 0);  // the form sizes it: all of it is the text's
+        return;
+    }
+    label_->setContentsMargins(InkMargins(label_->font(), Caption()));
     label_->adjustSize();
 }
 
@@ -426,6 +428,20 @@ void ComboBox::Choose(int index) {
     if (index < 0 || index >= combo_->count()) return;
     combo_->setCurrentIndex(index);
     emit combo_->activated(index);
+}
+
+int ComboBox::WidthForItems() const {
+    QStyleOptionComboBox option;
+    option.initFrom(combo_);
+    option.editable = combo_->isEditable();
+    option.frame = combo_->hasFrame();
+    const QRect field = combo_->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo_);
+    const QFontMetrics metrics(combo_->font());
+    int widest = 0;
+    for (int i = 0; i < combo_->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo_->itemText(i)));
+    // The edit field's own margins (an editable box holds a line edit) and a pixel for rounding.
+    const int margins = combo_->isEditable() ? 2 * 2 + 1 : 1;
+    return combo_->width() - field.width() + widest + margins;
 }
 
 // ---- CheckBox

@@ -188,6 +188,8 @@ public:
     NotifyEvent OnSelect;
     // For tests and for code: the user picks entry `index` (OnSelect, OnChange).
     void Choose(int index);
+    // The width at which the box shows its widest entry whole.
+    int WidthForItems() const;
 
 private:
     QComboBox* combo_;

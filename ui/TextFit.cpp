@@ -39,6 +39,9 @@ struct Extent {
     qreal width = 0;      // the widest line, without its closing blanks
     qreal height = 0;     // the line boxes
     qreal overshoot = 0;  // how far letters reach beyond them
+    qreal inkBottom = 0;  // the lowest letter, from the top of the line boxes
+    qreal inkLeft = 0;    // how far letters reach left of the line's start
+    qreal inkRight = 0;   // and right of its end
 };
 
 Extent Measure(const QFont& font, std::u16string_view text, int wrapWidth) {
@@ -49,6 +52,9 @@ Extent Measure(const QFont& font, std::u16string_view text, int wrapWidth) {
     qreal width = 0;
     qreal height = 0;
     qreal overshoot = 0;
+    qreal inkBottom = 0;
+    qreal inkLeft = 0;
+    qreal inkRight = 0;
     const QString all = ToQ(text);
     for (const QString& paragraph : all.split(u'\n')) {
         QTextLayout layout(paragraph, font);
@@ -77,10 +83,13 @@ Extent Measure(const QFont& font, std::u16string_view text, int wrapWidth) {
             for (qsizetype g = 0; g < glyphs.size(); ++g) {
                 const QRectF ink = raw.boundingRect(glyphs[g]).translated(positions[g]).translated(0, top);
                 overshoot = std::max({overshoot, -ink.top(), ink.bottom() - height});
+                inkBottom = std::max(inkBottom, ink.bottom());
+                inkLeft = std::max(inkLeft, -ink.left());
+                inkRight = std::max(inkRight, ink.right() - width);
             }
         }
     }
-    return {width, height, overshoot};
+    return {width, height, overshoot, inkBottom, inkLeft, inkRight};
 }
 
 }  // namespace
@@ -90,8 +99,10 @@ QSize TextSize(const QFont& font, std::u16string_view text, int wrapWidth) {
     return QSize(static_cast<int>(std::ceil(e.width - 0.01)), static_cast<int>(std::ceil(e.height + 2 * e.overshoot - 0.01)));
 }
 
-int InkOvershoot(const QFont& font, std::u16string_view text) {
-    return static_cast<int>(std::ceil(Measure(font, text, 0).overshoot - 0.01));
+QMargins InkMargins(const QFont& font, std::u16string_view text) {
+    const Extent e = Measure(font, text, 0);
+    const auto up = [](qreal v) { return static_cast<int>(std::ceil(v - 0.01)); };
+    return {up(e.inkLeft), up(e.overshoot), up(e.inkRight), up(e.overshoot)};
 }
 
 bool TextFits(const QFont& font, std::u16string_view text, int width, int height, bool wrap) {
@@ -100,6 +111,8 @@ bool TextFits(const QFont& font, std::u16string_view text, int width, int height
 }
 
 QFont FittingFont(QFont font, std::u16string_view text, int width, int height, bool wrap, double minPoints) {
+    // A type the form chose smaller still than the smallest may go one step further.
+    if (font.pointSizeF() > 0) minPoints = std::min(minPoints, font.pointSizeF() - 0.5);
     while (!TextFits(font, text, width, height, wrap) && Smaller(font, minPoints)) {
     }
     return font;
@@ -107,7 +120,22 @@ QFont FittingFont(QFont font, std::u16string_view text, int width, int height, b
 
 void FitLabel(Label& label, int width, int height, double minPoints) {
     auto* widget = static_cast<QLabel*>(label.Widget());
-    const QFont font = FittingFont(label.ChosenFont(), label.Caption(), width, height, widget->wordWrap(), minPoints);
+    QFont font = label.ChosenFont();
+    if (label.AutoSize() && !widget->wordWrap() && !widget->autoFillBackground() && height > 0) {
+        // A label sized to its text and drawn without a background of its
+        // own: what must keep within `height` are its letters, from the
+        // label's top (where its room for marks above the line begins).
+        const std::u16string text = label.Caption();
+        auto fits = [&](const QFont& f) {
+            const Extent e = Measure(f, text, 0);
+            return (width <= 0 || std::ceil(e.width - 0.01) <= width) &&
+                   std::ceil(e.overshoot + e.inkBottom - 0.01) <= height;
+        };
+        while (!fits(font) && Smaller(font, minPoints)) {
+        }
+    } else {
+        font = FittingFont(font, label.Caption(), width, height, widget->wordWrap(), minPoints);
+    }
     label.ShowInFont(font);
     label.SetAutoSize(label.AutoSize());  // a label that sizes itself takes the new size
 }

@@ -6,6 +6,7 @@
 // the control lets it, a second line) instead of being cut.
 
 #include <QFont>
+#include <QMargins>
 #include <QSize>
 
 #include <string_view>
@@ -23,9 +24,10 @@ inline constexpr double kSmallestType = 6.5;
 // longer than that still takes its own width).
 QSize TextSize(const QFont& font, std::u16string_view text, int wrapWidth = 0);
 
-// How many pixels the letters of `text` reach above or below its line
-// boxes in `font` (the marks of some scripts, a ring over a capital).
-int InkOvershoot(const QFont& font, std::u16string_view text);
+// How many pixels the letters of `text` reach beyond its line boxes in
+// `font`: above or below (the marks of some scripts, a ring over a capital;
+// the same both ways, for a text that stands centred) and left or right.
+QMargins InkMargins(const QFont& font, std::u16string_view text);
 
 // Whether `text` fits `width` x `height` in `font` (0: that side has no
 // limit); `wrap`: the text may break at blanks within `width`.

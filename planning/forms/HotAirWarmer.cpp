@@ -104,7 +104,7 @@ THotAirWarmerForm::THotAirWarmerForm() {
     for (std::size_t t = 0; t < (dualTemp ? 4u : 3u); ++t) tabs.emplace_back(WarmerTypeNames[t]);
     hotWarmerSelect.SetTabs(tabs);
 
-    SetWidth(kNarrow);
+    ShowProfilePane(false);
     CenterOnScreen();  // the page centres it on the main window when it opens it
     SetEnabled(false);
     Hide();
@@ -378,13 +378,21 @@ void THotAirWarmerForm::loadNewProfileClick() {
     ProductProfilesListBox.Clear();
     Profiles = std::move(list.profiles);
     for (const ProductProfile& p : Profiles) ProductProfilesListBox.AddItem(ToWide(p.Name()));
-    SetWidth(kWide);
+    ShowProfilePane(true);
+}
+
+// The profile list beside the editor: the dialog widens for it, and hides
+// it (nothing of it peeks in at the edge) when narrow.
+void THotAirWarmerForm::ShowProfilePane(bool shown) {
+    SetWidth(shown ? kWide : kNarrow);
+    for (Control* c : std::initializer_list<Control*>{&Label4, &ProductProfilesListBox, &ProductProfileCancel})
+        c->SetVisible(shown);
 }
 
 void THotAirWarmerForm::ProductProfilesListBoxClick() {
     const int index = ProductProfilesListBox.ItemIndex();
     if (index < 0 || index >= static_cast<int>(Profiles.size())) return;
-    SetWidth(kNarrow);
+    ShowProfilePane(false);
     const auto& f = Profiles[static_cast<std::size_t>(index)].Fields;
     // The reader lists only profiles whose times and temperatures are whole numbers.
     HoldTimeText = ToWide(f[3]);
@@ -410,5 +418,5 @@ void THotAirWarmerForm::ProductProfilesListBoxClick() {
 
 void THotAirWarmerForm::ProductProfileCancelClick() {
     ProductProfilesListBox.Clear();
-    SetWidth(kNarrow);
+    ShowProfilePane(false);
 }

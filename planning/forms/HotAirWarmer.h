@@ -118,6 +118,7 @@ private:
     void ValidateTemperature(LabeledEdit& field, double& target);
     void ValidatePhaseTime(LabeledEdit& field);
     void HideDialog();
+    void ShowProfilePane(bool shown);
 
     TProductMix* page_ = nullptr;
 };

@@ -113,6 +113,7 @@ public:
 
 private:
     void Leave();
+    void FitCaptions();
     bool twelveHour_ = true;
     bool loading_ = false;
 };

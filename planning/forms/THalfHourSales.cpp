@@ -24,12 +24,14 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
+#include "ui/TextFit.h"
 
 using namespace pallix;
 
 namespace {
 
 constexpr int kRows = 24;
+constexpr int kRowHeight = 15;
 const QColor kNavy(0, 0, 128);
 const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
@@ -84,7 +86,7 @@ THalfHourSales::THalfHourSales() {
     StringGrid1.SetFixedCols(0);
     StringGrid1.SetFixedRows(1);
     StringGrid1.SetScrollBars(false);
-    StringGrid1.SetDefaultRowHeight(15);
+    StringGrid1.SetDefaultRowHeight(kRowHeight);
     StringGrid1.SetFont({u"Arial", 8});
     StringGrid1.SetBounds(100, 62, 592, 25 * 16 + 3);
     StringGrid1.SetEditing(true);
@@ -174,6 +176,8 @@ void THalfHourSales::FillGrid() {
         StringGrid1.SetCell(col + 1, row, AmountText(slot));
     }
     PlaceChangeOverMark();
+    FitColumnWidths();
+    CentreGrid();
     filled_ = true;
 }
 
@@ -413,8 +417,14 @@ void THalfHourSales::FitColumnWidths() {
     const int extra = MainWindowSettings().GetCurrencyIndex() == 4                   ? 25
                       : (language == 2 || language == 10 || language == 11) ? 30
                                                                                : 20;
+    // A column is also as wide as the values it shows (the half-hour times
+    // under a short heading), and the heading row keeps a taller script's
+    // marks inside it.
     for (int col = 0; col < StringGrid1.ColCount(); ++col)
-        StringGrid1.SetColWidth(col, metrics.horizontalAdvance(QString::fromStdU16String(StringGrid1.Cell(col, 0))) + extra);
+        StringGrid1.SetColWidth(col, std::max(metrics.horizontalAdvance(QString::fromStdU16String(StringGrid1.Cell(col, 0))) + extra,
+                                              StringGrid1.WidthForTexts(col, 1, kRows)));
+    StringGrid1.FitRowHeight(0, kRowHeight, 2 * kRowHeight);
+    StringGrid1.FitRowTexts(0);
 }
 
 void THalfHourSales::CentreGrid() {
@@ -465,6 +475,17 @@ void THalfHourSales::FormPaint() {
     Label6.SetLeft(narrow ? 510 : 490);
     PrintButton.SetLeft(narrow ? 3 : 32);
     PrintButton.SetTop(464);
+    FitTotalCaptions();
+}
+
+// The three total captions stand side by side: one that a language writes
+// longer than the room up to the next (or the page's edge) takes a smaller
+// type.
+void THalfHourSales::FitTotalCaptions() {
+    constexpr int kGap = 6;
+    FitLabel(Label1, Label2.Left() - kGap - Label1.Left());
+    FitLabel(Label2, Label3.Left() - kGap - Label2.Left());
+    FitLabel(Label3, ClientWidth() - kGap - Label3.Left());
 }
 
 void THalfHourSales::OnClickPrintButton() { PrintHalfHourReport(); }

@@ -336,6 +336,7 @@ std::vector<TextItem> TextsOf(const QWidget& widget, const LayoutCheckOptions& o
                 t.alignment = align.isValid() ? Qt::Alignment(align.toInt()) : (Qt::AlignLeft | Qt::AlignVCenter);
                 t.room = cell.adjusted(margin, 0, -margin, 0);
                 t.clip = cell & clip;
+                t.wrap = table->wordWrap();
                 t.what = QStringLiteral("cell %1,%2").arg(col).arg(row);
                 items.push_back(t);
             }
@@ -376,6 +377,40 @@ bool IsBelow(const QWidget& below, const QWidget& above) {
     return order.indexOf(&below) < order.indexOf(&above);
 }
 
+// Where a text stands in its control: the line boxes as the control aligns
+// them, and the letters' ink.
+struct Placed {
+    Measured m;
+    QRect block;
+    QRectF ink;
+};
+
+Placed Place(const QWidget& widget, const TextItem& item) {
+    Placed p;
+    p.m = Measure(item.text, item.font, item.wrap, item.room.width());
+    const int needW = static_cast<int>(std::ceil(p.m.width - 0.01));
+    const int needH = static_cast<int>(std::ceil(p.m.height - 0.01));
+    p.block = QStyle::alignedRect(widget.layoutDirection(), item.alignment, QSize(needW, needH), item.room);
+    p.ink = p.m.ink.isNull() ? QRectF(p.block) : p.m.ink.translated(p.block.topLeft());
+    return p;
+}
+
+// A label drawn without a background of its own hides nothing but its letters.
+bool DrawsOnlyLetters(const QWidget& widget) {
+    auto* label = qobject_cast<const QLabel*>(&widget);
+    return label != nullptr && !label->autoFillBackground() && label->frameShape() == QFrame::NoFrame;
+}
+
+// The letters of a control, in its parent's coordinates.
+std::vector<QRect> LettersInParent(const QWidget& widget, const LayoutCheckOptions& options) {
+    std::vector<QRect> rects;
+    for (const TextItem& item : TextsOf(widget, options)) {
+        const Placed p = Place(widget, item);
+        rects.push_back((p.ink.toAlignedRect().adjusted(1, 1, -1, -1) & widget.rect()).translated(widget.pos()));
+    }
+    return rects;
+}
+
 void CheckText(const QWidget& window, const QWidget& widget, const TextItem& item,
                const std::vector<QWidget*>& siblings, const std::vector<QWidget*>& children,
                const LayoutCheckOptions& options, std::vector<LayoutFault>& faults) {
@@ -384,15 +419,14 @@ void CheckText(const QWidget& window, const QWidget& widget, const TextItem& ite
     if (!item.what.isEmpty()) control += " " + Utf8(item.what) + " \"" + Utf8(item.text.left(60)) + "\"";
     auto fault = [&](const std::string& problem) { faults.push_back({title, control, problem}); };
 
-    const Measured m = Measure(item.text, item.font, item.wrap, item.room.width());
-    if (!m.missing.isEmpty()) fault("no glyph for \"" + Utf8(m.missing) + "\" in the installed fonts");
-
-    const int needW = static_cast<int>(std::ceil(m.width - 0.01));
-    const int needH = static_cast<int>(std::ceil(m.height - 0.01));
+    if (item.text.trimmed().isEmpty()) return;  // blanks show nothing
     // Where the text block lies (line boxes as the control aligns them),
     // and its ink: a script with tall line boxes fits as long as its letters do.
-    const QRect block = QStyle::alignedRect(widget.layoutDirection(), item.alignment, QSize(needW, needH), item.room);
-    const QRectF ink = m.ink.isNull() ? QRectF(block) : m.ink.translated(block.topLeft());
+    const Placed placed = Place(widget, item);
+    const Measured& m = placed.m;
+    if (!m.missing.isEmpty()) fault("no glyph for \"" + Utf8(m.missing) + "\" in the installed fonts");
+    const int needW = static_cast<int>(std::ceil(m.width - 0.01));
+    const QRectF ink = placed.ink;
     QRect clip = widget.rect();
     if (!item.clip.isEmpty()) clip &= item.clip;
     // Antialiasing and glyph boxes reach a pixel or two beyond the letters.
@@ -424,6 +458,11 @@ void CheckText(const QWidget& window, const QWidget& widget, const TextItem& ite
             if (other == &widget || !other->geometry().intersects(inParent)) continue;
             if (options.floating && (options.floating(widget) || options.floating(*other))) continue;
             if (IsBelow(*other, widget) && other->geometry().contains(widget.geometry())) continue;  // its backdrop
+            if (DrawsOnlyLetters(*other)) {
+                const std::vector<QRect> theirs = LettersInParent(*other, options);
+                if (std::none_of(theirs.begin(), theirs.end(), [&](const QRect& r) { return r.intersects(inParent); }))
+                    continue;
+            }
             fault("overlaps " + Describe(window, *other));
         }
     }
@@ -478,6 +517,9 @@ void CheckMenuBar(const QWidget& window, const QMenuBar& bar, std::vector<Layout
 
 void CheckWidget(const QWidget& window, const QWidget& widget, const LayoutCheckOptions& options,
                  std::vector<LayoutFault>& faults) {
+    // A control parked wholly outside its window (a pane the window shows
+    // only when it widens) is not on screen.
+    if (&widget != &window && !VisibleArea(window, widget).intersects(WindowRect(window, widget, widget.rect()))) return;
     const std::vector<QWidget*> children = IsCompound(widget) ? std::vector<QWidget*>{}
                                                                : ShownChildren(window, widget, options);
     if (auto* bar = qobject_cast<const QMenuBar*>(&widget)) CheckMenuBar(window, *bar, faults);

@@ -286,7 +286,9 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     Check(main, "names-ignore");
     mix.IgnEditDoneOnClick();
     mix.MaxProductsBox.Show();
-    Check(main, "names-maxproducts");
+    LayoutCheckOptions notice;
+    notice.floating = [&mix](const QWidget& w) { return &w == mix.MaxProductsBox.Widget(); };
+    Check(main, "names-maxproducts", notice);
     mix.MaxProductsBox.Hide();
 
     // The Data Transfer page with three controllers, and in Pallix Mode.
