@@ -386,37 +386,27 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::MenusByControllers(int controllers) {
+    controllers_ = controllers;
+    CaptionControllerMenus();
     switch (controllers) {
     case 1:
         for (Item* i : {&Communication0, &Communication2, &KPUpgradeB, &KPUpgradeC}) {
             i->SetEnabled(false);
             i->SetVisible(false);
         }
-        Communication1.SetCaption(u"&Communication Settings");
         KPEnabled1.SetChecked(true);
-        KPUpgradeA.SetCaption(u"Device Upgrades");
         CommunicationTest1.SetEnabled(true);
         CommunicationTest1.SetVisible(true);
         break;
     case 2:
-        Communication1.SetCaption(u"&Communication Settings A");
-        Communication0.SetCaption(u"&Communication Settings B");
         KPEnabled2.SetChecked(true);
         for (Item* i : {&Communication2, &KPUpgradeC, &CommunicationTest1}) {
             i->SetEnabled(false);
             i->SetVisible(false);
         }
-        KPUpgradeA.SetCaption(u"Device Updates A");
-        KPUpgradeB.SetCaption(u"Device Updates B");
         break;
     case 3:
-        Communication2.SetCaption(u"&Communication Settings C");
-        Communication1.SetCaption(u"&Communication Settings A");
-        Communication0.SetCaption(u"&Communication Settings B");
         KPEnabled3.SetChecked(true);
-        KPUpgradeA.SetCaption(u"Device Updates A");
-        KPUpgradeB.SetCaption(u"Device Updates B");
-        KPUpgradeC.SetCaption(u"Device Updates C");
         CommunicationTest1.SetEnabled(false);
         CommunicationTest1.SetVisible(false);
         break;
@@ -508,6 +498,7 @@ void TForm1::FormPaint() {
     CheckPortAtPaint(0);
     CheckPortAtPaint(1);
     Forecast.SetCaption(Msg(260));
+    CaptionControllerMenus();
     UpdateTitle();
     SetLanguageMarks();
     SetCurrencyMarks();
@@ -985,6 +976,30 @@ void TForm1::WarmerPClick(int warmer) {
 
 void TForm1::CopyDP2ConfigurationtoDP31Click() {
     if (warmer_ != nullptr) warmer_->CopyDayPart2ToDayPart3();
+}
+
+// The controllers' communication and device-update submenus, in the
+// language shown ("Communication Settings" and "Device Updates" of the
+// catalogue): with one controller without a letter, with two or three
+// lettered A to C. Before any catalogue exists the English texts serve.
+void TForm1::CaptionControllerMenus() {
+    const auto text = [](uint16_t message, std::u16string_view english) {
+        const std::u16string caption = Msg(message);
+        return caption.empty() ? std::u16string(english) : caption;
+    };
+    const std::u16string settings = u"&" + text(113, u"Communication Settings");
+    const std::u16string updates = text(365, u"Device Updates");
+    if (controllers_ == 1) {
+        Communication1.SetCaption(settings);
+        KPUpgradeA.SetCaption(updates);
+        return;
+    }
+    Communication1.SetCaption(settings + u" A");
+    Communication0.SetCaption(settings + u" B");
+    Communication2.SetCaption(settings + u" C");
+    KPUpgradeA.SetCaption(updates + u" A");
+    KPUpgradeB.SetCaption(updates + u" B");
+    KPUpgradeC.SetCaption(updates + u" C");
 }
 
 std::u16string TForm1::DayCaption(int offset) const {

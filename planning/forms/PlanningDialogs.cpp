@@ -22,6 +22,10 @@ using namespace pallix;
 // ---------------------------------------------------------------------------
 // Manager names
 
+namespace {
+constexpr int kRussian = 8;  // language index
+}  // namespace
+
 TForm11::TForm11() {
     SetCaption(u"Edit Manager Names");
     SetBorderStyle(BorderStyle::Dialog);
@@ -46,7 +50,9 @@ void TForm11::FormShow() {
     CheckListBox1.Clear();
     ExitBtn.SetFocus();
     AddBtn.SetCaption(Msg(160));
-    DeleteBtn.SetCaption(Msg(162));
+    // The Russian catalogue keeps this row in English; its "Remove" of the
+    // forecast commands says the same in Russian.
+    DeleteBtn.SetCaption(Msg(MainWindowSettings().GetLanguageIndex() == kRussian ? 369 : 162));
     ExitBtn.SetCaption(Msg(215));
     SetCaption(Msg(216));
     FillNameList();
