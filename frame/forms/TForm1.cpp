@@ -556,8 +556,11 @@ std::u16string TForm1::ForecastName() const {
     return ToWide(rest.substr(0, rest.size() - 4));
 }
 
+// "Forecast" is the catalogue's word; the catalogues have none for "Restaurant".
 void TForm1::UpdateTitle() {
-    SetCaption(titlePrefix_ + u"    Restaurant: " + RestaurantNumber() + u"    Forecast: " + ForecastName());
+    const std::u16string forecast = Msg(229);
+    SetCaption(titlePrefix_ + u"    Restaurant: " + RestaurantNumber() + u"    " +
+               (forecast.empty() ? std::u16string(u"Forecast") : forecast) + u": " + ForecastName());
 }
 
 // ---------------------------------------------------------------------------

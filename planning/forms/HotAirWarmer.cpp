@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "forecast/ForecastModel.h"
@@ -79,6 +80,15 @@ THotAirWarmerForm::THotAirWarmerForm() {
     ProductProfilesListBox.SetBounds(383, 24, 165, 353);
     ProductProfileCancel.SetBounds(429, 383, 90, 30);
 
+    // Where the catalogue has the buttons' words, it gives them, in the
+    // language shown when the dialog opens.
+    OnShow = [this] {
+        for (auto [button, message] : {std::pair{&cancelButton, 175}, std::pair{&saveButton, 205},
+                                       std::pair{&ProductProfileCancel, 175}}) {
+            const std::u16string caption = Msg(static_cast<uint16_t>(message));
+            if (!caption.empty()) button->SetCaption(caption);
+        }
+    };
     hotWarmerSelect.OnChange = [this] { hotWarmerSelectClick(); };
     cancelButton.OnClick = [this] { cancelButtonClick(); };
     saveButton.OnClick = [this] { saveButtonClick(); };

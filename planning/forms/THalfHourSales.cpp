@@ -35,7 +35,6 @@ constexpr int kRowHeight = 15;
 const QColor kNavy(0, 0, 128);
 const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
-constexpr std::u16string_view kMarker = u"DP";
 
 // Cell (2, 1) is selected at the first paint of the program run.
 bool FirstPaintDone = false;
@@ -55,6 +54,10 @@ void UpdatePatties() {
 
 bool IsSalesCol(int col) { return col == 2 || col == 5; }
 bool IsMarkerCol(int col) { return col == 0 || col == 3; }
+
+// The change-over marker: the day part's short name that heads its column
+// ("DP" in English).
+std::u16string Marker() { return Msg(187); }
 
 }  // namespace
 
@@ -192,11 +195,11 @@ void THalfHourSales::PlaceChangeOverMark() {
     ClearChangeOverMarks();
     const int slot = DayPartSales().GetChangeOverSlot();
     if (slot < 0)
-        StringGrid1.SetCell(0, 0, kMarker);  // the header, which says "DP" anyway
+        StringGrid1.SetCell(0, 0, Marker());  // the header, which says so anyway
     else if (slot < kRows)
-        StringGrid1.SetCell(0, slot + 1, kMarker);
+        StringGrid1.SetCell(0, slot + 1, Marker());
     else
-        StringGrid1.SetCell(3, slot - kRows + 1, kMarker);
+        StringGrid1.SetCell(3, slot - kRows + 1, Marker());
 }
 
 void THalfHourSales::ShowDayPartTotals() {
@@ -306,7 +309,7 @@ void THalfHourSales::MoveChangeOver(int row, int col) {
     const int slot = SlotOf(row, col);
     if (!IsMarkerCol(col) || slot < 0) return;
     ClearChangeOverMarks();
-    StringGrid1.SetCell(col, row, kMarker);
+    StringGrid1.SetCell(col, row, Marker());
     Forecast().SetChangeOverTime(Forecast().GetHalfHourLabel(static_cast<int16_t>(slot)).substr(0, changeOverTextLength_));
     AfterLevelChange();
 }

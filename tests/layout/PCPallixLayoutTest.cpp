@@ -10,9 +10,15 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QAbstractButton>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPdfWriter>
 #include <QPixmap>
+#include <QTableWidget>
 
 #include <pty.h>
 #include <unistd.h>
@@ -21,7 +27,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +39,7 @@
 #include "controller/forms/TKPUpdate.h"
 #include "forecast/ForecastModel.h"
 #include "forecast/forms/TNewMixSales.h"
+#include "frame/EnglishTrans.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
 #include "frame/forms/PCPallixForms.h"
@@ -192,12 +202,66 @@ protected:
             (fs::path(pictures_) / (std::string(kLanguageNames[GetParam()]) + "-" + name + ".png")).string()));
     }
 
+    // The English texts that the current catalogue words otherwise, as a
+    // control would show them (no shortcut mark, no closing colon).
+    void LearnCatalogue() {
+        english_.clear();
+        std::set<QString> own;  // a text this catalogue has under some number
+        for (uint16_t m = 0; m < 416; ++m) own.insert(Plain(ToQ(CurrentLang().Message(m))));
+        const EnglishTrans english;
+        for (uint16_t m = 0; m < 416; ++m) {
+            const QString text = Plain(ToQ(english.Message(m)));
+            if (text.size() > 1 && own.count(text) == 0) english_.emplace(text, m);
+        }
+    }
+    static QString Plain(QString text) {
+        text.remove(u'&');
+        text = text.trimmed();
+        if (text.endsWith(u':')) text.chop(1);
+        return text;
+    }
+    // Where the catalogue has a row for a text, the text shown is the
+    // catalogue's: a text of the window that is an English row the
+    // language words otherwise.
+    std::vector<std::string> EnglishLeftovers(const QWidget& window) const {
+        std::vector<std::string> found;
+        const auto check = [&](const QString& shown) {
+            const auto row = english_.find(Plain(shown));
+            if (row != english_.end())
+                found.push_back("\"" + shown.toStdString() + "\" is English row " + std::to_string(row->second));
+        };
+        check(window.windowTitle());
+        for (const QWidget* c : window.findChildren<QWidget*>()) {
+            if (!c->isVisibleTo(&window)) continue;
+            if (auto* l = qobject_cast<const QLabel*>(c)) check(l->text());
+            if (auto* b = qobject_cast<const QAbstractButton*>(c)) check(b->text());
+            if (auto* g = qobject_cast<const QGroupBox*>(c)) check(g->title());
+            if (auto* t = qobject_cast<const QTableWidget*>(c))
+                for (int r = 0; r < t->rowCount(); ++r)
+                    for (int k = 0; k < t->columnCount(); ++k)
+                        if (t->item(r, k) != nullptr) check(t->item(r, k)->text());
+        }
+        const std::function<void(const QMenu&)> menu = [&](const QMenu& m) {
+            for (const QAction* a : m.actions()) {
+                if (a->text() != QStringLiteral("English")) check(a->text());  // the language's own name
+                if (a->menu() != nullptr) menu(*a->menu());
+            }
+        };
+        for (const QMenuBar* bar : window.findChildren<QMenuBar*>())
+            for (const QAction* a : bar->actions()) {
+                check(a->text());
+                if (a->menu() != nullptr) menu(*a->menu());
+            }
+        return found;
+    }
+
     // Checks one window as it stands; `view` names it in the failure.
     void Check(QWidget& window, const std::string& view, const LayoutCheckOptions& options = {}) {
         Settle();
         Picture(window, view);
         const std::vector<LayoutFault> faults = CheckLayout(window, options);
         if (!faults.empty()) ADD_FAILURE() << view << ":\n" << Describe(faults);
+        for (const std::string& english : EnglishLeftovers(window)) ADD_FAILURE() << view << ": " << english;
     }
     void Check(const Form& form, const std::string& view, const LayoutCheckOptions& options = {}) {
         Check(*form.Window(), view, options);
@@ -206,6 +270,7 @@ protected:
     FixedClock clock_{FromLocal(2016, 3, 16, 12, 0)};  // a Wednesday
     fs::path root_;
     std::string pictures_;
+    std::map<QString, int> english_;
 };
 
 TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
@@ -227,6 +292,9 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     Settle();
     FillForecast();
     DayPartSales().CalcDayPartSales();
+    LearnCatalogue();
+    main.CopySchedule1Click();  // the submenus of days take their captions on opening
+    main.GotoDate1Click();
 
     // The six pages, each day part of those that have them.
     const char* const tabs[] = {"schedule", "names", "halfhour", "products", "phu", "transfer"};
@@ -305,7 +373,8 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     forms.dataTransfer->Paint();
     main.TabControl1.SelectTab(0);
 
-    // The dialogs.
+    // The dialogs (the forecast naming dialog and the label printer's
+    // address box, which no command shows, aside).
     forms.edOpenCloseTimes->Show();
     Check(*forms.edOpenCloseTimes, "storehours");
     forms.edOpenCloseTimes->Hide();
@@ -318,13 +387,7 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     forms.form9->Show();
     Check(*forms.form9, "posfolder");
     forms.form9->Hide();
-    forms.nameForecastDlg->Show();
-    Check(*forms.nameForecastDlg, "nameforecast");
-    forms.nameForecastDlg->Hide();
-    forms.lp2Address->Show();
-    Check(*forms.lp2Address, "lp2address");
-    forms.lp2Address->Hide();
-    forms.commDiagnostics->Show();
+    main.CommunicationTest();  // unlocked above
     Check(*forms.commDiagnostics, "diagnostics");
     forms.commDiagnostics->Hide();
     forms.yrqStatusDlg->ListBox1.Clear();
