@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/Application.h"
@@ -118,6 +119,12 @@ int Form::Top() const { return window_->y(); }
 int Form::Width() const { return window_->width(); }
 int Form::Height() const { return window_->height(); }
 int Form::ClientWidth() const { return client_->width(); }
+
+int Form::ShownClientWidth() const {
+    const QWidget* host = window_->parentWidget();
+    if (window_->isWindow() || host == nullptr) return ClientWidth();
+    return std::max(0, std::min(ClientWidth(), host->width() - window_->x() - client_->x()));
+}
 int Form::ClientHeight() const { return client_->height(); }
 void Form::SetLeft(int left) { window_->move(left, window_->y()); }
 void Form::SetTop(int top) { window_->move(window_->x(), top); }

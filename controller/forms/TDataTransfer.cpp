@@ -260,7 +260,7 @@ void TDataTransfer::PlaceControllerLabel()
 {
     constexpr int kGap = 6;
     constexpr int kDesignLeft = 544;
-    const int right = ClientWidth() - kGap;
+    const int right = ShownClientWidth() - kGap;
     const int left = HelpNow.Left() + HelpNow.Width() + kGap;
     pallix::FitLabel(KPLabel, right - left);
     KPLabel.SetLeft(std::max(left, std::min(kDesignLeft, right - KPLabel.Width())));

@@ -488,7 +488,7 @@ void THalfHourSales::FitTotalCaptions() {
     constexpr int kGap = 6;
     FitLabel(Label1, Label2.Left() - kGap - Label1.Left());
     FitLabel(Label2, Label3.Left() - kGap - Label2.Left());
-    FitLabel(Label3, ClientWidth() - kGap - Label3.Left());
+    FitLabel(Label3, ShownClientWidth() - kGap - Label3.Left());
 }
 
 void THalfHourSales::OnClickPrintButton() { PrintHalfHourReport(); }

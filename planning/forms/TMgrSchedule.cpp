@@ -354,6 +354,14 @@ void TMgrSchedule::LayoutGrid() {
     Button3.SetCaption(rightToLeft ? u"<<" : u">>");
     left.SetLeft(Label4.Left());
     right.SetLeft(Label4.Left() + Label4.Width() - right.Width());
+    // A date narrower than the two buttons (a narrower type) keeps them
+    // apart, centred under it.
+    constexpr int kButtonGap = 4;
+    if (right.Left() < left.Left() + left.Width() + kButtonGap) {
+        const int middle = Label4.Left() + Label4.Width() / 2;
+        left.SetLeft(middle - kButtonGap / 2 - left.Width());
+        right.SetLeft(middle + kButtonGap / 2);
+    }
     Button2.SetTop(130);
     Button3.SetTop(130);
     ReturnToday.SetLeft(Label4.Left() - 10);
@@ -369,7 +377,7 @@ void TMgrSchedule::LayoutGrid() {
 // where moving is not enough.
 void TMgrSchedule::FitCaptions() {
     constexpr int kGap = 6;
-    const int page = ClientWidth();
+    const int page = ShownClientWidth();
     for (Label* label : {&Label2, &Label6, &Label3}) FitLabel(*label, ReturnToday.Left() - kGap - label->Left(), 36);
 
     const int headingLeft = ReturnToday.Left() + ReturnToday.Width() + kGap;

@@ -327,7 +327,7 @@ void TProductMix::FitColumnWidths() {
         words.push_back(std::max(headings.back(), grid.WidthForWords(col, 0)));
         total += headings.back();
     }
-    const int room = ClientWidth() - kPageMargin - GridFrame(grid);
+    const int room = ShownClientWidth() - kPageMargin - GridFrame(grid);
     const std::vector<int> widths = total <= room ? ShareOut(headings, words, room) : ShareOut(values, headings, room);
     for (int col = 0; col < grid.ColCount(); ++col) grid.SetColWidth(col, widths[static_cast<std::size_t>(col)]);
     // A heading longer than its column takes a second line, and a word
