@@ -366,11 +366,6 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     MainWindowSettings().SetLP2Enabled(true);
     forms.dataTransfer->Paint();
     Check(main, "transfer-three");
-    MainWindowSettings().SetPallixModeFlag(true);
-    forms.dataTransfer->Paint();
-    Check(main, "transfer-pallixmode");
-    MainWindowSettings().SetPallixModeFlag(false);
-    forms.dataTransfer->Paint();
     main.TabControl1.SelectTab(0);
 
     // The dialogs (the forecast naming dialog and the label printer's
@@ -469,6 +464,33 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
             box.Hide();
         }
     }
+
+    // A change of language from the menu (unlocked above): the pages fit
+    // the new language's texts, not the ones they were laid out for.
+    const int16_t other = language == 18 ? 8 : 18;  // to Thai; from Thai to Russian
+    main.TabControl1.SelectTab(0);
+    main.SelectLanguage(other);
+    ASSERT_EQ(MainWindowSettings().GetLanguageIndex(), other);
+    LearnCatalogue();
+    main.CopySchedule1Click();
+    main.GotoDate1Click();
+    for (int tab : {0, 2, 3, 5}) {
+        main.TabControl1.SelectTab(tab);
+        main.Paint();
+        Check(main, std::string("switched-") + tabs[tab]);
+    }
+    main.TabControl1.SelectTab(0);
+    main.SelectLanguage(language);
+    LearnCatalogue();
+    main.CopySchedule1Click();
+    main.GotoDate1Click();
+
+    // Pallix Mode (read at start; the page then names its one button otherwise).
+    main.TabControl1.SelectTab(5);
+    MainWindowSettings().SetPallixModeFlag(true);
+    forms.dataTransfer->Paint();
+    Check(main, "transfer-pallixmode");
+    MainWindowSettings().SetPallixModeFlag(false);
 
     // The printed Half Hour Sales report, on the printer's canvas.
     const fs::path pdf = root_ / "report.pdf";
