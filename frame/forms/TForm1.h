@@ -339,6 +339,7 @@ private:
     void CloseForecastBox(ForecastList* list, pallix::GroupBox& box);
     void MenusByControllers(int controllers);
     void SmallDesktopGeometry(int width, int height);
+    void CaptionControllerMenus();
     void UpdateTitle();
     void ShowTab(int tab);
     void EnableInstallationMenus(bool enable);
@@ -368,5 +369,6 @@ private:
     bool painting_ = false;
     bool scheduleSavedOnLeave_ = false;
     int cmdState_ = 0;
+    int controllers_ = 0;  // of [Multi Serial Ports] Setting: 1 to 3, else as designed
     pallix::Process cmdProcess_;
 };

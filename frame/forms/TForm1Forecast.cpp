@@ -25,6 +25,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
+#include "ui/TextFit.h"
 
 using namespace pallix;
 
@@ -428,6 +429,15 @@ void TForm1::ForecastSaveAsClick() {
     DaySelector.SetItemIndex(today.day - 1);
     MonthSelector.SetItemIndex(today.month - 1);
     YearSelector.SetItemIndex(today.year % 100);
+    // A caption that a language writes longer than its column takes a
+    // smaller type, ending before the next column and above its field.
+    constexpr int kGap = 4;
+    const std::pair<Label*, int> captions[] = {{&SaveAsNameLabel, YearSelector.Left()},
+                                               {&SaveAsYearLabel, MonthSelector.Left()},
+                                               {&SaveAsMonthLabel, DaySelector.Left()},
+                                               {&SaveAsDayLabel, SaveAsBox.Width()}};
+    for (const auto& [label, next] : captions)
+        FitLabel(*label, next - kGap - label->Left(), SaveAsForecastName.Top() - label->Top());
     SaveAsBox.Show();
     SaveAsBox.BringToFront();
 }

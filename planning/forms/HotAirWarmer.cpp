@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "forecast/ForecastModel.h"
@@ -63,6 +64,15 @@ THotAirWarmerForm::THotAirWarmerForm() {
     ProductProfilesListBox.SetBounds(383, 24, 165, 353);
     ProductProfileCancel.SetBounds(429, 383, 90, 30);
 
+    // Where the catalogue has the buttons' words, it gives them, in the
+    // language shown when the dialog opens.
+    OnShow = [this] {
+        for (auto [button, message] : {std::pair{&cancelButton, 175}, std::pair{&saveButton, 205},
+                                       std::pair{&ProductProfileCancel, 175}}) {
+            const std::u16string caption = Msg(static_cast<uint16_t>(message));
+            if (!caption.empty()) button->SetCaption(caption);
+        }
+    };
     hotWarmerSelect.OnChange = [this] { hotWarmerSelectClick(); };
     cancelButton.OnClick = [this] { cancelButtonClick(); };
     saveButton.OnClick = [this] { saveButtonClick(); };
@@ -88,7 +98,7 @@ THotAirWarmerForm::THotAirWarmerForm() {
     for (std::size_t t = 0; t < (dualTemp ? 4u : 3u); ++t) tabs.emplace_back(WarmerTypeNames[t]);
     hotWarmerSelect.SetTabs(tabs);
 
-    SetWidth(kNarrow);
+    ShowProfilePane(false);
     CenterOnScreen();  // the page centres it on the main window when it opens it
     SetEnabled(false);
     Hide();
@@ -377,13 +387,21 @@ void THotAirWarmerForm::loadNewProfileClick() {
     // marked, so the manager looks at it before saving.
     for (const ProductProfile& p : Profiles)
         ProductProfilesListBox.AddItem(ToWide(p.Name()) + (p.Corrected ? u"  (!)" : u""));
-    SetWidth(kWide);
+    ShowProfilePane(true);
+}
+
+// The profile list beside the editor: the dialog widens for it, and hides
+// it (nothing of it peeks in at the edge) when narrow.
+void THotAirWarmerForm::ShowProfilePane(bool shown) {
+    SetWidth(shown ? kWide : kNarrow);
+    for (Control* c : std::initializer_list<Control*>{&Label4, &ProductProfilesListBox, &ProductProfileCancel})
+        c->SetVisible(shown);
 }
 
 void THotAirWarmerForm::ProductProfilesListBoxClick() {
     const int index = ProductProfilesListBox.ItemIndex();
     if (index < 0 || index >= static_cast<int>(Profiles.size())) return;
-    SetWidth(kNarrow);
+    ShowProfilePane(false);
     const auto& f = Profiles[static_cast<std::size_t>(index)].Fields;
     // The reader lists only profiles whose times and temperatures are whole numbers.
     HoldTimeText = ToWide(f[3]);
@@ -410,5 +428,5 @@ void THotAirWarmerForm::ProductProfilesListBoxClick() {
 
 void THotAirWarmerForm::ProductProfileCancelClick() {
     ProductProfilesListBox.Clear();
-    SetWidth(kNarrow);
+    ShowProfilePane(false);
 }

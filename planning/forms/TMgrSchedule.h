@@ -76,6 +76,7 @@ public:
     void SetGridCaptions();
     void SizeGridColumns();
     void LayoutGrid();
+    void FitCaptions();
     void CreateCells();
     void PlaceCells();
     void FreeCells();
