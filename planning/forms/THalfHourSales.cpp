@@ -490,14 +490,22 @@ void THalfHourSales::FormPaint() {
     if (IsSmallDesktop()) KeepSmallDesktopCaptionsApart();
 }
 
-// The three total captions stand side by side: one that a language writes
-// longer than the room up to the next (or the page's edge) takes a smaller
-// type.
+// The three total captions stand side by side, each above its total: one
+// that a language writes longer than the room up to the next (or the page's
+// edge), or whose letters would reach down into its total's (a taller
+// script under the captions' top on a small desktop), takes a smaller type.
 void THalfHourSales::FitTotalCaptions() {
     constexpr int kGap = 6;
-    FitLabel(Label1, Label2.Left() - kGap - Label1.Left());
-    FitLabel(Label2, Label3.Left() - kGap - Label2.Left());
-    FitLabel(Label3, ShownClientWidth() - kGap - Label3.Left());
+    // Where the letters of a total begin: its line stands centred in it.
+    auto lettersTop = [](const Label& total) {
+        const QFontMetrics metrics(total.Widget()->font());
+        const std::u16string caption = total.Caption();
+        const QRect ink = metrics.boundingRect(QString::fromStdU16String(caption.empty() ? u"0" : caption));
+        return total.Top() + (total.Height() - metrics.height()) / 2 + metrics.ascent() + ink.top();
+    };
+    FitLabel(Label1, Label2.Left() - kGap - Label1.Left(), lettersTop(Label4) - Label1.Top());
+    FitLabel(Label2, Label3.Left() - kGap - Label2.Left(), lettersTop(Label5) - Label2.Top());
+    FitLabel(Label3, ShownClientWidth() - kGap - Label3.Left(), lettersTop(Label6) - Label3.Top());
 }
 
 // On a small desktop the three captions stand closer together: a caption

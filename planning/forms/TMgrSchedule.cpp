@@ -245,6 +245,7 @@ void TMgrSchedule::SmallDesktopStoreHours() {
     Label10.SetWordWrap(true);
     Label10.SetFontSize(12);
     Label10.SetBounds(left, 12, right - left, 44);
+    FitLabel(Label10, Label10.Width(), Label10.Height());  // two lines; a longer title takes a smaller type
     Label8.SetBounds(left, 64, boxes - left - 4, 24);
     Label9.SetBounds(left, 100, boxes - left - 4, 24);
     OpenTimeEdit.SetBounds(boxes, 62, OpenTimeEdit.Width(), OpenTimeEdit.Height());
@@ -372,7 +373,11 @@ void TMgrSchedule::LayoutGrid() {
     int height = 4;
     for (int row = 0; row < 7; ++row) height += StringGrid1.RowHeight(row);
     const int page = ClientWidth();
-    StringGrid1.SetBounds((page - width) / 2, 175, width, height);
+    // Centred on the page; a grid wider than a small desktop's page starts
+    // at its left edge and the page scrolls to the rest.
+    StringGrid1.SetBounds(std::max(0, (page - width) / 2), 175, width, height);
+    // The cells lie over the grid's cells wherever the grid now stands.
+    if (!Cells.empty()) SetCellBounds();
     // The day shown: in a taller script the weekday keeps above the date,
     // and the date above the arrows.
     FitLabel(Label5, page / 3, 97 - 65);
@@ -416,11 +421,16 @@ void TMgrSchedule::FitCaptions() {
     const int page = ShownClientWidth();
     for (Label* label : {&Label2, &Label6, &Label3}) FitLabel(*label, ReturnToday.Left() - kGap - label->Left(), 36);
 
-    const int headingLeft = ReturnToday.Left() + ReturnToday.Width() + kGap;
-    const int right = page - kGap;
-    FitLabel(Label10, right - headingLeft);
-    if (Label10.Left() + Label10.Width() > right) Label10.SetLeft(right - Label10.Width());
-    if (Label10.Left() < headingLeft) Label10.SetLeft(headingLeft);
+    if (IsSmallDesktop()) {
+        // The heading keeps to its two lines in the top right corner.
+        FitLabel(Label10, Label10.Width(), Label10.Height());
+    } else {
+        const int headingLeft = ReturnToday.Left() + ReturnToday.Width() + kGap;
+        const int right = page - kGap;
+        FitLabel(Label10, right - headingLeft);
+        if (Label10.Left() + Label10.Width() > right) Label10.SetLeft(right - Label10.Width());
+        if (Label10.Left() < headingLeft) Label10.SetLeft(headingLeft);
+    }
 
     const int middle = std::max(Label4.Left() + Label4.Width(), Label5.Left() + Label5.Width()) + kGap;
     for (Label* label : {&Label8, &Label9}) {
@@ -452,13 +462,20 @@ void TMgrSchedule::CreateCells() {
     cellsCreated_ = true;
 }
 
-void TMgrSchedule::PlaceCells() {
+void TMgrSchedule::SetCellBounds() {
     for (int i = 0; i < static_cast<int>(Cells.size()); ++i) {
         const int col = i % 3, row = i / 3 + 1;
         const int grow = i == 0 ? 1 : 0;
+        Cells[static_cast<std::size_t>(i)]->SetBounds(
+            StringGrid1.Left() + StringGrid1.CellLeft(col) + 1, StringGrid1.Top() + StringGrid1.CellTop(row) + 1,
+            StringGrid1.ColWidth(col) + grow, StringGrid1.RowHeight(row) + grow);
+    }
+}
+
+void TMgrSchedule::PlaceCells() {
+    SetCellBounds();
+    for (int i = 0; i < static_cast<int>(Cells.size()); ++i) {
         Edit& cell = *Cells[static_cast<std::size_t>(i)];
-        cell.SetBounds(StringGrid1.Left() + StringGrid1.CellLeft(col) + 1, StringGrid1.Top() + StringGrid1.CellTop(row) + 1,
-                       StringGrid1.ColWidth(col) + grow, StringGrid1.RowHeight(row) + grow);
         cell.Show();
         cell.SetEnabled(true);
         cell.BringToFront();

@@ -79,6 +79,7 @@ public:
     void FitCaptions();
     void CreateCells();
     void PlaceCells();
+    void SetCellBounds();
     void FreeCells();
     void ClearCells();
     void SetCellTabStops(bool on);

@@ -69,6 +69,7 @@
 #include "ui/Application.h"
 #include "ui/InstallationPassword.h"
 #include "ui/PdfCanvas.h"
+#include "ui/Desktop.h"
 #include "ui/QtText.h"
 #include "ui/Timer.h"
 
@@ -133,6 +134,7 @@ protected:
         if (const char* pictures = std::getenv("PALLIX_LAYOUT_PICTURES")) pictures_ = pictures;
     }
     void TearDown() override {
+        SetDesktopSizeForTests(0, 0);
         Form::SetModalRunner(nullptr);
         Timer::SetDrivenByHand(false);
         OverrideProgramPathForTesting({});
@@ -509,6 +511,60 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     }
     if (!pictures_.empty()) fs::copy_file(pdf, fs::path(pictures_) / (std::string(kLanguageNames[language]) + "-report.pdf"),
                                           fs::copy_options::overwrite_existing);
+}
+
+// On a desktop lower than 600 pixels the main window is 640 x 450 and
+// scrolls, and each page takes its small layout: every page (each day part
+// of those that have them) reads whole at the size it takes there, and the
+// main window's own controls read whole in the part of it that shows.
+TEST_P(PCPallixLayout, EveryPageReadsWholeOnASmallDesktop) {
+    SetDesktopSizeForTests(800, 480);
+    int argc = 1;
+    char name[] = "PCPallix";
+    char* argv[] = {name, nullptr};
+    Application application(argc, argv);
+    ScriptedModal modal;
+    InstallLanguages();
+    InstallPlanningServices();
+    Form::SetModalRunner([](Form& form) { form.SetModalResult(mrCancel); });
+
+    PCPallixForms forms(application);
+    TForm1& main = *forms.form1;
+    main.Show();
+    main.Paint();
+    Settle();
+    ASSERT_EQ(main.Width(), 640);
+    FillForecast();
+    DayPartSales().CalcDayPartSales();
+    LearnCatalogue();
+    main.CopySchedule1Click();  // the submenus of days take their captions on opening
+    main.GotoDate1Click();
+
+    const char* const tabs[] = {"schedule", "names", "halfhour", "products", "phu", "transfer"};
+    for (int tab : {1, 2, 3, 4, 5, 0}) {
+        main.TabControl1.SelectTab(tab);
+        Form& page = main.Page(tab)->PageForm();
+        page.Paint();
+        main.Paint();
+        Settle();
+        const std::string view = std::string("small-") + tabs[tab];
+        for (int dp = 0; dp < (tab == 1 || tab == 3 || tab == 4 ? 3 : 1); ++dp) {
+            Check(*page.Window(), view + (tab == 1 || tab == 3 || tab == 4 ? "-dp" + std::to_string(dp + 1) : ""));
+            if (tab == 1) forms.newMixSales->NextDayPart();
+            if (tab == 3) forms.productMix->NextDayPart();
+            if (tab == 4) forms.form5->DayPartBtn.Click();
+            page.Paint();
+            Settle();
+        }
+        // The main window around the page: what scrolls (the tab strip),
+        // as far as the scroll ranges reach, and what stays (the menu bar).
+        LayoutCheckOptions around;
+        around.skip = [&page](const QWidget& w) { return &w == page.Window(); };
+        Check(*main.Client(), view + "-main", around);
+        LayoutCheckOptions frame;
+        frame.skip = [&main](const QWidget& w) { return w.isAncestorOf(main.Client()) || &w == main.Client(); };
+        Check(main, view + "-frame", frame);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PCPallixLayout, ::testing::Range(0, 30),
