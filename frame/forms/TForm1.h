@@ -344,6 +344,11 @@ private:
     bool Gate();
     void SaveAllSettings();
     void SaveDataFiles();
+    // What was typed on the page shown and not yet committed goes into the
+    // plan, under the rules of a commit, as leaving the page by its tab
+    // stores it: before anything saves the files or the program ends. The
+    // schedule's rows only `withSchedule` (ending asks about them first).
+    void StoreShownPage(bool withSchedule);
     void ReshowCurrentPage();
     void RecheckPort(int controller);
     void CheckPortAtPaint(int controller);

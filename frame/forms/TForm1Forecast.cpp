@@ -448,6 +448,7 @@ void TForm1::SaveAsSaveClk() {
                        MB_OK | MB_ICONWARNING);
         return;
     }
+    StoreShownPage(false);
     pallix::Forecast().WritePosFile(*name);
     CloseForecastBox(nullptr, SaveAsBox);
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,12 @@ protected:
         main_->Page(Tab())->PageForm().Paint();
     }
     int Tab() const { return main_->TabControl1.TabIndex(); }
+    static std::string ReadText(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
     // The control of the page shown that should hold the keyboard.
     QWidget* PagesKeyboard() {
@@ -368,6 +375,130 @@ TEST_F(PageKeyboardTest, AfterARecallTheKeyboardIsInTheNamesGrid) {
     Type("55");
     Press(Qt::Key_Return);
     EXPECT_EQ(Forecast().GetTotalPattiesDayPart1(1), 55);
+}
+
+// What was typed on a page and not yet committed reaches the files by every
+// way of saving or ending the program, under the commit's rules: a refused
+// value is told with the commit's message and the stored value is saved.
+TEST_F(PageKeyboardTest, SavingOrEndingTheProgramKeepsWhatWasTyped) {
+    struct Way {
+        const char* name;
+        bool asks;      // asks whether to save (the schedule's question first when it is shown)
+        bool closes;    // the window goes; the next round shows it again
+        void (*run)(TForm1&);
+    };
+    const Way ways[] = {
+        {"File > Save", false, false, [](TForm1& m) { m.File1.Click(); m.Save1.Click(); }},
+        {"File > Exit", true, false, [](TForm1& m) { m.File1.Click(); m.Exit1.Click(); }},
+        {"close box", true, true, [](TForm1& m) { m.Window()->close(); }},
+        {"close request", true, true, [](TForm1& m) { m.Close(); }},
+    };
+    const auto kpFormat = [this] { return ReadText(Folder() / "KPFormat.txt"); };
+    // Product line of slot 0 of day part 1 ("EGG1"), its fields.
+    const auto slot0 = [&] {
+        const std::string text = kpFormat();
+        const std::size_t at = text.find(",EGG1,");
+        std::vector<std::string> fields;
+        if (at == std::string::npos) return fields;
+        std::string field;
+        for (std::size_t i = at; i < text.size() && text[i] != ';'; ++i) {
+            if (text[i] == ',') {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field += text[i];
+            }
+        }
+        fields.push_back(field);
+        return fields;
+    };
+    enum : std::size_t { kTotalField = 11, kMaxField = 13 };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const auto leave = [&](bool onSchedule) {
+            std::filesystem::remove(Folder() / "KPFormat.txt");
+            if (way.asks && onSchedule)
+                modal_.Expect(ModalKind::AppMessageBox, Msg(69), AppYes);
+            if (way.asks) modal_.Expect(ModalKind::AppMessageBox, Msg(65), AppYes);
+            way.run(*main_);
+            EXPECT_EQ(modal_.Pending(), 0u);
+            if (way.closes) {
+                main_->Show();
+                QApplication::setActiveWindow(main_->Window());
+            }
+        };
+
+        // Half Hour Sales: a sale typed into the first half hour.
+        Forecast().SetHalfHourSales(0, 10);
+        ClickTab(kHalfHour);
+        ASSERT_TRUE(halfHour_->StringGrid1.SelectCell(2, 1));
+        Type("30");
+        leave(false);
+        EXPECT_NE(kpFormat().find(WideToUtf8(Forecast().GetHalfHourLabel(0)) + ",30; "), std::string::npos)
+            << "Half Hour Sales";
+
+        // Product Settings: a MAX/PAN typed, then one out of range.
+        Forecast().SetMaxPerPanDayPart1(0, 7);
+        ClickTab(kProductMix);
+        ASSERT_TRUE(productMix_->StringGrid1.SelectCell(kMax, 1));
+        Type("9");
+        leave(false);
+        ASSERT_GT(slot0().size(), kMaxField);
+        EXPECT_EQ(slot0()[kMaxField], "9") << "Product Settings";
+        ASSERT_EQ(Tab(), kProductMix);
+        ASSERT_TRUE(productMix_->StringGrid1.SelectCell(kMax, 1));
+        Type("150");
+        ExpectMessage(51);
+        leave(false);
+        ASSERT_GT(slot0().size(), kMaxField);
+        EXPECT_EQ(slot0()[kMaxField], "9") << "Product Settings, refused";
+        EXPECT_EQ(productMix_->StringGrid1.Cell(kMax, 1), u"9");
+
+        // Names and Mix: a total typed for the first product.
+        Forecast().SetTotalPattiesDayPart1(0, 40);
+        ClickTab(kNames);
+        ASSERT_TRUE(mix_->StringGrid1.SelectCell(3, 1));
+        Type("55");
+        leave(false);
+        ASSERT_GT(slot0().size(), kTotalField);
+        EXPECT_EQ(slot0()[kTotalField], "55") << "Names and Mix";
+
+        // The schedule: with the mouse, today's second manager ends at
+        // 8:00pm and a third one is named for the evening.
+        ResetSchedule();
+        Schedule().SetLaborCfgPath(Folder() / "LaborCfg.txt");
+        Schedule().LoadLaborCfg();
+        ClickTab(kSchedule);
+        schedule_->CellClick(5);
+        ASSERT_TRUE(schedule_->ListBox1.Visible());
+        const std::vector<std::u16string> ends = schedule_->ListBox1.Items();
+        const auto eight = std::find(ends.begin(), ends.end(), u"8:00pm");
+        ASSERT_NE(eight, ends.end());
+        schedule_->ListBox1.PressItem(static_cast<int>(eight - ends.begin()));
+        schedule_->CellClick(6);
+        ASSERT_TRUE(schedule_->ListBox2.Visible());
+        schedule_->ListBox2.PressItem(0);
+        leave(true);
+        const std::string labour = ReadText(Folder() / "LaborCfg.txt");
+        EXPECT_NE(labour.find("Count=3\r\n"), std::string::npos) << labour;
+        EXPECT_NE(labour.find("3a=Ann Lee\r\n"), std::string::npos) << labour;
+        ClickTab(kTransfer);
+    }
+
+    // Forecast > Save As writes the forecast with the sale typed.
+    std::filesystem::create_directories(root_ / "out" / "Special Days");
+    Forecast().SetPosFileDirectory("C:\\out");
+    Forecast().SetHalfHourSales(0, 10);
+    ClickTab(kHalfHour);
+    ASSERT_TRUE(halfHour_->StringGrid1.SelectCell(2, 1));
+    Type("40");
+    main_->ForecastSaveAs.Click();
+    ASSERT_TRUE(main_->SaveAsBox.Visible());
+    modal_.Expect(ModalKind::AppMessageBox, Msg(93), AppYes);
+    main_->SaveAsSave.Click();
+    EXPECT_EQ(modal_.Pending(), 0u);
+    const std::string saved = ReadText(root_ / "out" / "Special Days" / "KP_KitchenPallix160315Tue.csv");
+    EXPECT_NE(saved.find(WideToUtf8(Forecast().GetHalfHourLabel(0)) + ",40\r\n"), std::string::npos) << saved;
 }
 
 TEST_F(PageKeyboardTest, AfterARefusedSaleTheKeyboardIsBackInTheGrid) {
