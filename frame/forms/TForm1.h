@@ -337,6 +337,10 @@ private:
     bool EnterForecastEntry(ForecastList& list, ForecastEntry kind);
     void ConfirmRemoveForecast();
     void CloseForecastBox(ForecastList* list, pallix::GroupBox& box);
+    // Shows a box in front of the page with the keyboard on `first`; hides
+    // one, and the keyboard it had goes back to the page.
+    void OpenBox(pallix::GroupBox& box, pallix::Control& first);
+    void HideBox(pallix::GroupBox& box);
     void MenusByControllers(int controllers);
     void UpdateTitle();
     void ShowTab(int tab);
@@ -355,6 +359,7 @@ private:
     std::u16string DayCaption(int offset) const;
     void Terminate(int code);
 
+    QPointer<QWidget> keyboardBeforeBox_;  // where the keyboard was when a box opened
     std::unique_ptr<pallix::ConvertToPOS> converter_;
     std::unique_ptr<pallix::FilePurge> purge_;
     ForecastList recallList_{FileListBox1, {}, {}, {}};

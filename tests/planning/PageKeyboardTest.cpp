@@ -501,6 +501,104 @@ TEST_F(PageKeyboardTest, SavingOrEndingTheProgramKeepsWhatWasTyped) {
     EXPECT_NE(saved.find(WideToUtf8(Forecast().GetHalfHourLabel(0)) + ",40\r\n"), std::string::npos) << saved;
 }
 
+// The forecast boxes of the main window take the keyboard when they open:
+// arrows move in their list, not on the page behind; Tab and Shift+Tab go
+// round the box; Escape is its Cancel and gives the keyboard back to the
+// page; Enter on an entry or on the box's button does what they do.
+TEST_F(PageKeyboardTest, TheForecastBoxesTakeTheKeyboard) {
+    std::string halfHours;
+    for (int i = 0; i < 48; ++i) halfHours += "05:00 AM to 05:30 AM,100\r\n";
+    for (const char* name : {"KitchenPallix160314Mon.csv", "KitchenPallix160315Tue.csv"})
+        std::ofstream(root_ / "out" / name, std::ios::binary)
+            << "Report: 1,\r\nProduct Mix,\r\nRest No: 5,\r\nDay Used,\r\nDate: ,\r\nDay Part 1,\r\n"
+               "EGG1,40,EGG1,0,0,0,0\r\nDay Part 2,\r\nEGG1,40,EGG1,0,0,0,0\r\nChange Over time,10:30AM\r\n"
+            << halfHours;
+    Forecast().SetPosFileDirectory("C:\\out");
+    Forecast().SetPosNameDayPart1(0, u"EGG1");
+    Forecast().SetPosNameDayPart2(0, u"EGG1");
+
+    struct Box {
+        const char* name;
+        TForm1::Item& command;
+        GroupBox& box;
+        std::vector<QWidget*> ring;  // in Tab order, the first one has the keyboard
+    };
+    const std::vector<Box> boxes = {
+        {"Recall", main_->ForecastRecall, main_->ForecastSelectBox,
+         {main_->FileListBox1.Widget(), main_->ForecastSelect.Widget(), main_->ForecastCancel.Widget()}},
+        {"Remove", main_->ForecastDelete, main_->DeleteForecastBox,
+         {main_->FileListBox2.Widget(), main_->DeleteForecastDelete.Widget(), main_->DeleteForecastCancel.Widget()}},
+        {"Save As", main_->ForecastSaveAs, main_->SaveAsBox,
+         {main_->SaveAsForecastName.Widget(), main_->YearSelector.Widget(), main_->MonthSelector.Widget(),
+          main_->DaySelector.Widget(), main_->SaveAsSave.Widget(), main_->SaveAsCancel.Widget()}},
+    };
+    for (const int tab : {kSchedule, kHalfHour}) {
+        if (Tab() != tab) ClickTab(tab);
+        for (const Box& b : boxes) {
+            SCOPED_TRACE(std::string(b.name) + " over tab " + std::to_string(tab));
+            const int row = halfHour_->StringGrid1.Row();
+            const int cell = schedule_->CurrentCell();
+            main_->Forecast.Click();
+            b.command.Click();
+            ASSERT_TRUE(b.box.Visible());
+            EXPECT_TRUE(HasKeyboard(b.ring.front()));
+            Press(Qt::Key_Down);
+            Press(Qt::Key_Down);
+            EXPECT_EQ(halfHour_->StringGrid1.Row(), row) << "the page behind moved";
+            EXPECT_EQ(schedule_->CurrentCell(), cell) << "the page behind moved";
+            for (std::size_t i = 1; i <= b.ring.size(); ++i) {
+                Press(Qt::Key_Tab);
+                EXPECT_TRUE(HasKeyboard(b.ring[i % b.ring.size()])) << "Tab " << i;
+            }
+            Press(Qt::Key_Backtab);
+            EXPECT_TRUE(HasKeyboard(b.ring.back())) << "Shift+Tab";
+            Press(Qt::Key_Escape);
+            EXPECT_FALSE(b.box.Visible());
+            EXPECT_TRUE(HasKeyboard(PagesKeyboard())) << "the keyboard is not back on the page";
+        }
+    }
+
+    // The Recall list: Down onto a forecast, Enter recalls it.
+    main_->ForecastRecall.Click();
+    ASSERT_TRUE(main_->ForecastSelectBox.Visible());
+    const auto select = [this](ListBox& list, std::u16string_view name) {
+        for (int i = 0; i < list.Count() && list.Item(list.ItemIndex() < 0 ? 0 : list.ItemIndex()) != name; ++i)
+            Press(Qt::Key_Down);
+        ASSERT_EQ(list.Item(list.ItemIndex()), name);
+    };
+    select(main_->FileListBox1, u"KitchenPallix160314Mon.csv");
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(main_->ForecastSelectBox.Visible());
+    ASSERT_TRUE(Forecast().IsForecastRecalled());
+    EXPECT_EQ(Tab(), kNames);
+    EXPECT_TRUE(HasKeyboard(mix_->StringGrid1.Widget()));
+
+    // Tab to its Recall button and Enter on it.
+    ClickTab(kHalfHour);
+    main_->ForecastRecall.Click();
+    select(main_->FileListBox1, u"KitchenPallix160315Tue.csv");
+    Press(Qt::Key_Tab);
+    ASSERT_TRUE(HasKeyboard(main_->ForecastSelect.Widget()));
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(main_->ForecastSelectBox.Visible());
+    EXPECT_EQ(Tab(), kNames);
+    EXPECT_NE(MainWindowSettings().GetLastFileLoaded().find("KitchenPallix160315Tue"), std::string::npos);
+
+    // The Remove list: Enter on a forecast asks first; No keeps the box and its keyboard.
+    main_->ForecastDelete.Click();
+    select(main_->FileListBox2, u"KitchenPallix160314Mon.csv");
+    modal_.Expect(ModalKind::MessageBox, Msg(410), IDNO);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(modal_.Pending(), 0u);
+    EXPECT_TRUE(main_->DeleteForecastBox.Visible());
+    EXPECT_TRUE(HasKeyboard(main_->FileListBox2.Widget()));
+    modal_.Expect(ModalKind::MessageBox, Msg(410), IDYES);
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(std::filesystem::exists(root_ / "out" / "KitchenPallix160314Mon.csv"));
+    EXPECT_FALSE(main_->DeleteForecastBox.Visible());
+    EXPECT_TRUE(HasKeyboard(PagesKeyboard()));
+}
+
 TEST_F(PageKeyboardTest, AfterARefusedSaleTheKeyboardIsBackInTheGrid) {
     ClickTab(kHalfHour);
     ASSERT_TRUE(halfHour_->StringGrid1.SelectCell(2, 1));  // as the first paint selects it
