@@ -66,6 +66,13 @@ TForm7::TForm7() {
     Button3.OnClick = [this] { Button3Click(); };
     Button4.OnClick = [this] { Button4Click(); };
     OnPaint = [this] { FormPaint(); };
+    // Escape answers Cancel where the box offers it.
+    KeyPreview = true;
+    OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_ESCAPE || shift != ssNone || !Button4.Visible()) return;
+        key = 0;
+        Button4Click();
+    };
     if (gBox == nullptr) {
         gBox = this;
         QtModalService::SetAppMessageBoxRenderer([](const ModalRequest& request) { return gBox->Render(request); });
