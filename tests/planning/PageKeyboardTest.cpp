@@ -436,6 +436,12 @@ TEST_F(PageKeyboardTest, SavingOrEndingTheProgramKeepsWhatWasTyped) {
         leave(false);
         EXPECT_NE(kpFormat().find(WideToUtf8(Forecast().GetHalfHourLabel(0)) + ",30; "), std::string::npos)
             << "Half Hour Sales";
+        if (!way.closes) {
+            // The page still shown shows the totals with the sale stored.
+            ASSERT_TRUE(DayPartSales().CalcDayPartSales());
+            EXPECT_EQ(WideToUtf8(halfHour_->Label4.Caption()),
+                      "$" + std::to_string(DayPartSales().GetSalesDayPart1()) + ".00");
+        }
 
         // Product Settings: a MAX/PAN typed, then one out of range.
         Forecast().SetMaxPerPanDayPart1(0, 7);
