@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -473,7 +474,13 @@ void TForm1::ForecastSaveAsClick() {
     MonthSelector.SetItemIndex(today.month - 1);
     YearSelector.SetItemIndex(today.year % 100);
     OpenBox(SaveAsBox, SaveAsForecastName);
+    // The name is selected, so that typing replaces it (it fills the edit's
+    // 13 characters); once the keyboard has arrived, which the closing menu
+    // may delay.
     SaveAsForecastName.SelectAll();
+    QTimer::singleShot(0, SaveAsForecastName.Widget(), [this] {
+        if (SaveAsForecastName.Focused()) SaveAsForecastName.SelectAll();
+    });
 }
 
 void TForm1::SaveAsSaveClk() {

@@ -564,6 +564,13 @@ TEST_F(PageKeyboardTest, TheForecastBoxesTakeTheKeyboard) {
         }
     }
 
+    // Save As: what is typed replaces the name offered.
+    main_->ForecastSaveAs.Click();
+    Type("7");
+    EXPECT_EQ(main_->SaveAsForecastName.Text(), u"7");
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(main_->SaveAsBox.Visible());
+
     // The Recall list: Down onto a forecast, Enter recalls it.
     main_->ForecastRecall.Click();
     ASSERT_TRUE(main_->ForecastSelectBox.Visible());
