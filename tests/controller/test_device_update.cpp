@@ -10,6 +10,7 @@
 #include "frame/Settings.h"
 #include "platform/IniFile.h"
 #include "ui/Timer.h"
+#include "tests/ui/KeyboardTestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -428,9 +429,8 @@ TEST_F(DeviceUpdate, AnotherDeviceChosenWhileTheWizardIsOpenDoesNotChangeTheRun)
 TEST_F(DeviceUpdate, TheWizardAndTheDiagnosticsTakeTheKeyboard)
 {
     const auto keyboardIn = [](const Control& control) {
-        QApplication::processEvents();
-        const QWidget* focus = QApplication::focusWidget();
-        return focus != nullptr && (focus == control.Widget() || control.Widget()->isAncestorOf(focus));
+        QApplication::processEvents();  // the window shown is activated
+        return test::HasKeyboard(control.Widget());
     };
     TKPUpdate wizard(comm_);
     wizard.SetDeviceIndex(0);

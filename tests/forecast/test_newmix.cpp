@@ -9,6 +9,7 @@
 #include "frame/LangTrans.h"
 #include "languages/LanguageFactory.h"
 #include "test_resolution_fixture.h"
+#include "tests/ui/KeyboardTestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -449,18 +450,9 @@ TEST_F(NewMixTest, IgnoreEditorKeepsNamesWithoutAFreeSlot)
 TEST_F(NewMixTest, AResolutionAndTheIgnoreEditorAreWorkedWithTheKeyboard)
 {
     const auto press = [](Qt::Key key, const QString& text = {}) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr) << "the keyboard is nowhere";
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(focus, &event);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(focus, &release);
-        QApplication::processEvents();
+        ASSERT_TRUE(test::PressAndRelease(key, text)) << "the keyboard is nowhere";
     };
-    const auto keyboardIn = [](const Control& control) {
-        const QWidget* focus = QApplication::focusWidget();
-        return focus != nullptr && (focus == control.Widget() || control.Widget()->isAncestorOf(focus));
-    };
+    const auto keyboardIn = [](const Control& control) { return test::HasKeyboard(control.Widget()); };
     Slot1(0, u"Burger", u"BURGR");
     Slot2(0, u"Chicken", u"CHICK");
     P().Show();

@@ -14,6 +14,7 @@
 #include "platform/IniFile.h"
 #include "tests/common/FtpTestServer.h"
 #include "tests/frame/test_mainwindow_support.h"
+#include "tests/ui/KeyboardTestSupport.h"
 
 namespace pallix::test {
 namespace {
@@ -131,21 +132,11 @@ TEST_F(LabelPrinterSetupTest, DoneWritesTheNameAndTheFlag) {
 TEST_F(LabelPrinterSetupTest, TheBoxTakesTheKeyboard) {
     QApplication::setActiveWindow(main_->Window());
     const auto press = [](Qt::Key key, const QString& text = {}) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr) << "the keyboard is nowhere";
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(focus, &event);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(focus, &release);
+        ASSERT_TRUE(PressAndRelease(key, text)) << "the keyboard is nowhere";
     };
-    const auto keyboardIn = [](const Control& control) {
-        const QWidget* focus = QApplication::focusWidget();
-        return focus != nullptr && (focus == control.Widget() || control.Widget()->isAncestorOf(focus));
-    };
+    const auto keyboardIn = [](const Control& control) { return HasKeyboard(control.Widget()); };
     const auto keyboardOnThePage = [this] {
-        const QWidget* focus = QApplication::focusWidget();
-        return focus != nullptr && main_->CurrentPage != nullptr &&
-               (focus == main_->CurrentPage->Window() || main_->CurrentPage->Window()->isAncestorOf(focus));
+        return main_->CurrentPage != nullptr && HasKeyboard(main_->CurrentPage->Window());
     };
     Open(true);
     ASSERT_TRUE(main_->LP2GroupBox.Visible());

@@ -112,16 +112,8 @@ TEST_F(MainWindowTest, HelpBoxFollowsTabClicksOnly) {
 }
 
 bool KeyboardIn(const Control& control) {
-    QApplication::processEvents();
-    const QWidget* focus = QApplication::focusWidget();
-    return focus != nullptr && (focus == control.Widget() || control.Widget()->isAncestorOf(focus));
-}
-
-void PressWhereTheKeyboardIs(Qt::Key key) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr) << "the keyboard is nowhere";
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(focus, &press);
+    QApplication::processEvents();  // the window shown is activated
+    return HasKeyboard(control.Widget());
 }
 
 // The help box opened takes the keyboard on Done: Enter closes it.
@@ -129,7 +121,7 @@ TEST_F(MainWindowTest, HelpBoxTakesTheKeyboardOnDone) {
     Start();
     help_.ShowHelpPage([](uint16_t line) { return line == 0 ? std::u16string(u"Schedule") : std::u16string(); });
     EXPECT_TRUE(KeyboardIn(help_.HelpBoxDone));
-    PressWhereTheKeyboardIs(Qt::Key_Return);
+    EXPECT_TRUE(PressAndRelease(Qt::Key_Return));
     EXPECT_FALSE(help_.Visible());
     EXPECT_EQ(help_.IsHelpOpen(), 0);
 }
@@ -147,7 +139,7 @@ TEST(YRQStatusDialog, TakesTheKeyboardAndGivesItToOk) {
     EXPECT_TRUE(KeyboardIn(dialog.ListBox1)) << "OK cannot be pressed yet";
     view.SetOkEnabled(true);
     EXPECT_TRUE(KeyboardIn(dialog.OKButton));
-    PressWhereTheKeyboardIs(Qt::Key_Return);
+    EXPECT_TRUE(PressAndRelease(Qt::Key_Return));
     EXPECT_FALSE(dialog.Visible());
 }
 

@@ -23,6 +23,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "tests/ui/KeyboardTestSupport.h"
 
 namespace pallix {
 namespace {
@@ -838,10 +839,7 @@ TEST_F(StoreHoursTest, ExitChangesNothing) {
 // Every opening starts with the keyboard on the first box that can be
 // changed, not on the button pressed last time; Escape leaves as Exit does.
 TEST_F(StoreHoursTest, EachOpeningStartsOnTheFirstBoxAndEscapeIsExit) {
-    const auto keyboardIn = [](const Control& control) {
-        const QWidget* focus = QApplication::focusWidget();
-        return focus != nullptr && (focus == control.Widget() || control.Widget()->isAncestorOf(focus));
-    };
+    const auto keyboardIn = [](const Control& control) { return test::HasKeyboard(control.Widget()); };
     const std::string before = ReadAll(LaborPath());
     D().Show();
     QApplication::setActiveWindow(D().Window());

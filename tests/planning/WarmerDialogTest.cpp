@@ -15,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
+#include "tests/ui/KeyboardTestSupport.h"
 
 namespace pallix {
 namespace {
@@ -167,19 +168,8 @@ TEST_F(WarmerDialogTest, EveryPressOnAWarmerTypeCellOpensOrClosesTheDialog) {
 TEST_F(WarmerDialogTest, TheDialogTakesTheKeyboard) {
     page_->Show();
     QApplication::setActiveWindow(page_->Window());
-    const auto key = [](Qt::Key k) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr) << "the keyboard is nowhere";
-        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-        QApplication::sendEvent(focus, &press);
-        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
-        QApplication::sendEvent(focus, &release);
-        QApplication::processEvents();
-    };
-    const auto keyboardIn = [](const Control& control) {
-        const QWidget* focus = QApplication::focusWidget();
-        return focus != nullptr && (focus == control.Widget() || control.Widget()->isAncestorOf(focus));
-    };
+    const auto key = [](Qt::Key k) { ASSERT_TRUE(test::PressAndRelease(k)) << "the keyboard is nowhere"; };
+    const auto keyboardIn = [](const Control& control) { return test::HasKeyboard(control.Widget()); };
     StringGrid& g = page_->ShownGrid();
     ASSERT_TRUE(g.SelectCell(TProductMix::kWarmerCol, 1));
     g.SetFocus();
