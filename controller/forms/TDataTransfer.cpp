@@ -276,8 +276,11 @@ void TDataTransfer::WorkbookChosen(bool chosen)
 
 void TDataTransfer::HandFunctionKey(uint16_t& key, unsigned shift)
 {
-    if (key >= pallix::VK_F2 && key <= pallix::VK_F7 && shift == pallix::ssNone && selectTabByKey)
-        selectTabByKey(key);
+    if (key < pallix::VK_F2 || key > pallix::VK_F7 || shift != pallix::ssNone || !selectTabByKey)
+        return;
+    selectTabByKey(key);
+    // Handed on once: the control the key was typed on does not switch again.
+    key = 0;
 }
 
 void TDataTransfer::FormKeyDown(uint16_t& key, unsigned shift) { HandFunctionKey(key, shift); }

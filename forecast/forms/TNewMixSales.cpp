@@ -242,6 +242,7 @@ void TNewMixSales::BuildControls()
     IgnoreBtn.OnClick = [this] { IgnoreBtnClick(); };
     AddBtn.OnClick = [this] { AddBtnClick(); };
     ReplaceBtn.OnClick = [this] { ReplaceBtnClick(); };
+    Control::KeepKeyboardAmong({&IgnoreBtn, &AddBtn, &ReplaceBtn});
 
     HelpNow.SetBounds(0, 0, 113, 25);
     HelpNow.OnClick = [this] { WhatDoIDoNow(); };
@@ -253,6 +254,12 @@ void TNewMixSales::BuildControls()
     IgnoreProductList.SetMultiSelect(true);
     IgnoreProductList.Hide();
     IgnoreProductList.OnClick = [this] { IgnoreProductListClick(); };
+    // Names are chosen with the keyboard as with the mouse (Space marks one).
+    IgnoreProductList.OnKeyDown = [this](std::uint16_t& key, unsigned) {
+        if (key == VK_SPACE || key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT ||
+            key == VK_HOME || key == VK_END)
+            IgnoreProductListClick();
+    };
     AcceptButton.SetBounds(727, 140, 57, 37);
     AcceptButton.SetFont({u"Arial", 0, 27, true});
     AcceptButton.Hide();
@@ -325,6 +332,7 @@ void TNewMixSales::FormShow()
     SetGridHeaders();
     ShowGridOfDayPart();
     ShownGrid().SetFocus();
+    FocusResolutionBox();
     for (StringGrid* g : {&StringGrid1, &StringGrid2})
         for (int r = 1; r <= kRows; ++r)
             g->SetCell(0, r, Number(r, 2));
@@ -704,6 +712,11 @@ void TNewMixSales::SetResolutionButtons(std::uint8_t ignore, std::uint8_t add, s
         MixUpdateGroupBox.BringToFront();
         ClearBtn.SetEnabled(false);
     } else {
+        // The keyboard on the box goes back to the grid before the box
+        // hides (hiding would hand it on as a Tab does).
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && MixUpdateGroupBox.Widget()->isAncestorOf(focus) && Visible())
+            ShownGrid().SetFocus();
         MixUpdateGroupBox.Hide();
         ClearBtn.SetEnabled(true);
     }
@@ -711,6 +724,18 @@ void TNewMixSales::SetResolutionButtons(std::uint8_t ignore, std::uint8_t add, s
     IgnoreBtn.SetEnabled(ignore != 0);
     AddBtn.SetEnabled(add != 0);
     ReplaceBtn.SetEnabled(replace != 0);
+    FocusResolutionBox();
+}
+
+void TNewMixSales::FocusResolutionBox()
+{
+    if (!Visible() || !MixUpdateGroupBox.Visible() || ListBox1.Visible())
+        return;
+    for (Button* b : {&IgnoreBtn, &AddBtn, &ReplaceBtn})
+        if (b->Enabled()) {
+            b->SetFocus();
+            return;
+        }
 }
 
 void TNewMixSales::UpdateAddButton() { AddBtn.SetEnabled(resolver_.AddAllowed()); }
@@ -853,6 +878,7 @@ void TNewMixSales::CloseReplaceList()
     }
     ClearBtn.SetEnabled(true);
     StringGrid1.SetFocus();
+    FocusResolutionBox();
     UpdateControlStates();
 }
 
@@ -1033,6 +1059,7 @@ void TNewMixSales::OpenIgnoreEditor()
     IgnoreProductList.SetEnabled(true);
     ClearBtn.Hide();
     UpdateControlStates();
+    IgnoreProductList.SetFocus();
 }
 
 void TNewMixSales::FillIgnoreProductList() { IgnoreProductList.SetItems(IgnoredNames(Model(), DayPart())); }
@@ -1053,11 +1080,17 @@ void TNewMixSales::AcceptButtonOnClick()
         MaxProductsBox.Show();
         MaxProductsBox.SetEnabled(true);
         MaxProductsBox.BringToFront();
+        MaxProductsOK.SetFocus();
+    } else if (IgnoreProductList.Visible()) {
+        IgnoreProductList.SetFocus();
     }
 }
 
 void TNewMixSales::MaxProductsClick()
 {
+    const bool hadKeyboard = MaxProductsOK.Focused();
+    if (hadKeyboard && IgnoreProductList.Visible())
+        IgnoreProductList.SetFocus();
     MaxProductsBox.Hide();
     MaxProductsBox.SetEnabled(false);
     AcceptButton.SetEnabled(false);
@@ -1065,6 +1098,8 @@ void TNewMixSales::MaxProductsClick()
 
 void TNewMixSales::IgnEditDoneOnClick()
 {
+    // The keyboard goes back to the grid before the editor's controls hide.
+    ShownGrid().SetFocus();
     AcceptButton.Hide();
     IgnEditDone.Hide();
     IgnoreProductList.Hide();

@@ -605,6 +605,14 @@ void TForm1::SaveDataFiles() {
     SaveAllSettings();
 }
 
+void TForm1::StoreShownPage(bool withSchedule) {
+    for (MainPage* page : pages_) {
+        if (page == nullptr || !page->PageForm().Visible()) continue;
+        if (page == schedule_ && !withSchedule) continue;
+        page->StoreGridEdits();
+    }
+}
+
 void TForm1::Exit1Click() {
     if (schedule_ != nullptr && schedule_->PageForm().Visible()) {
         MsgBoxYesNoCancel(nullptr, Msg(69), Msg(28));
@@ -617,6 +625,7 @@ void TForm1::Exit1Click() {
             return;
         }
     }
+    StoreShownPage(false);
     MsgBoxYesNoCancel(nullptr, Msg(65), Msg(28));
     const int answer = TForm7::GetResult();
     if (answer == AppYes) {
@@ -637,12 +646,14 @@ void TForm1::FormClose() {
             schedule_->SaveLaborCfg();
         }
     }
+    StoreShownPage(false);
     MsgBoxYesNo(nullptr, Msg(65), Msg(28));
     if (TForm7::GetResult() == AppYes) SaveDataFiles();
     Terminate(0);
 }
 
 void TForm1::Save1Click() {
+    StoreShownPage(true);
     OpenSettings(SettingsFilePath()).WriteInt("KPFormat Update", "Flag", 1);
     SaveDataFiles();
     if (schedule_ != nullptr) schedule_->SaveLaborCfg();
@@ -1082,6 +1093,7 @@ void TForm1::OnClickUpgrades(int device) {
 }
 
 void TForm1::OnClickRundCmdLine() {
+    StoreShownPage(true);
     OpenSettings(SettingsFilePath()).WriteInt("KPFormat Update", "Flag", 1);
     pallix::Forecast().SaveKPFormat();
     pallix::Forecast().SaveIgnoreFile();

@@ -78,6 +78,11 @@ THotAirWarmerForm::THotAirWarmerForm() {
     saveButton.OnClick = [this] { saveButtonClick(); };
     loadNewProfile.OnClick = [this] { loadNewProfileClick(); };
     ProductProfilesListBox.OnClick = [this] { ProductProfilesListBoxClick(); };
+    ProductProfilesListBox.OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_RETURN || shift != ssNone) return;
+        key = 0;
+        ProductProfilesListBoxClick();  // Enter chooses the profile, as a click does
+    };
     ProductProfileCancel.OnClick = [this] { ProductProfileCancelClick(); };
     for (LabeledEdit* edit : Edits()) {
         edit->Field.OnKeyDown = [this, edit](uint16_t& key, unsigned) {
@@ -98,10 +103,32 @@ THotAirWarmerForm::THotAirWarmerForm() {
     for (std::size_t t = 0; t < (dualTemp ? 4u : 3u); ++t) tabs.emplace_back(WarmerTypeNames[t]);
     hotWarmerSelect.SetTabs(tabs);
 
+    // Escape is the Cancel of the part in front: the profile list when it
+    // is open, else the dialog's.
+    KeyPreview = true;
+    OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_ESCAPE || shift != ssNone) return;
+        key = 0;
+        if (ProductProfilesListBox.Visible() && Width() > kNarrow)
+            ProductProfileCancelClick();
+        else
+            cancelButtonClick();
+    };
+
     ShowProfilePane(false);
     CenterOnScreen();  // the page centres it on the main window when it opens it
     SetEnabled(false);
     Hide();
+}
+
+void THotAirWarmerForm::TakeKeyboard() {
+    SetFocus();
+    for (LabeledEdit* edit : Edits())
+        if (edit->Field.Visible() && edit->Field.Enabled()) {
+            edit->Field.SetFocus();
+            return;
+        }
+    cancelButton.SetFocus();
 }
 
 THotAirWarmerForm::~THotAirWarmerForm() {
@@ -297,8 +324,11 @@ void THotAirWarmerForm::Validate(LabeledEdit& field, bool byEnter) {
 }
 
 void THotAirWarmerForm::HideDialog() {
+    const bool hadKeyboard = Window()->isActiveWindow();
     SetEnabled(false);
     Hide();
+    // The keyboard goes back to the grid the dialog was opened from.
+    if (hadKeyboard && page_ != nullptr && page_->Visible()) page_->SetFocus();
 }
 
 void THotAirWarmerForm::saveButtonClick() {
@@ -388,6 +418,7 @@ void THotAirWarmerForm::loadNewProfileClick() {
     for (const ProductProfile& p : Profiles)
         ProductProfilesListBox.AddItem(ToWide(p.Name()) + (p.Corrected ? u"  (!)" : u""));
     ShowProfilePane(true);
+    ProductProfilesListBox.SetFocus();
 }
 
 // The profile list beside the editor: the dialog widens for it, and hides
@@ -401,6 +432,9 @@ void THotAirWarmerForm::ShowProfilePane(bool shown) {
 void THotAirWarmerForm::ProductProfilesListBoxClick() {
     const int index = ProductProfilesListBox.ItemIndex();
     if (index < 0 || index >= static_cast<int>(Profiles.size())) return;
+    // A profile chosen with the keyboard hands it back to the button before
+    // the list hides (hiding it would pass the keyboard on as a Tab does).
+    if (ProductProfilesListBox.Focused()) loadNewProfile.SetFocus();
     ShowProfilePane(false);
     const auto& f = Profiles[static_cast<std::size_t>(index)].Fields;
     // The reader lists only profiles whose times and temperatures are whole numbers.
@@ -428,5 +462,7 @@ void THotAirWarmerForm::ProductProfilesListBoxClick() {
 
 void THotAirWarmerForm::ProductProfileCancelClick() {
     ProductProfilesListBox.Clear();
+    // The list goes out of sight: the keyboard goes back to its button first.
+    loadNewProfile.SetFocus();
     ShowProfilePane(false);
 }

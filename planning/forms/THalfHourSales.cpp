@@ -297,8 +297,10 @@ void THalfHourSales::StoreGridEdits() {
             StringGrid1.SetCell(col, row, AmountText(slot));
         }
     }
-    // Levels stored here move the totals and ratios as a committed cell does.
+    // Levels stored here move the totals and ratios as a committed cell
+    // does; a page still shown (File > Save) shows the new totals.
     if (changed) RecalculatePlan();
+    if (changed && Visible()) ShowDayPartTotals();
     if (refused) ShowLevelError();
 }
 

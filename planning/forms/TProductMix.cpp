@@ -710,6 +710,12 @@ void TProductMix::GridKeyDown(int gridDayPart, uint16_t& key, unsigned shift) {
     StringGrid& grid = GridOf(gridDayPart);
     const int col = grid.Col();
     const int row = grid.Row();
+    if (key == VK_RETURN && shift == ssNone && col == kWarmerCol && gridDayPart < 2) {
+        // The warmer type is chosen in its dialog: Enter opens it as a press does.
+        ToggleWarmerDialog(gridDayPart);
+        key = 0;
+        return;
+    }
     switch (key) {
     case VK_ESCAPE:
         grid.SetEditorMode(false);
@@ -799,6 +805,13 @@ void TProductMix::WarmerColumnPress(int gridDayPart, int x) {
     // none lands on an editor that the grid never sees.
     const int left = grid.CellLeft(kWarmerCol);
     if (grid.Col() != kWarmerCol || x < left || x >= left + grid.ColWidth(kWarmerCol)) return;
+    ToggleWarmerDialog(gridDayPart);
+}
+
+void TProductMix::ToggleWarmerDialog(int gridDayPart) {
+    if (warmerDialog_ == nullptr || gridDayPart > 1) return;
+    StringGrid& grid = GridOf(gridDayPart);
+    if (grid.Col() != kWarmerCol) return;
     THotAirWarmerForm& dialog = *warmerDialog_;
     if (dialog.Enabled()) {
         dialog.SetEnabled(false);
@@ -831,6 +844,7 @@ void TProductMix::WarmerColumnPress(int gridDayPart, int x) {
     const QRect frame = main->frameGeometry();
     dialog.SetLeft(frame.x() + (frame.width() - dialog.Width()) / 2);
     dialog.SetTop(frame.y() + (frame.height() - dialog.Height()) / 2);
+    dialog.TakeKeyboard();
 }
 
 void TProductMix::GridMouseDown(int gridDayPart, int x) {

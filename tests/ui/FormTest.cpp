@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTimer>
@@ -42,6 +43,64 @@ struct Dialog : Form {
         };
     }
 };
+
+// Enter on a focused button presses it, as Space does, on every form: the
+// keys its form or the button itself takes first stay theirs, and Enter in
+// an edit presses no button.
+TEST(Form, EnterPressesTheFocusedButton) {
+    struct Page : Form {
+        Edit Name{*this};
+        Button First{*this, u"First"};
+        Button Second{*this, u"Second"};
+        std::string pressed;
+        Page() {
+            SetClientSize(300, 120);
+            Name.SetBounds(10, 10, 200, 24);
+            First.SetBounds(10, 50, 80, 30);
+            Second.SetBounds(100, 50, 80, 30);
+            First.OnClick = [this] { pressed += "first;"; };
+            Second.OnClick = [this] { pressed += "second;"; };
+        }
+    } page;
+    page.Show();
+    QApplication::setActiveWindow(page.Window());
+    const auto press = [](Qt::Key key, bool repeated = false) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QKeyEvent event(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier,
+                        QStringLiteral("\r"), repeated);
+        QApplication::sendEvent(focus, &event);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QStringLiteral("\r"), repeated);
+        QApplication::sendEvent(focus, &release);
+    };
+
+    page.Second.SetFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(page.pressed, "second;");
+    page.First.SetFocus();
+    press(Qt::Key_Enter);  // the keypad's
+    EXPECT_EQ(page.pressed, "second;first;");
+    press(Qt::Key_Return, true);  // a held key presses once
+    EXPECT_EQ(page.pressed, "second;first;");
+
+    page.Name.SetFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(page.pressed, "second;first;");
+
+    // A button's own key handler, or its form's key preview, keeps Enter.
+    page.Second.SetFocus();
+    page.Second.OnKeyDown = [](uint16_t& key, unsigned) {
+        if (key == VK_RETURN) key = 0;
+    };
+    press(Qt::Key_Return);
+    page.Second.OnKeyDown = nullptr;
+    page.KeyPreview = true;
+    page.OnKeyDown = [](uint16_t& key, unsigned) {
+        if (key == VK_RETURN) key = 0;
+    };
+    press(Qt::Key_Return);
+    EXPECT_EQ(page.pressed, "second;first;");
+}
 
 TEST(Form, DestroyHandlerRunsOnceWhileTheFormIsWhole) {
     // A form whose destroy handler reaches its own members runs it from its
