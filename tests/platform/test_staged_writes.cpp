@@ -72,6 +72,57 @@ TEST_F(StagedWritesTest, DiscardAndAFailedRenameLeaveTheTargets) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// Copies staged together are one file under several names: written once,
+// each name complete, and deleting one leaves the others whole.
+TEST_F(StagedWritesTest, CopiesAreOneFileUnderEachName) {
+    fs::create_directories(dir_ / "convert");
+    std::ofstream(dir_ / "day.csv") << "old";
+    StagedWrites writes;
+    ASSERT_TRUE(writes.StageCopies({dir_ / "convert" / "day.csv", dir_ / "day.csv"}, "forecast"));
+    EXPECT_EQ(writes.Pending(), 2u);
+    EXPECT_EQ(Slurp(dir_ / "day.csv"), "old");
+    EXPECT_FALSE(fs::exists(dir_ / "convert" / "day.csv"));
+    ASSERT_TRUE(writes.Commit());
+    EXPECT_EQ(Slurp(dir_ / "day.csv"), "forecast");
+    EXPECT_EQ(Slurp(dir_ / "convert" / "day.csv"), "forecast");
+    EXPECT_TRUE(fs::equivalent(dir_ / "day.csv", dir_ / "convert" / "day.csv"));
+    fs::remove(dir_ / "convert" / "day.csv");
+    EXPECT_EQ(Slurp(dir_ / "day.csv"), "forecast");
+    // None staged when one of them cannot be.
+    EXPECT_FALSE(writes.StageCopies({dir_ / "a.csv", dir_ / "missing" / "b.csv"}, "x"));
+    EXPECT_EQ(writes.Pending(), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // no temporary left
+}
+
+// A run ended between the renames of two copies leaves the temporary of the
+// second as another name of the first, now in place. The next write of the
+// second never writes through it into the first.
+TEST_F(StagedWritesTest, ALeftoverTemporaryIsNeverWrittenThrough) {
+    std::ofstream(dir_ / "first.csv") << "complete";
+    fs::create_hard_link(dir_ / "first.csv", StagedWrites::TemporaryOf(dir_ / "second.csv"));
+    StagedWrites writes;
+    ASSERT_TRUE(writes.Stage(dir_ / "second.csv", "other"));
+    EXPECT_EQ(Slurp(dir_ / "first.csv"), "complete");
+    ASSERT_TRUE(writes.Commit());
+    EXPECT_EQ(Slurp(dir_ / "first.csv"), "complete");
+    EXPECT_EQ(Slurp(dir_ / "second.csv"), "other");
+}
+
+// An action that waits for its file runs only when that file was put in
+// place; the others run in any case.
+TEST_F(StagedWritesTest, AnActionWaitingForAFileThatFailedDoesNotRun) {
+    fs::create_directories(dir_ / "folder" / "inside");  // cannot be replaced by a file
+    StagedWrites writes;
+    std::vector<std::string> ran;
+    ASSERT_TRUE(writes.Stage(dir_ / "good.txt", "g"));
+    writes.AfterPlaced([&] { ran.push_back("good placed"); });
+    ASSERT_TRUE(writes.Stage(dir_ / "folder", "x"));
+    writes.AfterPlaced([&] { ran.push_back("folder placed"); });
+    writes.After([&] { ran.push_back("always"); });
+    EXPECT_FALSE(writes.Commit());
+    EXPECT_EQ(ran, (std::vector<std::string>{"good placed", "always"}));
+}
+
 TEST_F(StagedWritesTest, LeftoversOfDeadWritersGo) {
     // A process id that is surely gone: a child that has ended.
     const pid_t child = ::fork();
