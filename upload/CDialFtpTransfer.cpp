@@ -164,18 +164,20 @@ int CDialFtpTransfer::Transfer() {
     }
     transferred_ = 0;
     notTransferred_ = 0;
+    RemoteNames remoteNames(*ftp_);  // one listing for the connection
     for (const std::string& name : FindFiles(localFolder_, "*", FindWhat::Files)) {
         if (CloseRequested()) {
             Disconnect();
             return 1;
         }
         const fs::path local = localFolder_ / name;
-        const std::optional<std::string> remote = FreeRemoteName(*ftp_, name);
+        const std::optional<std::string> remote = remoteNames.FreeName(name);
         if (!remote) {
             Fail(ErrorText(*ftp_));
             Disconnect();
             return 1;
         }
+        remoteNames.Taken(*remote);  // also when the puts fail: one may have arrived
         const std::string time = "\t" + TimeText() + "\r\n";
         log_.Write(*remote + "\r\n");
         log_.Write(time);

@@ -203,23 +203,31 @@ std::string ErrorText(const FtpClient& client) {
     return text;
 }
 
-std::optional<bool> RemoteHolds(FtpClient& client, const std::string& name) {
-    const auto names = client.List();
-    if (!names) return std::nullopt;
-    return std::find(names->begin(), names->end(), name) != names->end();
+bool RemoteNames::Listed() {
+    if (names_) return true;
+    auto listing = client_.List();
+    if (!listing) return false;
+    names_.emplace(std::make_move_iterator(listing->begin()), std::make_move_iterator(listing->end()));
+    return true;
 }
 
-std::optional<std::string> FreeRemoteName(FtpClient& client, const std::string& name) {
-    auto held = RemoteHolds(client, name);
-    if (!held) return std::nullopt;
-    if (!*held) return name;
+std::optional<bool> RemoteNames::Holds(const std::string& name) {
+    if (!Listed()) return std::nullopt;
+    return names_->count(name) != 0;
+}
+
+std::optional<std::string> RemoteNames::FreeName(const std::string& name) {
+    if (!Listed()) return std::nullopt;
+    if (!names_->count(name)) return name;
     const std::string base = name.substr(0, name.find('.') == std::string::npos ? 0 : name.find('.'));
     for (int n = 1;; ++n) {
-        const std::string candidate = base + "(" + std::to_string(n) + ").raw";
-        held = RemoteHolds(client, candidate);
-        if (!held) return std::nullopt;
-        if (!*held) return candidate;
+        std::string candidate = base + "(" + std::to_string(n) + ").raw";
+        if (!names_->count(candidate)) return candidate;
     }
+}
+
+void RemoteNames::Taken(const std::string& name) {
+    if (names_) names_->insert(name);
 }
 
 bool LooksLikeSettingsFile(const fs::path& path) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/IniFile.h"
 
@@ -128,15 +129,32 @@ std::string RemoteFolder(const std::string& path);
 // The server's last error text, cut, or "UnKnown Error".
 std::string ErrorText(const FtpClient& client);
 
-// Whether the remote folder holds `name`: nothing when it cannot be listed.
-std::optional<bool> RemoteHolds(FtpClient& client, const std::string& name);
+// The names in the client's current remote folder: listed once, at the
+// first question, and from then on kept up to date with the names this
+// connection sends under, so that a file's free name costs no listing of
+// its own.
+class RemoteNames {
+public:
+    explicit RemoteNames(FtpClient& client) : client_(client) {}
 
-// The name a file is sent under: its own name, or, when the remote folder
-// holds that already, the name up to its first "." (all of it without a
-// ".") followed by "(1).raw", "(2).raw" and so on, the first the folder
-// does not hold. No upload replaces a file it did not send. Nothing when
-// the remote folder cannot be listed.
-std::optional<std::string> FreeRemoteName(FtpClient& client, const std::string& name);
+    // Whether the remote folder holds `name`: nothing when it cannot be
+    // listed.
+    std::optional<bool> Holds(const std::string& name);
+    // The name a file is sent under: its own name, or, when the remote
+    // folder holds that already, the name up to its first "." (all of it
+    // without a ".") followed by "(1).raw", "(2).raw" and so on, the first
+    // the folder does not hold. No upload replaces a file it did not send.
+    // Nothing when the remote folder cannot be listed.
+    std::optional<std::string> FreeName(const std::string& name);
+    // A file was sent, or tried, under `name`: the folder holds it.
+    void Taken(const std::string& name);
+
+private:
+    bool Listed();
+
+    FtpClient& client_;
+    std::optional<std::unordered_set<std::string>> names_;
+};
 
 // Whether a downloaded file reads as a settings file of sensible size.
 bool LooksLikeSettingsFile(const fs::path& path);

@@ -9,7 +9,8 @@ address) and prints that port on the first line of its output.
 --drop=TEXT drops the link (control and data connection) in the middle of
 every upload whose file name contains TEXT; the part received stays.
 --events=FILE appends a line to FILE as each control connection opens
-("connect") and closes ("disconnect").
+("connect") and closes ("disconnect"), and the name of each command it
+receives ("NLST", "STOR", ...; never its argument).
 --no-rename-over refuses to rename a file onto a name that exists, as some
 servers do.
 --reply-ahead answers the passive-mode request that follows a completed
@@ -46,6 +47,10 @@ class NotingFTPHandler(FTPHandler):
 
     def on_disconnect(self):
         note("disconnect")
+
+    def pre_process_command(self, line, cmd, arg):
+        note(cmd)
+        return super().pre_process_command(line, cmd, arg)
 
 
 class DroppingDTPHandler(DTPHandler):

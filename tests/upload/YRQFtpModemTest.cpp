@@ -16,7 +16,7 @@ class YRQFtpModemTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
-        server_ = std::make_unique<FtpServer>(inst_.ServerRoot());
+        server_ = std::make_unique<FtpServer>(inst_.ServerRoot(), "", Events());
         ASSERT_GT(server_->Port(), 0);
         const fs::path t = inst_.Temp();
         WriteScript(t / "dial.sh", "read number; read user; read password\n"
@@ -38,6 +38,7 @@ protected:
     void Answer(const std::string& numbers) { WriteFile(inst_.Temp() / "answer.txt", numbers); }
     std::string Dialled() const { return ReadFile(inst_.Temp() / "dialled.txt"); }
     std::string HungUp() const { return ReadFile(inst_.Temp() / "hungup.txt"); }
+    fs::path Events() const { return inst_.Temp() / "events.txt"; }
 
     Installation inst_{"modem"};
     std::unique_ptr<FtpServer> server_;
@@ -66,6 +67,7 @@ TEST_F(YRQFtpModemTest, FirstNumberBusySecondAnswersAndEveryFileGoes) {
     EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log(1).raw"), "new log") << "the broadband tool's naming";
     EXPECT_NE(run.out.find("Sending\tR1_Log.raw to R1_Log(1).raw\t"), std::string::npos) << run.out;
     EXPECT_TRUE(fs::is_empty(inst_.Outbox()));
+    EXPECT_EQ(CountEvents(Events(), "NLST"), 1) << "one listing for the connection";
 
     const std::string log = WithoutTimes(inst_.Log());
     EXPECT_EQ(log,

@@ -13,8 +13,8 @@ protected:
         if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
     }
 
-    std::unique_ptr<FtpServer> StartServer(const std::string& drop = {}) {
-        auto server = std::make_unique<FtpServer>(inst_.ServerRoot(), drop);
+    std::unique_ptr<FtpServer> StartServer(const std::string& drop = {}, const fs::path& events = {}) {
+        auto server = std::make_unique<FtpServer>(inst_.ServerRoot(), drop, events);
         EXPECT_GT(server->Port(), 0) << "the test FTP server did not start";
         return server;
     }
@@ -134,8 +134,11 @@ TEST_F(YRQftpTest, NoServerUsable) {
     }
 }
 
+// The remote folder is listed once for the whole run; the names sent in
+// the run count as held from then on ("a.c.raw" comes after "a.b.txt").
 TEST_F(YRQftpTest, ClashingNamesAreSentUnderNumberedRawNames) {
-    auto server = StartServer();
+    const fs::path events = inst_.Temp() / "events.txt";
+    auto server = StartServer({}, events);
     Defaults(server->Url());
     const struct {
         const char* local;
@@ -145,7 +148,9 @@ TEST_F(YRQftpTest, ClashingNamesAreSentUnderNumberedRawNames) {
         {"R0000001_YRQLog_20140117.raw", {"R0000001_YRQLog_20140117.raw", "R0000001_YRQLog_20140117(1).raw"},
          "R0000001_YRQLog_20140117(2).raw"},
         {"a.b.txt", {"a.b.txt"}, "a(1).raw"},
+        {"a.c.raw", {"a.c.raw"}, "a(2).raw"},
         {"noext", {"noext"}, "(1).raw"},
+        {"R0000001_Data_20140117.raw", {}, "R0000001_Data_20140117.raw"},
     };
     for (const auto& c : cases) {
         for (const char* name : c.onServer) WriteFile(inst_.Remote() / name, "old");
@@ -158,6 +163,8 @@ TEST_F(YRQftpTest, ClashingNamesAreSentUnderNumberedRawNames) {
         for (const char* name : c.onServer) EXPECT_EQ(ReadFile(inst_.Remote() / name), "old") << name;
         EXPECT_NE(inst_.Log().find(std::string(c.sentAs) + "\r\n"), std::string::npos);
     }
+    EXPECT_EQ(CountEvents(events, "NLST"), 1);
+    EXPECT_EQ(CountEvents(events, "STOR"), 5);
 }
 
 TEST_F(YRQftpTest, DroppedLinkInTheMiddleOfAFileKeepsIt) {
