@@ -178,14 +178,9 @@ int CDialFtpTransfer::Transfer() {
             return 1;
         }
         remoteNames.Taken(*remote);  // also when the puts fail: one may have arrived
-        const std::string time = "\t" + TimeText() + "\r\n";
-        log_.Write(*remote + "\r\n");
-        log_.Write(time);
-        std::cout << "Sending\t" << name << " to " << *remote << time << std::endl;
-        bool sent = false;
-        for (int attempt = 0; attempt < kPutTries && !sent && !CloseRequested(); ++attempt) {
-            sent = ftp_->PutComplete(local, *remote, true);
-        }
+        const auto announce = [this, &name](const std::string& sentAs) { log_.Sending(name, sentAs); };
+        announce(*remote);
+        const bool sent = !CloseRequested() && remoteNames.Put(local, name, *remote, kPutTries, announce);
         if (!sent) {
             ++notTransferred_;
             log_.Write("\tFile Not Transfered\r\n");

@@ -109,16 +109,13 @@ void CFtpUpload::Disconnect() {
 
 void CFtpUpload::SendFile(const std::string& name, RemoteNames& remoteNames) {
     const fs::path local = localFolder_ / name;
+    const auto announce = [this, &name](const std::string& remote) { log_.Sending(name, remote); };
     const std::optional<std::string> free = remoteNames.FreeName(name);
-    const std::string remote = free.value_or(name);
-    const std::string time = "\t" + TimeText() + "\r\n";
-    log_.Write(remote + "\r\n");
-    log_.Write(time);
-    std::cout << "Sending\t" << name << " to " << remote << time << std::endl;
+    announce(free.value_or(name));
     // A name that could not be checked is not sent: it might replace a
     // file already on the server.
-    if (free) remoteNames.Taken(remote);  // also when the put fails: it may have arrived
-    if (free && ftp_->PutComplete(local, remote, true)) {
+    if (free) remoteNames.Taken(*free);  // also when the put fails: it may have arrived
+    if (free && remoteNames.Put(local, name, *free, 1, announce)) {
         ++transferred_;
         log_.Write("\tFile Transfered\r\n");
         log_.Write(DeleteFile(local) ? "\tFile Erased\r\n" : "\tFile NotErased\r\n");

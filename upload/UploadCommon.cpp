@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
+#include "platform/Process.h"
 #include "platform/WinPath.h"
 
 namespace pallix::upload {
@@ -98,6 +99,13 @@ void RunLog::Write(std::string_view text) {
 
 void RunLog::Stamped(std::string_view text) {
     Write("\t" + TimeText() + " - " + std::string(text) + "\r\n");
+}
+
+void RunLog::Sending(const std::string& name, const std::string& remote) {
+    const std::string time = "\t" + TimeText() + "\r\n";
+    Write(remote + "\r\n");
+    Write(time);
+    std::cout << "Sending\t" << name << " to " << remote << time << std::endl;
 }
 
 void RunLog::Header(std::string_view version) {
@@ -228,6 +236,28 @@ std::optional<std::string> RemoteNames::FreeName(const std::string& name) {
 
 void RemoteNames::Taken(const std::string& name) {
     if (names_) names_->insert(name);
+}
+
+std::optional<std::string> RemoteNames::Put(const fs::path& local, const std::string& name, std::string remote,
+                                            int tries, const std::function<void(const std::string&)>& announce) {
+    // Names found held in one put are bounded too: a server that says it
+    // holds every name would otherwise be asked for ever.
+    constexpr int kHeldNames = 20;
+    int held = 0;
+    for (int put = 0; put < tries;) {
+        if (client_.PutNew(local, remote, true)) return remote;
+        if (!client_.NameWasHeld()) {
+            if (++put < tries && CloseRequested()) break;
+            continue;
+        }
+        Taken(remote);
+        std::optional<std::string> next = FreeName(name);
+        if (!next || ++held > kHeldNames) break;
+        remote = std::move(*next);
+        Taken(remote);
+        announce(remote);
+    }
+    return std::nullopt;
 }
 
 bool LooksLikeSettingsFile(const fs::path& path) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,9 @@ public:
     void Stamped(std::string_view text);
     // The header lines; `version` empty for the dial-up tool.
     void Header(std::string_view version);
+    // Before a file is put: the remote name and time lines, and on the
+    // console "Sending\t<name> to <remote>" and the time.
+    void Sending(const std::string& name, const std::string& remote);
 
 private:
     int fd_ = -1;
@@ -148,6 +152,16 @@ public:
     std::optional<std::string> FreeName(const std::string& name);
     // A file was sent, or tried, under `name`: the folder holds it.
     void Taken(const std::string& name);
+    // Puts `local` (named `name` in the upload folder) under `remote`, a
+    // free name given by FreeName and announced already, never replacing
+    // a file: when the folder turns out to hold the name once the file has
+    // arrived (another writer took it during the run), the next free name
+    // is announced and tried. A put that fails otherwise is tried again
+    // under the same name, up to `tries` puts in all, while no close is
+    // requested. The name the file arrived under, or nothing (the client's
+    // last reply tells why).
+    std::optional<std::string> Put(const std::filesystem::path& local, const std::string& name, std::string remote,
+                                   int tries, const std::function<void(const std::string&)>& announce);
 
 private:
     bool Listed();

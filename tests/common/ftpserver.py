@@ -13,6 +13,10 @@ every upload whose file name contains TEXT; the part received stays.
 receives ("NLST", "STOR", ...; never its argument).
 --no-rename-over refuses to rename a file onto a name that exists, as some
 servers do.
+--no-rename refuses every rename (an account without that right).
+--appears=NAME: another writer puts NAME into a folder as soon as an upload
+whose name ends with NAME (".~part-NAME", say) has arrived there, unless
+the folder holds NAME already.
 --reply-ahead answers the passive-mode request that follows a completed
 transfer before it is asked (with the "226" reply, in one write), so the
 client finds that reply already waiting when it asks for it; the request
@@ -33,6 +37,7 @@ from pyftpdlib.servers import FTPServer
 
 DROP = None
 EVENTS = None
+APPEARS = None
 
 
 def note(event):
@@ -51,6 +56,14 @@ class NotingFTPHandler(FTPHandler):
     def pre_process_command(self, line, cmd, arg):
         note(cmd)
         return super().pre_process_command(line, cmd, arg)
+
+    def on_file_received(self, file):
+        name = os.path.basename(file)
+        if APPEARS and name != APPEARS and name.endswith(APPEARS):
+            other = os.path.join(os.path.dirname(file), APPEARS)
+            if not os.path.exists(other):
+                with open(other, "w") as f:
+                    f.write("another writer's\n")
 
 
 class DroppingDTPHandler(DTPHandler):
@@ -131,13 +144,15 @@ def free_socket():
 
 
 def main():
-    global DROP, EVENTS
+    global DROP, EVENTS, APPEARS
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     for a in sys.argv[1:]:
         if a.startswith("--drop="):
             DROP = a[len("--drop="):]
         if a.startswith("--events="):
             EVENTS = a[len("--events="):]
+        if a.startswith("--appears="):
+            APPEARS = a[len("--appears="):]
     if len(args) != 3:
         sys.stderr.write(__doc__)
         return 2
@@ -145,7 +160,7 @@ def main():
     logging.basicConfig(level=logging.CRITICAL)
 
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    authorizer.add_user(user, password, root, perm="elradmwMT" if "--no-rename" in sys.argv else "elradfmwMT")
     handler = NoRenameOverHandler if "--no-rename-over" in sys.argv else NotingFTPHandler
     if "--reply-ahead" in sys.argv:
         handler = ReplyAheadHandler

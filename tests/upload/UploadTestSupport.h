@@ -34,8 +34,9 @@ inline constexpr const char* kPassword = "night-Pass";
 // connection and per command (testutil::FtpServer).
 class FtpServer : public testutil::FtpServer {
 public:
-    explicit FtpServer(const fs::path& root, const std::string& drop = {}, const fs::path& events = {})
-        : testutil::FtpServer(root, kUser, kPassword, drop, events) {}
+    explicit FtpServer(const fs::path& root, const std::string& drop = {}, const fs::path& events = {},
+                       const std::vector<std::string>& flags = {})
+        : testutil::FtpServer(root, kUser, kPassword, drop, events, flags) {}
 };
 using testutil::CountEvents;
 using testutil::HavePyftpdlib;
