@@ -85,12 +85,6 @@ bool WriteNew(const std::filesystem::path& path, std::string_view bytes) {
     return ok;
 }
 
-// `path` as a second name of the file `existing`.
-bool LinkNew(const std::filesystem::path& existing, const std::filesystem::path& path) {
-    if (::link(existing.c_str(), path.c_str()) == 0) return true;
-    return errno == EEXIST && ::unlink(path.c_str()) == 0 && ::link(existing.c_str(), path.c_str()) == 0;
-}
-
 }  // namespace
 
 bool StagedWrites::Stage(const std::filesystem::path& target, std::string_view bytes) {
@@ -105,10 +99,7 @@ bool StagedWrites::StageCopies(const std::vector<std::filesystem::path>& targets
     const std::size_t before = staged_.size();
     for (const std::filesystem::path& target : targets) {
         const std::filesystem::path temporary = TemporaryOf(target);
-        // A further target: a second name of the file written first.
-        const bool again = staged_.size() > before;
-        const bool staged = (again && LinkNew(staged_[before].temporary, temporary)) || WriteNew(temporary, bytes);
-        if (!staged) {
+        if (!WriteNew(temporary, bytes)) {
             for (std::size_t i = before; i < staged_.size(); ++i) ::unlink(staged_[i].temporary.c_str());
             staged_.resize(before);
             return false;

@@ -30,12 +30,9 @@ public:
     // Writes `bytes` to the temporary of `target`. False (and nothing
     // staged) when the temporary cannot be written.
     bool Stage(const std::filesystem::path& target, std::string_view bytes);
-    // Stages the same `bytes` for each of `targets`, in that order: written
-    // once, every further target a second name of the same file where the
-    // file system allows it (nothing written or synced twice, nothing freed
-    // when one name is deleted), else written again. Only for files that
-    // are replaced whole, never changed in place. False (and none of them
-    // staged) when any cannot be.
+    // Stages the same `bytes` for each of `targets`, in that order, each a
+    // file of its own (a change to one, in place or of its rights, never
+    // reaches another). False (and none of them staged) when any cannot be.
     bool StageCopies(const std::vector<std::filesystem::path>& targets, std::string_view bytes);
     // Runs `action` after the staged files are in place and safe.
     void After(std::function<void()> action);

@@ -72,9 +72,11 @@ TEST_F(StagedWritesTest, DiscardAndAFailedRenameLeaveTheTargets) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-// Copies staged together are one file under several names: written once,
-// each name complete, and deleting one leaves the others whole.
-TEST_F(StagedWritesTest, CopiesAreOneFileUnderEachName) {
+// Copies staged together are staged all or none, and each is a file of
+// its own: one changed in place (an editor that writes into the file) or
+// made read-only leaves the other as it was, and deleting one leaves the
+// others whole.
+TEST_F(StagedWritesTest, CopiesAreFilesOfTheirOwn) {
     fs::create_directories(dir_ / "convert");
     std::ofstream(dir_ / "day.csv") << "old";
     StagedWrites writes;
@@ -85,18 +87,22 @@ TEST_F(StagedWritesTest, CopiesAreOneFileUnderEachName) {
     ASSERT_TRUE(writes.Commit());
     EXPECT_EQ(Slurp(dir_ / "day.csv"), "forecast");
     EXPECT_EQ(Slurp(dir_ / "convert" / "day.csv"), "forecast");
-    EXPECT_TRUE(fs::equivalent(dir_ / "day.csv", dir_ / "convert" / "day.csv"));
-    fs::remove(dir_ / "convert" / "day.csv");
-    EXPECT_EQ(Slurp(dir_ / "day.csv"), "forecast");
+    EXPECT_FALSE(fs::equivalent(dir_ / "day.csv", dir_ / "convert" / "day.csv"));
+    std::ofstream(dir_ / "day.csv", std::ios::in | std::ios::out) << "edited!!";
+    fs::permissions(dir_ / "day.csv", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(Slurp(dir_ / "convert" / "day.csv"), "forecast");
+    EXPECT_TRUE(pallix::DeleteFile(dir_ / "convert" / "day.csv")) << "the copy stays writable";
+    EXPECT_EQ(Slurp(dir_ / "day.csv"), "edited!!");
+    fs::permissions(dir_ / "day.csv", fs::perms::owner_write, fs::perm_options::add);
     // None staged when one of them cannot be.
     EXPECT_FALSE(writes.StageCopies({dir_ / "a.csv", dir_ / "missing" / "b.csv"}, "x"));
     EXPECT_EQ(writes.Pending(), 0u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // no temporary left
 }
 
-// A run ended between the renames of two copies leaves the temporary of the
-// second as another name of the first, now in place. The next write of the
-// second never writes through it into the first.
+// A leftover temporary that is another name of a file in place (a link
+// made by hand or by a backup tool, say): the next write of its target
+// never writes through it into that file.
 TEST_F(StagedWritesTest, ALeftoverTemporaryIsNeverWrittenThrough) {
     std::ofstream(dir_ / "first.csv") << "complete";
     fs::create_hard_link(dir_ / "first.csv", StagedWrites::TemporaryOf(dir_ / "second.csv"));
