@@ -66,6 +66,8 @@ function(pallix_program name source)
   target_compile_options(${name} PRIVATE ${PALLIX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${deps})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  # The target `programs` builds every program (see the top CMakeLists.txt).
+  set_property(GLOBAL APPEND PROPERTY PALLIX_PROGRAMS ${name})
   if(PP_DEST STREQUAL "YRQ")
     install(TARGETS ${name} RUNTIME DESTINATION "YRQ Pallix")
   elseif(PP_DEST)

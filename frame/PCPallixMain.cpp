@@ -11,12 +11,11 @@
 #include "controller/forms/TDataTransfer.h"
 #include "controller/forms/TKPUpdate.h"
 #include "controller/forms/YRQStatusView.h"
-#include "forecast/ForecastModel.h"
 #include "forecast/forms/TNewMixSales.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
-#include "frame/Settings.h"
 #include "frame/forms/MainPages.h"
+#include "frame/forms/ProgramSettings.h"
 #include "frame/forms/TForm1.h"
 #include "frame/forms/TForm7.h"
 #include "frame/forms/TForm9.h"
@@ -109,19 +108,6 @@ private:
     THelpGroupBox& help_;
 };
 
-// The settings file into the main window's settings and the forecast model.
-void LoadProgramSettings() {
-    DataHubSettings hub;
-    LoadSettings(SettingsFilePath(), hub);
-    ForecastModel& model = Forecast();
-    model.SetWorkingDirectory(hub.workingDirectory);
-    model.SetWindowsSystemDirectory(hub.windowsSystemDirectory);
-    model.SetWindowsDirectoryPath(hub.windowsDirectory);
-    model.SetPosFileDirectory(hub.posFileDirectory);
-    model.SetPosFilePurge(hub.posFilePurge);
-    model.SetCorporateInstallation(hub.corporateInstallation);
-}
-
 int RunProgram(Application& application) {
     application.SetTitle(u"PC Pallix");
     RemoveStaleTemporaryFiles(ProgramFolder());
@@ -143,7 +129,9 @@ int RunProgram(Application& application) {
     TMgrSchedule mgrSchedule;
     TEdOpenCloseTimes edOpenCloseTimes;
     TNewMixSales newMixSales;
-    LoadProgramSettings();
+    // Loading the settings belongs to the page's create handler: a failure
+    // is shown and the start goes on (the start-up check decides).
+    RunHandler(LoadProgramSettings);
     Create(newMixSales);
     TPasswordDlg passwordDlg;
     THelpGroupBox helpGroupBox;
@@ -231,7 +219,9 @@ int RunProgram(Application& application) {
 
 int main(int argc, char** argv) {
     pallix::Application application(argc, argv);
-    int code = 0;
+    // A failure that ends the start (or the main loop) is shown, and the
+    // program ends with exit code 1.
+    int code = 1;
     try {
         code = RunProgram(application);
     } catch (const std::exception& error) {

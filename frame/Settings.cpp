@@ -82,13 +82,6 @@ public:
     void WriteBool(std::string_view section, std::string_view key, bool value) {
         WriteInt(section, key, value ? 1 : 0);
     }
-    // The rule of the file: read with a default, write the value back.
-    std::string KeepString(std::string_view section, std::string_view key, std::string_view def) {
-        std::string value = Read(section, key, def);
-        Write(section, key, value);
-        return value;
-    }
-
 private:
     [[noreturn]] void Fail(std::string_view, std::string_view) const { throw SettingsWriteError(SaveFailureText(ini_.Path())); }
 
@@ -241,25 +234,42 @@ void SavePosFileDirectory(const std::filesystem::path& ini, const DataHubSetting
     file.Write("POS File Directory", "Path", hub.posFileDirectory);
 }
 
+namespace {
+// A write-back into a settings file that is missing and cannot be created
+// is let go: the value read is the default, and the settings loader tells
+// the user that the file cannot be found. Any other failure is reported.
+void WriteBack(const std::filesystem::path& ini, std::string_view section, std::string_view key,
+               std::string_view value) {
+    Writer file(ini);
+    try {
+        file.Write(section, key, value);
+    } catch (const SettingsWriteError&) {
+        if (!SettingsFileMissing(ini)) throw;
+    }
+}
+}  // namespace
+
+bool SettingsFileMissing(const std::filesystem::path& ini) { return !FileExists(ini); }
+
 int ReadIntWriteBack(const std::filesystem::path& ini, std::string_view section,
                      std::string_view key, int def) {
-    Writer file(ini);
-    const int value = file.ReadInt(section, key, def);
-    file.WriteInt(section, key, value);
+    const int value = Writer(ini).ReadInt(section, key, def);
+    WriteBack(ini, section, key, std::to_string(value));
     return value;
 }
 
 bool ReadBoolWriteBack(const std::filesystem::path& ini, std::string_view section,
                        std::string_view key, bool def) {
-    Writer file(ini);
-    const bool value = file.ReadBool(section, key, def);
-    file.WriteBool(section, key, value);
+    const bool value = Writer(ini).ReadBool(section, key, def);
+    WriteBack(ini, section, key, value ? "1" : "0");
     return value;
 }
 
 std::string ReadStringWriteBack(const std::filesystem::path& ini, std::string_view section,
                                 std::string_view key, std::string_view def) {
-    return Writer(ini).KeepString(section, key, def);
+    std::string value = Writer(ini).Read(section, key, def);
+    WriteBack(ini, section, key, value);
+    return value;
 }
 
 LabelPrinterLogin ReadLabelPrinterLogin(const std::filesystem::path& ini,

@@ -74,8 +74,14 @@ void SaveComPorts(const std::filesystem::path& ini);
 // [POS File Directory] Path from the data hub.
 void SavePosFileDirectory(const std::filesystem::path& ini, const DataHubSettings& hub);
 
+// True when the settings file does not exist (as after a failed attempt to
+// create it in a folder that takes no new files).
+bool SettingsFileMissing(const std::filesystem::path& ini);
+
 // Read with a default, then write the value back at once (the rule of the
-// file for keys owned by single pages).
+// file for keys owned by single pages). A settings file that is missing and
+// cannot be created gives the default and no error: the settings loader
+// reports the missing file once. Any other failed write throws.
 int ReadIntWriteBack(const std::filesystem::path& ini, std::string_view section,
                      std::string_view key, int def);
 bool ReadBoolWriteBack(const std::filesystem::path& ini, std::string_view section,

@@ -85,16 +85,10 @@ std::vector<TextRow> ProductRows(const ChartData& data, const ProductNameTable& 
     return rows;
 }
 
-HistoryCounts CountHistoryDay(const std::filesystem::path& dataFile, const std::filesystem::path& productsFile,
-                              const std::filesystem::path& laborFile, const LocalTime& day)
+namespace {
+
+std::vector<MonitorRecord> ReadDataRecords(const std::filesystem::path& dataFile)
 {
-    HistoryCounts result;
-    if (IsClosedWeekday(laborFile, DayOfWeek(day.year, day.month, day.day))) {
-        result.closed = true;
-        return result;
-    }
-    const BusinessHours hours = ReadBusinessHours(laborFile, day);
-    const ProductNameTable names = ReadProductNamesOf(productsFile, day);
     std::ifstream in(dataFile, std::ios::binary);
     std::vector<MonitorRecord> records;
     std::string line;
@@ -104,6 +98,20 @@ HistoryCounts CountHistoryDay(const std::filesystem::path& dataFile, const std::
         if (const auto r = ReadRecord(line))
             records.push_back(*r);
     }
+    return records;
+}
+
+// One day of the history from the files read once.
+HistoryCounts CountDay(const std::vector<MonitorRecord>& records, const IniSnapshot& products,
+                       const std::filesystem::path& laborFile, const LocalTime& day)
+{
+    HistoryCounts result;
+    if (IsClosedWeekday(laborFile, DayOfWeek(day.year, day.month, day.day))) {
+        result.closed = true;
+        return result;
+    }
+    const BusinessHours hours = ReadBusinessHours(laborFile, day);
+    const ProductNameTable names = ReadProductNames(products, FromLocal(day.year, day.month, day.day, 12));
     int curDay = day.day;
     int curByte = DateByte(day);
     auto isCurrent = [&](const MonitorRecord& r) { return r.IsDate() && r.field2 == curDay && r.field4 == curByte; };
@@ -146,16 +154,27 @@ HistoryCounts CountHistoryDay(const std::filesystem::path& dataFile, const std::
     return result;
 }
 
+}  // namespace
+
+HistoryCounts CountHistoryDay(const std::filesystem::path& dataFile, const std::filesystem::path& productsFile,
+                              const std::filesystem::path& laborFile, const LocalTime& day)
+{
+    return CountDay(ReadDataRecords(dataFile), IniSnapshot(productsFile), laborFile, day);
+}
+
 std::vector<TextRow> ErrorHistoryRows(const std::filesystem::path& dataFile, const std::filesystem::path& productsFile,
                                       const std::filesystem::path& laborFile, const LocalTime& day)
 {
+    // Each file is read once for the 30 days.
+    const std::vector<MonitorRecord> records = ReadDataRecords(dataFile);
+    const IniSnapshot products(productsFile);
     std::vector<TextRow> rows;
     const TimePoint noon = FromLocal(day.year, day.month, day.day, 12);
     for (int m = 0; m < 30; ++m) {
         const TimePoint t = noon - std::chrono::hours(24) * m;
         const LocalTime d = ToLocal(t);
         TextRow row{FormatShortDate(t)};
-        const HistoryCounts c = CountHistoryDay(dataFile, productsFile, laborFile, d);
+        const HistoryCounts c = CountDay(records, products, laborFile, d);
         if (c.closed) {
             for (int k = 0; k < 4; ++k)
                 row.push_back(LoadString(IDS_CLOSED));

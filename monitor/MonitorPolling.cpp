@@ -35,6 +35,8 @@ void MonitorPoller::Start()
     OpenPort();
     if (portOpen)
         SendGetVersion();
+    else
+        countdown = LocalNow().second;  // the next minute tries again
 }
 
 // ---- port and requests ------------------------------------------------
@@ -44,12 +46,7 @@ void MonitorPoller::OpenPort()
     if (portOpen)
         return;
     if (!host.OpenDevice(setup.comPort)) {
-        // A port that fails every minute would stack one box on another.
-        if (boxOpen)
-            return;
-        boxOpen = true;
-        host.ShowMessage(LoadString(IDS_PROBLEM_CONNECTING));
-        boxOpen = false;
+        host.ShowNotice(LoadString(IDS_PROBLEM_CONNECTING));
         return;
     }
     portOpen = true;
@@ -144,6 +141,10 @@ void MonitorPoller::SendTime()
 
 void MonitorPoller::ResumePolling()
 {
+    // Until the start-up retrieval has ended it runs request after reply,
+    // without the minute cycle.
+    if (!retrievalDone)
+        countdown = -1;
     switch (pollState) {
     case PollState::Idle:
     case PollState::AwaitVersion: SendGetVersion(); break;
@@ -159,7 +160,11 @@ void MonitorPoller::ResumePolling()
 
 void MonitorPoller::StopPolling()
 {
-    SaveExitSettings(setup);
+    host.SaveLanguage();
+    if (!SaveExitSettings(setup)) {
+        log.WriteLog("", 1);
+        log.WriteLog("YRQ.ini could not be written: the exit settings and the language were not saved.\n", 1);
+    }
     host.WriteInstanceHandle("0");
     host.SetClockTimer(false);
     host.SetReplyTimer(false);
@@ -181,7 +186,8 @@ void MonitorPoller::ShowCountdown()
 
 void MonitorPoller::OnSerialEvent(unsigned param, const std::string& bytes)
 {
-    tries = 5;
+    // The tries start afresh with a reply that is taken; a refused or
+    // garbled one costs a try as a time-out does.
     const unsigned events = param & 0xFFFF;
     if (param >> 16) {
         log.WriteLog("", 1);
@@ -207,10 +213,12 @@ void MonitorPoller::OnSerialEvent(unsigned param, const std::string& bytes)
     }
     if (pollState == PollState::AwaitTime) {
         host.SetReplyTimer(false);
-        if (bytes[0] == 'b')
-            SendTime();
-        else
+        if (bytes[0] != 'b') {
+            tries = 5;
             pollState = PollState::AwaitNextRecord;
+        } else if (SpendTry()) {
+            SendTime();
+        }
         return;
     }
     replyText += bytes;
@@ -234,7 +242,8 @@ void MonitorPoller::OnVersionReply()
     std::string reply = replyText;
     if (!reply.empty() && reply[0] == 'b') {
         replyText.clear();
-        SendGetVersion();
+        if (SpendTry())
+            SendGetVersion();
         return;
     }
     if (!reply.empty() && reply[0] == 'g')
@@ -244,9 +253,11 @@ void MonitorPoller::OnVersionReply()
     if (!CheckReplyChecksum(reply)) {
         log.WriteLog(" - BAD CHECKSUM\n", 2);
         replyText.clear();
-        SendGetVersion();
+        if (SpendTry())
+            SendGetVersion();
         return;
     }
+    tries = 5;
     log.WriteLog("\n", 2);
     int version = 0;
     if (std::sscanf(reply.c_str(), "%*c%*02d,%d", &version) == 1)
@@ -261,6 +272,7 @@ void MonitorPoller::OnVersionReply()
 
 void MonitorPoller::OnRestaurantReply(char first)
 {
+    tries = 5;
     host.SetReplyTimer(false);
     newFirmware = first == 'g';
     SendGetAll();
@@ -289,7 +301,17 @@ void MonitorPoller::OnClockTimer()
         countdown = now.second;
         ShowCountdown();
         OpenPort();
-        SendGetNext();
+        if (!portOpen) {
+            // Nothing can be read this minute: the grade has no data.
+            MarkNoData();
+        } else if (pollState == PollState::Idle) {
+            // The port failed at start: the handshake and the retrieval
+            // now, without the minute cycle.
+            countdown = -1;
+            SendGetVersion();
+        } else {
+            SendGetNext();
+        }
         UpdateGrade();
     } else if (countdown >= 0) {
         ++countdown;
@@ -300,28 +322,40 @@ void MonitorPoller::OnClockTimer()
 
 void MonitorPoller::OnReplyTimer()
 {
-    --tries;
     host.SetReplyTimer(false);
     ClosePort();
-    if (tries <= 0) {
-        countdown = -1;
-        tries = 5;
-        SetStatusLine(LoadString(IDS_TIMED_OUT_STOP), IDS_TIMED_OUT_STOP);
+    if (!SpendTry())
         return;
-    }
     SetStatusLine(LoadString(IDS_TIMED_OUT), IDS_TIMED_OUT);
-    if (tries < 4 && host.ControlVisible(IDC_GRADE_LETTER)) {
-        host.SetControlText(IDC_GRADE_CAPTION, LoadString(IDS_GRADE));
-        SetLetter(u"?");
-        host.SetControlText(IDC_HOLD_COUNT, u"?");
-        host.SetControlText(IDC_OVERCOOK_COUNT, u"?");
-        host.SetControlText(IDC_DELAY_COUNT, u"?");
-    }
     host.SetReplyTimer(true);
     if (countdown == -1) {
         OpenPort();
         ResumePolling();
     }
+}
+
+bool MonitorPoller::SpendTry()
+{
+    --tries;
+    if (tries <= 0) {
+        // The polling stops until a command resumes it.
+        host.SetReplyTimer(false);
+        ClosePort();
+        countdown = -1;
+        tries = 5;
+        SetStatusLine(LoadString(IDS_TIMED_OUT_STOP), IDS_TIMED_OUT_STOP);
+        MarkNoData();
+        return false;
+    }
+    if (tries < 4)
+        MarkNoData();
+    return true;
+}
+
+void MonitorPoller::MarkNoData()
+{
+    noData = true;
+    UpdateGrade();
 }
 
 // ---- commands -------------------------------------------------------
@@ -442,18 +476,19 @@ void MonitorPoller::OnRecordReply()
         replyText.clear();
         if (pollState == PollState::AwaitClear) {
             pollState = savedState;
-            host.ShowMessage(LoadString(IDS_ERROR));
+            host.ShowNotice(LoadString(IDS_ERROR));
             ResumePolling();
-        } else {
+        } else if (SpendTry()) {
             SendGetLast();
         }
         return;
     }
+    tries = 5;
     log.WriteLog("\n", 2);
     if (pollState == PollState::AwaitClear) {
         replyText.clear();
         pollState = savedState;
-        host.ShowMessage(LoadString(IDS_DONE));
+        host.ShowNotice(LoadString(IDS_DONE));
         ResumePolling();
         return;
     }
@@ -464,7 +499,7 @@ void MonitorPoller::OnRecordReply()
         return;
     }
     const MonitorRecord& r = *record;
-    if (countdown == -1) {
+    if (countdown == -1 && !retrievalDone) {
         ++recordsRead;
         statusId = IDS_GETTING_RECORD;
         host.ShowStatus(FormatMessageText(LoadString(IDS_GETTING_RECORD), {recordsRead, bufferSize}));
@@ -487,6 +522,8 @@ void MonitorPoller::OnRecordReply()
         } else {
             SetStatusLine(LoadString(IDS_RETRIEVING), IDS_RETRIEVING);
             pollState = PollState::Retrieved;
+            retrievalDone = true;
+            noData = false;
             ReloadToday();
             char line[128];
             std::snprintf(line, sizeof line, "Retrieved ? BODs, %d NULLs, and %d Errors from Error Buffer.\n",
@@ -496,12 +533,19 @@ void MonitorPoller::OnRecordReply()
         }
         return;
     }
+    if (noData) {
+        // The controller answers again.
+        noData = false;
+        UpdateGrade();
+    }
     if (r.event == 0) {
         replyText.clear();
-        if (r.IsEmpty())
-            SetStatusLine(LoadString(IDS_READY), IDS_READY);
-        else
+        if (!r.IsEmpty())
             SendGetNext();
+        else if (countdown == -1)
+            EndResumedRetrieval();
+        else
+            SetStatusLine(LoadString(IDS_READY), IDS_READY);
         return;
     }
     const LocalTime now = LocalNow();
@@ -512,6 +556,7 @@ void MonitorPoller::OnRecordReply()
             if (forcedF && r.event == 11) {
                 forecastReceived = true;
                 forcedF = false;
+                UpdateGrade();
             }
             todayDate = true;
             earlyPeriod = true;
@@ -552,6 +597,7 @@ void MonitorPoller::CountLive(const MonitorRecord& r)
     }
     if (r.event == 16 || r.event == 12) {
         forcedF = r.event == 16;
+        UpdateGrade();  // the letter follows at once
         return;
     }
     const int k = r.Kind();
@@ -608,13 +654,41 @@ void MonitorPoller::UpdateGrade()
 {
     const GradeSums s = GradeOver(data, MinuteOfDay(LocalNow()));
     grade = s.grade;
-    if (todayMode) {
+    if (todayMode)
+        ShowGrade(s);
+}
+
+void MonitorPoller::ShowGrade(const GradeSums& s)
+{
+    if (noData) {
+        SetLetter(u"?");
+        for (int id : {IDC_HOLD_COUNT, IDC_OVERCOOK_COUNT, IDC_DELAY_COUNT})
+            host.SetControlText(id, u"?");
+    } else {
         host.SetControlText(IDC_HOLD_COUNT, Number(s.ht));
         host.SetControlText(IDC_OVERCOOK_COUNT, Number(s.oc));
         host.SetControlText(IDC_DELAY_COUNT, Number(s.dl));
         SetLetter(forcedF ? u"F" : Wide(GradeLetter(grade)));
-        host.SetControlText(IDC_GRADE_CAPTION, LoadString(IDS_GRADE));
     }
+    host.SetControlText(IDC_GRADE_CAPTION, LoadString(IDS_GRADE));
+}
+
+void MonitorPoller::ShowToday()
+{
+    todayMode = true;
+    ShowAllLists();
+    UpdateGrade();
+}
+
+void MonitorPoller::EndResumedRetrieval()
+{
+    // Polling resumed by a command after it had stopped: the records were
+    // counted as they came, and the minute cycle starts again.
+    pollState = PollState::Retrieved;
+    host.SetReplyTimer(false);
+    SetStatusLine(LoadString(IDS_READY), IDS_READY);
+    UpdateGrade();
+    countdown = LocalNow().second;
 }
 
 void MonitorPoller::ReloadToday()

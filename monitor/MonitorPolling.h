@@ -50,13 +50,16 @@ public:
     virtual void SetClockTimer(bool on) = 0;
     virtual void SetReplyTimer(bool on) = 0;
     virtual void ShowStatus(const std::u16string& text) = 0;
-    virtual void ShowMessage(const std::u16string& text) = 0;  // modal
+    // A box that does not hold the monitor up: it opens once the event in
+    // hand is done, the timers and the port go on while it is open, and a
+    // box of the same text that is still open is not opened again.
+    virtual void ShowNotice(const std::u16string& text) = 0;
     virtual void SetControlText(int id, const std::u16string& text) = 0;
-    virtual bool ControlVisible(int id) = 0;
     virtual void SetListCell(int list, int row, int column, const std::u16string& text) = 0;
     virtual void AdvanceClock() {}
     virtual bool AskPassword() = 0;     // the password dialog; true on the right one
     virtual void EndProgram() = 0;      // ends the message loop
+    virtual void SaveLanguage() {}      // the language in use into the set-up, before it is saved
     virtual void WriteInstanceHandle(const std::string& value) = 0;  // [Instance] Handle
 };
 
@@ -103,6 +106,11 @@ public:
     void OnRecordReply();
     void UpdateGrade();
     void ReloadToday();
+    // Back from a past day: today's counts, lists and grade as they stand.
+    void ShowToday();
+    // The set-up's file names changed (the store number was given at the
+    // first start): the log writer follows them.
+    void ReopenLog() { log = MonitorLog(setup); }
 
     // State, for the view and the tests.
     PollState State() const { return pollState; }
@@ -117,6 +125,9 @@ public:
     int Grade() const { return grade; }
     bool ForcedF() const { return forcedF; }
     bool TodayMode() const { return todayMode; }
+    // No data to grade: nothing retrieved yet, or the controller stopped
+    // answering; the grade and the counts show "?".
+    bool NoData() const { return noData; }
     void SetTodayMode(bool today) { todayMode = today; }
     const ChartData& Data() const { return data; }
     int StoredCount() const { return static_cast<int>(storedRecords.size()); }
@@ -138,6 +149,10 @@ private:
     void ShowAllLists();
     void SetLetter(const std::u16string& letter);
     void CountLive(const MonitorRecord& r);
+    bool SpendTry();
+    void MarkNoData();
+    void ShowGrade(const GradeSums& s);
+    void EndResumedRetrieval();
 
     MonitorHost& host;
     MonitorSetup& setup;
@@ -154,12 +169,14 @@ private:
     int controllerVersion = 0;
     bool newFirmware = false;
     int bufferSize = 400;
-    unsigned statusId = 58006;
-    bool boxOpen = false;  // the port failure box is up
+    // Nothing is under way before the first request: the idle text.
+    unsigned statusId = 57345;
 
     ChartData data;
     std::vector<std::string> storedRecords;
     bool storeFullLogged = false;
+    bool retrievalDone = false;  // the start-up retrieval has ended once
+    bool noData = true;
     int recordsRead = 0;
     int nullRecords = 0;
     int grade = 100;

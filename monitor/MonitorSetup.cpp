@@ -69,8 +69,12 @@ int ReadComPort(const fs::path& pcpIni, int current)
 
 ProductNameTable ReadProductNames(const fs::path& productsFile, TimePoint now)
 {
+    return ReadProductNames(IniSnapshot(productsFile), now);
+}
+
+ProductNameTable ReadProductNames(const IniSnapshot& ini, TimePoint now)
+{
     ProductNameTable names;
-    const IniFile ini(productsFile);
     if (!ini.Exists())
         return names;
     std::string section;
@@ -114,21 +118,26 @@ std::optional<MonitorSetup> LoadSetup(const std::string& commandLine)
     CreateFolder(ResolveCase(s.installDir / "Data"));
     s.logLevel = LogLevelOf(commandLine);
     s.storeNumber = yrq.ReadString("Settings", "XWNum", kUnsetStore);
+    s.liveDataPath = ResolveCase(s.installDir / "YRQLiveData.raw");
+    s.pcpIniPath = paths->pcpIni;
+    s.comPort = ReadComPort(s.pcpIniPath, 4);
+    s.laborPath = ResolveCase(paths->pcpFolder / "LaborCfg.txt");
+    s.yrqFtpPath = ResolveCase(s.installDir / "YrqFtp.ini");
+    FormStorePaths(s);
+    return s;
+}
+
+void FormStorePaths(MonitorSetup& s)
+{
     // Only a well-formed number names files.
     const std::string store = eod::StoreForFileNames(s.storeNumber);
     const std::string day = eod::FormatLocal(Now(), "%Y%m%d");
     const fs::path inbox = ResolveCase(s.installDir / "Data" / "Inbox");
     s.logPath = inbox / (store + "_YRQLog_" + day + ".raw");
     s.dumpPath = inbox / (store + "_YRQDump_" + day + ".raw");
-    s.liveDataPath = ResolveCase(s.installDir / "YRQLiveData.raw");
-    s.pcpIniPath = paths->pcpIni;
-    s.comPort = ReadComPort(s.pcpIniPath, 4);
-    s.laborPath = ResolveCase(paths->pcpFolder / "LaborCfg.txt");
     s.dataPath = ResolveCase(s.installDir / "Data" / (store + "_Data.yrq"));
     s.productsPath = ResolveCase(s.installDir / "Data" / (store + "_Products.yrq"));
-    s.yrqFtpPath = ResolveCase(s.installDir / "YrqFtp.ini");
     s.productNames = ReadProductNames(s.productsPath, Now());
-    return s;
 }
 
 void MoveDefaultStoreFiles(const fs::path& dataFolder, const std::string& storeNumber)

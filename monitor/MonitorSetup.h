@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "endofday/EodFiles.h"
+#include "platform/IniFile.h"
 
 namespace pallix::yrq {
 
@@ -36,6 +37,10 @@ struct MonitorSetup {
 // be located (the caller shows 58035 and ends with 2).
 std::optional<MonitorSetup> LoadSetup(const std::string& commandLine);
 
+// The files named with the store number (log, dump, data, products) and the
+// product names of the products file, for `storeNumber` as it stands.
+void FormStorePaths(MonitorSetup& setup);
+
 // "/d" + digit after lower-casing; 0 without it.
 int LogLevelOf(const std::string& commandLine);
 // PCPallix.ini [Communication Port] Port, when it yields text; else `current`.
@@ -43,6 +48,8 @@ int ReadComPort(const fs::path& pcpIni, int current);
 // The names of the products file's section of today, else of the latest
 // earlier day up to 45 days back, else of its first section.
 ProductNameTable ReadProductNames(const fs::path& productsFile, TimePoint now);
+// The same from a products file read once (for many days).
+ProductNameTable ReadProductNames(const IniSnapshot& products, TimePoint now);
 
 // Files named with "R0000000" go to the store's names when those do not
 // exist yet.

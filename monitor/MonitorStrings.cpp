@@ -207,6 +207,14 @@ std::u16string EnglishString(unsigned id)
         {IDS_CLOSE_KEY, u"Close"},
         {IDS_DAY_MANAGER, u"Day Manager"},
         {IDS_NIGHT_MANAGER, u"Night Manager"},
+        {IDS_SETTINGS_NOT_SAVED, u"The change could not be saved: a settings file in the YRQ Pallix folder cannot be "
+                                 u"written.\nCheck that the disk has free space and that the file is not read-only."},
+        {IDS_STORE_NOT_SAVED, u"The restaurant number could not be saved: YRQ.ini cannot be written.\nCheck that the "
+                              u"disk has free space and that the file is not read-only, then press OK again, or "
+                              u"press Cancel to close YRQ."},
+        {IDS_HANDLE_NOT_SAVED, u"YRQ.ini cannot be written: a second start of YRQ will not be refused, and the "
+                               u"end-of-day run cannot close YRQ.\nCheck that the disk has free space and that the "
+                               u"file is not read-only."},
     };
     const auto it = table.find(id);
     return it == table.end() ? std::u16string() : it->second;

@@ -63,6 +63,9 @@ enum StringId : unsigned {
     IDS_CLOSE_KEY = 57648,
     IDS_DAY_MANAGER = 57649,
     IDS_NIGHT_MANAGER = 57650,
+    IDS_SETTINGS_NOT_SAVED = 58060,
+    IDS_STORE_NOT_SAVED = 58061,
+    IDS_HANDLE_NOT_SAVED = 58062,
 };
 
 // The text of `id` in the resources in use; empty for an unknown id.

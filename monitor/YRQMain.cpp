@@ -55,8 +55,11 @@ int main(int argc, char** argv)
     default: break;
     }
     frame.Show();
-    frame.View().OnInitialUpdate();
+    // The picture is taken once the window is shown, whatever box is open
+    // by then.
     ScreenshotFromEnvironment(frame);
+    if (!frame.View().OnInitialUpdate())
+        return yrq.ExitInstance();
     app.Run();
     frame.View().OnDestroy();
     return yrq.ExitInstance();

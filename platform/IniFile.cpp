@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace pallix {
@@ -468,6 +469,70 @@ std::vector<std::string> IniFile::Keys(std::string_view sectionIn) const {
         if (line.kind == LineKind::Key && line.value && !line.name.empty()) out.push_back(FromWide(line.name));
     }
     return out;
+}
+
+namespace {
+
+std::u16string Folded(std::u16string_view name) {
+    std::u16string out(name);
+    for (char16_t& c : out) c = Fold(c);
+    return out;
+}
+
+}  // namespace
+
+struct IniSnapshot::Data {
+    struct Section {
+        std::vector<std::string> keys;  // as Keys() lists them
+        // The first key line of each name; no value for a line without '='.
+        std::unordered_map<std::u16string, std::optional<std::u16string>> values;
+    };
+    bool exists = false;
+    std::vector<std::string> sections;
+    std::unordered_map<std::u16string, Section> byName;  // the first section of each name
+};
+
+IniSnapshot::IniSnapshot(const std::filesystem::path& path) {
+    auto data = std::make_shared<Data>();
+    auto doc = Load(path);
+    if (doc) {
+        data->exists = doc->exists;
+        Data::Section* current = nullptr;
+        for (const Line& line : doc->lines) {
+            if (line.kind == LineKind::Section) {
+                data->sections.push_back(FromWide(line.name));
+                auto [it, first] = data->byName.try_emplace(Folded(line.name));
+                current = first ? &it->second : nullptr;  // a later section of that name is not read
+            } else if (line.kind == LineKind::Key && current != nullptr) {
+                if (line.value && !line.name.empty()) current->keys.push_back(FromWide(line.name));
+                current->values.try_emplace(Folded(line.name), line.value);
+            }
+        }
+    }
+    data_ = std::move(data);
+}
+
+bool IniSnapshot::Exists() const { return data_->exists; }
+
+std::vector<std::string> IniSnapshot::Sections() const { return data_->sections; }
+
+std::vector<std::string> IniSnapshot::Keys(std::string_view section) const {
+    const auto it = data_->byName.find(Folded(Trim(ToWide(section))));
+    return it == data_->byName.end() ? std::vector<std::string>() : it->second.keys;
+}
+
+std::u16string IniSnapshot::ReadStringW(std::u16string_view sectionIn, std::u16string_view keyIn,
+                                        std::u16string_view def) const {
+    const std::u16string_view section = Trim(sectionIn);
+    const std::u16string_view key = Trim(keyIn);
+    if (!section.empty() && !key.empty()) {
+        const auto s = data_->byName.find(Folded(section));
+        if (s != data_->byName.end()) {
+            const auto k = s->second.values.find(Folded(key));
+            if (k != s->second.values.end() && k->second) return StripQuotes(*k->second);
+        }
+    }
+    return StripTrailingSpaces(def);
 }
 
 }  // namespace pallix

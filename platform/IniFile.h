@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,23 @@ private:
     std::filesystem::path path_;
     bool createUtf16_ = false;
     bool ownerOnly_ = false;
+};
+
+// One reading of an INI file for many look-ups: each answer is the one the
+// calls of IniFile would give at the time of the reading, and the file is
+// not read again (a large file asked for many keys).
+class IniSnapshot {
+public:
+    explicit IniSnapshot(const std::filesystem::path& path);
+    bool Exists() const;
+    std::vector<std::string> Sections() const;
+    std::vector<std::string> Keys(std::string_view section) const;
+    std::u16string ReadStringW(std::u16string_view section, std::u16string_view key,
+                               std::u16string_view def = {}) const;
+
+private:
+    struct Data;
+    std::shared_ptr<const Data> data_;
 };
 
 }  // namespace pallix

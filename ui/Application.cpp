@@ -84,6 +84,10 @@ void Application::Terminate(int exitCode) {
 bool Application::Terminated() { return gTerminated; }
 
 Form* Application::MainForm() { return gMainForm; }
+
+void Application::FormGone(const Form& form) {
+    if (gMainForm == &form) gMainForm = nullptr;
+}
 Application* Application::Instance() { return gInstance; }
 
 void Application::ShowException(const std::exception& error) {

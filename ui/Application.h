@@ -36,6 +36,9 @@ public:
     // True once Terminate was called: modal loops end with the program.
     static bool Terminated();
     static Form* MainForm();
+    // A form that goes stops being the main form (the program may still
+    // show a box after its forms are gone).
+    static void FormGone(const Form& form);
     static Application* Instance();
 
     // Shows an escaping exception in the standard error box.

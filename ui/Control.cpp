@@ -179,6 +179,52 @@ void Control::SetTabStop(bool on) { widget_->setFocusPolicy(on ? Qt::StrongFocus
 void Control::SetTabOrder(const std::vector<Control*>& order) {
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
 }
+namespace {
+// Takes Tab, Shift+Tab and Escape from the controls of a box before they do.
+class KeyboardRing : public QObject {
+public:
+    KeyboardRing(std::vector<QPointer<QWidget>> ring, NotifyEvent escape)
+        : ring_(std::move(ring)), escape_(std::move(escape)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) return false;
+        if (key->key() == Qt::Key_Escape && escape_) {
+            RunHandler(escape_);
+            return true;
+        }
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
+        const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier) != 0;
+        const auto n = static_cast<std::ptrdiff_t>(ring_.size());
+        std::ptrdiff_t at = 0;
+        while (at < n && ring_[static_cast<std::size_t>(at)] != watched) ++at;
+        for (std::ptrdiff_t step = 1; step <= n; ++step) {
+            const std::ptrdiff_t next = ((back ? at - step : at + step) % n + n) % n;
+            QWidget* widget = ring_[static_cast<std::size_t>(next)];
+            if (widget != nullptr && widget->isVisible() && widget->isEnabled()) {
+                widget->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                return true;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> ring_;
+    NotifyEvent escape_;
+};
+}  // namespace
+
+void Control::KeepKeyboardAmong(const std::vector<Control*>& ring, NotifyEvent escape) {
+    if (ring.empty()) return;
+    std::vector<QPointer<QWidget>> widgets;
+    for (Control* control : ring) widgets.emplace_back(control->Widget());
+    auto* filter = new KeyboardRing(widgets, std::move(escape));
+    filter->setParent(ring.front()->Widget());
+    for (Control* control : ring) control->Widget()->installEventFilter(filter);
+}
+
 void Control::Repaint() { widget_->repaint(); }
 
 QFont WithFontSpec(QFont font, const FontSpec& style) {

@@ -106,6 +106,11 @@ public:
     void SetTabStop(bool on);
     // Tab visits the controls in this order.
     static void SetTabOrder(const std::vector<Control*>& order);
+    // Controls that stand over a window as one box (a panel shown in front
+    // of the page) keep the keyboard among them: Tab and Shift+Tab go round
+    // `ring`, passing over hidden and disabled ones, and Escape runs
+    // `escape` when one is given.
+    static void KeepKeyboardAmong(const std::vector<Control*>& ring, NotifyEvent escape = {});
 
     void SetFont(const FontSpec& font);
     void SetFontSize(double points);

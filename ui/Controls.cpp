@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,6 +58,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         QPushButton::resizeEvent(event);
         PlaceFace(face_);
+    }
+    // Enter presses the button that has the keyboard, as Space does; a
+    // held key presses it once.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
+            if (!event->isAutoRepeat()) click();
+            event->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
     }
     void changeEvent(QEvent* event) override {
         QPushButton::changeEvent(event);

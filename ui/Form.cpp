@@ -7,8 +7,12 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/Application.h"
@@ -111,6 +115,7 @@ void Form::Destroy() {
 }
 
 Form::~Form() {
+    Application::FormGone(*this);
     Destroy();
     if (modal_) SetModalResult(mrCancel);
     if (alive_) delete window_;
@@ -123,8 +128,17 @@ int Form::Left() const { return window_->x(); }
 int Form::Top() const { return window_->y(); }
 int Form::Width() const { return window_->width(); }
 int Form::Height() const { return window_->height(); }
-int Form::ClientWidth() const { return client_->width(); }
-int Form::ClientHeight() const { return client_->height(); }
+// While the client area scrolls, its width and height are those of the part
+// in view (the window less the menu bar and the scroll bars shown).
+int Form::ClientWidth() const {
+    if (!Scrolling()) return client_->width();
+    return window_->width() - (VertScrollBar.Visible() ? ScrollBarExtent() : 0);
+}
+int Form::ClientHeight() const {
+    if (!Scrolling()) return client_->height();
+    const int menu = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
+    return window_->height() - menu - (HorzScrollBar.Visible() ? ScrollBarExtent() : 0);
+}
 void Form::SetLeft(int left) { window_->move(left, window_->y()); }
 void Form::SetTop(int top) { window_->move(window_->x(), top); }
 void Form::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
@@ -132,13 +146,21 @@ void Form::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
 
 void Form::SetBounds(int left, int top, int width, int height) {
     if (fixedSize_) window_->setFixedSize(width, height);
-    window_->setGeometry(left, top, width, height);
+    if (window_->isWindow()) {
+        // Left and Top are those of the whole window, its frame included.
+        window_->resize(width, height);
+        window_->move(left, top);
+    } else {
+        window_->setGeometry(left, top, width, height);
+    }
     Layout();
 }
 
 void Form::SetClientSize(int width, int height) {
     const int menu = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
-    SetBounds(Left(), Top(), width, height + menu);
+    const int vertical = Scrolling() && VertScrollBar.Visible() ? ScrollBarExtent() : 0;
+    const int horizontal = Scrolling() && HorzScrollBar.Visible() ? ScrollBarExtent() : 0;
+    SetBounds(Left(), Top(), width + vertical, height + menu + horizontal);
 }
 
 void Form::SetSizeConstraints(int minWidth, int minHeight, int maxWidth, int maxHeight) {
@@ -297,7 +319,97 @@ void Form::SetMenuBar(QMenuBar* bar) {
 void Form::Layout() {
     const int menu = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
     if (menuBar_ != nullptr) menuBar_->setGeometry(0, 0, window_->width(), menu);
+    if (Scrolling()) {
+        // The client area is as large as the ranges (at least the view) and
+        // moves under the view.
+        client_->setMinimumSize(HorzScrollBar.Visible() ? HorzScrollBar.Range() : 0,
+                                VertScrollBar.Visible() ? VertScrollBar.Range() : 0);
+        scroller_->setHorizontalScrollBarPolicy(HorzScrollBar.Visible() ? Qt::ScrollBarAlwaysOn
+                                                                        : Qt::ScrollBarAlwaysOff);
+        scroller_->setVerticalScrollBarPolicy(VertScrollBar.Visible() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        scroller_->setGeometry(0, menu, window_->width(), window_->height() - menu);
+        SyncScroller();
+        return;
+    }
+    client_->setMinimumSize(0, 0);
     client_->setGeometry(0, menu, window_->width(), window_->height() - menu);
+}
+
+// ---------------------------------------------------------------------------
+// Scroll bars
+
+bool Form::Scrolling() const { return scroller_ != nullptr && scroller_->widget() == client_; }
+
+// The client's size and the bars' limits follow a change at once (the
+// scroll area itself would catch up only later, from the event loop).
+void Form::SyncScroller() {
+    const QSize view(ClientWidth(), ClientHeight());
+    client_->resize(view.expandedTo(client_->minimumSize()));
+    QScrollBar* bars[] = {scroller_->horizontalScrollBar(), scroller_->verticalScrollBar()};
+    const int extents[] = {client_->width() - view.width(), client_->height() - view.height()};
+    const int pages[] = {view.width(), view.height()};
+    for (int i = 0; i < 2; ++i) {
+        bars[i]->setPageStep(pages[i]);
+        bars[i]->setRange(0, std::max(0, extents[i]));
+    }
+}
+
+int Form::ScrollBarExtent() const {
+    return window_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window_);
+}
+
+void Form::ScrollTo(int x, int y) {
+    HorzScrollBar.SetPosition(x);
+    VertScrollBar.SetPosition(y);
+}
+
+void FormScrollBar::SetRange(int range) {
+    range_ = std::max(0, range);
+    form_.Layout();
+}
+
+int FormScrollBar::Position() const {
+    if (!form_.Scrolling()) return 0;
+    const QScrollArea* area = form_.scroller_;
+    return (horizontal_ ? area->horizontalScrollBar() : area->verticalScrollBar())->value();
+}
+
+void FormScrollBar::SetPosition(int position) {
+    if (!form_.Scrolling()) return;
+    QScrollArea* area = form_.scroller_;
+    (horizontal_ ? area->horizontalScrollBar() : area->verticalScrollBar())->setValue(position);
+}
+
+void FormScrollBar::SetIncrement(int increment) {
+    increment_ = increment;
+    if (form_.scroller_ == nullptr) return;
+    (horizontal_ ? form_.scroller_->horizontalScrollBar() : form_.scroller_->verticalScrollBar())
+        ->setSingleStep(increment);
+}
+
+void FormScrollBar::SetVisible(bool visible) {
+    if (visible_ == visible) return;
+    visible_ = visible;
+    Form& form = form_;
+    const bool scroll = form.HorzScrollBar.Visible() || form.VertScrollBar.Visible();
+    if (scroll && !form.Scrolling()) {
+        if (form.scroller_ == nullptr) {
+            form.scroller_ = new QScrollArea(form.window_);
+            form.scroller_->setFrameShape(QFrame::NoFrame);
+            form.scroller_->setWidgetResizable(true);
+            form.scroller_->viewport()->setAutoFillBackground(false);
+        }
+        form.scroller_->setWidget(form.client_);
+        form.scroller_->horizontalScrollBar()->setSingleStep(form.HorzScrollBar.Increment());
+        form.scroller_->verticalScrollBar()->setSingleStep(form.VertScrollBar.Increment());
+        form.scroller_->show();
+    } else if (!scroll && form.Scrolling()) {
+        QWidget* client = form.scroller_->takeWidget();
+        client->setParent(form.window_);
+        client->show();
+        form.scroller_->hide();
+    }
+    form.Layout();
 }
 
 bool Form::TryClose() {

@@ -17,8 +17,36 @@
 #include "ui/Control.h"
 
 class QMenuBar;
+class QScrollArea;
 
 namespace pallix {
+
+class Form;
+
+// One of a form's two scroll bars. While one of them is shown the client
+// area scrolls: Range is the extent of the client area (pixels) that can be
+// brought into view, Position the offset of the view (0 to Range less the
+// visible client extent), Increment the step of one click on an arrow.
+class FormScrollBar {
+public:
+    int Range() const { return range_; }
+    void SetRange(int range);
+    int Position() const;
+    void SetPosition(int position);
+    int Increment() const { return increment_; }
+    void SetIncrement(int increment);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+
+private:
+    friend class Form;
+    FormScrollBar(Form& form, bool horizontal) : form_(form), horizontal_(horizontal) {}
+    Form& form_;
+    bool horizontal_;
+    int range_ = 0;
+    int increment_ = 8;
+    bool visible_ = false;
+};
 
 enum class CloseAction { None, Hide, Free, Minimize };
 enum class BorderStyle { Sizeable, Single, Dialog, None };
@@ -126,9 +154,19 @@ public:
     // Used by MainMenu (nullptr when it goes).
     void SetMenuBar(QMenuBar* bar);
 
+    // The scroll bars of the client area (hidden until shown).
+    FormScrollBar HorzScrollBar{*this, true};
+    FormScrollBar VertScrollBar{*this, false};
+    // Both positions at once (as a scroll of the window to x, y).
+    void ScrollTo(int x, int y);
+
 private:
     class Window_;
     friend class Window_;
+    friend class FormScrollBar;
+    bool Scrolling() const;
+    int ScrollBarExtent() const;
+    void SyncScroller();
     bool HandleKey(uint16_t& key, unsigned shift, const QString& text);
     bool TryClose();  // false when refused
     void ReturnKeyboardToMainForm() const;
@@ -138,6 +176,7 @@ private:
     QWidget* client_;
     QPointer<QWidget> alive_;  // null once Qt deleted the window with a host form
     QMenuBar* menuBar_ = nullptr;
+    QScrollArea* scroller_ = nullptr;  // made when a scroll bar is first shown
     bool fixedSize_ = false;
     bool modal_ = false;
     int modalResult_ = mrNone;

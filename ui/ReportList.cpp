@@ -66,6 +66,12 @@ int ReportList::ApproximateViewHeight(int rows) const {
     const int header = tree_->isHeaderHidden() ? row : tree_->header()->sizeHint().height();
     return rows * row + header + 2 * tree_->frameWidth();
 }
+int ReportList::ContentWidth() const {
+    int width = 2 * tree_->frameWidth();
+    for (int c = 0; c < tree_->columnCount(); ++c) width += tree_->columnWidth(c);
+    return width;
+}
+
 void ReportList::SetHeaderVisible(bool visible) { tree_->setHeaderHidden(!visible); }
 
 void ReportList::SetGridLines(bool on) {

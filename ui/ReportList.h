@@ -26,6 +26,8 @@ public:
     // The height the list needs to show `rows` rows at its current font,
     // with the header's line (also when the header is hidden).
     int ApproximateViewHeight(int rows) const;
+    // The width that shows every column whole: their widths and the frame.
+    int ContentWidth() const;
     void SetHeaderVisible(bool visible);
     void SetGridLines(bool on);
     void SetFullRowSelect(bool on);

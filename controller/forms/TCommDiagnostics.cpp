@@ -52,6 +52,10 @@ TCommDiagnostics::TCommDiagnostics() {
     Timer1.SetEnabled(false);
     Timer1.OnTimer = [this] { OnTimer1(); };
     saveComPorts = [] { SaveComPorts(SettingsFilePath()); };
+    OnShow = [this] {
+        SetFocus();
+        FindCommPort.SetFocus();
+    };
     CenterOnScreen();
 }
 

@@ -6,11 +6,12 @@
 #include "frame/Settings.h"
 #include "platform/IniFile.h"
 #include "ui/Application.h"
+#include "ui/Desktop.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -153,12 +154,6 @@ void TDataTransfer::SetStatusView(pallix::EodStatusView* view)
     eod_.SetView(*status_);
 }
 
-int TDataTransfer::DesktopHeight()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 768;
-}
-
 void TDataTransfer::FormCreate()
 {
     pallix::IniFile ini(pallix::SettingsFilePath());
@@ -190,15 +185,19 @@ void TDataTransfer::FormCreate()
     default:
         break;
     }
-    if (DesktopHeight() < 600) {
-        Label1.SetBounds(50, 274, 224, 24);
-        ProgressBar1.SetBounds(120, 306, 393, 25);
+    if (pallix::IsSmallDesktop()) {
+        // The status comes up, within the first screenful, under the
+        // workbook buttons.
+        const int top = std::max(274, SendForecastAndGVTS.Top() + SendForecastAndGVTS.Height() + 7);
+        Label1.SetBounds(50, top, 224, 24);
+        ProgressBar1.SetBounds(120, top + 32, 393, 25);
     }
     CentreStatusLabel();
 }
 
 void TDataTransfer::FormShow()
 {
+    const pallix::KeepMainScroll keep;
     const pallix::MainSettings& main = pallix::MainWindowSettings();
     ProgressBar1.SetColor(kSilver);
     ProgressBar1.SetPosition(0);
@@ -246,9 +245,9 @@ void TDataTransfer::FormPaint()
         KPPrintOnly.Show();
         KP_GVTS.Show();
     }
-    if (DesktopHeight() < 600) {
+    if (pallix::IsSmallDesktop()) {
         const int width = main.GetLanguageIndex() == 1 || main.GetLanguageIndex() == 2 ? 725 : 705;
-        SetClientSize(width, 600);
+        pallix::SizeSmallDesktopPage(*this, width, 600, width + 5, 600);
     }
 }
 
@@ -263,13 +262,25 @@ void TDataTransfer::WorkbookChosen(bool chosen)
 
 void TDataTransfer::HandFunctionKey(uint16_t& key, unsigned shift)
 {
-    if (key >= pallix::VK_F2 && key <= pallix::VK_F7 && shift == pallix::ssNone && selectTabByKey)
-        selectTabByKey(key);
+    if (key < pallix::VK_F2 || key > pallix::VK_F7 || shift != pallix::ssNone || !selectTabByKey)
+        return;
+    selectTabByKey(key);
+    // Handed on once: the control the key was typed on does not switch again.
+    key = 0;
 }
 
 void TDataTransfer::FormKeyDown(uint16_t& key, unsigned shift) { HandFunctionKey(key, shift); }
-void TDataTransfer::SendKPData1KeyDown(uint16_t& key, unsigned shift) { HandFunctionKey(key, shift); }
-void TDataTransfer::GetKPDataKeyDown(uint16_t& key, unsigned shift) { HandFunctionKey(key, shift); }
+// The buttons' keys leave the main window scrolled where it was.
+void TDataTransfer::SendKPData1KeyDown(uint16_t& key, unsigned shift)
+{
+    const pallix::KeepMainScroll keep;
+    HandFunctionKey(key, shift);
+}
+void TDataTransfer::GetKPDataKeyDown(uint16_t& key, unsigned shift)
+{
+    const pallix::KeepMainScroll keep;
+    HandFunctionKey(key, shift);
+}
 
 void TDataTransfer::SendKPData1Click(std::string_view senderName)
 {

@@ -138,7 +138,6 @@ private:
     std::u16string GVTSScriptFailure();
     void EndGVTSRun();
     std::string CombinedSenderName(const char* button) const;
-    static int DesktopHeight();
 
     pallix::TSerialComm comm_;
     pallix::PlanSend send_{comm_, *this};

@@ -82,6 +82,13 @@ void TKPUpdate::FormShow() {
         FirstShowLines();
     else
         SecondShowLines();
+    // The wizard takes the keyboard on the button that goes on (Cancel
+    // where there is none).
+    SetFocus();
+    if (PgmButton.Visible() && PgmButton.Enabled())
+        PgmButton.SetFocus();
+    else if (CancelBtn.Visible() && CancelBtn.Enabled())
+        CancelBtn.SetFocus();
 }
 
 void TKPUpdate::FirstShowLines() {

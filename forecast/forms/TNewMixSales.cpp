@@ -5,6 +5,7 @@
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
 #include "frame/SharedConsts.h"
+#include "ui/Desktop.h"
 
 #include <QApplication>
 #include <QFont>
@@ -239,6 +240,7 @@ void TNewMixSales::BuildControls()
     IgnoreBtn.OnClick = [this] { IgnoreBtnClick(); };
     AddBtn.OnClick = [this] { AddBtnClick(); };
     ReplaceBtn.OnClick = [this] { ReplaceBtnClick(); };
+    Control::KeepKeyboardAmong({&IgnoreBtn, &AddBtn, &ReplaceBtn});
 
     HelpNow.SetBounds(0, 0, 113, 25);
     HelpNow.OnClick = [this] { WhatDoIDoNow(); };
@@ -250,6 +252,12 @@ void TNewMixSales::BuildControls()
     IgnoreProductList.SetMultiSelect(true);
     IgnoreProductList.Hide();
     IgnoreProductList.OnClick = [this] { IgnoreProductListClick(); };
+    // Names are chosen with the keyboard as with the mouse (Space marks one).
+    IgnoreProductList.OnKeyDown = [this](std::uint16_t& key, unsigned) {
+        if (key == VK_SPACE || key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT ||
+            key == VK_HOME || key == VK_END)
+            IgnoreProductListClick();
+    };
     AcceptButton.SetBounds(727, 140, 57, 37);
     AcceptButton.SetFont({u"Arial", 0, 27, true});
     AcceptButton.Hide();
@@ -288,6 +296,21 @@ void TNewMixSales::FormCreate()
 {
     // The settings file is loaded by the main window before this page is
     // used; nothing of the corporate drag mode applies to the window layer.
+    if (IsSmallDesktop())
+        SmallDesktopLayout();
+}
+
+// A desktop lower than 600 pixels: the page is laid out in 640 x 480, the
+// index list shorter, the update box's texts and the buttons smaller.
+void TNewMixSales::SmallDesktopLayout()
+{
+    SetClientSize(640, 480);
+    ListBox1.SetHeight(245);
+    Label3.SetBounds(Label3.Left(), 10, 350, 25);
+    Label2.SetBounds(Label3.Left() + Label3.Width() + 8, 10, 25, 25);
+    MixUpdateGroupBox.SetWidth(std::max(MixUpdateGroupBox.Width(), Label2.Left() + Label2.Width() + 8));
+    for (Button* b : {&ClearBtn, &IgnoreBtn, &ReplaceBtn, &AddBtn, &DayPartBtn})
+        b->SetBounds(b->Left(), b->Top(), b->Width() * 9 / 10, b->Height() * 9 / 10);
 }
 
 void TNewMixSales::FormShow()
@@ -305,6 +328,7 @@ void TNewMixSales::FormShow()
     SetGridHeaders();
     ShowGridOfDayPart();
     ShownGrid().SetFocus();
+    FocusResolutionBox();
     for (StringGrid* g : {&StringGrid1, &StringGrid2})
         for (int r = 1; r <= kRows; ++r)
             g->SetCell(0, r, Number(r, 2));
@@ -328,7 +352,13 @@ void TNewMixSales::FormActivate()
 
 void TNewMixSales::FormPaint()
 {
+    const KeepMainScroll keep;
     HelpNow.SetCaption(Message(230));
+    if (IsSmallDesktop()) {
+        const std::int16_t language = MainWindowSettings().GetLanguageIndex();
+        const int width = language == 1 || language == 2 ? 800 : 705;
+        SizeSmallDesktopPage(*this, width, 600, width - 10, 550);
+    }
     ShowGridOfDayPart();
     if (!FirstSelectionDone && !replaceIndexMode_ && !clearIndexMode_) {
         StringGrid1.SelectCell(3, 1);
@@ -395,6 +425,7 @@ void TNewMixSales::NextDayPart()
 
 void TNewMixSales::DayPartBtnClick()
 {
+    const KeepMainScroll keep;
     editInProgress_ = 0;
     StringGrid1.SetEditorMode(false);
     NextDayPart();
@@ -670,6 +701,11 @@ void TNewMixSales::SetResolutionButtons(std::uint8_t ignore, std::uint8_t add, s
         MixUpdateGroupBox.BringToFront();
         ClearBtn.SetEnabled(false);
     } else {
+        // The keyboard on the box goes back to the grid before the box
+        // hides (hiding would hand it on as a Tab does).
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && MixUpdateGroupBox.Widget()->isAncestorOf(focus) && Visible())
+            ShownGrid().SetFocus();
         MixUpdateGroupBox.Hide();
         ClearBtn.SetEnabled(true);
     }
@@ -677,6 +713,18 @@ void TNewMixSales::SetResolutionButtons(std::uint8_t ignore, std::uint8_t add, s
     IgnoreBtn.SetEnabled(ignore != 0);
     AddBtn.SetEnabled(add != 0);
     ReplaceBtn.SetEnabled(replace != 0);
+    FocusResolutionBox();
+}
+
+void TNewMixSales::FocusResolutionBox()
+{
+    if (!Visible() || !MixUpdateGroupBox.Visible() || ListBox1.Visible())
+        return;
+    for (Button* b : {&IgnoreBtn, &AddBtn, &ReplaceBtn})
+        if (b->Enabled()) {
+            b->SetFocus();
+            return;
+        }
 }
 
 void TNewMixSales::UpdateAddButton() { AddBtn.SetEnabled(resolver_.AddAllowed()); }
@@ -819,6 +867,7 @@ void TNewMixSales::CloseReplaceList()
     }
     ClearBtn.SetEnabled(true);
     StringGrid1.SetFocus();
+    FocusResolutionBox();
     UpdateControlStates();
 }
 
@@ -999,6 +1048,7 @@ void TNewMixSales::OpenIgnoreEditor()
     IgnoreProductList.SetEnabled(true);
     ClearBtn.Hide();
     UpdateControlStates();
+    IgnoreProductList.SetFocus();
 }
 
 void TNewMixSales::FillIgnoreProductList() { IgnoreProductList.SetItems(IgnoredNames(Model(), DayPart())); }
@@ -1019,11 +1069,17 @@ void TNewMixSales::AcceptButtonOnClick()
         MaxProductsBox.Show();
         MaxProductsBox.SetEnabled(true);
         MaxProductsBox.BringToFront();
+        MaxProductsOK.SetFocus();
+    } else if (IgnoreProductList.Visible()) {
+        IgnoreProductList.SetFocus();
     }
 }
 
 void TNewMixSales::MaxProductsClick()
 {
+    const bool hadKeyboard = MaxProductsOK.Focused();
+    if (hadKeyboard && IgnoreProductList.Visible())
+        IgnoreProductList.SetFocus();
     MaxProductsBox.Hide();
     MaxProductsBox.SetEnabled(false);
     AcceptButton.SetEnabled(false);
@@ -1031,6 +1087,8 @@ void TNewMixSales::MaxProductsClick()
 
 void TNewMixSales::IgnEditDoneOnClick()
 {
+    // The keyboard goes back to the grid before the editor's controls hide.
+    ShownGrid().SetFocus();
     AcceptButton.Hide();
     IgnEditDone.Hide();
     IgnoreProductList.Hide();

@@ -191,10 +191,15 @@ private:
     void CloseReplaceList();
     void CloseClearList();
     void HideIndexList();
+    // While a product waits for IGNORE, ADD or REPLACE the keyboard is on
+    // the first of them that can be pressed: from the grid, Tab only moves
+    // between cells.
+    void FocusResolutionBox();
     // The paint rules that enable and hide the Day Part and CLEAR buttons.
     void UpdateControlStates();
     std::vector<int> ChosenIndexes() const;
     void BuildControls();
+    void SmallDesktopLayout();
 
     MixPageHost* host_ = nullptr;
     ProductResolver resolver_{Forecast()};

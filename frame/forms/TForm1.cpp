@@ -1,8 +1,6 @@
 #include "frame/forms/TForm1.h"
 
 #include <QColor>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <algorithm>
 #include <chrono>
@@ -26,10 +24,12 @@
 #include "languages/LanguageFactory.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
 #include "ui/Application.h"
+#include "ui/Desktop.h"
 
 using namespace pallix;
 namespace fs = std::filesystem;
@@ -38,6 +38,8 @@ namespace {
 
 constexpr int kSchedule = 0, kNamesAndMix = 1, kHalfHour = 2, kProductMix = 3, kWarmer = 4, kDataTransfer = 5;
 constexpr int kPageTop = 26;
+// The main window on a desktop lower than 600 pixels.
+constexpr int kSmallWidth = 640, kSmallHeight = 450;
 constexpr std::u16string_view kNotAssigned = u"Not Assigned";
 const char16_t* const kDevices[] = {u"Kitchen Pallix 1", u"Kitchen Pallix 2", u"Tolvane",
                                     u"Kestrin1",         u"Kestrin2",         u"Marquel"};
@@ -48,11 +50,6 @@ const char* const kLanguageItemNames[] = {
     "Romania1", "Switzerland1", "Slovenia1", "Francaise1", "Hebrew1", "Mongolian1"};
 
 MainSettings& Main() { return MainWindowSettings(); }
-
-int DesktopHeight() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->geometry().height() : 768;
-}
 
 // Tab font size by language index.
 double TabFontSize(int16_t index) {
@@ -71,6 +68,8 @@ double TabFontSize(int16_t index) {
 bool ProbeFile(const fs::path& path, bool keepNew, std::string_view newContent) {
     std::error_code ec;
     if (fs::exists(path, ec)) {
+        // A read-only file does not open for writing, whoever asks.
+        if (IsReadOnly(path)) return false;
         std::FILE* w = std::fopen(path.c_str(), "r+b");
         if (w == nullptr) return false;
         std::fclose(w);
@@ -360,7 +359,9 @@ void TForm1::Terminate(int code) {
 void TForm1::FormCreate() {
     const fs::path ini = SettingsFilePath();
     IniFile file = OpenSettings(ini);
-    if (!file.WriteString("Version", "Number", VersionText))
+    // A file that cannot even be created is reported by the settings
+    // loader; any other failed write stops here.
+    if (!file.WriteString("Version", "Number", VersionText) && !SettingsFileMissing(ini))
         throw SettingsWriteError(SaveFailureText(ini));
     Main().SetPallixModeFlag(file.ReadInt("Pallix Mode", "Setting", 0) != 0);
     ReadBoolWriteBack(ini, "Dual Temp PHU", "Setting", true);
@@ -375,14 +376,26 @@ void TForm1::FormCreate() {
     purge_->PurgePosFiles();
     if (!Main().GetPallixMode()) converter_->ConvertFiles();
 
-    if (DesktopHeight() >= 600) {
+    if (!IsSmallDesktop()) {
         SetClientSize(792, 556);
         CenterOnScreen();
     } else {
-        // A small desktop: the window fills it (the pages scroll inside).
-        SetBounds(0, 0, 640, std::max(300, DesktopHeight() - 115));
+        SmallDesktopGeometry(std::min(DesktopWidth() - 40, kSmallWidth), DesktopHeight() - 115);
     }
     MenusByControllers(controllers);
+}
+
+// A desktop lower than 600 pixels: the window sits in the top left corner
+// within 640 x 450 and scrolls its client area (the pages set the ranges).
+void TForm1::SmallDesktopGeometry(int width, int height) {
+    SetSizeConstraints(0, kSmallHeight, kSmallWidth, kSmallHeight);
+    SetBounds(0, 0, std::clamp(width, 1, kSmallWidth), std::clamp(height, kSmallHeight, kSmallHeight));
+    HorzScrollBar.SetVisible(true);
+    VertScrollBar.SetVisible(true);
+    HorzScrollBar.SetRange(ClientWidth());
+    VertScrollBar.SetRange(ClientHeight());
+    HorzScrollBar.SetIncrement(5);
+    VertScrollBar.SetIncrement(5);
 }
 
 void TForm1::MenusByControllers(int controllers) {
@@ -463,12 +476,15 @@ void TForm1::FormPaint() {
     if (!firstPaintDone_) {
         // The pages go into the main window before anything can show a box:
         // a page brought forward behind a box is never a loose window.
+        // On a small desktop the pages keep the sizes they chose.
         const int top = TabControl1.Top() + TabControl1.Height();
+        if (IsSmallDesktop()) SmallDesktopGeometry(kSmallWidth, kSmallHeight);
         for (int tab : {kProductMix, kNamesAndMix, kDataTransfer, kWarmer, kHalfHour, kSchedule}) {
             if (pages_[static_cast<std::size_t>(tab)] == nullptr) continue;
             Form& page = Page(tab)->PageForm();
             page.Dock(*this, 0, std::max(top, kPageTop));
-            page.SetBounds(0, std::max(top, kPageTop), ClientWidth(), ClientHeight() - std::max(top, kPageTop));
+            if (!IsSmallDesktop())
+                page.SetBounds(0, std::max(top, kPageTop), ClientWidth(), ClientHeight() - std::max(top, kPageTop));
         }
         if (!CheckStartupFiles()) return;
         pallix::Forecast().LoadDataFiles();
@@ -476,6 +492,7 @@ void TForm1::FormPaint() {
         titlePrefix_ = Msg(231);
         const std::u16string dayPart = Main().GetCurrentDayPart();
         if (dayPart != Msg(0) && dayPart != Msg(1) && dayPart != Msg(2)) {
+            ScrollTo(0, 0);
             const int first = Main().GetPallixMode() ? kDataTransfer : kSchedule;
             TabControl1.SetTabIndex(first);
             if (pages_[static_cast<std::size_t>(first)] != nullptr) {
@@ -594,6 +611,14 @@ void TForm1::SaveDataFiles() {
     SaveAllSettings();
 }
 
+void TForm1::StoreShownPage(bool withSchedule) {
+    for (MainPage* page : pages_) {
+        if (page == nullptr || !page->PageForm().Visible()) continue;
+        if (page == schedule_ && !withSchedule) continue;
+        page->StoreGridEdits();
+    }
+}
+
 void TForm1::Exit1Click() {
     if (schedule_ != nullptr && schedule_->PageForm().Visible()) {
         MsgBoxYesNoCancel(nullptr, Msg(69), Msg(28));
@@ -606,6 +631,7 @@ void TForm1::Exit1Click() {
             return;
         }
     }
+    StoreShownPage(false);
     MsgBoxYesNoCancel(nullptr, Msg(65), Msg(28));
     const int answer = TForm7::GetResult();
     if (answer == AppYes) {
@@ -626,12 +652,14 @@ void TForm1::FormClose() {
             schedule_->SaveLaborCfg();
         }
     }
+    StoreShownPage(false);
     MsgBoxYesNo(nullptr, Msg(65), Msg(28));
     if (TForm7::GetResult() == AppYes) SaveDataFiles();
     Terminate(0);
 }
 
 void TForm1::Save1Click() {
+    StoreShownPage(true);
     OpenSettings(SettingsFilePath()).WriteInt("KPFormat Update", "Flag", 1);
     SaveDataFiles();
     if (schedule_ != nullptr) schedule_->SaveLaborCfg();
@@ -662,6 +690,7 @@ void TForm1::EnableInstallationMenus(bool enable) {
 }
 
 void TForm1::TabControl1Changing(bool& allowChange) {
+    ScrollTo(0, 0);
     scheduleSavedOnLeave_ = false;
     if (schedule_ != nullptr && schedule_->PageForm().Visible()) {
         // The schedule is checked before it is written, and written once.
@@ -700,6 +729,7 @@ void TForm1::TabControl1Change() {
     scheduleSavedOnLeave_ = false;
     for (GroupBox* box : {&ForecastSelectBox, &DeleteForecastBox, &SaveAsBox}) box->Hide();
     forecastBoxOpen_ = 0;
+    ScrollTo(0, 0);
     const int tab = TabControl1.TabIndex();
     if (tab != kSchedule && schedule_ != nullptr && schedule_->WasShown() && !Main().GetPallixMode() &&
         !savedOnLeave) {
@@ -724,6 +754,7 @@ void TForm1::TabControl1Change() {
 }
 
 void TForm1::SelectTabByKey(uint16_t key) {
+    ScrollTo(0, 0);
     if (pages_[kNamesAndMix] != nullptr && !Page(kNamesAndMix)->DayPartEnabled()) return;
     if (key >= VK_F2 && key <= VK_F7) {
         const int tab = key - VK_F2;
@@ -786,11 +817,8 @@ void TForm1::ShowPath1Click() { Path1.SetCaption(ToWide(pallix::Forecast().GetPo
 
 void TForm1::ChangeOUTDirectoryLocation1Click() {
     if (posFolder_ == nullptr) return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-        posFolder_->SetLeft((screen->geometry().width() - posFolder_->Width()) / 2);
-        posFolder_->SetTop((screen->geometry().height() - posFolder_->Height()) / 2);
-    }
+    posFolder_->SetLeft((DesktopWidth() - posFolder_->Width()) / 2);
+    posFolder_->SetTop((DesktopHeight() - posFolder_->Height()) / 2);
     posFolder_->ShowModal();
 }
 
@@ -828,6 +856,7 @@ void TForm1::SelectLanguage(int16_t position) {
     }
     SetLanguage(position);
     TabControl1.SetHint(Msg(98));
+    ScrollTo(0, 0);
     if (hooks.applyLanguage) hooks.applyLanguage();
     ReshowCurrentPage();
     SaveAllSettings();
@@ -924,6 +953,7 @@ void TForm1::KP2Enabled(int position) {
 // Tools menu
 
 void TForm1::Tools1Click() {
+    const KeepMainScroll keep;
     File1Click();
     if (schedule_ != nullptr) schedule_->HidePickList();
     auto shown = [this](int tab) {
@@ -962,12 +992,14 @@ void TForm1::EraseIgnoreFile1Click() {
 }
 
 void TForm1::ClearWarmer(int warmer) {
+    const KeepMainScroll keep;
     if (warmer_ == nullptr || !Gate()) return;
     Main().SetWarmerToClear(static_cast<uint16_t>(warmer));
     warmer_->ClearWarmers();
 }
 
 void TForm1::WarmerCClick(int warmer) {
+    const KeepMainScroll keep;
     Main().SetCopiedWarmer(static_cast<int16_t>(warmer));
     const std::u16string dayPart = Main().GetCurrentDayPart();
     const int dp = dayPart == Msg(0) ? 0 : dayPart == Msg(1) ? 1 : dayPart == Msg(2) ? 2 : -1;
@@ -979,11 +1011,13 @@ void TForm1::WarmerCClick(int warmer) {
 }
 
 void TForm1::WarmerPClick(int warmer) {
+    const KeepMainScroll keep;
     Main().SetWarmerToPaste(static_cast<uint16_t>(warmer));
     if (warmer_ != nullptr) warmer_->PasteWarmer();
 }
 
 void TForm1::CopyDP2ConfigurationtoDP31Click() {
+    const KeepMainScroll keep;
     if (warmer_ != nullptr) warmer_->CopyDayPart2ToDayPart3();
 }
 
@@ -1041,6 +1075,7 @@ void TForm1::OnClickUpgrades(int device) {
 }
 
 void TForm1::OnClickRundCmdLine() {
+    StoreShownPage(true);
     OpenSettings(SettingsFilePath()).WriteInt("KPFormat Update", "Flag", 1);
     pallix::Forecast().SaveKPFormat();
     pallix::Forecast().SaveIgnoreFile();

@@ -337,19 +337,30 @@ private:
     bool EnterForecastEntry(ForecastList& list, ForecastEntry kind);
     void ConfirmRemoveForecast();
     void CloseForecastBox(ForecastList* list, pallix::GroupBox& box);
+    // Shows a box in front of the page with the keyboard on `first`; hides
+    // one, and the keyboard it had goes back to the page.
+    void OpenBox(pallix::GroupBox& box, pallix::Control& first);
+    void HideBox(pallix::GroupBox& box);
     void MenusByControllers(int controllers);
+    void SmallDesktopGeometry(int width, int height);
     void UpdateTitle();
     void ShowTab(int tab);
     void EnableInstallationMenus(bool enable);
     bool Gate();
     void SaveAllSettings();
     void SaveDataFiles();
+    // What was typed on the page shown and not yet committed goes into the
+    // plan, under the rules of a commit, as leaving the page by its tab
+    // stores it: before anything saves the files or the program ends. The
+    // schedule's rows only `withSchedule` (ending asks about them first).
+    void StoreShownPage(bool withSchedule);
     void ReshowCurrentPage();
     void RecheckPort(int controller);
     void CheckPortAtPaint(int controller);
     std::u16string DayCaption(int offset) const;
     void Terminate(int code);
 
+    QPointer<QWidget> keyboardBeforeBox_;  // where the keyboard was when a box opened
     std::unique_ptr<pallix::ConvertToPOS> converter_;
     std::unique_ptr<pallix::FilePurge> purge_;
     ForecastList recallList_{FileListBox1, {}, {}, {}};

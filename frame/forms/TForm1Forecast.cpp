@@ -4,8 +4,10 @@
 
 #include "frame/forms/TForm1.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -151,6 +153,25 @@ void TForm1::BuildForecastBoxes() {
     DeleteForecastCancel.OnClick = [this] { DeleteForecastCancelClk(); };
     SaveAsSave.OnClick = [this] { SaveAsSaveClk(); };
     SaveAsCancel.OnClick = [this] { SaveAsCancelClk(); };
+
+    // The boxes keep the keyboard while they are open; Escape is their
+    // Cancel, and Enter on an entry of a list acts as a double click.
+    Control::KeepKeyboardAmong({&FileListBox1, &ForecastSelect, &ForecastCancel}, [this] { ForecastCancelClk(); });
+    Control::KeepKeyboardAmong({&FileListBox2, &DeleteForecastDelete, &DeleteForecastCancel},
+                               [this] { DeleteForecastCancelClk(); });
+    Control::KeepKeyboardAmong({&SaveAsForecastName, &YearSelector, &MonthSelector, &DaySelector, &SaveAsSave,
+                                &SaveAsCancel},
+                               [this] { SaveAsCancelClk(); });
+    FileListBox1.OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_RETURN || shift != ssNone) return;
+        key = 0;
+        ForecastSelectDblClk();
+    };
+    FileListBox2.OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_RETURN || shift != ssNone) return;
+        key = 0;
+        DeleteForcastDblClick();
+    };
 
     ForecastRecall.OnClick = [this] { ForecastRecallClick(); };
     ForecastSaveAs.OnClick = [this] { ForecastSaveAsClick(); };
@@ -310,17 +331,41 @@ void TForm1::OpenForecastList(ForecastList& list, GroupBox& box) {
         list.entries.insert(list.entries.begin(), ForecastEntry::Separator);
         InsertForecastFolders(list);
     }
-    box.Show();
-    box.BringToFront();
+    OpenBox(box, list.box);
 }
 
 void TForm1::ForecastRecallClick() { OpenForecastList(recallList_, ForecastSelectBox); }
 
 void TForm1::ForecastDeleteClick() { OpenForecastList(removeList_, DeleteForecastBox); }
 
+void TForm1::OpenBox(GroupBox& box, Control& first) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && !box.Widget()->isAncestorOf(focus)) keyboardBeforeBox_ = focus;
+    box.Show();
+    box.BringToFront();
+    SetFocus();
+    first.SetFocus();
+}
+
+void TForm1::HideBox(GroupBox& box) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && box.Widget()->isAncestorOf(focus)) {
+        // Back where it was before the box opened, while that one is still
+        // on the page shown; else to the page. Before the box hides: hiding
+        // it would hand the keyboard on as a Tab does.
+        QWidget* before = keyboardBeforeBox_;
+        if (before != nullptr && before->isVisible() && before->isEnabled() && CurrentPage != nullptr &&
+            CurrentPage->Window()->isAncestorOf(before))
+            before->setFocus(Qt::OtherFocusReason);
+        else if (CurrentPage != nullptr && CurrentPage->Visible())
+            CurrentPage->SetFocus();
+    }
+    box.Hide();
+}
+
 void TForm1::CloseForecastBox(ForecastList* list, GroupBox& box) {
     if (list != nullptr) SetForecastListFolder(*list, {});
-    box.Hide();
+    HideBox(box);
     forecastBoxOpen_ = 0;
 }
 
@@ -428,8 +473,14 @@ void TForm1::ForecastSaveAsClick() {
     DaySelector.SetItemIndex(today.day - 1);
     MonthSelector.SetItemIndex(today.month - 1);
     YearSelector.SetItemIndex(today.year % 100);
-    SaveAsBox.Show();
-    SaveAsBox.BringToFront();
+    OpenBox(SaveAsBox, SaveAsForecastName);
+    // The name is selected, so that typing replaces it (it fills the edit's
+    // 13 characters); once the keyboard has arrived, which the closing menu
+    // may delay.
+    SaveAsForecastName.SelectAll();
+    QTimer::singleShot(0, SaveAsForecastName.Widget(), [this] {
+        if (SaveAsForecastName.Focused()) SaveAsForecastName.SelectAll();
+    });
 }
 
 void TForm1::SaveAsSaveClk() {
@@ -448,6 +499,7 @@ void TForm1::SaveAsSaveClk() {
                        MB_OK | MB_ICONWARNING);
         return;
     }
+    StoreShownPage(false);
     pallix::Forecast().WritePosFile(*name);
     CloseForecastBox(nullptr, SaveAsBox);
 }

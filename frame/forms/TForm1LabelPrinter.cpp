@@ -36,6 +36,7 @@ void TForm1::BuildLabelPrinterBox() {
     LP2Done.OnClick = [this] { LP2DoneClick(); };
     Test.OnClick = [this] { TestFTPOnClick(); };
     LP2Cancel.OnClick = [this] { LP2CancelClick(); };
+    Control::KeepKeyboardAmong({&LP2CheckBox, &LP2NameEdit, &LP2Done, &Test, &LP2Cancel}, [this] { LP2CancelClick(); });
 }
 
 void TForm1::LabelPallixSetupClick() {
@@ -46,8 +47,7 @@ void TForm1::LabelPallixSetupClick() {
     LP2NameEdit.SetText(ToWide(IdFTP1.Host()));
     LP2CheckBox.SetChecked(MainWindowSettings().GetLP2Enabled());
     LP2Appearance();
-    LP2GroupBox.Show();
-    LP2GroupBox.BringToFront();
+    OpenBox(LP2GroupBox, LP2CheckBox);
 }
 
 void TForm1::LP2Appearance() {
@@ -78,7 +78,7 @@ void TForm1::LP2DoneClick() {
         edit.WriteString("GVTS", "LP2Enabled", enabled ? "1" : "0");
     });
     if (!saved) throw SettingsWriteError("The label printer settings could not be saved.");
-    LP2GroupBox.Hide();
+    HideBox(LP2GroupBox);
 }
 
 void TForm1::TestFTPOnClick() {
@@ -86,7 +86,7 @@ void TForm1::TestFTPOnClick() {
     TestFTP();
 }
 
-void TForm1::LP2CancelClick() { LP2GroupBox.Hide(); }
+void TForm1::LP2CancelClick() { HideBox(LP2GroupBox); }
 
 void TForm1::TestFTP() {
     const std::string host = IdFTP1.TestInteractive() ? FromWide(LP2NameEdit.Text())

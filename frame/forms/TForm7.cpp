@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
@@ -58,16 +57,22 @@ TForm7::TForm7() {
         buttons[i]->SetFont(buttonFont);
         buttons[i]->SetFontColor(QColor(255, 255, 0));
         buttons[i]->SetColor(QColor(0, 0, 128));
-        buttons[i]->Hide();
         // Enter answers with the button that has the keyboard (the default
-        // button when the box opens), as in the system's own boxes.
-        static_cast<QPushButton*>(buttons[i]->Widget())->setAutoDefault(true);
+        // button when the box opens), as every button takes Enter.
+        buttons[i]->Hide();
     }
     Button1.OnClick = [this] { Button1Click(); };
     Button2.OnClick = [this] { Button2Click(); };
     Button3.OnClick = [this] { Button3Click(); };
     Button4.OnClick = [this] { Button4Click(); };
     OnPaint = [this] { FormPaint(); };
+    // Escape answers Cancel where the box offers it.
+    KeyPreview = true;
+    OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_ESCAPE || shift != ssNone || !Button4.Visible()) return;
+        key = 0;
+        Button4Click();
+    };
     if (gBox == nullptr) {
         gBox = this;
         QtModalService::SetAppMessageBoxRenderer([](const ModalRequest& request) { return gBox->Render(request); });

@@ -44,4 +44,7 @@ void THelpGroupBox::ShowHelpPage(const std::function<std::u16string(uint16_t lin
     }
     HelpBoxMemo.SetVerticalScrollBar(true);
     SetHelpOpen(1);
+    // The box opened takes the keyboard: Enter or Space is Done.
+    SetFocus();
+    HelpBoxDone.SetFocus();
 }

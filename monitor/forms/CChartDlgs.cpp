@@ -1,6 +1,9 @@
 #include "monitor/forms/CChartDlgs.h"
 
 #include <QMouseEvent>
+#include <QScreen>
+
+#include <algorithm>
 
 #include "monitor/MonitorLanguage.h"
 #include "monitor/MonitorStrings.h"
@@ -144,12 +147,62 @@ void CErrorChartDlg::OnInitDialog()
     Fill(dayPartList, DayPartRows(input_.history.data));
     Fill(productList, ProductRows(input_.history.data, input_.history.names));
     Fill(historyList, ErrorHistoryRows(input_.dataFile, input_.productsFile, input_.laborFile, input_.day));
+    // The face first: the columns are sized in it.
+    for (ReportList* list : lists)
+        list->SetFont(FontSpec{frame_.IsKoreanLanguage() ? u"Batang" : u"", 0, 13, false, false, false});
     for (ReportList* list : lists)
         for (int c = 0; c < 5; ++c)
             list->AutoSizeColumn(c, true);
-    if (frame_.IsKoreanLanguage())
-        for (ReportList* list : lists)
-            list->SetFont(FontSpec{u"Batang", 0, 13, false, false, false});
+    LayOut(false);
+    CenterOnScreen();
+}
+
+void CErrorChartDlg::LayOut(bool whole)
+{
+    constexpr int kMargin = 10;
+    constexpr int kCaption = 28;
+    constexpr int kTop = 48;
+    constexpr int kGap = 6;
+    constexpr int kSmallest = 90;  // a list that scrolls keeps a few rows
+    auto contents = [](const ReportList& l) { return l.ApproximateViewHeight(l.RowCount()) + 2; };
+    const int leftWidth = std::max({dayPartList.ContentWidth(), productList.ContentWidth(), 340});
+    const int rightWidth = std::max(historyList.ContentWidth(), 339);
+    const int dayPartHeight = contents(dayPartList);
+    int productHeight = contents(productList);
+    int historyHeight = contents(historyList);
+    auto leftBottom = [&] { return kTop + kCaption + dayPartHeight + kGap + kCaption + productHeight + kMargin; };
+    auto rightBottom = [&] { return kTop + kCaption + historyHeight + kMargin; };
+    if (!whole) {
+        // The window within the work area, its caption bar included.
+        const QScreen* screen = Window()->screen();
+        const int frameExtra = std::max(Height() - ClientHeight(), 30);
+        const int room = (screen != nullptr ? screen->availableGeometry().height() : 1024) - frameExtra;
+        if (leftBottom() > room)
+            productHeight = std::max(productHeight - (leftBottom() - room), kSmallest);
+        if (rightBottom() > room)
+            historyHeight = std::max(historyHeight - (rightBottom() - room), kSmallest);
+    }
+    const int width = kMargin + leftWidth + kMargin + rightWidth + kMargin;
+    const int height = std::max(leftBottom(), rightBottom());
+    title.SetBounds(kMargin, 8, width - 2 * kMargin - 90, 34);
+    printButton.SetBounds(width - kMargin - 80, 10, 80, 26);
+    dayPartCaption.SetBounds(kMargin, kTop, leftWidth, kCaption);
+    dayPartList.SetBounds(kMargin, kTop + kCaption, leftWidth, dayPartHeight);
+    const int productTop = kTop + kCaption + dayPartHeight + kGap;
+    productCaption.SetBounds(kMargin, productTop, leftWidth, kCaption);
+    productList.SetBounds(kMargin, productTop + kCaption, leftWidth, productHeight);
+    const int right = 2 * kMargin + leftWidth;
+    historyCaption.SetBounds(right, kTop, rightWidth, kCaption);
+    historyList.SetBounds(right, kTop + kCaption, rightWidth, historyHeight);
+    SetClientSize(width, height);
+}
+
+QImage CErrorChartDlg::PrintPicture()
+{
+    LayOut(true);
+    const QImage picture = Client()->grab().toImage();
+    LayOut(false);
+    return picture;
 }
 
 int CErrorChartDlg::DoModal()

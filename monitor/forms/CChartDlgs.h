@@ -43,6 +43,13 @@ public:
     // Prints the window (the Print button and the right-button menu).
     std::function<void(Form&)> OnPrint;
     void OnRButtonDown(int x, int y);
+    // The picture to print: the window with every list whole, however
+    // long, also where the screen shows a part of one.
+    QImage PrintPicture();
+    // Places the lists at the size of their contents; `whole` as the
+    // printout shows them, else kept within the screen (the longest lists
+    // scroll).
+    void LayOut(bool whole);
 
 private:
     CMainFrame& frame_;

@@ -212,7 +212,11 @@ void CEodTaskDlg::OnOK()
     }
     if (passwordDlg.DoModal() != IDOK)
         return;  // stays open with the values as entered
-    SaveEodSettings(settings, yrqIni_, ftpIni_, defaultsIni_);
+    if (!SaveEodSettings(settings, yrqIni_, ftpIni_, defaultsIni_)) {
+        // Stays open with the values as entered.
+        ShowMessageBox(LoadString(IDS_SETTINGS_NOT_SAVED), LoadString(IDS_TITLE), MB_OK | MB_ICONERROR);
+        return;
+    }
     resultText.clear();
     IniFile(yrqIni_).WriteString("Instance", "Handle", savedHandle);
     saved = settings;

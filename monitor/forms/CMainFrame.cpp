@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <QLocale>
+#include <QTimer>
 
 #include "monitor/CYRQApp.h"
 #include "monitor/MonitorStrings.h"
 #include "monitor/forms/CYRQView.h"
 #include "monitor/forms/MonitorPrint.h"
 #include "platform/IniFile.h"
+#include "platform/Modal.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
+#include "ui/Application.h"
 
 namespace pallix::yrq {
 
@@ -56,7 +59,8 @@ CMainFrame::CMainFrame(MonitorSetup& setup) : setup_(setup)
 {
     // The instance token goes out first: the collector and a second start
     // look for it.
-    IniFile(setup_.paths.yrqIni).WriteString("Instance", "Handle", InstanceToken::Self().ToString());
+    const bool handleWritten =
+        IniFile(setup_.paths.yrqIni).WriteString("Instance", "Handle", InstanceToken::Self().ToString());
     SetCaption(LoadString(IDS_TITLE));
     if (setup_.corporate) {
         SetStayOnTop(true);
@@ -85,6 +89,8 @@ CMainFrame::CMainFrame(MonitorSetup& setup) : setup_(setup)
     KeyPreview = true;
     OnKeyDown = [this](uint16_t& key, unsigned shift) { OnKey(key, shift); };
     OnClose = [this](CloseAction&) { view_->OnDestroy(); };
+    if (!handleWritten)
+        ShowNoticeOf(IDS_HANDLE_NOT_SAVED);
 }
 
 CMainFrame::~CMainFrame()
@@ -311,6 +317,47 @@ void CMainFrame::OnSized()
         view_->SetBounds(0, 0, cw, ch - StatusBar::kHeight);
         statusBar.DockBottom(cw, ch);
     }
+}
+
+void CMainFrame::FitProportion()
+{
+    if (locked || Window()->isMaximized() || Window()->isMinimized() || Width() <= 0 || Height() <= 0)
+        return;
+    // As a drag of the right edge: the height follows the width, then the
+    // smallest size of the language.
+    WindowRect r = SizingDrag(languageIndex, DragEdge::Right, WindowRect{0, 0, Width(), Height()});
+    const TrackLimits t = SizeQuery(languageIndex, r.right, r.bottom, TrackLimits{0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX});
+    if (r.bottom < t.minHeight)
+        r = SizingDrag(languageIndex, DragEdge::Bottom, WindowRect{0, 0, r.right, t.minHeight});
+    if (r.right < t.minWidth)
+        r = SizingDrag(languageIndex, DragEdge::Right, WindowRect{0, 0, t.minWidth, r.bottom});
+    SetBounds(Left(), Top(), r.right, r.bottom);
+    lastWidth = Width();
+    lastHeight = Height();
+}
+
+void CMainFrame::ShowNotice(const std::u16string& text)
+{
+    OpenNotice(text, [text] { return text; });
+}
+
+void CMainFrame::ShowNoticeOf(unsigned stringId)
+{
+    OpenNotice(u"#" + std::u16string(1, static_cast<char16_t>(stringId & 0xFFFF)),
+               [stringId] { return LoadString(stringId); });
+}
+
+void CMainFrame::OpenNotice(const std::u16string& key, std::function<std::u16string()> text)
+{
+    if (!openNotices_.insert(key).second)
+        return;  // that box is open already
+    // Out of the handler in hand (a timer's handler does not run again
+    // while it is still running), so the box's own loop runs the timers.
+    QTimer::singleShot(0, Window(), [this, key, text = std::move(text)] {
+        if (!Application::Terminated())
+            ShowMessageBox(text(), LoadString(IDS_TITLE), MB_OK);
+        openNotices_.erase(key);
+    });
 }
 
 void CMainFrame::KeepProportion()

@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,17 @@ public:
     int ChartDateCount() const { return static_cast<int>(chartItems.size()); }
     // Keeps the window's proportion after a size change.
     void OnSized();
+    // Gives the window the proportion of its language (a square, or 17 : 10)
+    // by moving its bottom edge; a maximised or fixed window stays.
+    void FitProportion();
+    // A box that does not hold the monitor up: it opens once the event in
+    // hand is done, the timers run on while it is open, and a box of the
+    // same text that is still open is not opened again.
+    void ShowNotice(const std::u16string& text);
+    // The same with a string of the resources, taken in the language in use
+    // when the box opens.
+    void ShowNoticeOf(unsigned stringId);
+    bool NoticeOpen(const std::u16string& text) const { return openNotices_.count(text) != 0; }
     void FormatLongDate(std::u16string& out, std::optional<TimePoint> date, bool remember);
     void FormatShortTime(std::u16string& out, TimePoint time);
     void RemovePrintPreview();
@@ -127,7 +140,9 @@ private:
     int lastHeight = 0;
     bool sizing = false;
     std::optional<TimePoint> chosenDate;
+    void OpenNotice(const std::u16string& key, std::function<std::u16string()> text);
     QPointer<QSocketNotifier> forwardNotifier_;
+    std::set<std::u16string> openNotices_;
 };
 
 }  // namespace pallix::yrq

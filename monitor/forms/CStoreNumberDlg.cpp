@@ -1,6 +1,7 @@
 #include "monitor/forms/CStoreNumberDlg.h"
 
 #include "monitor/MonitorLanguage.h"
+#include "monitor/MonitorStrings.h"
 
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -36,6 +37,17 @@ CStoreNumberDlg::CStoreNumberDlg(std::filesystem::path yrqIni, std::filesystem::
     frontTimer.SetEnabled(false);
     frontTimer.OnTimer = [this] { OnFrontTimer(); };
     OnClose = [this](CloseAction&) { frontTimer.SetEnabled(false); };
+    // Enter is OK, Escape is Cancel, as in a dialog box.
+    KeyPreview = true;
+    OnKeyDown = [this](uint16_t& key, unsigned) {
+        if (key == VK_RETURN) {
+            key = 0;
+            OnOK();
+        } else if (key == VK_ESCAPE) {
+            key = 0;
+            OnCancel();
+        }
+    };
     CenterOnScreen();
 }
 
@@ -59,6 +71,7 @@ void CStoreNumberDlg::OnInitDialog()
         frontTimer.SetEnabled(true);
     }
     const std::string value = IniFile(yrqIni_).ReadString("Settings", "XWNum", "R0000000");
+    writeFailed = false;
     cancelButton.SetEnabled(value != "R0000000");
     std::string last = value.size() > 7 ? value.substr(value.size() - 7) : value;
     const auto nonZero = last.find_first_not_of('0');
@@ -77,12 +90,19 @@ void CStoreNumberDlg::OnOK()
     }
     if (!savedNumber.empty() && password.DoModal() != IDOK)
         return;  // stays open with the entry as typed
-    number = value;
-    savedNumber = number;
-    std::string digits = FromWide(number);
+    std::string digits = FromWide(value);
     if (digits.size() < 7)
         digits.insert(0, 7 - digits.size(), '0');
-    IniFile(yrqIni_).WriteString("Settings", "XWNum", "R" + digits);
+    if (!IniFile(yrqIni_).WriteString("Settings", "XWNum", "R" + digits)) {
+        // Stays open with the entry: OK tries again, Cancel leaves.
+        writeFailed = true;
+        cancelButton.SetEnabled(true);
+        ShowMessageBox(LoadString(savedNumber.empty() ? IDS_STORE_NOT_SAVED : IDS_SETTINGS_NOT_SAVED),
+                       LoadString(IDS_TITLE), MB_OK | MB_ICONERROR);
+        return;
+    }
+    number = value;
+    savedNumber = number;
     SetModalResult(mrOk);
     Close();
 }

@@ -33,12 +33,15 @@ public:
     void OnFrontTimer();
 
     const std::u16string& SavedNumber() const { return savedNumber; }
+    // The last OK could not write the number (the user was told).
+    bool WriteFailed() const { return writeFailed; }
 
 private:
     std::filesystem::path yrqIni_;
     std::u16string number;
     std::u16string savedNumber;
     int keepInFront = 0;
+    bool writeFailed = false;
 };
 
 }  // namespace pallix::yrq

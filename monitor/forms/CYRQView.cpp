@@ -149,7 +149,7 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
     auto printDialog = [](Form& dialog) {
         PrintImage(LoadString(IDS_TITLE), dialog.Client()->grab().toImage(), true);
     };
-    errorChartDlg.OnPrint = printDialog;
+    errorChartDlg.OnPrint = [this](Form&) { PrintImage(LoadString(IDS_TITLE), errorChartDlg.PrintPicture(), true); };
     gradeChartDlg.OnPrint = printDialog;
     gradeCharts.OnClick = [this] { OnViewGradeCharts(); };
     errorCharts.OnClick = [this] { OnViewErrorCharts(); };
@@ -252,10 +252,11 @@ int CYRQView::FontHeightOf(int id) const
 
 void CYRQView::CaptureLayout()
 {
-    const double cw = ClientWidth();
-    const double ch = ClientHeight();
-    if (cw <= 0 || ch <= 0)
-        return;
+    // Against the form the controls were placed on: the window may have
+    // taken another size already (the smallest size of a language).
+    captureSize_ = QSize(static_cast<int>(340 * kUnitX), static_cast<int>(259 * kUnitY));
+    const double cw = captureSize_.width();
+    const double ch = captureSize_.height();
     for (LayoutRatios& r : layout_) {
         const Control& c = *r.control;
         r.width = c.Width() / cw;
@@ -264,6 +265,7 @@ void CYRQView::CaptureLayout()
         r.y = (c.Top() + r.d) / ch;
         r.font = r.fontHeight / ch;
     }
+
     layoutReady = true;
     OnSize(ClientWidth(), ClientHeight());
 }
@@ -367,22 +369,9 @@ void CYRQView::OnViewToday()
     frame_.FormatLongDate(text, std::nullopt, true);
     frame_.FormatLongDate(text, std::nullopt, false);
     bottomDate.SetCaption(text);
-    poller.ReloadToday();
-    // Today's periods, and their sum as the total row.
-    const auto& e = poller.Data().dayPartErrors;
-    auto n = [](int v) { return Utf8ToWide(std::to_string(v)); };
-    int sums[3] = {0, 0, 0};
-    for (std::size_t r = 0; r < 5; ++r) {
-        holdList.SetItemText(static_cast<int>(r), 1, n(e[r][2]));
-        overCookList.SetItemText(static_cast<int>(r), 1, n(e[r][0]));
-        delayList.SetItemText(static_cast<int>(r), 1, n(e[r][1]));
-        for (std::size_t k = 0; k < 3; ++k)
-            sums[k] += e[r][k];
-    }
-    holdList.SetItemText(5, 1, n(sums[2]));
-    overCookList.SetItemText(5, 1, n(sums[0]));
-    delayList.SetItemText(5, 1, n(sums[1]));
-    poller.UpdateGrade();
+    // Today's counters were kept while the past day was on show, the
+    // records of the minute cycle among them.
+    poller.ShowToday();
 }
 
 void CYRQView::CaptureForPrint()
@@ -460,6 +449,10 @@ void CYRQView::OnLanguageCommand(unsigned id)
     if (passwordDlg.DoModal() != IDOK)
         return;
     frame_.OnLanguageItem(id);
+    // Kept at once, and again at exit.
+    frame_.SaveLanguage();
+    if (!IniFile(setup.paths.yrqIni).WriteString("Settings", "Language", std::to_string(setup.language)))
+        ShowNotice(LoadString(IDS_SETTINGS_NOT_SAVED));
     OnSize(ClientWidth(), ClientHeight());
     if (frame_.Window()->isMaximized()) {
         frame_.Window()->showNormal();
@@ -575,51 +568,76 @@ void CYRQView::WriteLogHeader()
     log.WriteLog("Normal ********************\n", 2);
 }
 
-void CYRQView::OnInitialUpdate()
+bool CYRQView::OnInitialUpdate()
 {
     frame_.LoadLanguage();
-    if (setup.storeNumber == "R0000000") {
-        int result;
-        do {
-            storeNumberDlg.SetKeepInFront(setup.corporate);
-            result = storeNumberDlg.DoModal();
-            setup.storeNumber = IniFile(setup.paths.yrqIni).ReadString("Settings", "XWNum", "R0000000");
-        } while (!destroyed_ && (result != IDOK || setup.storeNumber == "R0000000"));
-        // Closed while it asked (a close request ends every dialog): the
-        // closing lines are written, nothing more starts.
-        if (destroyed_)
-            return;
-        MoveDefaultStoreFiles(ResolveCase(setup.installDir / "Data"), setup.storeNumber);
-    }
+    // The window is laid out before anything is asked.
     std::u16string date;
     frame_.FormatLongDate(date, std::nullopt, false);
     bottomDate.SetCaption(date);
     SetUpList(holdList);
     SetUpList(overCookList);
     SetUpList(delayList);
+    alertForecast.SetVisible(false);
+    alertDayPart.SetVisible(false);
+    poller.UpdateGrade();  // nothing retrieved yet: no grade
+    CaptureLayout();
+    frame_.FitProportion();
+    if (setup.storeNumber == "R0000000" && !AskFirstStoreNumber())
+        return false;
     WriteLogHeader();
     if (setup.corporate)
         frame_.RemovePrintPreview();
-    alertForecast.SetVisible(false);
-    alertDayPart.SetVisible(false);
     poller.Start();
     frame_.SetLock(setup.corporate);
-    CaptureLayout();
+    return true;
+}
+
+bool CYRQView::AskFirstStoreNumber()
+{
+    int result;
+    do {
+        storeNumberDlg.SetKeepInFront(setup.corporate);
+        result = storeNumberDlg.DoModal();
+        setup.storeNumber = IniFile(setup.paths.yrqIni).ReadString("Settings", "XWNum", "R0000000");
+        // The number could not be saved and the user gave up: the monitor
+        // ends (it told what failed).
+        if (result != IDOK && storeNumberDlg.WriteFailed())
+            break;
+    } while (!destroyed_ && !Application::Terminated() && (result != IDOK || setup.storeNumber == "R0000000"));
+    // Closed while it asked (a close request ends every dialog), or given
+    // up: the closing lines are written, nothing more starts.
+    if (setup.storeNumber == "R0000000" || destroyed_ || Application::Terminated()) {
+        OnDestroy();
+        return false;
+    }
+    MoveDefaultStoreFiles(ResolveCase(setup.installDir / "Data"), setup.storeNumber);
+    // The files of this start carry the number just given.
+    FormStorePaths(setup);
+    poller.ReopenLog();
+    return true;
 }
 
 void CYRQView::OnStoreNumber()
 {
     IniFile yrq(setup.paths.yrqIni);
+    // The number in use goes back into YRQ.ini; a failure is told (the
+    // dialog told its own).
+    auto writeBack = [&] {
+        if (yrq.ReadString("Settings", "XWNum", "R0000000") != setup.storeNumber &&
+            !yrq.WriteString("Settings", "XWNum", setup.storeNumber))
+            ShowNotice(LoadString(IDS_SETTINGS_NOT_SAVED));
+    };
     storeNumberDlg.SetKeepInFront(setup.corporate);
     int result = storeNumberDlg.DoModal();
     std::string value = yrq.ReadString("Settings", "XWNum", "R0000000");
     while (result == IDOK && value == "R0000000") {
-        yrq.WriteString("Settings", "XWNum", setup.storeNumber);
+        writeBack();
         result = storeNumberDlg.DoModal();
         value = yrq.ReadString("Settings", "XWNum", "R0000000");
     }
     if (result != IDOK) {
-        yrq.WriteString("Settings", "XWNum", setup.storeNumber);
+        writeBack();
         value = setup.storeNumber;
     }
     setup.storeNumber = value;
@@ -717,21 +735,21 @@ void CYRQView::ShowStatus(const std::u16string& text)
     frame_.SetStatusText(text, poller.StatusId());
 }
 
-void CYRQView::ShowMessage(const std::u16string& text)
+void CYRQView::ShowNotice(const std::u16string& text)
 {
-    ShowMessageBox(text, LoadString(IDS_TITLE), MB_OK);
+    if (!destroyed_)
+        frame_.ShowNotice(text);
+}
+
+void CYRQView::SaveLanguage()
+{
+    frame_.SaveLanguage();
 }
 
 void CYRQView::SetControlText(int id, const std::u16string& text)
 {
     if (Label* l = TextControl(id))
         l->SetCaption(text);
-}
-
-bool CYRQView::ControlVisible(int id)
-{
-    Label* l = TextControl(id);
-    return l != nullptr && l->Visible();
 }
 
 void CYRQView::SetListCell(int list, int row, int column, const std::u16string& text)

@@ -75,12 +75,16 @@ public:
     CGradeChartDlg gradeChartDlg;
     CEodTaskDlg eodTaskDlg;
 
-    void OnInitialUpdate();
+    // False when the monitor is not to run (closed, or the store number
+    // of the first start could not be saved).
+    bool OnInitialUpdate();
     // Takes the proportions of every control from the form as it stands
     // and lays it out once; from then on every size change lays it out.
     void CaptureLayout();
     void OnSize(int cx, int cy);
     bool LayoutReady() const { return layoutReady; }
+    // The view's client size when the layout was taken.
+    QSize CaptureSize() const { return captureSize_; }
     // Past days: the dates the data file offers, the day chosen from them,
     // the chart windows and the way back to today.
     const std::vector<ChartDate>& BuildChartDates();
@@ -131,12 +135,12 @@ public:
     void SetClockTimer(bool on) override;
     void SetReplyTimer(bool on) override;
     void ShowStatus(const std::u16string& text) override;
-    void ShowMessage(const std::u16string& text) override;
+    void ShowNotice(const std::u16string& text) override;
     void SetControlText(int id, const std::u16string& text) override;
-    bool ControlVisible(int id) override;
     void SetListCell(int list, int row, int column, const std::u16string& text) override;
     bool AskPassword() override;
     void EndProgram() override;
+    void SaveLanguage() override;
     void WriteInstanceHandle(const std::string& value) override;
 
 private:
@@ -156,6 +160,7 @@ private:
     void SetListLabels(ReportList& list);
     void SetUpList(ReportList& list);
     void WriteLogHeader();
+    bool AskFirstStoreNumber();
     void OnPortReadable();
 
     CMainFrame& frame_;
@@ -172,6 +177,7 @@ private:
     std::unique_ptr<QObject> mouseFilter_;
     ChartDayInput chosen_;
     bool layoutReady = false;
+    QSize captureSize_;
 };
 
 }  // namespace pallix::yrq

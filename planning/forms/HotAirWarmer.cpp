@@ -68,6 +68,11 @@ THotAirWarmerForm::THotAirWarmerForm() {
     saveButton.OnClick = [this] { saveButtonClick(); };
     loadNewProfile.OnClick = [this] { loadNewProfileClick(); };
     ProductProfilesListBox.OnClick = [this] { ProductProfilesListBoxClick(); };
+    ProductProfilesListBox.OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_RETURN || shift != ssNone) return;
+        key = 0;
+        ProductProfilesListBoxClick();  // Enter chooses the profile, as a click does
+    };
     ProductProfileCancel.OnClick = [this] { ProductProfileCancelClick(); };
     for (LabeledEdit* edit : Edits()) {
         edit->Field.OnKeyDown = [this, edit](uint16_t& key, unsigned) {
@@ -88,10 +93,32 @@ THotAirWarmerForm::THotAirWarmerForm() {
     for (std::size_t t = 0; t < (dualTemp ? 4u : 3u); ++t) tabs.emplace_back(WarmerTypeNames[t]);
     hotWarmerSelect.SetTabs(tabs);
 
+    // Escape is the Cancel of the part in front: the profile list when it
+    // is open, else the dialog's.
+    KeyPreview = true;
+    OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_ESCAPE || shift != ssNone) return;
+        key = 0;
+        if (ProductProfilesListBox.Visible() && Width() > kNarrow)
+            ProductProfileCancelClick();
+        else
+            cancelButtonClick();
+    };
+
     SetWidth(kNarrow);
     CenterOnScreen();  // the page centres it on the main window when it opens it
     SetEnabled(false);
     Hide();
+}
+
+void THotAirWarmerForm::TakeKeyboard() {
+    SetFocus();
+    for (LabeledEdit* edit : Edits())
+        if (edit->Field.Visible() && edit->Field.Enabled()) {
+            edit->Field.SetFocus();
+            return;
+        }
+    cancelButton.SetFocus();
 }
 
 THotAirWarmerForm::~THotAirWarmerForm() {
@@ -287,8 +314,11 @@ void THotAirWarmerForm::Validate(LabeledEdit& field, bool byEnter) {
 }
 
 void THotAirWarmerForm::HideDialog() {
+    const bool hadKeyboard = Window()->isActiveWindow();
     SetEnabled(false);
     Hide();
+    // The keyboard goes back to the grid the dialog was opened from.
+    if (hadKeyboard && page_ != nullptr && page_->Visible()) page_->SetFocus();
 }
 
 void THotAirWarmerForm::saveButtonClick() {
@@ -378,6 +408,7 @@ void THotAirWarmerForm::loadNewProfileClick() {
     for (const ProductProfile& p : Profiles)
         ProductProfilesListBox.AddItem(ToWide(p.Name()) + (p.Corrected ? u"  (!)" : u""));
     SetWidth(kWide);
+    ProductProfilesListBox.SetFocus();
 }
 
 void THotAirWarmerForm::ProductProfilesListBoxClick() {
@@ -406,9 +437,12 @@ void THotAirWarmerForm::ProductProfilesListBoxClick() {
     Label2.SetCaption(u"Hold Time: " + HoldTimeText);
     ShowPhase3Time();
     EnableEdits(EditsEnabled);
+    if (ProductProfilesListBox.Focused()) loadNewProfile.SetFocus();
 }
 
 void THotAirWarmerForm::ProductProfileCancelClick() {
     ProductProfilesListBox.Clear();
     SetWidth(kNarrow);
+    // The list is out of sight now: the keyboard goes back to its button.
+    loadNewProfile.SetFocus();
 }

@@ -67,6 +67,9 @@ public:
 
     // The page the dialog edits the products of.
     void SetProductPage(TProductMix* page) { page_ = page; }
+    // Once opened: the keyboard goes to the first field that can be typed
+    // into, or else to Cancel.
+    void TakeKeyboard();
 
     // Called by the page when it opens the dialog.
     void SetGridCell(int col, int row);

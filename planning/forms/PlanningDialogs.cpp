@@ -214,6 +214,13 @@ TEdOpenCloseTimes::TEdOpenCloseTimes() {
     Exit.OnClick = [this] { ExitClick(); };
     Save.OnClick = [this] { SaveClick(); };
     OnShow = [this] { FormShow(); };
+    // Escape leaves as Exit does: nothing is kept.
+    KeyPreview = true;
+    OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_ESCAPE || shift != ssNone) return;
+        key = 0;
+        ExitClick();
+    };
     FillTimeLists(MainWindowSettings().GetTimeFormat());
     CenterOnScreen();
 }
@@ -302,6 +309,14 @@ void TEdOpenCloseTimes::FormShow() {
         UseBox(wd).SetChecked(checked == 1);
         h.DPChangeChecked = checked;  // a stored value other than 0 and 1 stays as it was
     }
+    // Each opening starts on the first box that can be changed (Monday's
+    // open time), not on the button pressed last time.
+    for (int wd : {1, 2, 3, 4, 5, 6, 0})
+        if (OpenBox(wd).Enabled()) {
+            OpenBox(wd).SetFocus();
+            return;
+        }
+    Exit.SetFocus();
 }
 
 void TEdOpenCloseTimes::OpenTimeClick(ComboBox& box) {

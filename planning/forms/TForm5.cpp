@@ -18,6 +18,7 @@
 #include "planning/ProgrammedPans.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "ui/Desktop.h"
 
 using namespace pallix;
 
@@ -199,6 +200,8 @@ void TForm5::SetCaptions() {
 }
 
 void TForm5::FormShow() {
+    const KeepMainScroll keep;
+    SmallDesktopSize();
     listPos_ = {};
     const int dp = [&] {
         const std::u16string current = MainWindowSettings().GetCurrentDayPart();
@@ -225,7 +228,16 @@ void TForm5::FormHide() {
     CloseProductList();
 }
 
+// A desktop lower than 600 pixels: the page keeps 800 x 600 and the main
+// window scrolls over it.
+void TForm5::SmallDesktopSize() {
+    if (!IsSmallDesktop()) return;
+    SizeSmallDesktopPage(*this, 800, 600, 790, 600);
+}
+
 void TForm5::FormPaint() {
+    const KeepMainScroll keep;
+    SmallDesktopSize();
     HelpNow.SetCaption(Msg(230));
     SetCaption(Msg(232));
 }
@@ -471,6 +483,7 @@ void TForm5::NextDayPart() {
 }
 
 void TForm5::DayPartBtnClick() {
+    const KeepMainScroll keep;
     NextDayPart();
     MainWindowSettings().SetWarmerCopySelected(false);
 }

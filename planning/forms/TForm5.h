@@ -47,6 +47,7 @@ public:
 
     void FormHide();
     void FormPaint();
+    void SmallDesktopSize();
     void FormActivate();
     void FormClick();
     void DayPartBtnClick();

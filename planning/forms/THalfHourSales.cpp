@@ -3,14 +3,14 @@
 #include <QColor>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "forecast/ForecastModel.h"
 #include "forecast/FrameLinks.h"
@@ -24,6 +24,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
+#include "ui/Desktop.h"
 
 using namespace pallix;
 
@@ -289,8 +290,10 @@ void THalfHourSales::StoreGridEdits() {
             StringGrid1.SetCell(col, row, AmountText(slot));
         }
     }
-    // Levels stored here move the totals and ratios as a committed cell does.
+    // Levels stored here move the totals and ratios as a committed cell
+    // does; a page still shown (File > Save) shows the new totals.
     if (changed) RecalculatePlan();
+    if (changed && Visible()) ShowDayPartTotals();
     if (refused) ShowLevelError();
 }
 
@@ -448,8 +451,7 @@ void THalfHourSales::SetTexts() {
 }
 
 void THalfHourSales::FormPaint() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr && screen->geometry().height() < 600) {
+    if (IsSmallDesktop()) {
         Label1.SetBounds(90, 20, Label1.Width(), Label1.Height());
         Label2.SetBounds(260, 20, Label2.Width(), Label2.Height());
         Label3.SetBounds(430, 20, Label3.Width(), Label3.Height());
@@ -457,6 +459,9 @@ void THalfHourSales::FormPaint() {
         Label4.SetBounds(100, Label4.Top(), width, 25);
         Label5.SetBounds(275, Label5.Top(), width, 25);
         Label6.SetBounds(450, Label6.Top(), width, 25);
+        const int16_t index = MainWindowSettings().GetLanguageIndex();
+        const int pageWidth = index == 1 || index == 2 ? 745 : 725;
+        SizeSmallDesktopPage(*this, pageWidth, 580, pageWidth + 5, 623);
     }
     HelpNow.SetCaption(Msg(230));
     if (!FirstPaintDone) {
@@ -470,6 +475,22 @@ void THalfHourSales::FormPaint() {
     Label6.SetLeft(narrow ? 510 : 490);
     PrintButton.SetLeft(narrow ? 3 : 32);
     PrintButton.SetTop(464);
+    if (IsSmallDesktop()) KeepSmallDesktopCaptionsApart();
+}
+
+// On a small desktop the three captions stand closer together: a caption
+// that would run into the next one pushes it, and its total, to the right.
+void THalfHourSales::KeepSmallDesktopCaptionsApart() {
+    const std::pair<Label*, Label*> columns[] = {{&Label1, &Label4}, {&Label2, &Label5}, {&Label3, &Label6}};
+    for (std::size_t i = 1; i < std::size(columns); ++i) {
+        const Label& before = *columns[i - 1].first;
+        const int end = before.Left() + before.Widget()->sizeHint().width() + 8;
+        auto [caption, total] = columns[i];
+        if (caption->Left() >= end) continue;
+        total->SetLeft(total->Left() + end - caption->Left());
+        caption->SetLeft(end);
+    }
+    SizeSmallDesktopPage(*this, ClientWidth(), ClientHeight(), ClientWidth() + 5, ClientHeight() + 43);
 }
 
 void THalfHourSales::OnClickPrintButton() { PrintHalfHourReport(); }

@@ -52,6 +52,7 @@ public:
     void CentreGrid();
     void SetTexts();
     void FormPaint();
+    void KeepSmallDesktopCaptionsApart();
     void OnClickPrintButton();
 
     // Slot of a grid cell (-1 outside the halves) and the cell of a slot.

@@ -17,6 +17,7 @@
 #include "planning/forms/LaborCfgWrite.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "ui/Desktop.h"
 
 using namespace pallix;
 
@@ -217,9 +218,37 @@ TMgrSchedule::~TMgrSchedule() { Destroy(); }
 void TMgrSchedule::FormCreate() {
     Schedule().LoadLaborCfg();
     Schedule().SetShownDay(kToday);
+    if (IsSmallDesktop()) SmallDesktopLayout();
+}
+
+// A desktop lower than 600 pixels: the page is 640 x 450 and the day labels
+// are smaller.
+void TMgrSchedule::SmallDesktopLayout() {
+    SetClientSize(640, 450);
+    Label6.SetBounds(40, 60, 135, 26);
+    Label3.SetBounds(40, 96, 135, 26);
+    Label5.SetBounds(344, 108, 135, 26);
+    Label4.SetBounds(344, 144, 135, 26);
+}
+
+// On a small desktop the store hours stand in the top right corner within
+// 640 pixels, their title on two lines, and the help button left of the
+// navigation buttons.
+void TMgrSchedule::SmallDesktopStoreHours() {
+    constexpr int left = 420, boxes = 520, right = 630;
+    Label10.SetAutoSize(false);
+    Label10.SetWordWrap(true);
+    Label10.SetFontSize(12);
+    Label10.SetBounds(left, 12, right - left, 44);
+    Label8.SetBounds(left, 64, boxes - left - 4, 24);
+    Label9.SetBounds(left, 100, boxes - left - 4, 24);
+    OpenTimeEdit.SetBounds(boxes, 62, OpenTimeEdit.Width(), OpenTimeEdit.Height());
+    CloseTimeEdit.SetBounds(boxes, 98, CloseTimeEdit.Width(), CloseTimeEdit.Height());
+    HelpNow.SetBounds(24, 130, HelpNow.Width(), 40);
 }
 
 void TMgrSchedule::FormShow() {
+    const KeepMainScroll keep;
     MgrScheduleModel& s = Schedule();
     RefillEndTimeList();
     SetGridCaptions();
@@ -271,6 +300,7 @@ void TMgrSchedule::FormShow() {
     SetGridCaptions();
     SizeGridColumns();
     LayoutGrid();
+    if (IsSmallDesktop()) SmallDesktopStoreHours();
     if (cellsCreated_ && cellsWidth_ != s.GetGridWidth()) FreeCells();
     if (!cellsCreated_) CreateCells();
     cellsWidth_ = s.GetGridWidth();
@@ -292,7 +322,10 @@ void TMgrSchedule::FormShow() {
     FocusCurrentCell();
 }
 
-void TMgrSchedule::FormPaint() { HelpNow.SetCaption(Msg(230)); }
+void TMgrSchedule::FormPaint() {
+    SizeSmallDesktopPage(*this, 640, 450, 630, 450);
+    HelpNow.SetCaption(Msg(230));
+}
 
 void TMgrSchedule::SetGridCaptions() {
     StringGrid1.SetCell(0, 0, Msg(208));

@@ -68,6 +68,8 @@ public:
 
     // --- display and navigation ----------------------------------------------
     void FormCreate();
+    void SmallDesktopLayout();
+    void SmallDesktopStoreHours();
     void FormPaint();
     void FormKeyDown(uint16_t& key, unsigned shift);
     void FormClick();

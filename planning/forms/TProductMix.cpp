@@ -22,6 +22,7 @@
 #include "planning/ProgrammedPans.h"
 #include "planning/forms/PlanningPage.h"
 #include "platform/CodePage.h"
+#include "ui/Desktop.h"
 
 using namespace pallix;
 
@@ -321,7 +322,9 @@ void TProductMix::CentreGrid() {
     for (int col = 0; col < grid.ColCount(); ++col) width += grid.ColWidth(col);
     int height = frame;
     for (int row = 0; row < grid.RowCount(); ++row) height += grid.RowHeight(row);
-    grid.SetBounds((ClientWidth() - width) / 2, kGridTop, width, height);
+    // A grid wider than the page starts at its left edge (on a small
+    // desktop the page then grows to hold it).
+    grid.SetBounds(std::max(0, (ClientWidth() - width) / 2), kGridTop, width, height);
 }
 
 void TProductMix::FormPaint() {
@@ -329,6 +332,12 @@ void TProductMix::FormPaint() {
     if (language == 7 || language == 29 || language == 8) {
         const double points = language == 8 ? 6 : 7;
         for (int dp = 0; dp < 3; ++dp) GridOf(dp).SetFont({.name = u"Sans Serif", .points = points});
+    }
+    if (IsSmallDesktop()) {
+        // The page keeps its size and the main window scrolls over it.
+        const bool wide = language == 1 || language == 2;
+        const int width = wide ? 800 : 705;
+        SizeSmallDesktopPage(*this, width, 600, width + (wide ? -10 : 5), 600);
     }
     HelpNow.SetCaption(Msg(230));
 }
@@ -650,6 +659,12 @@ void TProductMix::GridKeyDown(int gridDayPart, uint16_t& key, unsigned shift) {
     StringGrid& grid = GridOf(gridDayPart);
     const int col = grid.Col();
     const int row = grid.Row();
+    if (key == VK_RETURN && shift == ssNone && col == kWarmerCol && gridDayPart < 2) {
+        // The warmer type is chosen in its dialog: Enter opens it as a press does.
+        ToggleWarmerDialog(gridDayPart);
+        key = 0;
+        return;
+    }
     switch (key) {
     case VK_ESCAPE:
         grid.SetEditorMode(false);
@@ -739,6 +754,13 @@ void TProductMix::WarmerColumnPress(int gridDayPart, int x) {
     // none lands on an editor that the grid never sees.
     const int left = grid.CellLeft(kWarmerCol);
     if (grid.Col() != kWarmerCol || x < left || x >= left + grid.ColWidth(kWarmerCol)) return;
+    ToggleWarmerDialog(gridDayPart);
+}
+
+void TProductMix::ToggleWarmerDialog(int gridDayPart) {
+    if (warmerDialog_ == nullptr || gridDayPart > 1) return;
+    StringGrid& grid = GridOf(gridDayPart);
+    if (grid.Col() != kWarmerCol) return;
     THotAirWarmerForm& dialog = *warmerDialog_;
     if (dialog.Enabled()) {
         dialog.SetEnabled(false);
@@ -771,6 +793,7 @@ void TProductMix::WarmerColumnPress(int gridDayPart, int x) {
     const QRect frame = main->frameGeometry();
     dialog.SetLeft(frame.x() + (frame.width() - dialog.Width()) / 2);
     dialog.SetTop(frame.y() + (frame.height() - dialog.Height()) / 2);
+    dialog.TakeKeyboard();
 }
 
 void TProductMix::GridMouseDown(int gridDayPart, int x) {

@@ -114,6 +114,9 @@ public:
     // `gridDayPart` (0 or 1): opens or closes the dialog for the current
     // warmer type cell when the press lies in that column.
     void WarmerColumnPress(int gridDayPart, int x);
+    // Opens the dialog for the current warmer type cell, or closes it when
+    // it is open: a press in that column, or Enter on the cell.
+    void ToggleWarmerDialog(int gridDayPart);
     void CloseWarmerDialog();
 
     // The edit state.

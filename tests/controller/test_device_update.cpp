@@ -10,6 +10,10 @@
 #include "frame/Settings.h"
 #include "platform/IniFile.h"
 #include "ui/Timer.h"
+#include "tests/ui/KeyboardTestSupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <signal.h>
 #include <sys/inotify.h>
@@ -417,6 +421,34 @@ TEST_F(DeviceUpdate, AnotherDeviceChosenWhileTheWizardIsOpenDoesNotChangeTheRun)
     wizard.CancelBtn.Click();
     wizard.SetDeviceIndex(2);  // closed: the next run is for the chosen device
     EXPECT_EQ(wizard.DeviceIndex(), 2);
+}
+
+// The wizard and the diagnostics dialog take the keyboard when they open:
+// the wizard on the button that goes on, where Escape is its Cancel; the
+// diagnostics on the search.
+TEST_F(DeviceUpdate, TheWizardAndTheDiagnosticsTakeTheKeyboard)
+{
+    const auto keyboardIn = [](const Control& control) {
+        QApplication::processEvents();  // the window shown is activated
+        return test::HasKeyboard(control.Widget());
+    };
+    TKPUpdate wizard(comm_);
+    wizard.SetDeviceIndex(0);
+    wizard.Show();
+    ASSERT_EQ(wizard.CurrentStep(), TKPUpdate::kIntroduction);
+    EXPECT_TRUE(keyboardIn(wizard.PgmButton));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    EXPECT_FALSE(wizard.Visible());
+
+    TCommDiagnostics dialog;
+    dialog.Show();
+    EXPECT_TRUE(keyboardIn(dialog.FindCommPort));
+    dialog.DoneButton.SetFocus();
+    dialog.DoneButton.Click();
+    dialog.Show();
+    QApplication::setActiveWindow(dialog.Window());  // as the window system does
+    EXPECT_TRUE(keyboardIn(dialog.FindCommPort)) << "again at the next opening, not on Done";
 }
 
 TEST_F(DeviceUpdate, SecondShowWithoutFileWithoutVersionAndWithoutPort)

@@ -4,9 +4,12 @@
 
 #include "controller/forms/TDataTransfer.h"
 #include "frame/Settings.h"
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <cstdlib>
@@ -117,6 +120,17 @@ TEST_F(PlanPage, FunctionKeysSwitchPages)
     uint16_t f8 = VK_F8;
     page.FormKeyDown(f8, ssNone);
     EXPECT_EQ(keys, std::vector<uint16_t>{VK_F5});
+
+    // A function key typed on a send button switches the page once: the
+    // page's key preview hands it on, the button's own handler no more.
+    page.Show();
+    for (pallix::Button* button : {&page.SendKPData1, &page.HelpNow}) {
+        keys.clear();
+        button->SetFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
+        QApplication::sendEvent(button->Widget(), &press);
+        EXPECT_EQ(keys, std::vector<uint16_t>{VK_F6}) << WideToUtf8(button->Caption());
+    }
 }
 
 TEST_F(PlanPage, MissingCollectorShownInTheStatusBox)

@@ -9,6 +9,10 @@
 #include "frame/LangTrans.h"
 #include "languages/LanguageFactory.h"
 #include "test_resolution_fixture.h"
+#include "tests/ui/KeyboardTestSupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <map>
 #include <memory>
@@ -435,6 +439,70 @@ TEST_F(NewMixTest, IgnoreEditorKeepsNamesWithoutAFreeSlot)
     P().IgnEditDone.Click();
     EXPECT_FALSE(P().IgnoreProductList.Visible());
     EXPECT_FALSE(P().IsResolving());
+}
+
+// A keyboard alone walks a resolution and the ignore-list editor: the
+// product waiting has the keyboard on IGNORE, ADD or REPLACE (Tab goes round
+// them; from the grid Tab only moves between cells), the index list gives
+// it back to them, and the grid has it once the resolution ends; the
+// editor's list takes it when it opens, and a name marked there with the
+// keyboard is moved back as a clicked one is.
+TEST_F(NewMixTest, AResolutionAndTheIgnoreEditorAreWorkedWithTheKeyboard)
+{
+    const auto press = [](Qt::Key key, const QString& text = {}) {
+        ASSERT_TRUE(test::PressAndRelease(key, text)) << "the keyboard is nowhere";
+    };
+    const auto keyboardIn = [](const Control& control) { return test::HasKeyboard(control.Widget()); };
+    Slot1(0, u"Burger", u"BURGR");
+    Slot2(0, u"Chicken", u"CHICK");
+    P().Show();
+    QApplication::setActiveWindow(P().Window());
+    P().FormShow();
+    Recall("Burger,40,BURGR,4,0,20,0\r\nShake,12,SHAKE,2,3,15,0\r\nWrap,7,,3,4,10,0\r\n",
+           "Chicken,30,CHICK,5,6,25,0\r\nSalad,4,SALAD,1,1,1,0\r\n");
+    ASSERT_EQ(P().Label3.Caption(), u"Shake");
+    EXPECT_TRUE(keyboardIn(P().IgnoreBtn));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(keyboardIn(P().AddBtn));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(keyboardIn(P().ReplaceBtn));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(keyboardIn(P().IgnoreBtn)) << "Tab goes round the three";
+    press(Qt::Key_Return);  // IGNORE Shake
+    ASSERT_EQ(P().Label3.Caption(), u"Wrap");
+    EXPECT_TRUE(keyboardIn(P().IgnoreBtn));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Return);  // ADD Wrap
+    EXPECT_EQ(M().GetPosNameDayPart1(1), u"Wrap");
+    ASSERT_EQ(P().Label3.Caption(), u"Salad");
+    ASSERT_TRUE(keyboardIn(P().IgnoreBtn));
+    ASSERT_TRUE(P().ReplaceBtn.Enabled());
+    press(Qt::Key_Backtab);
+    ASSERT_TRUE(keyboardIn(P().ReplaceBtn));
+    press(Qt::Key_Return);  // the index list
+    ASSERT_TRUE(P().ReplaceIndexMode());
+    EXPECT_TRUE(keyboardIn(P().ListBox1));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(P().ReplaceIndexMode());
+    EXPECT_TRUE(keyboardIn(P().IgnoreBtn)) << "back on the box, not in the grid";
+    press(Qt::Key_Return);  // IGNORE Salad: the resolution ends
+    EXPECT_FALSE(P().MixUpdateGroupBox.Visible());
+    EXPECT_TRUE(keyboardIn(P().StringGrid1));
+
+    P().OpenIgnoreEditor();
+    ASSERT_EQ(P().IgnoreProductList.Items(), (std::vector<std::u16string>{u"Shake"}));
+    EXPECT_TRUE(keyboardIn(P().IgnoreProductList));
+    press(Qt::Key_Space, QStringLiteral(" "));
+    ASSERT_TRUE(P().IgnoreProductList.Selected(0));
+    EXPECT_TRUE(P().AcceptButton.Enabled());
+    P().AcceptButton.SetFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(M().GetPosNameDayPart1(2), u"Shake");
+    EXPECT_TRUE(keyboardIn(P().IgnoreProductList));
+    P().IgnEditDone.SetFocus();
+    press(Qt::Key_Return);
+    EXPECT_FALSE(P().IgnoreProductList.Visible());
+    EXPECT_TRUE(keyboardIn(P().StringGrid1));
 }
 
 TEST_F(NewMixTest, CaptionsFromTheCatalogue)

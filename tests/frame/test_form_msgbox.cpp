@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <vector>
+
 #include "frame/LangTrans.h"
 #include "frame/forms/TForm7.h"
 #include "platform/Modal.h"
@@ -130,6 +132,44 @@ TEST_F(MsgBoxTest, EnterAnswersWithTheDefaultButton) {
         });
         EXPECT_EQ(box_.Render(Question(c.buttons, u"Go on?")), c.answer) << static_cast<int>(c.buttons);
         EXPECT_FALSE(stillOpen) << static_cast<int>(c.buttons);
+    }
+}
+
+// Escape answers Cancel where the box offers it; a box without Cancel
+// stays open. Tab goes from button to button, and Enter answers with the
+// one that has the keyboard.
+TEST_F(MsgBoxTest, EscapeAnswersCancelAndEnterTheButtonTabbedTo) {
+    const auto keyAtOpening = [this](std::vector<Qt::Key> keys, bool& stillOpen) {
+        QTimer::singleShot(0, [this, keys, &stillOpen] {
+            for (const Qt::Key key : keys) {
+                QWidget* keyboard = box_.Window()->focusWidget();
+                if (keyboard == nullptr || !box_.Visible()) break;
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QApplication::sendEvent(keyboard, &press);
+            }
+            stillOpen = box_.Visible();
+            if (stillOpen) box_.Close();
+        });
+    };
+    struct Case {
+        AppButtons buttons;
+        std::vector<Qt::Key> keys;
+        int answer;  // AppUnanswered: the keys leave the box open
+    };
+    const Case cases[] = {
+        {AppButtons::YesNoCancel, {Qt::Key_Escape}, AppCancel},
+        {AppButtons::OkCancel, {Qt::Key_Escape}, AppCancel},
+        {AppButtons::YesNo, {Qt::Key_Escape}, AppUnanswered},
+        {AppButtons::Ok, {Qt::Key_Escape}, AppUnanswered},
+        {AppButtons::YesNoCancel, {Qt::Key_Tab, Qt::Key_Return}, AppNo},
+        {AppButtons::YesNoCancel, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, AppCancel},
+        {AppButtons::OkCancel, {Qt::Key_Tab, Qt::Key_Return}, AppCancel},
+    };
+    for (const Case& c : cases) {
+        bool stillOpen = false;
+        keyAtOpening(c.keys, stillOpen);
+        EXPECT_EQ(box_.Render(Question(c.buttons, u"Go on?")), c.answer) << static_cast<int>(c.buttons);
+        EXPECT_EQ(stillOpen, c.answer == AppUnanswered) << static_cast<int>(c.buttons);
     }
 }
 

@@ -1,8 +1,11 @@
 // The label printer's setup box on the main window: behind the installation
 // password, its appearance by the enable box, Test on the typed name, Done
 // and Cancel.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QWidget>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,6 +14,7 @@
 #include "platform/IniFile.h"
 #include "tests/common/FtpTestServer.h"
 #include "tests/frame/test_mainwindow_support.h"
+#include "tests/ui/KeyboardTestSupport.h"
 
 namespace pallix::test {
 namespace {
@@ -120,6 +124,47 @@ TEST_F(LabelPrinterSetupTest, DoneWritesTheNameAndTheFlag) {
     EXPECT_EQ(ini.ReadInt("GVTS", "LP2Enabled", 0), 1);
     EXPECT_EQ(main_->IdFTP1.Host(), "lp2.kitchen");
     EXPECT_TRUE(MainWindowSettings().GetLP2Enabled());
+}
+
+// The box takes the keyboard when it opens: Space ticks its box, Tab goes
+// round its controls, Enter on Done saves; Escape is its Cancel; the
+// keyboard goes back to the page when it closes.
+TEST_F(LabelPrinterSetupTest, TheBoxTakesTheKeyboard) {
+    QApplication::setActiveWindow(main_->Window());
+    const auto press = [](Qt::Key key, const QString& text = {}) {
+        ASSERT_TRUE(PressAndRelease(key, text)) << "the keyboard is nowhere";
+    };
+    const auto keyboardIn = [](const Control& control) { return HasKeyboard(control.Widget()); };
+    const auto keyboardOnThePage = [this] {
+        return main_->CurrentPage != nullptr && HasKeyboard(main_->CurrentPage->Window());
+    };
+    Open(true);
+    ASSERT_TRUE(main_->LP2GroupBox.Visible());
+    EXPECT_TRUE(keyboardIn(main_->LP2CheckBox));
+    press(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_TRUE(main_->LP2CheckBox.Checked());
+    const std::vector<const Control*> ring = {&main_->LP2NameEdit, &main_->LP2Done, &main_->Test,
+                                              &main_->LP2Cancel, &main_->LP2CheckBox};
+    for (const Control* control : ring) {
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(keyboardIn(*control)) << control->Widget()->metaObject()->className();
+    }
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(main_->LP2GroupBox.Visible());
+    EXPECT_TRUE(keyboardOnThePage());
+
+    Open(false);
+    press(Qt::Key_Space, QStringLiteral(" "));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(keyboardIn(main_->LP2NameEdit));
+    main_->LP2NameEdit.SelectAll();
+    for (const char c : std::string("lp2")) press(static_cast<Qt::Key>(std::toupper(c)), QString(QChar(c)));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(keyboardIn(main_->LP2Done));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(main_->LP2GroupBox.Visible());
+    EXPECT_EQ(IniFile(Ini()).ReadString("GVTS", "Host"), "lp2");
+    EXPECT_TRUE(keyboardOnThePage());
 }
 
 // The settings file holds its text in the ANSI code page: a name typed with

@@ -5,6 +5,7 @@
 #include "frame/Currency.h"
 #include "frame/LangTrans.h"
 #include "frame/forms/InstallationPassword.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "tests/frame/test_mainwindow_support.h"
 
@@ -264,6 +265,45 @@ TEST_F(MainWindowTest, PortAboveEightIsResetAtPaint) {
     main_->Paint();
     EXPECT_EQ(MainWindowSettings().GetComPortA(), 4);
     EXPECT_TRUE(main_->ComPortsA[3]->Checked());
+}
+
+TEST_F(MainWindowTest, SettingsFileThatCannotBeCreatedIsReportedAndLoadingGoesOn) {
+    // Something else holds the settings file's name: it is missing and no
+    // file can be created in its place.
+    std::filesystem::create_directories(Ini());
+    const std::u16string unable = u"Unable to access C:\\POSInterface\\PCPallix.ini error no: -1\n"
+                                  u"            !!! UNABLE TO CONTINUE!!!";
+    modal_->Expect(ModalKind::AppMessageBox, u"Can't find PCPallix.ini file", AppOk)
+        .Expect(ModalKind::MessageBox, unable, IDOK);
+    Start();
+    ASSERT_EQ(modal_->Asked().size(), 2u);
+    EXPECT_EQ(modal_->Asked()[0].caption, u"Please call QMK for support");
+    // The values in memory serve: the defaults, in English.
+    EXPECT_EQ(MainWindowSettings().GetSalesDivisor(), 1);
+    EXPECT_EQ(MainWindowSettings().GetDateFormat(), "mm/dd/yyyy");
+    EXPECT_EQ(Forecast().GetPosFileDirectory(), "C:\\out");
+    EXPECT_EQ(CurrentLang().Message(172), u"OK!");
+    // The start-up check ends the program.
+    EXPECT_EQ(exitCode_, 1);
+    EXPECT_FALSE(main_->FirstPaintDone());
+}
+
+TEST_F(MainWindowTest, ReadOnlySettingsFileEndsTheStartWithExitCodeOne) {
+    IniFile(Ini()).WriteString("Currency", "Setting", "5");
+    ASSERT_TRUE(SetReadOnly(Ini(), true));
+    const std::u16string failed = u"The settings file C:\\POSInterface\\PCPallix.ini could not be written. "
+                                  u"It keeps its previous settings.";
+    const std::u16string unable = u"Unable to access C:\\POSInterface\\PCPallix.ini error no: -1\n"
+                                  u"            !!! UNABLE TO CONTINUE!!!";
+    modal_->Expect(ModalKind::ErrorBox, failed, IDOK)
+        .Expect(ModalKind::ErrorBox, failed, IDOK)
+        .Expect(ModalKind::MessageBox, unable, IDOK);
+    Start();
+    EXPECT_EQ(modal_->Pending(), 0u);
+    EXPECT_EQ(exitCode_, 1);
+    EXPECT_FALSE(main_->FirstPaintDone());
+    EXPECT_EQ(IniFile(Ini()).ReadString("Currency", "Setting", ""), "5");
+    ASSERT_TRUE(SetReadOnly(Ini(), false));
 }
 
 }  // namespace

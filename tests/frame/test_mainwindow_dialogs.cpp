@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "controller/forms/YRQStatusView.h"
 #include "forecast/forms/TNewMixSales.h"
 #include "frame/LangTrans.h"
 #include "frame/forms/InstallationPassword.h"
@@ -107,6 +109,38 @@ TEST_F(MainWindowTest, HelpBoxFollowsTabClicksOnly) {
     EXPECT_EQ(help_.IsHelpOpen(), 0);
     EXPECT_TRUE(main_->TabControl1.SelectTab(5));
     EXPECT_EQ(transfer_.helped, 0);
+}
+
+bool KeyboardIn(const Control& control) {
+    QApplication::processEvents();  // the window shown is activated
+    return HasKeyboard(control.Widget());
+}
+
+// The help box opened takes the keyboard on Done: Enter closes it.
+TEST_F(MainWindowTest, HelpBoxTakesTheKeyboardOnDone) {
+    Start();
+    help_.ShowHelpPage([](uint16_t line) { return line == 0 ? std::u16string(u"Schedule") : std::u16string(); });
+    EXPECT_TRUE(KeyboardIn(help_.HelpBoxDone));
+    EXPECT_TRUE(PressAndRelease(Qt::Key_Return));
+    EXPECT_FALSE(help_.Visible());
+    EXPECT_EQ(help_.IsHelpOpen(), 0);
+}
+
+// The status dialog of the end-of-day run takes the keyboard when it opens;
+// its OK button gets it once it can be pressed, and Enter closes the dialog.
+TEST(YRQStatusDialog, TakesTheKeyboardAndGivesItToOk) {
+    TYRQStatusDlg dialog;
+    YRQStatusView view(dialog);
+    view.Show();
+    view.SetOkVisible(false);
+    EXPECT_TRUE(KeyboardIn(dialog.ListBox1));
+    view.SetOkEnabled(false);
+    view.SetOkVisible(true);
+    EXPECT_TRUE(KeyboardIn(dialog.ListBox1)) << "OK cannot be pressed yet";
+    view.SetOkEnabled(true);
+    EXPECT_TRUE(KeyboardIn(dialog.OKButton));
+    EXPECT_TRUE(PressAndRelease(Qt::Key_Return));
+    EXPECT_FALSE(dialog.Visible());
 }
 
 // Closed by the window manager (its close box), the help box is closed for

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "frame/MainSettings.h"
 #include "frame/Settings.h"
 #include "frame/forms/MainPages.h"
+#include "frame/forms/ProgramSettings.h"
 #include "frame/forms/TForm1.h"
 #include "frame/forms/TForm7.h"
 #include "frame/forms/TForm9.h"
@@ -60,6 +62,16 @@ class TestWarmer : public Form, public WarmerPage {
 public:
     TestWarmer() { SetCaption(u"Program PHU"); }
     Form& PageForm() override { return *this; }
+    void ClearWarmers() override { Command(); }
+    void PasteWarmer() override { Command(); }
+    void CopyDayPart2ToDayPart3() override { Command(); }
+    // Run by each warmer command (a page that moves the focus, say).
+    std::function<void()> onCommand;
+
+private:
+    void Command() {
+        if (onCommand) onCommand();
+    }
 };
 
 class MainWindowTest : public FrameTest {
@@ -87,10 +99,10 @@ protected:
     // The program's start: the create handler, the settings, the first paint.
     void Start(bool withPosFolder = true) {
         if (withPosFolder) std::filesystem::create_directories(root_ / "out");
-        main_->FormCreate();
-        DataHubSettings hub;
-        LoadSettings(Ini(), hub);
-        Forecast().SetPosFileDirectory(hub.posFileDirectory);
+        // As the program: a failing create handler is shown and the start
+        // goes on.
+        RunHandler([this] { main_->FormCreate(); });
+        RunHandler(LoadProgramSettings);
         main_->Show();
         main_->Paint();
     }

@@ -2,6 +2,7 @@
 #include "MonitorWindowTestSupport.h"
 
 #include <QCoreApplication>
+#include <QScreen>
 
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "monitor/forms/CChartDlgs.h"
 #include "monitor/forms/CMainFrame.h"
 #include "monitor/forms/CYRQView.h"
+#include "platform/Clock.h"
 #include "platform/Modal.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
@@ -68,9 +70,9 @@ protected:
         }
         MonitorWindowTest::TearDown();
     }
-    void Start()
+    void Start(std::vector<std::string> simArgs = {})
     {
-        sim_.emplace(std::vector<std::string>{});
+        sim_.emplace(std::move(simArgs));
         ASSERT_TRUE(sim_->Ready());
         setup_ = LoadSetup(" /d1");
         ASSERT_TRUE(setup_);
@@ -168,6 +170,102 @@ TEST_F(MonitorChartWindows, PastDayThenBackToToday)
     EXPECT_TRUE(v.clock.Visible());
     EXPECT_TRUE(v.bottomDate.Visible());
     EXPECT_EQ(v.holdList.ItemText(5, 1), u"0");
+}
+
+TEST_F(MonitorChartWindows, TodaysLiveCountsSurviveALookAtThePast)
+{
+    // Midday of today: the minute cycle runs whatever the hour of the test.
+    const LocalTime today = LocalNow();
+    FixedClock clock(FromLocal(today.year, today.month, today.day, 12, 0, 30));
+    SetClock(&clock);
+    struct Restore {
+        ~Restore() { SetClock(nullptr); }
+    } restore;
+    const fs::path feed = inst_.Root() / "feed.txt";
+    std::ofstream(feed) << "";
+    Start({"--errors-feed", feed.string()});
+    CYRQView& v = frame_->View();
+    ASSERT_TRUE(Until([&] { return v.Poller().State() == PollState::Retrieved; }));
+    // Two errors of the minute cycle, a minute ago.
+    const LocalTime now = LocalNow();
+    const int minute = (now.hour * 60 + now.minute + 1439) % 1440;
+    std::ofstream(feed) << "0," << now.day << ",10," << DateByteOf(now.year, now.month) << "\n"
+                        << minute << ",0,3,0\n" << minute << ",0,1,0\n";
+    v.Poller().SetCountdown(60);
+    v.clockTimer.Fire();
+    ASSERT_TRUE(Until([&] { return v.Poller().Data().dayPartErrors[5][3] == 2; }));
+    const std::u16string letter = v.gradeLetter.Caption();
+    EXPECT_EQ(letter, u"A-") << "a hold time and an over cook: 91";
+
+    frame_->viewMenu.Click();
+    frame_->ChartDateItem(0)->Click();
+    EXPECT_EQ(v.holdList.ItemText(5, 1), u"1") << "yesterday's";
+    v.viewToday.Click();
+    EXPECT_EQ(v.holdCount.Caption(), u"1");
+    EXPECT_EQ(v.overCookCount.Caption(), u"1");
+    EXPECT_EQ(v.holdList.ItemText(5, 1), u"1");
+    EXPECT_EQ(v.overCookList.ItemText(5, 1), u"1");
+    EXPECT_EQ(v.gradeLetter.Caption(), letter);
+    EXPECT_EQ(v.Poller().Data().dayPartErrors[5][3], 2);
+}
+
+TEST_F(MonitorChartWindows, ErrorChartShowsAndPrintsEveryRowAndColumn)
+{
+    // Twelve products with long names; an error of each yesterday.
+    IniFile products(inst_.Folder() / "Data" / "R0001234_Products.yrq");
+    char section[16];
+    std::snprintf(section, sizeof section, "%04d.%02d.%02d", yesterday_.year, yesterday_.month, yesterday_.day);
+    std::string lines;
+    for (int p = 1; p <= 12; ++p) {
+        products.WriteString(section, "DP1P" + std::to_string(p), "Crispy Chicken Sandwich No. " + std::to_string(p));
+        char line[40];
+        std::snprintf(line, sizeof line, "{%04d,%03d,003,000,000}\r\n", 700 + p, p - 1);
+        lines += line;
+    }
+    // After yesterday's records: its errors join them.
+    {
+        std::string all = TempInstall::Read(inst_.Folder() / "Data" / "R0001234_Data.yrq");
+        const std::size_t today = all.rfind("{0000,");
+        all.insert(today, lines);
+        std::ofstream(inst_.Folder() / "Data" / "R0001234_Data.yrq", std::ios::binary) << all;
+    }
+    Start();
+    CYRQView& v = frame_->View();
+    frame_->viewMenu.Click();
+    frame_->ChartDateItem(0)->Click();
+    bool shown = false;
+    Form::SetModalRunner([&](Form& f) {
+        shown = true;
+        auto& d = static_cast<CErrorChartDlg&>(f);
+        ASSERT_EQ(d.productList.RowCount(), 12);
+        ASSERT_EQ(d.historyList.RowCount(), 30);
+        ReportList* lists[] = {&d.dayPartList, &d.productList, &d.historyList};
+        // Every column whole on the screen.
+        for (ReportList* l : lists)
+            EXPECT_LE(l->ContentWidth(), l->Width()) << "a column needs scrolling";
+        const int room = d.Window()->screen()->availableGeometry().height() - 30;
+        // The printout: every list whole, inside the picture.
+        d.LayOut(true);
+        for (ReportList* l : lists) {
+            EXPECT_GE(l->Height(), l->ApproximateViewHeight(l->RowCount())) << "a row left out";
+            EXPECT_LE(l->Top() + l->Height(), d.ClientHeight());
+            EXPECT_LE(l->Left() + l->Width(), d.ClientWidth());
+        }
+        const int wholeHeight = d.ClientHeight();
+        const QImage picture = d.PrintPicture();
+        EXPECT_EQ(picture.width(), d.ClientWidth());
+        EXPECT_EQ(picture.height(), wholeHeight);
+        // On the screen: whole when there is room, else within it.
+        if (wholeHeight <= room) {
+            for (ReportList* l : lists)
+                EXPECT_GE(l->Height(), l->ApproximateViewHeight(l->RowCount()));
+        } else {
+            EXPECT_LE(d.ClientHeight(), room);
+        }
+        f.SetModalResult(mrOk);
+    });
+    v.errorCharts.Click();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(MonitorChartWindows, NoDataOffersThePlaceholder)

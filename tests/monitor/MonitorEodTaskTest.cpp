@@ -198,6 +198,27 @@ TEST_F(MonitorEodDialog, ChangesSavedBehindThePassword)
     EXPECT_EQ(inst_.Yrq().ReadString("Instance", "Handle"), "4242:1700000000:abcdef");
 }
 
+TEST_F(MonitorEodDialog, SettingsThatCannotBeWrittenAreTold)
+{
+    AddTask("C:\\YRQ Pallix\\YRQ.exe", 0, kTaskReady, 1);
+    auto d = Dialog();
+    d->OnInitDialog();
+    fs::permissions(inst_.Folder() / "YRQ.ini", fs::perms::owner_read | fs::perms::group_read);
+    d->noneButton.SetChecked(true);
+    d->OnConnection();
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    modal_.Expect(ModalKind::MessageBox, u"The change could not be saved", IDOK);
+    d->okButton.Click();
+    EXPECT_EQ(modal_.Pending(), 0u);
+    EXPECT_EQ(d->ModalResult(), mrNone) << "stays open with the values as entered";
+    EXPECT_TRUE(d->noneButton.Checked());
+    fs::permissions(inst_.Folder() / "YRQ.ini", fs::perms::owner_read | fs::perms::owner_write);
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    d->okButton.Click();
+    EXPECT_EQ(d->ModalResult(), mrOk);
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "Connection"), "0");
+}
+
 TEST_F(MonitorEodDialog, ErrorMessageOffTurnsTheTestOff)
 {
     AddTask("C:\\YRQ Pallix\\YRQ.exe", 0, kTaskReady, 1);

@@ -220,26 +220,38 @@ TEST(MonitorPolling, PartialReplyDoesNotSurviveTheResend)
     EXPECT_EQ(p.ControllerVersion(), 500);
 }
 
-TEST(MonitorPolling, PortFailureBoxesDoNotStack)
+TEST(MonitorPolling, PortFailureIsToldAndTheNextMinuteTriesAgain)
 {
+    FixedClock clock(FromLocal(2026, 12, 17, 8, 10, 45));
+    SetClock(&clock);
     TempInstall inst;
     MonitorSetup s = inst.Setup(0);
     TestHost host;
     host.openOk = false;
     MonitorPoller p(host, s);
-    // While the box is up, the timers go on and try again.
-    host.duringMessage = [&] {
-        p.OpenPort();
-        p.OpenPort();
-    };
     p.Start();
-    EXPECT_EQ(host.messages.size(), 1u);
+    ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(WideToUtf8(host.messages[0]), "Problem connecting.\nCheck settings and try again.");
-    EXPECT_EQ(host.opens, 3);
-    host.duringMessage = nullptr;
-    p.OpenPort();
-    EXPECT_EQ(host.messages.size(), 2u) << "each failed attempt after the box closed tells";
     EXPECT_TRUE(host.written.empty());
+    EXPECT_EQ(p.Countdown(), 45) << "the minute cycle runs to try again";
+    // A minute without a port: told again (the window opens no second box
+    // while the first is up), nothing sent, no try spent, no grade.
+    p.SetCountdown(60);
+    p.OnClockTimer();
+    EXPECT_EQ(host.opens, 2);
+    EXPECT_EQ(host.messages.size(), 2u);
+    EXPECT_TRUE(host.written.empty());
+    EXPECT_FALSE(host.replyTimer);
+    EXPECT_EQ(p.Tries(), 5);
+    EXPECT_EQ(host.Text(IDC_GRADE_LETTER), "?");
+    // Plugged in: the handshake starts at the next minute.
+    host.openOk = true;
+    p.SetCountdown(60);
+    p.OnClockTimer();
+    ASSERT_EQ(host.written.size(), 1u);
+    EXPECT_EQ(host.written[0], "{25,147}");
+    EXPECT_EQ(p.Countdown(), -1) << "the start-up retrieval runs without the minute cycle";
+    SetClock(nullptr);
 }
 
 TEST(MonitorPolling, SelfCloseAtElevenAndMidnight)
@@ -252,9 +264,12 @@ TEST(MonitorPolling, SelfCloseAtElevenAndMidnight)
         TempInstall inst;
         MonitorSetup s = inst.Setup(1);
         TestHost host;
+        host.languageOf = &s;
+        host.language = 9;
         MonitorPoller p(host, s);
         p.OnClockTimer();
         EXPECT_EQ(host.ended, closes);
+        EXPECT_EQ(inst.Yrq().ReadInt("Settings", "Language", -1), closes ? 9 : -1) << "the language in use is kept";
         EXPECT_EQ(host.handle == "0", closes);
         EXPECT_EQ(TempInstall::Read(s.logPath).find("YRQ Automatically Closed.\n\n\n\n") != std::string::npos, closes);
         EXPECT_EQ(host.clockTimer, !closes);

@@ -28,14 +28,6 @@ protected:
         ASSERT_TRUE(StoreInstallationPassword(u"quorb", PasswordFile()));
     }
     fs::path PasswordFile() const { return inst_.Pcp() / "PCPallixDefaults.ini"; }
-    // Runs the window thread's events until `done` or a generous ceiling.
-    static bool Until(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return done();
-    }
 
 };
 
@@ -101,10 +93,16 @@ TEST_F(MonitorForms, StoreNumberDialog)
 
     user = [](CStoreNumberDlg& d) {
         d.numberEdit.SetText(u"5678");
-        d.okButton.Click();
+        d.SendKeyDown(VK_RETURN);  // Enter is OK
     };
     modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
     EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0005678");
+    user = [](CStoreNumberDlg& d) {
+        d.numberEdit.SetText(u"42");
+        d.SendKeyDown(VK_ESCAPE);  // Escape is Cancel
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0005678");
     EXPECT_EQ(modal_.Pending(), 0u);
 }
@@ -114,7 +112,12 @@ TEST_F(MonitorForms, FirstStartAsksForTheStoreAndPolls)
     pallix::test::SimProcess sim({});
     ASSERT_TRUE(sim.Ready());
     const fs::path data = inst_.Folder() / "Data";
-    std::ofstream(data / "R0000000_Data.yrq") << "kept\n";
+    // The unset store's files: a watched day of last week and today's names.
+    const LocalTime past = ToLocal(Now() - std::chrono::hours(24 * 3));
+    char line[40];
+    std::snprintf(line, sizeof line, "{0300,%03d,011,%03d,000}\r\n", past.day, DateByteOf(past.year, past.month));
+    std::ofstream(data / "R0000000_Data.yrq", std::ios::binary) << line;
+    IniFile(data / "R0000000_Products.yrq").WriteString(eod::FormatLocal(Now(), "%Y.%m.%d"), "DP1P1", "Burger");
     auto setup = LoadSetup(" /d1");
     ASSERT_TRUE(setup);
     ASSERT_EQ(setup->storeNumber, "R0000000");
@@ -124,6 +127,16 @@ TEST_F(MonitorForms, FirstStartAsksForTheStoreAndPolls)
         int prompts = 0;
         Form::SetModalRunner([&](Form& f) {
             auto& d = static_cast<CStoreNumberDlg&>(f);
+            // Asked over a window laid out and at rest.
+            CYRQView& v = frame.View();
+            EXPECT_TRUE(v.LayoutReady());
+            EXPECT_FALSE(v.alertForecast.Visible());
+            EXPECT_FALSE(v.alertDayPart.Visible());
+            EXPECT_EQ(frame.StatusText(), u"Ready");
+            v.clockTimer.Fire();
+            EXPECT_EQ(frame.StatusText(), u"Ready") << "nothing is being handshaken";
+            EXPECT_EQ(v.gradeLetter.Caption(), u"?") << "no grade before any data";
+            EXPECT_EQ(frame.Width(), frame.Height());
             // The first OK leaves the number unset: asked again.
             d.numberEdit.SetText(prompts++ == 0 ? u"" : u"1234");
             d.okButton.Click();
@@ -133,6 +146,12 @@ TEST_F(MonitorForms, FirstStartAsksForTheStoreAndPolls)
         EXPECT_EQ(prompts, 2);
         EXPECT_EQ(setup->storeNumber, "R0001234");
         EXPECT_TRUE(fs::exists(data / "R0001234_Data.yrq")) << "the unset store's file moved";
+        // The files of this start carry the number given.
+        EXPECT_EQ(setup->dataPath.filename(), "R0001234_Data.yrq");
+        EXPECT_EQ(setup->productNames[0][0], u"Burger");
+        frame.viewMenu.Click();
+        ASSERT_EQ(frame.ChartDateCount(), 1);
+        EXPECT_NE(frame.ChartDateItem(0)->Caption(), u"No Chart Data Available") << "the past day is offered";
         CYRQView& view = frame.View();
         EXPECT_EQ(view.holdList.ItemText(0, 0), u"Open-10:30");
         EXPECT_EQ(view.holdList.ItemText(3, 0), u"17:00-20:00");
@@ -153,8 +172,9 @@ TEST_F(MonitorForms, FirstStartAsksForTheStoreAndPolls)
         frame.Close();
     }
     EXPECT_EQ(inst_.Yrq().ReadString("Instance", "Handle"), "0");
-    const auto logs = FindFiles(inst_.Inbox(), "R0000000_YRQLog_*.raw");
-    ASSERT_EQ(logs.size(), 1u) << "file names keep the number of the start";
+    EXPECT_TRUE(FindFiles(inst_.Inbox(), "R0000000_*").empty());
+    const auto logs = FindFiles(inst_.Inbox(), "R0001234_YRQLog_*.raw");
+    ASSERT_EQ(logs.size(), 1u) << "the log carries the number given";
     const std::string log = TempInstall::Read(inst_.Inbox() / logs[0]);
     EXPECT_NE(log.find("Franchise - Normal - KP v5.00"), std::string::npos) << log;
     EXPECT_NE(log.find("YRQ Closed."), std::string::npos);
@@ -238,6 +258,103 @@ TEST_F(MonitorForms, StoreNumberCommandKeepsANumber)
     EXPECT_EQ(setup->storeNumber, "R0000007");
     EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0000007");
     EXPECT_EQ(modal_.Pending(), 0u);
+}
+
+// YRQ.ini that can no longer be written (a full disk, a read-only file).
+class MonitorReadOnly : public MonitorForms {
+protected:
+    void ReadOnly(bool on)
+    {
+        fs::permissions(inst_.Folder() / "YRQ.ini",
+                        on ? fs::perms::owner_read | fs::perms::group_read : fs::perms::owner_read | fs::perms::owner_write);
+    }
+    void TearDown() override
+    {
+        ReadOnly(false);
+        MonitorForms::TearDown();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(MonitorReadOnly, InstanceTokenThatCannotBeWrittenIsTold)
+{
+    inst_.Yrq().WriteString("Settings", "XWNum", "R0001234");
+    inst_.Yrq().WriteString("Settings", "Language", "3");
+    fs::copy_file(fs::path(PALLIX_MONITOR_RESOURCES) / "YRQde.dll", inst_.Folder() / "YRQde.dll");
+    auto setup = LoadSetup(" /d1");
+    ASSERT_TRUE(setup);
+    ReadOnly(true);
+    // Told once the window runs, in the language of the installation.
+    modal_.Expect(ModalKind::MessageBox, u"Ein zweiter Start von YRQ wird nicht abgewiesen", IDOK);
+    CMainFrame frame(*setup);
+    frame.LoadLanguage();
+    Settle();
+    EXPECT_EQ(modal_.Pending(), 0u);
+    frame.View().OnDestroy();
+}
+
+TEST_F(MonitorReadOnly, FirstStartPromptCanBeLeftWhenTheNumberCannotBeSaved)
+{
+    auto setup = LoadSetup(" /d1");
+    ASSERT_TRUE(setup);
+    ASSERT_EQ(setup->storeNumber, "R0000000");
+    ReadOnly(true);
+    modal_.Expect(ModalKind::MessageBox, u"second start", IDOK);
+    CMainFrame frame(*setup);
+    frame.Show();
+    Settle();
+    int prompts = 0;
+    Form::SetModalRunner([&](Form& f) {
+        auto& d = static_cast<CStoreNumberDlg&>(f);
+        if (++prompts > 3) {
+            frame.Close();  // trapped: only closing the window ends it
+            return;
+        }
+        EXPECT_FALSE(d.cancelButton.Enabled());
+        d.numberEdit.SetText(u"1234");
+        d.okButton.Click();
+        EXPECT_TRUE(d.Visible()) << "stays open with the entry";
+        EXPECT_EQ(d.numberEdit.Text(), u"1234");
+        EXPECT_TRUE(d.cancelButton.Enabled()) << "a way out";
+        d.cancelButton.Click();
+    });
+    modal_.Expect(ModalKind::MessageBox, u"The restaurant number could not be saved", IDOK);
+    EXPECT_FALSE(frame.View().OnInitialUpdate()) << "the monitor ends";
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(modal_.Pending(), 0u);
+    EXPECT_FALSE(frame.View().Poller().PortOpen());
+    const auto logs = FindFiles(inst_.Inbox(), "R0000000_YRQLog_*.raw");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(TempInstall::Read(inst_.Inbox() / logs[0]).find("YRQ Closed."), std::string::npos);
+}
+
+TEST_F(MonitorReadOnly, StoreNumberChangeThatCannotBeSavedIsTold)
+{
+    inst_.Yrq().WriteString("Settings", "XWNum", "R0001234");
+    auto setup = LoadSetup("");
+    ASSERT_TRUE(setup);
+    CMainFrame frame(*setup);
+    ReadOnly(true);
+    Form::SetModalRunner([&](Form& f) {
+        auto& d = static_cast<CStoreNumberDlg&>(f);
+        d.numberEdit.SetText(u"5678");
+        d.okButton.Click();
+        EXPECT_TRUE(d.Visible()) << "stays open with the entry";
+        d.cancelButton.Click();
+    });
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    modal_.Expect(ModalKind::MessageBox, u"The change could not be saved", IDOK);
+    frame.View().OnStoreNumber();
+    Settle();
+    EXPECT_EQ(modal_.Pending(), 0u) << "told once";
+    EXPECT_EQ(setup->storeNumber, "R0001234");
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "XWNum"), "R0001234");
+    ReadOnly(false);
+    frame.View().OnDestroy();
 }
 
 TEST_F(MonitorForms, CorporateStoreDialogComesToTheFront)

@@ -107,15 +107,16 @@ TEST_F(MonitorGrade, DayPartChangeDueForcesFUntilDone)
     MonitorSetup setup = inst_.Setup(0);
     MonitorPoller p(host_, setup);
     StartCycle(p);
+    EXPECT_EQ(host_.Text(IDC_GRADE_LETTER), "A+");
     Feed(p, Rec(8 * 60, 0, 16, 0));
+    EXPECT_EQ(host_.Text(IDC_GRADE_LETTER), "F") << "at once, not at the next minute";
     p.UpdateGrade();
     EXPECT_EQ(p.Grade(), 100);
     EXPECT_EQ(host_.Text(IDC_GRADE_LETTER), "F");
     Feed(p, Rec(8 * 60 + 1, 0, 3, 0));
     EXPECT_EQ(host_.Text(IDC_GRADE_LETTER), "F");
     Feed(p, Rec(8 * 60 + 2, 0, 12, 0));
-    p.UpdateGrade();
-    EXPECT_EQ(host_.Text(IDC_GRADE_LETTER), "A");
+    EXPECT_EQ(host_.Text(IDC_GRADE_LETTER), "A") << "the change done ends it at once";
 }
 
 TEST_F(MonitorGrade, RecordsOfAnotherDayAreNotCounted)
@@ -207,6 +208,39 @@ TEST_F(MonitorReload, NoForecastByFiveForcesF)
     }
 }
 
+TEST_F(MonitorReload, SilentControllerLeavesNoGrade)
+{
+    MonitorSetup setup = inst_.Setup(0);
+    MonitorPoller p(host_, setup);
+    p.UpdateGrade();
+    EXPECT_EQ(host_.Text(IDC_GRADE_LETTER), "?") << "nothing retrieved yet";
+    Retrieve(p, {Rec(300, 17, 11, DateByteOf(2026, 12))});
+    EXPECT_EQ(host_.Text(IDC_GRADE_LETTER), "A+");
+    // Each minute's request goes unanswered: from the second time-out the
+    // grade shows that there is no data, also across the minutes.
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        p.SetCountdown(60);
+        p.OnClockTimer();
+        if (i >= 3) {
+            EXPECT_EQ(host_.Text(IDC_GRADE_LETTER), "?") << "the next minute keeps it";
+        }
+        p.OnReplyTimer();
+        EXPECT_EQ(host_.Text(IDC_GRADE_LETTER), i >= 2 ? "?" : "A+");
+    }
+    EXPECT_EQ(p.Countdown(), -1);
+    EXPECT_EQ(host_.Text(IDC_GRADE_LETTER), "?") << "stopped without data";
+    EXPECT_EQ(host_.Text(IDC_DELAY_COUNT), "?");
+    // Ctrl+R, and the controller answers: the grade comes back.
+    p.Retry();
+    EXPECT_EQ(host_.written.back(), "{35,148}");
+    Feed(p, Rec(8 * 60, 3, 3, 0));
+    Feed(p, Rec(0, 0, 0, 0));
+    EXPECT_EQ(host_.Text(IDC_GRADE_LETTER), "A");
+    EXPECT_EQ(host_.Text(IDC_HOLD_COUNT), "1");
+    EXPECT_GE(p.Countdown(), 0);
+}
+
 TEST_F(MonitorReload, MinuteGradesStopAtTheStartOfToday)
 {
     MonitorSetup setup = inst_.Setup(0);
@@ -243,17 +277,20 @@ TEST_F(MonitorReload, RetrievalSummaryAndTheStoreBound)
     EXPECT_EQ(p.StoredCount(), 1599);
     EXPECT_NE(TempInstall::Read(setup.logPath).find("Retrieved ? BODs, 1 NULLs, and 1599 Errors from Error Buffer.\n"),
               std::string::npos);
-    // Stopped and resumed: later records take the start-up path again.
-    for (int minute : {601, 602, 603}) {
-        p.SetCountdown(-1);
-        p.SendGetNext();
+    // Stopped (the tries used up) and resumed by a command: the records are
+    // counted as they come, into the counts of today, which stay.
+    const int before = p.Data().dayPartErrors[5][3];
+    p.SetCountdown(-1);
+    p.SendGetNext();
+    for (int minute : {601, 602, 603})
         Feed(p, Rec(minute, 1, 3, 0));
-    }
-    EXPECT_EQ(p.StoredCount(), 1600) << "the store keeps 1600 records";
-    const std::string log = TempInstall::Read(setup.logPath);
-    const std::string full = "Record store full: records beyond 1600 are not kept.\n";
-    ASSERT_NE(log.find(full), std::string::npos);
-    EXPECT_EQ(log.find(full), log.rfind(full)) << "said once";
+    EXPECT_EQ(p.StoredCount(), 1599) << "the store holds the start-up retrieval";
+    EXPECT_EQ(p.Data().dayPartErrors[5][3], before + 3);
+    EXPECT_EQ(p.Countdown(), -1);
+    Feed(p, Rec(0, 0, 0, 0));
+    EXPECT_EQ(p.State(), PollState::Retrieved);
+    EXPECT_EQ(p.Countdown(), 0) << "the minute cycle starts again at the clock's second";
+    EXPECT_EQ(p.Data().dayPartErrors[5][3], before + 3);
 }
 
 TEST(MonitorRecords, ChecksumRule)

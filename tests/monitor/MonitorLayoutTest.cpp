@@ -140,6 +140,39 @@ TEST_F(MonitorWindow, LanguageMenuAndTheSwitchBehindThePassword)
     view.OnDestroy();
 }
 
+TEST_F(MonitorWindow, ChosenLanguageIsSaved)
+{
+    auto setup = LoadSetup(" /d1");
+    ASSERT_TRUE(setup);
+    CMainFrame frame(*setup);
+    frame.LoadLanguage();
+    ASSERT_EQ(frame.LanguageIndex(), 1);
+    frame.toolsMenu.Click();
+    AnswerPassword(u"quorb");
+    frame.LanguageMenuItem(1)->Click();
+    ASSERT_EQ(frame.LanguageIndex(), 3);
+    EXPECT_EQ(inst_.Yrq().ReadInt("Settings", "Language", -1), 3) << "kept as soon as chosen";
+    frame.View().OnDestroy();
+    EXPECT_EQ(inst_.Yrq().ReadInt("Settings", "Language", -1), 3) << "and at exit";
+
+    // A choice that cannot be kept is told.
+    auto again = LoadSetup(" /d1");
+    ASSERT_TRUE(again);
+    CMainFrame second(*again);
+    second.LoadLanguage();
+    ASSERT_EQ(second.LanguageIndex(), 3);
+    fs::permissions(inst_.Folder() / "YRQ.ini", fs::perms::owner_read | fs::perms::group_read);
+    second.toolsMenu.Click();
+    AnswerPassword(u"quorb");
+    modal_.Expect(ModalKind::MessageBox, u"could not be saved", IDOK);  // in the language chosen
+    second.LanguageMenuItem(0)->Click();
+    Settle();
+    EXPECT_EQ(modal_.Pending(), 0u);
+    EXPECT_EQ(second.LanguageIndex(), 1);
+    fs::permissions(inst_.Folder() / "YRQ.ini", fs::perms::owner_read | fs::perms::owner_write);
+    second.View().OnDestroy();
+}
+
 TEST_F(MonitorWindow, WindowKeepsItsProportion)
 {
     auto setup = LoadSetup(" /d1");
@@ -226,7 +259,9 @@ TEST_F(MonitorLayout, AtTheCaptureSize)
     Start();
     CYRQView& v = frame_->View();
     ASSERT_TRUE(v.LayoutReady());
-    const int cw = v.ClientWidth();
+    // The window was made square after the capture: back to its size.
+    v.OnSize(v.CaptureSize().width(), v.CaptureSize().height());
+    const int cw = v.CaptureSize().width();
     // Template sizes stay; x follows the factor.
     EXPECT_EQ(v.gradeCaption.Width(), static_cast<int>(std::lround(50 * kUnitX)));
     EXPECT_NEAR(v.gradeCaption.Left(), (cw - v.gradeCaption.Width()) / 2, 1) << "\"Grade\" is centred";
@@ -247,6 +282,30 @@ TEST_F(MonitorLayout, AtTheCaptureSize)
     EXPECT_EQ(FontPixels(v.gradeLetter), static_cast<int>(36 * kFontScale));
     EXPECT_EQ(v.gradeLetter.Widget()->font().family(), "Arial");
     EXPECT_TRUE(v.gradeLetter.Widget()->font().bold());
+}
+
+TEST_F(MonitorLayout, WindowHasItsProportionAtStart)
+{
+    fs::copy_file(fs::path(PALLIX_MONITOR_RESOURCES) / "YRQru_ru.dll", inst_.Folder() / "YRQru_ru.dll");
+    const struct {
+        const char* language;
+        int wide;  // width : height = wide : 10
+    } cases[] = {{"1", 10}, {"3", 10}, {"9", 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        inst_.Yrq().WriteString("Settings", "Language", c.language);
+        Start();
+        EXPECT_EQ(frame_->Width(), frame_->Height() * c.wide / 10);
+        EXPECT_GE(frame_->Height(), 395);
+        EXPECT_EQ(frame_->View().Width(), frame_->ClientWidth()) << "the view fills the window";
+        // Laid out for the window's size: the date line at the bottom shows.
+        const CYRQView& v = frame_->View();
+        EXPECT_LE(v.bottomDate.Top() + v.bottomDate.Height(), v.ClientHeight() + 3) << "(a pixel or two of its edge aside)";
+        EXPECT_GT(v.bottomDate.Top(), v.clock.Top());
+        frame_->Close();
+        frame_.reset();
+        sim_.reset();
+    }
 }
 
 TEST_F(MonitorLayout, DoubleSizeDoublesTheForm)

@@ -162,6 +162,50 @@ TEST_F(MonitorSim, FiveTimeOutsStopThePollingUntilRetry)
     EXPECT_GE(p.Countdown(), 0) << "the minute cycle runs again";
 }
 
+TEST_F(MonitorSim, EchoingOrRefusingControllerUsesUpTheTries)
+{
+    const struct {
+        const char* mode;
+        const char* dumped;  // what the dump shows of each answer
+    } cases[] = {{"--echo", " - BAD CHECKSUM"}, {"--refuse", "= GetVersion()"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SimProcess sim({c.mode});
+        ASSERT_TRUE(sim.Ready());
+        MonitorSetup setup = inst_.Setup(3);
+        fs::remove(setup.dumpPath);
+        TestHost host;
+        host.useSerial = true;
+        MonitorPoller p(host, setup);
+        p.Start();
+        // Each answer is taken at once; a bound on the events keeps a
+        // request that goes again without end from running away.
+        for (int events = 0; events < 50 && host.replyTimer && host.serial.IsOpen(); ++events) {
+            if (!host.serial.WaitForBytes(1, std::chrono::steady_clock::now() + std::chrono::seconds(10)))
+                break;
+            p.OnSerialEvent(0x01, ReadPortEvent(host.serial));
+        }
+        EXPECT_EQ(host.written.size(), 5u) << "five tries, then the polling stops";
+        for (std::size_t i = 0; i < host.written.size(); ++i)
+            EXPECT_EQ(host.written[i].front(), i % 2 == 0 ? '{' : kStx) << "the frame pairs take turns";
+        EXPECT_EQ(host.Status(), "Timed Out. Check Settings and Cables. Then Press Ctrl+R to Retry.");
+        EXPECT_EQ(p.Countdown(), -1);
+        EXPECT_FALSE(host.open) << "the port is free";
+        EXPECT_FALSE(host.replyTimer);
+        EXPECT_EQ(host.Text(IDC_GRADE_LETTER), "?") << "no grade without data";
+        EXPECT_EQ(host.Text(IDC_HOLD_COUNT), "?");
+        const std::string dump = TempInstall::Read(setup.dumpPath);
+        std::size_t requests = 0;
+        for (auto at = dump.find("GetVersion()"); at != std::string::npos; at = dump.find("GetVersion()", at + 1))
+            ++requests;
+        EXPECT_EQ(requests, 5u) << "the dump holds what was sent, no more";
+        EXPECT_NE(dump.find(c.dumped), std::string::npos) << dump;
+        // Ctrl+R starts five more.
+        p.Retry();
+        EXPECT_EQ(host.written.size(), 6u);
+    }
+}
+
 TEST_F(MonitorSim, CountdownToTheNextRetrieval)
 {
     SimProcess sim({});

@@ -97,13 +97,10 @@ public:
     std::vector<std::u16string> messages;
     std::map<int, std::u16string> texts;
     std::map<std::tuple<int, int, int>, std::u16string> cells;
-    std::set<int> hidden;
     bool passwordRight = true;
     bool ended = false;
     std::string handle = "token";
     CSerial serial;
-    // Called while a message box is up (a nested loop runs timers).
-    std::function<void()> duringMessage;
 
     bool OpenDevice(int com) override
     {
@@ -128,20 +125,22 @@ public:
     void SetClockTimer(bool on) override { clockTimer = on; }
     void SetReplyTimer(bool on) override { replyTimer = on; }
     void ShowStatus(const std::u16string& text) override { statuses.push_back(text); }
-    void ShowMessage(const std::u16string& text) override
-    {
-        messages.push_back(text);
-        if (duringMessage)
-            duringMessage();
-    }
+    void ShowNotice(const std::u16string& text) override { messages.push_back(text); }
     void SetControlText(int id, const std::u16string& text) override { texts[id] = text; }
-    bool ControlVisible(int id) override { return !hidden.count(id); }
     void SetListCell(int list, int row, int column, const std::u16string& text) override
     {
         cells[{list, row, column}] = text;
     }
     bool AskPassword() override { return passwordRight; }
     void EndProgram() override { ended = true; }
+    // The language the window would hand to the set-up before it is saved.
+    MonitorSetup* languageOf = nullptr;
+    int language = 0;
+    void SaveLanguage() override
+    {
+        if (languageOf)
+            languageOf->language = language;
+    }
     void WriteInstanceHandle(const std::string& value) override { handle = value; }
 
     std::string Status() const { return statuses.empty() ? std::string() : WideToUtf8(statuses.back()); }

@@ -5,7 +5,11 @@
 
 #include "MonitorTestSupport.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,6 +46,15 @@ protected:
             ::setenv("LC_ALL", savedLcAll_->c_str(), 1);
         else
             ::unsetenv("LC_ALL");
+    }
+
+    // Runs the window thread's events until `done` or a generous ceiling.
+    static bool Until(const std::function<bool()>& done, std::chrono::seconds ceiling = std::chrono::seconds(30))
+    {
+        const auto end = std::chrono::steady_clock::now() + ceiling;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return done();
     }
 
     TempInstall inst_;

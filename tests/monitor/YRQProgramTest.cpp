@@ -156,6 +156,25 @@ TEST_F(YRQProgram, StaleTokenDoesNotStopTheStartAndCloseIsOrderly)
     EXPECT_NE(yrq.ReadString("Timezone", "DST"), "");
 }
 
+TEST_F(YRQProgram, PictureTakenWhileABoxIsOpenAtStart)
+{
+    // No controller on the port: "Problem connecting" opens at start.
+    const fs::path shot = inst_.Root() / "shot.png";
+    StartOptions o = Options({});
+    o.env["PALLIX_COM1"] = (inst_.Root() / "no-such-port").string();
+    o.env["PALLIX_SCREENSHOT"] = shot.string();
+    Process p;
+    ASSERT_TRUE(p.Start(o));
+    if (!p.Wait(std::chrono::seconds(60))) {
+        p.Terminate();
+        p.Wait(std::chrono::seconds(5));
+        FAIL() << "no picture: the box held the start up";
+    }
+    ASSERT_TRUE(fs::exists(shot));
+    EXPECT_GT(fs::file_size(shot), 1000u);
+    EXPECT_EQ(inst_.Yrq().ReadString("Instance", "Handle"), "0") << "an orderly end";
+}
+
 TEST_F(YRQProgram, CloseRequestWhileTheFirstStartAsksForTheStoreEndsTheProgram)
 {
     inst_.Yrq().WriteString("Settings", "XWNum", "R0000000");

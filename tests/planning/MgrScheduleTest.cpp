@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "tests/ui/KeyboardTestSupport.h"
 
 namespace pallix {
 namespace {
@@ -832,6 +834,32 @@ TEST_F(StoreHoursTest, ExitChangesNothing) {
     EXPECT_EQ(D().MondayOpen.Text(), u"06:00am");
     EXPECT_FALSE(D().CheckBox1.Checked());
     EXPECT_TRUE(D().MondayOpen.Enabled());
+}
+
+// Every opening starts with the keyboard on the first box that can be
+// changed, not on the button pressed last time; Escape leaves as Exit does.
+TEST_F(StoreHoursTest, EachOpeningStartsOnTheFirstBoxAndEscapeIsExit) {
+    const auto keyboardIn = [](const Control& control) { return test::HasKeyboard(control.Widget()); };
+    const std::string before = ReadAll(LaborPath());
+    D().Show();
+    QApplication::setActiveWindow(D().Window());
+    EXPECT_TRUE(keyboardIn(D().MondayOpen));
+    D().MondayOpen.Choose(0);
+    D().Save.SetFocus();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    EXPECT_FALSE(D().Visible());
+    EXPECT_EQ(returned_, 1);
+    EXPECT_EQ(ReadAll(LaborPath()), before);
+
+    D().Show();
+    QApplication::setActiveWindow(D().Window());
+    EXPECT_TRUE(keyboardIn(D().MondayOpen)) << "not on Save, pressed last";
+    D().CheckBox1.Click();  // Monday closed all day
+    D().Save.Click();
+    D().Show();
+    QApplication::setActiveWindow(D().Window());
+    EXPECT_TRUE(keyboardIn(D().TuesdayOpen)) << "Monday is closed";
 }
 
 TEST_F(StoreHoursTest, ClosedAllDayDisablesTheRowAndKeepsItsValues) {

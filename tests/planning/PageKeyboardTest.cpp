@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,12 @@ protected:
         main_->Page(Tab())->PageForm().Paint();
     }
     int Tab() const { return main_->TabControl1.TabIndex(); }
+    static std::string ReadText(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
     // The control of the page shown that should hold the keyboard.
     QWidget* PagesKeyboard() {
@@ -368,6 +375,241 @@ TEST_F(PageKeyboardTest, AfterARecallTheKeyboardIsInTheNamesGrid) {
     Type("55");
     Press(Qt::Key_Return);
     EXPECT_EQ(Forecast().GetTotalPattiesDayPart1(1), 55);
+}
+
+// What was typed on a page and not yet committed reaches the files by every
+// way of saving or ending the program, under the commit's rules: a refused
+// value is told with the commit's message and the stored value is saved.
+TEST_F(PageKeyboardTest, SavingOrEndingTheProgramKeepsWhatWasTyped) {
+    struct Way {
+        const char* name;
+        bool asks;      // asks whether to save (the schedule's question first when it is shown)
+        bool closes;    // the window goes; the next round shows it again
+        void (*run)(TForm1&);
+    };
+    const Way ways[] = {
+        {"File > Save", false, false, [](TForm1& m) { m.File1.Click(); m.Save1.Click(); }},
+        {"File > Exit", true, false, [](TForm1& m) { m.File1.Click(); m.Exit1.Click(); }},
+        {"close box", true, true, [](TForm1& m) { m.Window()->close(); }},
+        {"close request", true, true, [](TForm1& m) { m.Close(); }},
+    };
+    const auto kpFormat = [this] { return ReadText(Folder() / "KPFormat.txt"); };
+    // Product line of slot 0 of day part 1 ("EGG1"), its fields.
+    const auto slot0 = [&] {
+        const std::string text = kpFormat();
+        const std::size_t at = text.find(",EGG1,");
+        std::vector<std::string> fields;
+        if (at == std::string::npos) return fields;
+        std::string field;
+        for (std::size_t i = at; i < text.size() && text[i] != ';'; ++i) {
+            if (text[i] == ',') {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field += text[i];
+            }
+        }
+        fields.push_back(field);
+        return fields;
+    };
+    enum : std::size_t { kTotalField = 11, kMaxField = 13 };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const auto leave = [&](bool onSchedule) {
+            std::filesystem::remove(Folder() / "KPFormat.txt");
+            if (way.asks && onSchedule)
+                modal_.Expect(ModalKind::AppMessageBox, Msg(69), AppYes);
+            if (way.asks) modal_.Expect(ModalKind::AppMessageBox, Msg(65), AppYes);
+            way.run(*main_);
+            EXPECT_EQ(modal_.Pending(), 0u);
+            if (way.closes) {
+                main_->Show();
+                QApplication::setActiveWindow(main_->Window());
+            }
+        };
+
+        // Half Hour Sales: a sale typed into the first half hour.
+        Forecast().SetHalfHourSales(0, 10);
+        ClickTab(kHalfHour);
+        ASSERT_TRUE(halfHour_->StringGrid1.SelectCell(2, 1));
+        Type("30");
+        leave(false);
+        EXPECT_NE(kpFormat().find(WideToUtf8(Forecast().GetHalfHourLabel(0)) + ",30; "), std::string::npos)
+            << "Half Hour Sales";
+        if (!way.closes) {
+            // The page still shown shows the totals with the sale stored.
+            ASSERT_TRUE(DayPartSales().CalcDayPartSales());
+            EXPECT_EQ(WideToUtf8(halfHour_->Label4.Caption()),
+                      "$" + std::to_string(DayPartSales().GetSalesDayPart1()) + ".00");
+        }
+
+        // Product Settings: a MAX/PAN typed, then one out of range.
+        Forecast().SetMaxPerPanDayPart1(0, 7);
+        ClickTab(kProductMix);
+        ASSERT_TRUE(productMix_->StringGrid1.SelectCell(kMax, 1));
+        Type("9");
+        leave(false);
+        ASSERT_GT(slot0().size(), kMaxField);
+        EXPECT_EQ(slot0()[kMaxField], "9") << "Product Settings";
+        ASSERT_EQ(Tab(), kProductMix);
+        ASSERT_TRUE(productMix_->StringGrid1.SelectCell(kMax, 1));
+        Type("150");
+        ExpectMessage(51);
+        leave(false);
+        ASSERT_GT(slot0().size(), kMaxField);
+        EXPECT_EQ(slot0()[kMaxField], "9") << "Product Settings, refused";
+        EXPECT_EQ(productMix_->StringGrid1.Cell(kMax, 1), u"9");
+
+        // Names and Mix: a total typed for the first product.
+        Forecast().SetTotalPattiesDayPart1(0, 40);
+        ClickTab(kNames);
+        ASSERT_TRUE(mix_->StringGrid1.SelectCell(3, 1));
+        Type("55");
+        leave(false);
+        ASSERT_GT(slot0().size(), kTotalField);
+        EXPECT_EQ(slot0()[kTotalField], "55") << "Names and Mix";
+
+        // The schedule: with the mouse, today's second manager ends at
+        // 8:00pm and a third one is named for the evening.
+        ResetSchedule();
+        Schedule().SetLaborCfgPath(Folder() / "LaborCfg.txt");
+        Schedule().LoadLaborCfg();
+        ClickTab(kSchedule);
+        schedule_->CellClick(5);
+        ASSERT_TRUE(schedule_->ListBox1.Visible());
+        const std::vector<std::u16string> ends = schedule_->ListBox1.Items();
+        const auto eight = std::find(ends.begin(), ends.end(), u"8:00pm");
+        ASSERT_NE(eight, ends.end());
+        schedule_->ListBox1.PressItem(static_cast<int>(eight - ends.begin()));
+        schedule_->CellClick(6);
+        ASSERT_TRUE(schedule_->ListBox2.Visible());
+        schedule_->ListBox2.PressItem(0);
+        leave(true);
+        const std::string labour = ReadText(Folder() / "LaborCfg.txt");
+        EXPECT_NE(labour.find("Count=3\r\n"), std::string::npos) << labour;
+        EXPECT_NE(labour.find("3a=Ann Lee\r\n"), std::string::npos) << labour;
+        ClickTab(kTransfer);
+    }
+
+    // Forecast > Save As writes the forecast with the sale typed.
+    std::filesystem::create_directories(root_ / "out" / "Special Days");
+    Forecast().SetPosFileDirectory("C:\\out");
+    Forecast().SetHalfHourSales(0, 10);
+    ClickTab(kHalfHour);
+    ASSERT_TRUE(halfHour_->StringGrid1.SelectCell(2, 1));
+    Type("40");
+    main_->ForecastSaveAs.Click();
+    ASSERT_TRUE(main_->SaveAsBox.Visible());
+    modal_.Expect(ModalKind::AppMessageBox, Msg(93), AppYes);
+    main_->SaveAsSave.Click();
+    EXPECT_EQ(modal_.Pending(), 0u);
+    const std::string saved = ReadText(root_ / "out" / "Special Days" / "KP_KitchenPallix160315Tue.csv");
+    EXPECT_NE(saved.find(WideToUtf8(Forecast().GetHalfHourLabel(0)) + ",40\r\n"), std::string::npos) << saved;
+}
+
+// The forecast boxes of the main window take the keyboard when they open:
+// arrows move in their list, not on the page behind; Tab and Shift+Tab go
+// round the box; Escape is its Cancel and gives the keyboard back to the
+// page; Enter on an entry or on the box's button does what they do.
+TEST_F(PageKeyboardTest, TheForecastBoxesTakeTheKeyboard) {
+    std::string halfHours;
+    for (int i = 0; i < 48; ++i) halfHours += "05:00 AM to 05:30 AM,100\r\n";
+    for (const char* name : {"KitchenPallix160314Mon.csv", "KitchenPallix160315Tue.csv"})
+        std::ofstream(root_ / "out" / name, std::ios::binary)
+            << "Report: 1,\r\nProduct Mix,\r\nRest No: 5,\r\nDay Used,\r\nDate: ,\r\nDay Part 1,\r\n"
+               "EGG1,40,EGG1,0,0,0,0\r\nDay Part 2,\r\nEGG1,40,EGG1,0,0,0,0\r\nChange Over time,10:30AM\r\n"
+            << halfHours;
+    Forecast().SetPosFileDirectory("C:\\out");
+    Forecast().SetPosNameDayPart1(0, u"EGG1");
+    Forecast().SetPosNameDayPart2(0, u"EGG1");
+
+    struct Box {
+        const char* name;
+        TForm1::Item& command;
+        GroupBox& box;
+        std::vector<QWidget*> ring;  // in Tab order, the first one has the keyboard
+    };
+    const std::vector<Box> boxes = {
+        {"Recall", main_->ForecastRecall, main_->ForecastSelectBox,
+         {main_->FileListBox1.Widget(), main_->ForecastSelect.Widget(), main_->ForecastCancel.Widget()}},
+        {"Remove", main_->ForecastDelete, main_->DeleteForecastBox,
+         {main_->FileListBox2.Widget(), main_->DeleteForecastDelete.Widget(), main_->DeleteForecastCancel.Widget()}},
+        {"Save As", main_->ForecastSaveAs, main_->SaveAsBox,
+         {main_->SaveAsForecastName.Widget(), main_->YearSelector.Widget(), main_->MonthSelector.Widget(),
+          main_->DaySelector.Widget(), main_->SaveAsSave.Widget(), main_->SaveAsCancel.Widget()}},
+    };
+    for (const int tab : {kSchedule, kHalfHour}) {
+        if (Tab() != tab) ClickTab(tab);
+        for (const Box& b : boxes) {
+            SCOPED_TRACE(std::string(b.name) + " over tab " + std::to_string(tab));
+            const int row = halfHour_->StringGrid1.Row();
+            const int cell = schedule_->CurrentCell();
+            main_->Forecast.Click();
+            b.command.Click();
+            ASSERT_TRUE(b.box.Visible());
+            EXPECT_TRUE(HasKeyboard(b.ring.front()));
+            Press(Qt::Key_Down);
+            Press(Qt::Key_Down);
+            EXPECT_EQ(halfHour_->StringGrid1.Row(), row) << "the page behind moved";
+            EXPECT_EQ(schedule_->CurrentCell(), cell) << "the page behind moved";
+            for (std::size_t i = 1; i <= b.ring.size(); ++i) {
+                Press(Qt::Key_Tab);
+                EXPECT_TRUE(HasKeyboard(b.ring[i % b.ring.size()])) << "Tab " << i;
+            }
+            Press(Qt::Key_Backtab);
+            EXPECT_TRUE(HasKeyboard(b.ring.back())) << "Shift+Tab";
+            Press(Qt::Key_Escape);
+            EXPECT_FALSE(b.box.Visible());
+            EXPECT_TRUE(HasKeyboard(PagesKeyboard())) << "the keyboard is not back on the page";
+        }
+    }
+
+    // Save As: what is typed replaces the name offered.
+    main_->ForecastSaveAs.Click();
+    Type("7");
+    EXPECT_EQ(main_->SaveAsForecastName.Text(), u"7");
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(main_->SaveAsBox.Visible());
+
+    // The Recall list: Down onto a forecast, Enter recalls it.
+    main_->ForecastRecall.Click();
+    ASSERT_TRUE(main_->ForecastSelectBox.Visible());
+    const auto select = [this](ListBox& list, std::u16string_view name) {
+        for (int i = 0; i < list.Count() && list.Item(list.ItemIndex() < 0 ? 0 : list.ItemIndex()) != name; ++i)
+            Press(Qt::Key_Down);
+        ASSERT_EQ(list.Item(list.ItemIndex()), name);
+    };
+    select(main_->FileListBox1, u"KitchenPallix160314Mon.csv");
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(main_->ForecastSelectBox.Visible());
+    ASSERT_TRUE(Forecast().IsForecastRecalled());
+    EXPECT_EQ(Tab(), kNames);
+    EXPECT_TRUE(HasKeyboard(mix_->StringGrid1.Widget()));
+
+    // Tab to its Recall button and Enter on it.
+    ClickTab(kHalfHour);
+    main_->ForecastRecall.Click();
+    select(main_->FileListBox1, u"KitchenPallix160315Tue.csv");
+    Press(Qt::Key_Tab);
+    ASSERT_TRUE(HasKeyboard(main_->ForecastSelect.Widget()));
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(main_->ForecastSelectBox.Visible());
+    EXPECT_EQ(Tab(), kNames);
+    EXPECT_NE(MainWindowSettings().GetLastFileLoaded().find("KitchenPallix160315Tue"), std::string::npos);
+
+    // The Remove list: Enter on a forecast asks first; No keeps the box and its keyboard.
+    main_->ForecastDelete.Click();
+    select(main_->FileListBox2, u"KitchenPallix160314Mon.csv");
+    modal_.Expect(ModalKind::MessageBox, Msg(410), IDNO);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(modal_.Pending(), 0u);
+    EXPECT_TRUE(main_->DeleteForecastBox.Visible());
+    EXPECT_TRUE(HasKeyboard(main_->FileListBox2.Widget()));
+    modal_.Expect(ModalKind::MessageBox, Msg(410), IDYES);
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(std::filesystem::exists(root_ / "out" / "KitchenPallix160314Mon.csv"));
+    EXPECT_FALSE(main_->DeleteForecastBox.Visible());
+    EXPECT_TRUE(HasKeyboard(PagesKeyboard()));
 }
 
 TEST_F(PageKeyboardTest, AfterARefusedSaleTheKeyboardIsBackInTheGrid) {

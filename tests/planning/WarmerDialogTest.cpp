@@ -5,6 +5,7 @@
 #include "PlanningTestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
+#include "tests/ui/KeyboardTestSupport.h"
 
 namespace pallix {
 namespace {
@@ -152,7 +154,56 @@ TEST_F(WarmerDialogTest, EveryPressOnAWarmerTypeCellOpensOrClosesTheDialog) {
             EXPECT_EQ(g.Col(), TProductMix::kWarmerCol) << "key " << key;
         }
         EXPECT_EQ(g.Cell(TProductMix::kWarmerCol, 2), type);
+        // Enter opened the dialog, as a press does; Enter again closes it.
+        EXPECT_TRUE(D().Visible()) << "Enter, day part " << dp + 1;
+        g.SendKeyDown(VK_RETURN);
+        EXPECT_FALSE(D().Visible()) << "Enter again, day part " << dp + 1;
     }
+}
+
+// The dialog takes the keyboard when it opens, by Enter on a warmer type
+// cell or by a press there: Escape is its Cancel and gives the keyboard back
+// to the grid. Load Profile hands the keyboard to the list, where Enter
+// chooses a profile and Escape closes the list only.
+TEST_F(WarmerDialogTest, TheDialogTakesTheKeyboard) {
+    page_->Show();
+    QApplication::setActiveWindow(page_->Window());
+    const auto key = [](Qt::Key k) { ASSERT_TRUE(test::PressAndRelease(k)) << "the keyboard is nowhere"; };
+    const auto keyboardIn = [](const Control& control) { return test::HasKeyboard(control.Widget()); };
+    StringGrid& g = page_->ShownGrid();
+    ASSERT_TRUE(g.SelectCell(TProductMix::kWarmerCol, 1));
+    g.SetFocus();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(D().Visible());
+    EXPECT_EQ(D().Label1.Caption(), u"PATTY");
+    EXPECT_TRUE(keyboardIn(D().LabeledEdit1.Field));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(D().Visible());
+    EXPECT_TRUE(keyboardIn(g));
+
+    Profiles("D,Crisp,x,40,8,190,1,2,3,20,4,30,y,10,5\r\n");
+    Press(0);
+    QApplication::processEvents();
+    ASSERT_TRUE(D().Visible());
+    EXPECT_TRUE(keyboardIn(D().LabeledEdit1.Field));
+    D().loadNewProfile.SetFocus();
+    key(Qt::Key_Return);
+    ASSERT_EQ(D().Width(), 572);
+    EXPECT_TRUE(keyboardIn(D().ProductProfilesListBox));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(D().Width(), 396);
+    EXPECT_TRUE(D().Visible());
+    EXPECT_TRUE(keyboardIn(D().loadNewProfile));
+    key(Qt::Key_Return);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(D().Width(), 396);
+    EXPECT_EQ(D().LabeledEdit1.Text(), u"190");
+    EXPECT_TRUE(keyboardIn(D().loadNewProfile));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(D().Visible());
+    EXPECT_TRUE(keyboardIn(g));
+    EXPECT_EQ(Forecast().GetTemperatureDayPart1(0), 180) << "Escape keeps nothing";
 }
 
 TEST_F(WarmerDialogTest, FieldsShownByType) {

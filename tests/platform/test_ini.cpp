@@ -532,3 +532,35 @@ TEST_F(IniFileTest, ConcurrentWritersInOneProcessLoseNothing) {
     }
     EXPECT_EQ(Entries(), (Strings{"Test.ini"}));
 }
+
+TEST_F(IniFileTest, SnapshotAnswersAsTheCallsDidWhenItWasRead) {
+    // The tricky lines of the cases above in one file, 8-bit and UTF-16.
+    const std::string text =
+        "k0=before\r\n[ Day ]\r\nDP1P1 = ' Burger '\r\nnoequals\r\ndp1p1=second\r\nDP1P2=\"Fries\"\r\n"
+        "DP1P3=  \r\n[Broken\r\nDP1P4=in the first\r\n[day]\r\nDP1P1=later section\r\n[Other]\r\n;c=1\r\n"
+        "x=a=b\r\n";
+    for (bool utf16 : {false, true}) {
+        SCOPED_TRACE(utf16);
+        Put(utf16 ? "\xFF\xFE" + EncodeUtf16Le(Utf8ToWide(text), false) : text);
+        const IniFile ini(path_);
+        const IniSnapshot snap(path_);
+        EXPECT_TRUE(snap.Exists());
+        EXPECT_EQ(snap.Sections(), ini.Sections());
+        for (const char* section : {"Day", "DAY", " day ", "Other", "Broken", "none", ""}) {
+            SCOPED_TRACE(section);
+            EXPECT_EQ(snap.Keys(section), ini.Keys(section));
+            for (const char* key : {"DP1P1", "dp1p2", "DP1P3", "DP1P4", "noequals", "x", "c", "k0", " DP1P1 ", ""})
+                EXPECT_EQ(snap.ReadStringW(Utf8ToWide(section), Utf8ToWide(key), u"def  "),
+                          ini.ReadStringW(Utf8ToWide(section), Utf8ToWide(key), u"def  "))
+                    << key;
+        }
+    }
+    // Read once: a later change of the file is not seen.
+    const IniSnapshot snap(path_);
+    Put("[Day]\r\nDP1P1=new\r\n");
+    EXPECT_EQ(snap.ReadStringW(u"Day", u"DP1P1"), u" Burger ");
+    const IniSnapshot missing(root_ / "none.ini");
+    EXPECT_FALSE(missing.Exists());
+    EXPECT_TRUE(missing.Sections().empty());
+    EXPECT_EQ(missing.ReadStringW(u"Day", u"DP1P1", u"d"), u"d");
+}

@@ -105,10 +105,13 @@ TEST(KitchenController, DumpEscapesBytes)
 TEST(ControllerTimingDefaults, RecordWaitEndsBetweenTwoAndThreeSeconds)
 {
     const ControllerTiming defaults;
-    const auto start = std::chrono::steady_clock::now();
+    // The wait starts somewhere between the two readings of the clock,
+    // however long the machine takes between them.
+    const auto before = std::chrono::steady_clock::now();
     const auto deadline = WaitDeadline(defaults.recordAnswerWait, defaults);
-    EXPECT_GT(deadline - start, std::chrono::seconds(2) - std::chrono::milliseconds(5));
-    EXPECT_LE(deadline - start, std::chrono::seconds(3) + std::chrono::milliseconds(5));
+    const auto after = std::chrono::steady_clock::now();
+    EXPECT_GT(deadline - before, std::chrono::seconds(2));
+    EXPECT_LE(deadline - after, std::chrono::seconds(3));
     EXPECT_EQ(defaults.requestReplyWait, std::chrono::seconds(10));
     EXPECT_EQ(defaults.recordTries, 4);
     EXPECT_EQ(defaults.requestTries, 2);

@@ -3,7 +3,9 @@
 #include <string>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <csignal>
@@ -41,6 +43,64 @@ struct Dialog : Form {
         };
     }
 };
+
+// Enter on a focused button presses it, as Space does, on every form: the
+// keys its form or the button itself takes first stay theirs, and Enter in
+// an edit presses no button.
+TEST(Form, EnterPressesTheFocusedButton) {
+    struct Page : Form {
+        Edit Name{*this};
+        Button First{*this, u"First"};
+        Button Second{*this, u"Second"};
+        std::string pressed;
+        Page() {
+            SetClientSize(300, 120);
+            Name.SetBounds(10, 10, 200, 24);
+            First.SetBounds(10, 50, 80, 30);
+            Second.SetBounds(100, 50, 80, 30);
+            First.OnClick = [this] { pressed += "first;"; };
+            Second.OnClick = [this] { pressed += "second;"; };
+        }
+    } page;
+    page.Show();
+    QApplication::setActiveWindow(page.Window());
+    const auto press = [](Qt::Key key, bool repeated = false) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QKeyEvent event(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier,
+                        QStringLiteral("\r"), repeated);
+        QApplication::sendEvent(focus, &event);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QStringLiteral("\r"), repeated);
+        QApplication::sendEvent(focus, &release);
+    };
+
+    page.Second.SetFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(page.pressed, "second;");
+    page.First.SetFocus();
+    press(Qt::Key_Enter);  // the keypad's
+    EXPECT_EQ(page.pressed, "second;first;");
+    press(Qt::Key_Return, true);  // a held key presses once
+    EXPECT_EQ(page.pressed, "second;first;");
+
+    page.Name.SetFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(page.pressed, "second;first;");
+
+    // A button's own key handler, or its form's key preview, keeps Enter.
+    page.Second.SetFocus();
+    page.Second.OnKeyDown = [](uint16_t& key, unsigned) {
+        if (key == VK_RETURN) key = 0;
+    };
+    press(Qt::Key_Return);
+    page.Second.OnKeyDown = nullptr;
+    page.KeyPreview = true;
+    page.OnKeyDown = [](uint16_t& key, unsigned) {
+        if (key == VK_RETURN) key = 0;
+    };
+    press(Qt::Key_Return);
+    EXPECT_EQ(page.pressed, "second;first;");
+}
 
 TEST(Form, DestroyHandlerRunsOnceWhileTheFormIsWhole) {
     // A form whose destroy handler reaches its own members runs it from its
@@ -155,6 +215,23 @@ TEST(Form, HidingAWindowThatHeldTheKeyboardReturnsItToTheMainForm) {
     EXPECT_EQ(QApplication::activeWindow(), main.Window());
 }
 
+TEST(Form, AMainFormThatGoesIsNoLongerTheMainForm) {
+    // A start that fails shows its error box after the forms are gone: the
+    // box must not hand the keyboard to the main form that was.
+    int argc = 0;
+    Application application(argc, nullptr);
+    {
+        Dialog main;
+        application.SetMainForm(main);
+        EXPECT_EQ(Application::MainForm(), &main);
+    }
+    EXPECT_EQ(Application::MainForm(), nullptr);
+    Form::ReturnKeyboardAfterDialog(nullptr);
+    Dialog next;
+    application.SetMainForm(next);
+    EXPECT_EQ(Application::MainForm(), &next);
+}
+
 TEST(Form, CloseRequestWhileADialogIsUpEndsTheProgram) {
     int argc = 0;
     Application application(argc, nullptr);
@@ -202,6 +279,50 @@ TEST(Form, AMenuBarGrowingTellsTheFormItsClientAreaShrank) {
     QApplication::processEvents();
     ASSERT_LT(form.ClientHeight(), before) << "the taller bar takes room from the client area";
     EXPECT_GE(resized, 1);
+}
+
+TEST(Form, ScrollBarsScrollTheClientAreaOverItsRanges) {
+    // A window smaller than its content: the client area moves under the
+    // view within the ranges, and the visible client area excludes the bars.
+    Dialog d;
+    d.SetBounds(0, 0, 300, 200);
+    d.Show();
+    EXPECT_EQ(d.HorzScrollBar.Position(), 0);
+    d.HorzScrollBar.SetVisible(true);
+    d.VertScrollBar.SetVisible(true);
+    d.HorzScrollBar.SetIncrement(5);
+    d.VertScrollBar.SetIncrement(5);
+    d.HorzScrollBar.SetRange(700);
+    d.VertScrollBar.SetRange(600);
+    const int bar = d.Width() - d.ClientWidth();
+    EXPECT_GT(bar, 0);
+    EXPECT_EQ(d.Height() - d.ClientHeight(), bar);
+    EXPECT_EQ(d.Width(), 300);
+
+    d.ScrollTo(50, 80);
+    EXPECT_EQ(d.HorzScrollBar.Position(), 50);
+    EXPECT_EQ(d.VertScrollBar.Position(), 80);
+    EXPECT_EQ(d.OkButton.Widget()->mapTo(d.Window(), QPoint(0, 0)), QPoint(10 - 50, 50 - 80));
+    // No further than the range less the view.
+    d.ScrollTo(5000, 5000);
+    EXPECT_EQ(d.HorzScrollBar.Position(), 700 - d.ClientWidth());
+    EXPECT_EQ(d.VertScrollBar.Position(), 600 - d.ClientHeight());
+    const QList<QScrollBar*> bars = d.Window()->findChildren<QScrollBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    for (QScrollBar* b : bars) {
+        EXPECT_EQ(b->singleStep(), 5);
+        EXPECT_EQ(b->value(), b->maximum());
+    }
+
+    // A smaller range holds the view inside it.
+    d.VertScrollBar.SetRange(300);
+    EXPECT_LE(d.VertScrollBar.Position(), 300 - d.ClientHeight());
+    // Hidden bars: the client area fills the window again.
+    d.HorzScrollBar.SetVisible(false);
+    d.VertScrollBar.SetVisible(false);
+    EXPECT_EQ(d.ClientWidth(), 300);
+    EXPECT_EQ(d.OkButton.Widget()->mapTo(d.Window(), QPoint(0, 0)), QPoint(10, 50));
+    EXPECT_EQ(d.VertScrollBar.Position(), 0);
 }
 
 }  // namespace

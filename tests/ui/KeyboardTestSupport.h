@@ -37,4 +37,23 @@ inline bool PressKeyWhereTheKeyboardIs(Qt::Key key) {
     return true;
 }
 
+// A key pressed and let go where the keyboard is, then the events it
+// caused. False when no control has the keyboard (the key is lost).
+inline bool PressAndRelease(Qt::Key key, const QString& text = {}) {
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr) return false;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : target, &release);
+    QApplication::processEvents();
+    return true;
+}
+
+// Whether `widget` or a control inside it has the keyboard.
+inline bool HasKeyboard(const QWidget* widget) {
+    const QWidget* focus = QApplication::focusWidget();
+    return widget != nullptr && focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
+}
+
 }  // namespace pallix::test

@@ -61,20 +61,30 @@ TEST(Watchdog, CountsOnlyWhileRunningAndFiresOnce) {
 }
 
 TEST(Watchdog, RunningTimeAddsUpOverSuspensions) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPeriod = std::chrono::milliseconds(20);
     std::atomic<int> failures{0};
-    CMyThread watchdog(failures, std::chrono::milliseconds(20));
-    // Runs long enough for many ticks each time, so that a busy machine that
-    // wakes the thread late still sees more than a few.
-    for (int i = 0; i < 3; ++i) {
+    CMyThread watchdog(failures, kPeriod);
+    // Three runs, each until five more ticks are counted (however long the
+    // machine takes for them), with suspended time between them. What is
+    // guaranteed: the ticks are counted while it runs, and no more ticks than
+    // the time it ran holds (the suspended time is not counted).
+    Clock::duration ran{};
+    for (unsigned run = 1; run <= 3; ++run) {
+        const auto start = Clock::now();
         watchdog.Resume();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto ceiling = start + std::chrono::seconds(60);
+        while (watchdog.Ticks() < 5 * run && Clock::now() < ceiling)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         watchdog.Suspend();
+        ran += Clock::now() - start;
+        ASSERT_GE(watchdog.Ticks(), 5 * run);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // suspended
     }
     const unsigned ticks = watchdog.Ticks();
-    EXPECT_GE(ticks, 8u);
-    EXPECT_LE(ticks, 50u) << "suspended time is not counted";
+    EXPECT_LE(ticks, static_cast<unsigned>(ran / kPeriod) + 1) << "suspended time is not counted";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_LE(watchdog.Ticks(), ticks + 1) << "no catching up for suspended time";
+    EXPECT_EQ(watchdog.Ticks(), ticks) << "no catching up for suspended time";
     EXPECT_FALSE(watchdog.Fired());
     EXPECT_EQ(failures.load(), 0);
 }

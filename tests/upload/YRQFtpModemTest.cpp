@@ -18,8 +18,11 @@ protected:
         if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
         ASSERT_NO_FATAL_FAILURE(StartServer());
         const fs::path t = inst_.Temp();
+        // A test may add hook.sh, run with the number of dials so far.
         WriteScript(t / "dial.sh", "read number; read user; read password\n"
                                    "echo \"$number|$user|$password\" >> '" + (t / "dialled.txt").string() + "'\n"
+                                   "[ -e '" + (t / "hook.sh").string() + "' ] && sh '" + (t / "hook.sh").string() +
+                                   "' \"$(wc -l < '" + (t / "dialled.txt").string() + "')\"\n"
                                    "sleep \"$(cat '" + (t / "delay.txt").string() + "' 2>/dev/null || echo 0)\" </dev/null >/dev/null 2>&1\n"
                                    "grep -qx \"$number\" '" + (t / "answer.txt").string() + "' || exit 76\n"
                                    "echo \"link-$number\"\n");
@@ -140,11 +143,29 @@ TEST_F(YRQFtpModemTest, ThreeFailedDialCyclesEndWithTwo) {
     EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
 }
 
+TEST_F(YRQFtpModemTest, FailedTransfersAreRetriedAndNotCountedAsDialFailures) {
+    // The remote folder appears only at the fourth dial: three failed
+    // transfers after good dials do not end the run (three failed dial
+    // cycles would), and the fourth sends the file.
+    Answer("5550001\n");
+    inst_.Settings("[Paths]\r\nRemotePath=/later/\r\n[NetTelephoneNumber]\r\nPhoneNumber=5550001\r\n");
+    WriteFile(inst_.Temp() / "hook.sh",
+              "[ \"$1\" -ge 4 ] && mkdir -p '" + (inst_.ServerRoot() / "later").string() + "'\nexit 0\n");
+    WriteFile(inst_.Outbox() / "a.raw", "abc");
+    const RunResult run = inst_.Run("YRQFtpModem");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(Count(Dialled(), "\n"), 4);
+    EXPECT_EQ(Count(run.out, "strFtpSite "), 4);
+    EXPECT_EQ(ReadFile(inst_.ServerRoot() / "later" / "a.raw"), "abc");
+    EXPECT_TRUE(fs::is_empty(inst_.Outbox()));
+}
+
 TEST_F(YRQFtpModemTest, WatchdogEndsEndlessFailedTransfersAndHangsUp) {
-    // The remote folder is missing: every transfer fails after a good dial,
-    // so only the watchdog (101 ticks of 10 ms over the dials) ends the run.
-    // The only test with a short watchdog: the others run with the real one,
-    // so a slow machine never ends them early.
+    // The remote folder is missing: every transfer fails after a good dial
+    // and the retries go on (see above), so only the watchdog (101 ticks of
+    // 10 ms over the dials and transfers) ends the run, however long the
+    // machine takes for them. The only test with a short watchdog: the
+    // others run with the real one, so a slow machine never ends them early.
     inst_.Env()["PALLIX_UPLOAD_TICK_MS"] = "10";
     Answer("5550001\n");
     WriteFile(inst_.Temp() / "delay.txt", "0.1");
@@ -156,7 +177,6 @@ TEST_F(YRQFtpModemTest, WatchdogEndsEndlessFailedTransfersAndHangsUp) {
     const auto lastDial = run.out.rfind("Dialing Number: ");
     const auto lastSite = run.out.rfind("strFtpSite ");
     EXPECT_EQ(run.exitCode, lastSite != std::string::npos && lastSite > lastDial ? 1 : 2) << run.out;
-    EXPECT_GE(Count(Dialled(), "\n"), 3) << "failed transfers are not counted as dial failures";
     EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
     EXPECT_FALSE(fs::exists(inst_.ServerRoot() / "a.raw"));
     EXPECT_NE(HungUp().find("link-5550001"), std::string::npos);
