@@ -334,8 +334,11 @@ struct FtpClient::Impl {
     // Whether the folder holds `target`, asked on the control connection:
     // MDTM has it (213) or has no such file (550). A server that does not
     // know MDTM is asked for a listing. Nothing when it cannot be told.
+    // The refusal is what is asked for, so it is taken as an answer ("*"):
+    // libcurl would close the connection after a refused command.
     std::optional<bool> Holds(const Target& target) {
-        if (Commands({"MDTM " + target.Path()})) return true;
+        if (!Commands({"*MDTM " + target.Path()})) return std::nullopt;
+        if (lastReplyCode == 213) return true;
         if (lastReplyCode == 550) return false;
         if (lastReplyCode == 500 || lastReplyCode == 501 || lastReplyCode == 502 || lastReplyCode == 504) {
             const auto names = ListFolder(target.folder);
@@ -643,7 +646,7 @@ bool FtpClient::PutNew(const std::filesystem::path& local, const std::string& re
     const std::string reply = held && *held ? "The server holds " + target->name + " already: it is not replaced."
                                             : LastReply();
     const int code = held && *held ? 0 : LastReplyCode();
-    impl_->Commands({"DELE " + sent.Path()});
+    impl_->Commands({"*DELE " + sent.Path()});
     impl_->lastReply = reply;
     impl_->lastReplyCode = code;
     impl_->nameHeld = held && *held;

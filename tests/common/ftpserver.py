@@ -14,6 +14,7 @@ receives ("NLST", "STOR", ...; never its argument).
 --no-rename-over refuses to rename a file onto a name that exists, as some
 servers do.
 --no-rename refuses every rename (an account without that right).
+--no-mdtm answers MDTM as a command it does not know (502).
 --appears=NAME: another writer puts NAME into a folder as soon as an upload
 whose name ends with NAME (".~part-NAME", say) has arrived there, unless
 the folder holds NAME already.
@@ -56,6 +57,12 @@ class NotingFTPHandler(FTPHandler):
     def pre_process_command(self, line, cmd, arg):
         note(cmd)
         return super().pre_process_command(line, cmd, arg)
+
+    def ftp_MDTM(self, path):
+        if "--no-mdtm" in sys.argv:
+            self.respond("502 Command not implemented.")
+            return
+        return super().ftp_MDTM(path)
 
     def on_file_received(self, file):
         name = os.path.basename(file)
@@ -104,6 +111,12 @@ class ReplyAheadHandler(NotingFTPHandler):
 
     def on_file_sent(self, file):
         self.answer_ahead()
+
+    def ftp_MDTM(self, path):
+        if "--no-mdtm" in sys.argv:
+            self.respond("502 Command not implemented.")
+            return
+        return super().ftp_MDTM(path)
 
     def on_file_received(self, file):
         self.answer_ahead()

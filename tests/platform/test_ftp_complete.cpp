@@ -120,6 +120,19 @@ TEST_F(FtpOtherWriterTest, ANameTakenWhileTheFileIsOnItsWayIsNotReplaced) {
     EXPECT_EQ(Names(), std::vector<std::string>{"R1.raw"});
 }
 
+// A server that does not know MDTM is asked for a listing instead.
+TEST_F(FtpOtherWriterTest, WithoutMdtmTheFolderIsListed) {
+    Start({"--no-mdtm"});
+    WriteFile(local() / "R1.raw", "ours");
+    WriteFile(root() / "R2.raw", "theirs");
+    EXPECT_TRUE(client_.PutNew(local() / "R1.raw", "R1.raw")) << client_.LastReply();
+    EXPECT_FALSE(client_.PutNew(local() / "R1.raw", "R2.raw"));
+    EXPECT_TRUE(client_.NameWasHeld());
+    EXPECT_EQ(ReadFile(root() / "R1.raw"), "ours");
+    EXPECT_EQ(ReadFile(root() / "R2.raw"), "theirs");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"R1.raw", "R2.raw"}));
+}
+
 // A server that refuses the rename of an upload (the account may not
 // rename): the file the upload would replace stays.
 TEST_F(FtpOtherWriterTest, ARefusedRenameLeavesTheFileItWouldReplace) {

@@ -166,6 +166,7 @@ TEST_F(YRQftpTest, ClashingNamesAreSentUnderNumberedRawNames) {
     }
     EXPECT_EQ(CountEvents(events, "NLST"), 1);
     EXPECT_EQ(CountEvents(events, "STOR"), 5);
+    EXPECT_EQ(CountEvents(events, "connect"), 1) << "one connection for the run";
 }
 
 // Another writer puts a file under the name that the run's listing found
@@ -196,6 +197,7 @@ TEST_F(YRQftpTest, ANameTakenDuringTheRunIsNotReplaced) {
     EXPECT_NE(run.out.find("Sending\tR0000001_Data_20140117.raw to R0000001_Data_20140117(2).raw\t"), std::string::npos)
         << run.out;
     EXPECT_EQ(CountEvents(events, "NLST"), 1);
+    EXPECT_EQ(CountEvents(events, "connect"), 1) << "one connection for the run";
 }
 
 TEST_F(YRQftpTest, DroppedLinkInTheMiddleOfAFileKeepsIt) {
