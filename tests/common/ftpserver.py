@@ -112,12 +112,6 @@ class ReplyAheadHandler(NotingFTPHandler):
     def on_file_sent(self, file):
         self.answer_ahead()
 
-    def ftp_MDTM(self, path):
-        if "--no-mdtm" in sys.argv:
-            self.respond("502 Command not implemented.")
-            return
-        return super().ftp_MDTM(path)
-
     def on_file_received(self, file):
         self.answer_ahead()
 
