@@ -243,7 +243,7 @@ struct Recipe {
 
 class ForecastText {
 public:
-    explicit ForecastText(const char* eol) : eol_(eol) {}
+    explicit ForecastText(const char* eol) : eol_(eol) { out_.reserve(2048); }  // a day's forecast, mostly
     void Line(std::string_view text)
     {
         out_.append(text);
@@ -442,7 +442,12 @@ void ConvertToPOS::ConvertFiles()
             if (ready == readyFolders_.end()) {
                 // Each restaurant found has its folder, converted or not.
                 Folders made;
-                made.ok = CreateFolder(folder) && CreateFolder(folder / "convert");
+                // One that the POS folder does not hold in any case is made
+                // as named (not looked for again).
+                std::error_code ec;
+                made.ok = (KnownInFolder(folder) ? CreateFolder(folder)
+                                                 : std::filesystem::create_directory(folder, ec) || FolderExists(folder)) &&
+                          CreateFolder(folder / "convert");
                 // As they stand on disk (a folder may differ in case).
                 made.restaurant = ResolveCase(folder);
                 made.convert = ResolveCase(made.restaurant / "convert");
@@ -500,8 +505,7 @@ bool ConvertToPOS::ConvertFile(const Pair& pair)
         // The copy first: the forecast itself marks the pair as done, so a
         // failure in between leaves the pair to be converted again.
         stageFailed_ = true;
-        if (!staged_->Stage(pair.convertCopy, *text)) return false;
-        if (!staged_->Stage(pair.output, *text)) return false;
+        if (!staged_->StageCopies({pair.convertCopy, pair.output}, *text)) return false;
         stageFailed_ = false;
         NoteInFolder(pair.output);
         return true;

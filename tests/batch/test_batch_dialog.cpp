@@ -121,6 +121,19 @@ protected:
 
     std::string History() const { return Slurp(inst_.program / "BatchHistory.txt"); }
 
+    // The exports of twenty restaurants over ten days, and `dlg` shown on
+    // screen (exposed, so that a repaint paints at once), its steps not run.
+    void ShowWithTwoHundredForecasts(TBatchPCPallixDlg& dlg) {
+        for (int store = 1; store <= 20; ++store)
+            for (int day = 1; day <= 10; ++day) inst_.Export(store, 2016, 5, day, kDay1);
+        dlg.exitProgram = [](int) {};
+        dlg.Show();
+        QElapsedTimer ceiling;
+        ceiling.start();
+        while (!dlg.ListBox1.Widget()->window()->windowHandle()->isExposed() && ceiling.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+
     Installation inst_;
     ScriptedModal modal_;
     fs::path ftpRoot_, lumdir_;
@@ -577,19 +590,41 @@ public:
     mutable long measured = 0;
 };
 
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    long paints = 0;
+};
+
+// The bar moves with every step and forecast, but is painted only with the
+// status lines (at most ten times a second), not once per forecast; where
+// it stands at the end of a step is where it would stand had it been
+// painted every time.
+TEST_F(BatchDialogTest, TheBarIsPaintedWithTheStatusLinesNotForEachForecast) {
+    TBatchPCPallixDlg dlg;
+    ShowWithTwoHundredForecasts(dlg);
+    auto* list = static_cast<QListWidget*>(dlg.ListBox1.Widget());
+    auto* listPaints = new PaintCounter(list->viewport());
+    auto* barPaints = new PaintCounter(dlg.ProgressBar1.Widget());
+    // One step per paint, as the window runs them (without the event loop,
+    // so that nothing else paints).
+    while (dlg.Run().step < 4) dlg.FormPaint();
+    // Steps 0 to 3 and the 200 forecasts built: 204 steps of 10 on 0 to 100.
+    EXPECT_EQ(dlg.ProgressBar1.Position(), 40);
+    EXPECT_GT(listPaints->paints, 0);
+    EXPECT_LE(barPaints->paints, listPaints->paints);
+}
+
 // A new status line costs the same however many lines the list holds: the
 // list does not measure all its lines again for each one.
 TEST_F(BatchDialogTest, AStatusLineCostsTheSameAtTheLastLineAsAtTheFirst) {
-    for (int store = 1; store <= 20; ++store)
-        for (int day = 1; day <= 10; ++day) inst_.Export(store, 2016, 5, day, kDay1);
     TBatchPCPallixDlg dlg;
-    dlg.exitProgram = [](int) {};
-    dlg.Show();
-    // On screen (exposed), so that a repaint paints at once.
-    QElapsedTimer ceiling;
-    ceiling.start();
-    while (!dlg.ListBox1.Widget()->window()->windowHandle()->isExposed() && ceiling.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ShowWithTwoHundredForecasts(dlg);
     auto* list = static_cast<QListWidget*>(dlg.ListBox1.Widget());
     auto* counter = new CountingDelegate(list);
     list->setItemDelegate(counter);
