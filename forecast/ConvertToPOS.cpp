@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/Modal.h"
 #include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 
@@ -533,6 +534,7 @@ void ConvertToPOS::ConvertFiles()
         written_.push_back(batch ? pair.output : ResolveCase(pair.output));
         if (batch && staged_->Pending() >= kStagedBatch) staged_->Commit();
     }
+    if (!batch && !notWritten_.empty()) TellNotConverted();
     if (batch) {
         std::vector<std::filesystem::path> failed;
         staged_->Commit(&failed);
@@ -545,6 +547,17 @@ void ConvertToPOS::ConvertFiles()
                                    "the forecast cannot be put in place"});
         }
     }
+}
+
+void ConvertToPOS::TellNotConverted() const
+{
+    constexpr std::size_t kListed = 10;
+    std::string text = "These POS exports were not converted:\n";
+    for (std::size_t i = 0; i < notWritten_.size() && i < kListed; ++i)
+        text += notWritten_[i].exportName + ": " + notWritten_[i].reason + "\n";
+    if (notWritten_.size() > kListed) text += "and " + std::to_string(notWritten_.size() - kListed) + " more\n";
+    text += "\nThey are kept in " + xwcDirectory_;
+    ShowMessageBox(ToWide(text), u"POS Data For XWC", MB_OK | MB_ICONWARNING);
 }
 
 bool ConvertToPOS::ConvertFile(const Pair& pair)

@@ -22,8 +22,9 @@
 // Batch mode writes its many files through StagedWrites: one sync for
 // hundreds of files, the "convert" copy always in place before its forecast.
 //
-// No windows and no messages: the converter lists the pairs it did not
-// convert and why (NotWrittenPairs), and its callers tell the user.
+// The converter lists the pairs it did not convert and why
+// (NotWrittenPairs). In batch mode the batch run tells the operator; in
+// interactive mode the converter tells the manager in a message box.
 
 #include <array>
 #include <cstdint>
@@ -130,6 +131,7 @@ public:
 private:
     struct Pair;
     bool ConvertFile(const Pair& pair);
+    void TellNotConverted() const;
     // Batch mode: whether the folder holds (or will hold) the file, by its
     // name without regard to case; the folder is listed once per run.
     bool KnownInFolder(const std::filesystem::path& file);

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/Modal.h"
 #include "platform/WinPath.h"
 
 #include <gtest/gtest.h>
@@ -727,9 +728,21 @@ TEST_P(ConvertBrokenTest, PairsThatAreNoExportsAreListedAndKept)
         EXPECT_EQ(Snapshot(Xwc()), exports);
     }
 
+    // PC Pallix tells the manager at its start, in a box.
     UseProgram("PCPallix");
+    pallix::ScriptedModal boxes;
+    boxes.onUnexpected = [](const pallix::ModalRequest& r, const std::string& why) {
+        ADD_FAILURE() << why << ": " << pallix::WideToUtf8(r.text);
+    };
+    if (c.interactiveReason)
+        boxes.Expect(pallix::ModalKind::MessageBox,
+                     u"These POS exports were not converted:\nRawUsage_04217_2016.05.14.csv: " +
+                         pallix::Utf8ToWide(c.interactiveReason) + u"\n\nThey are kept in C:\\POSDataForXWC",
+                     pallix::IDOK);
     ConvertToPOS interactive;
     interactive.ConvertFiles();
+    EXPECT_EQ(boxes.Pending(), 0u);
+    for (const auto& box : boxes.Asked()) EXPECT_EQ(box.caption, u"POS Data For XWC");
     EXPECT_EQ(Snapshot(Xwc()), exports);
     if (!c.interactiveReason) {
         EXPECT_EQ(interactive.WrittenFiles().size(), 2u);
