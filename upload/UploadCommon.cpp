@@ -70,6 +70,13 @@ std::string TimeText() {
     return std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
 }
 
+std::string ConsoleTimeText() {
+    const LocalTime t = LocalNow();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return buf;
+}
+
 RunLog::~RunLog() { Close(); }
 
 bool RunLog::Open(const fs::path& path) {
@@ -102,10 +109,10 @@ void RunLog::Stamped(std::string_view text) {
 }
 
 void RunLog::Sending(const std::string& name, const std::string& remote) {
-    const std::string time = "\t" + TimeText() + "\r\n";
     Write(remote + "\r\n");
-    Write(time);
-    std::cout << "Sending\t" << name << " to " << remote << time << std::endl;
+    Write("\t" + TimeText() + "\r\n");
+    // The console is read by a person: the time as a clock shows it.
+    std::cout << "Sending\t" << name << " to " << remote << "\t" << ConsoleTimeText() << "\r\n" << std::endl;
 }
 
 void RunLog::Header(std::string_view version) {

@@ -56,8 +56,10 @@ struct InstallDefaults {
 };
 InstallDefaults ReadInstallDefaults(const fs::path& defaultsIni);
 
-// "%i:%i:%i" of the local time, no leading zeros.
+// "%i:%i:%i" of the local time, no leading zeros (the log's form).
 std::string TimeText();
+// "%02d:%02d:%02d" of the local time (the console's form).
+std::string ConsoleTimeText();
 
 // FTPLogFile.txt: appended line by line, each line written at once.
 class RunLog {
@@ -77,7 +79,7 @@ public:
     // The header lines; `version` empty for the dial-up tool.
     void Header(std::string_view version);
     // Before a file is put: the remote name and time lines, and on the
-    // console "Sending\t<name> to <remote>" and the time.
+    // console "Sending\t<name> to <remote>\tHH:MM:SS".
     void Sending(const std::string& name, const std::string& remote);
 
 private:
