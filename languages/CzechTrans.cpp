@@ -263,7 +263,7 @@ constexpr NumberedText kMessages[] = {
     {240, u"Problém s\u00A0komunikací se serverem QMK."},
     {241, u"A. Zkontrolujte pripojení k\u00A0internetu:"},
     {242, u"    1. Otevrete aplikaci YRQ."},
-    {243, u"    2. Zvolte Úpravy, Úloha uzáverky."},
+    {243, u"    2. Zvolte Úpravy, Úloha uzáverky dne."},
     {244, u"    3. Overte správné nastavení pripojení k\u00A0internetu (pri vytáceném pripojení"},
     {245, u"zavolejte do QMK o\u00A0pokyny k\u00A0nastavení)"},
     {246, u"    4. Zvolte OK a po výzve zadejte heslo."},

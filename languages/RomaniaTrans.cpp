@@ -262,7 +262,7 @@ constexpr NumberedText kMessages[] = {
     {240, u"Problema de comunicare cu serverul QMK."},
     {241, u"A. Verificati conexiunea la internet:"},
     {242, u"  1. Deschideti YRQ."},
-    {243, u"  2. Alegeti Editare, Sarcina de închidere a zilei."},
+    {243, u"  2. Alegeti Editare, Activitate de închidere a zilei."},
     {244, u" 3. Asigurati-va ca conexiunea la internet este setata corect (daca se foloseste conexiune dial-up,"},
     {245, u"sunati la QMK pentru instructiuni de programare)"},
     {246, u"  4. Selectati OK si introduceti parola când vi se cere."},

@@ -262,7 +262,7 @@ constexpr NumberedText kMessages[] = {
     {240, u"Problém s komunikáciou so serverom QMK."},
     {241, u"A. Skontrolujte pripojenie k internetu:"},
     {242, u"    1. Otvorte YRQ."},
-    {243, u"    2. Zvolte Upravit, Úloha uzávierky."},
+    {243, u"    2. Zvolte Úpravy, Úloha uzávierky dna."},
     {244, u"    3. Overte správne nastavenie pripojenia k internetu (ak sa používa vytácané"},
     {245, u"        pripojenie, zavolajte do QMK a\u00A0vyžiadajte si pokyny na nastavenie)"},
     {246, u"    4. Zvolte OK a po výzve zadajte heslo."},

@@ -261,7 +261,7 @@ constexpr NumberedText kMessages[] = {
     {240, u"Težava pri komunikaciji s strežnikom QMK."},
     {241, u"A. Preverite internetno povezavo:"},
     {242, u"    1. Odprite YRQ."},
-    {243, u"    2. Izberite Uredi, Opravilo zakljucka dneva."},
+    {243, u"    2. Izberite Urejanje, Opravilo zakljucka dneva."},
     {244, u"    3. Preverite, ali je internetna povezava pravilno nastavljena (pri klicni povezavi"},
     {245, u" poklicite QMK za navodila za nastavitev)"},
     {246, u"    4. Izberite V redu in ob pozivu vnesite geslo."},

@@ -259,7 +259,7 @@ constexpr NumberedText kMessages[] = {
     {240, u"Problème de communication avec le serveur QMK  "},
     {241, u"A. Vérifiez la connexion Internet\u00A0:  "},
     {242, u"    1. Ouvrez le YRQ."},
-    {243, u"    2. Cliquez sur Modifier -> Tâche de fin de journée."},
+    {243, u"    2. Cliquez sur Édition -> Tâche de fin de journée."},
     {244, u"    3. Assurez-vous que la connexion Internet est correctement configurée "},
     {245, u"(si vous utilisez un accès par ligne commutée, appelez QMK pour obtenir des instructions de programmation). "},
     // The status report is read by everyone at the store: it tells the way

@@ -262,7 +262,7 @@ constexpr NumberedText kMessages[] = {
     {240, u"QMK Sunucusu ile iletişim sorunu."},
     {241, u"A. İnternet Bağlantısını Kntr. Edin:"},
     {242, u"    1. YRQ'i açın."},
-    {243, u"    2. Düzenle, Gün Sonu Görevi'ni seçin."},
+    {243, u"    2. Düzen, Gün Sonu Görevi'ni seçin."},
     {244, u"    3. İnternet Bağlantısının doğru ayarlandığından emin olun (çevirmeli bağlantı"},
     {245, u"        kullanılıyorsa ayar talimatları için QMK'yı arayın)"},
     {246, u"    4. OK'i seçin ve istendiğinde parolayı girin."},

@@ -247,18 +247,40 @@ QFont WithFontSpec(QFont font, const FontSpec& style) {
     return font;
 }
 
-void Control::SetFont(const FontSpec& font) { widget_->setFont(WithFontSpec(widget_->font(), font)); }
+QFont Control::ChosenFont() const {
+    if (chosenFont_) return *chosenFont_;
+    const QWidget* parent = widget_->parentWidget();
+    return parent != nullptr ? parent->font() : QApplication::font();
+}
 
-void Control::SetFontSize(double points) {
-    QFont font = widget_->font();
-    font.setPointSizeF(points);
+void Control::ShowInFont(const QFont& font) {
+    if (!chosenFont_ && font == ChosenFont()) {
+        widget_->setFont(QFont());  // back to the parent's, following it again
+        return;
+    }
     widget_->setFont(font);
 }
 
-void Control::SetFontBold(bool bold) {
-    QFont font = widget_->font();
-    font.setBold(bold);
+void Control::SetFont(const FontSpec& font) {
+    chosenFont_ = std::make_unique<QFont>(WithFontSpec(ChosenFont(), font));
+    widget_->setFont(*chosenFont_);
+    FontChosen();
+}
+
+void Control::SetFontSize(double points) {
+    QFont font = ChosenFont();
+    font.setPointSizeF(points);
+    chosenFont_ = std::make_unique<QFont>(font);
     widget_->setFont(font);
+    FontChosen();
+}
+
+void Control::SetFontBold(bool bold) {
+    QFont font = ChosenFont();
+    font.setBold(bold);
+    chosenFont_ = std::make_unique<QFont>(font);
+    widget_->setFont(font);
+    FontChosen();
 }
 
 void Control::SetFontColor(const QColor& color) {

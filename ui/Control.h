@@ -115,6 +115,11 @@ public:
     void SetFont(const FontSpec& font);
     void SetFontSize(double points);
     void SetFontBold(bool bold);
+    // The font the form chose for the control (its parent's while it chose
+    // none). A caption fitted into its place may be shown in a smaller type
+    // of it (ui/TextFit.h); the chosen font stays what the form set.
+    QFont ChosenFont() const;
+    void ShowInFont(const QFont& font);
     void SetFontColor(const QColor& color);
     void SetColor(const QColor& background);
     // Paints the control now, as a window of its own would be: what it
@@ -135,6 +140,8 @@ public:
 
 protected:
     explicit Control(QWidget* widget);
+    // After the form chose another font for the control.
+    virtual void FontChosen() {}
     // The widget whose key and focus events the base watches (the editor
     // widget where it differs from the outer one).
     void WatchEvents(QWidget* widget);
@@ -142,6 +149,7 @@ protected:
 private:
     class Watcher;
     QWidget* widget_;
+    std::unique_ptr<QFont> chosenFont_;  // null: the parent's
     QPointer<QWidget> alive_;  // null once Qt deleted the widget with its parent
     std::unique_ptr<Watcher> watcher_;
 };

@@ -14,11 +14,14 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 
 #include <algorithm>
 
 #include "ui/QtText.h"
+#include "ui/TextFit.h"
 
 namespace pallix {
 
@@ -47,6 +50,7 @@ QString WithoutMarks(const QString& caption) {
 class CaptionButton : public QPushButton {
 public:
     CaptionButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+    std::function<void()> onResize;
     void PlaceFace(QLabel* face) {
         face_ = face;
         if (face_ == nullptr) return;
@@ -58,6 +62,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         QPushButton::resizeEvent(event);
         PlaceFace(face_);
+        if (onResize) onResize();
     }
     // Enter presses the button that has the keyboard, as Space does; a
     // held key presses it once.
@@ -100,19 +105,30 @@ QStringList ToQList(const std::vector<std::u16string>& items) {
 
 Label::Label(Parent parent, std::u16string_view caption)
     : Control(new QLabel(ToQ(caption), parent.Widget())), label_(static_cast<QLabel*>(Widget())) {
-    label_->adjustSize();
+    AdjustSize();
 }
 
 std::u16string Label::Caption() const { return FromQ(label_->text()); }
 
 void Label::SetCaption(std::u16string_view caption) {
     label_->setText(ToQ(caption));
-    if (autoSize_) label_->adjustSize();
+    AdjustSize();
 }
 
 void Label::SetAutoSize(bool autoSize) {
     autoSize_ = autoSize;
-    if (autoSize_) label_->adjustSize();
+    AdjustSize();
+}
+
+// A label sized to its text keeps room for letters that reach beyond the
+// line (the marks of some scripts, a ring over a capital).
+void Label::AdjustSize() {
+    if (!autoSize_) {
+        label_->setContentsMargins(0, 0, 0, 0);  // the form sizes it: all of it is the text's
+        return;
+    }
+    label_->setContentsMargins(InkMargins(label_->font(), Caption()));
+    label_->adjustSize();
 }
 
 void Label::SetAlignment(Alignment alignment) {
@@ -132,6 +148,7 @@ Button::Button(Parent parent, std::u16string_view caption)
       button_(static_cast<QPushButton*>(Widget())),
       caption_(caption) {
     QObject::connect(button_, &QPushButton::clicked, [this] { RunHandler(OnClick); });
+    SetFitCaption(true);
 }
 
 std::u16string Button::Caption() const { return caption_; }
@@ -140,18 +157,15 @@ std::u16string Button::ShownText() const { return FromQ(WithoutMarks(ToQ(caption
 
 void Button::SetCaption(std::u16string_view caption) {
     caption_ = caption;
-    if (wrap_) {
-        face_->setText(WithoutMarks(ToQ(caption_)));
-        button_->setText(QString());
-    } else {
-        button_->setText(ToQ(caption_));
-    }
+    if (fit_)
+        Fit();
+    else
+        ShowCaption();
 }
 
-void Button::SetWordWrap(bool wrap) {
-    if (wrap == wrap_) return;
-    wrap_ = wrap;
-    if (face_ == nullptr) {
+void Button::ShowCaption() {
+    const bool wrap = wrap_ || fitWrapped_;
+    if (wrap && face_ == nullptr) {
         face_ = new QLabel(button_);
         face_->setWordWrap(true);
         face_->setTextFormat(Qt::PlainText);
@@ -159,9 +173,53 @@ void Button::SetWordWrap(bool wrap) {
         face_->setAttribute(Qt::WA_TransparentForMouseEvents);
         static_cast<CaptionButton*>(button_)->PlaceFace(face_);
     }
-    face_->setVisible(wrap_);
-    if (!wrap_) face_->clear();
+    if (face_ != nullptr) face_->setVisible(wrap);
+    if (wrap) {
+        face_->setText(WithoutMarks(ToQ(caption_)));
+        button_->setText(QString());
+    } else {
+        if (face_ != nullptr) face_->clear();
+        button_->setText(ToQ(caption_));
+    }
+}
+
+void Button::SetWordWrap(bool wrap) {
+    if (wrap == wrap_) return;
+    wrap_ = wrap;
     SetCaption(std::u16string(caption_));
+}
+
+void Button::SetFitCaption(bool fit, double minPoints) {
+    fit_ = fit;
+    fitMinPoints_ = minPoints;
+    static_cast<CaptionButton*>(button_)->onResize = fit ? std::function<void()>([this] { Fit(); }) : nullptr;
+    if (!fit) {
+        fitWrapped_ = false;
+        ShowInFont(ChosenFont());
+    }
+    SetCaption(std::u16string(caption_));
+}
+
+// One line in the chosen type where it fits; else wrapped within the face
+// (the button less its edges) in the largest type that holds it.
+void Button::Fit() {
+    if (!fit_) return;
+    const QFont chosen = ChosenFont();
+    const std::u16string text = ShownText();
+    QStyleOptionButton option;
+    option.initFrom(button_);
+    option.text = ToQ(caption_);
+    if (button_->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+    const QRect contents = button_->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button_);
+    if (!wrap_ && TextFits(chosen, text, contents.width(), contents.height())) {
+        fitWrapped_ = false;
+        ShowInFont(chosen);
+    } else {
+        const QSize face = button_->rect().adjusted(3, 2, -3, -2).size();
+        fitWrapped_ = true;
+        ShowInFont(FittingFont(chosen, text, face.width(), face.height(), true, fitMinPoints_));
+    }
+    ShowCaption();
 }
 void Button::SetDefault(bool isDefault) { button_->setDefault(isDefault); }
 
@@ -382,6 +440,20 @@ void ComboBox::Choose(int index) {
     if (index < 0 || index >= combo_->count()) return;
     combo_->setCurrentIndex(index);
     emit combo_->activated(index);
+}
+
+int ComboBox::WidthForItems() const {
+    QStyleOptionComboBox option;
+    option.initFrom(combo_);
+    option.editable = combo_->isEditable();
+    option.frame = combo_->hasFrame();
+    const QRect field = combo_->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo_);
+    const QFontMetrics metrics(combo_->font());
+    int widest = 0;
+    for (int i = 0; i < combo_->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo_->itemText(i)));
+    // The edit field's own margins (an editable box holds a line edit) and a pixel for rounding.
+    const int margins = combo_->isEditable() ? 2 * 2 + 1 : 1;
+    return combo_->width() - field.width() + widest + margins;
 }
 
 // ---- CheckBox

@@ -31,11 +31,16 @@ public:
     void SetCaption(std::u16string_view caption);
     // A label that sizes itself to its text (the default, as designed).
     void SetAutoSize(bool autoSize);
+    bool AutoSize() const { return autoSize_; }
     void SetAlignment(Alignment alignment);
     void SetWordWrap(bool wrap);
     void SetTransparent(bool transparent);
 
+protected:
+    void FontChosen() override { AdjustSize(); }
+
 private:
+    void AdjustSize();
     QLabel* label_;
     bool autoSize_ = true;
 };
@@ -51,16 +56,30 @@ public:
     void SetWordWrap(bool wrap);
     // The text as drawn (without the "&" marks of the shortcut letter).
     std::u16string ShownText() const;
+    // A caption longer than the button takes a second line (breaking at
+    // blanks) and, where even that does not fit, a smaller type of the
+    // button's font, down to `minPoints`, rather than being cut (on by
+    // default). Fitted again whenever the caption, the font or the button's
+    // size changes.
+    void SetFitCaption(bool fit, double minPoints = 6.5);
     void SetDefault(bool isDefault);
     // Runs OnClick as a press of the button does (only while enabled).
     void Click();
     NotifyEvent OnClick;
 
+protected:
+    void FontChosen() override { Fit(); }
+
 private:
+    void ShowCaption();
+    void Fit();
     QPushButton* button_;
     QLabel* face_ = nullptr;  // draws a wrapping caption
     std::u16string caption_;
-    bool wrap_ = false;
+    bool wrap_ = false;        // the form's choice
+    bool fit_ = true;
+    bool fitWrapped_ = false;  // the fit took a second line
+    double fitMinPoints_ = 6.5;
 };
 
 class Edit : public Control {
@@ -169,6 +188,8 @@ public:
     NotifyEvent OnSelect;
     // For tests and for code: the user picks entry `index` (OnSelect, OnChange).
     void Choose(int index);
+    // The width at which the box shows its widest entry whole.
+    int WidthForItems() const;
 
 private:
     QComboBox* combo_;

@@ -53,7 +53,16 @@ void SizeSmallDesktopPage(Form& page, int width, int height, int horizontal, int
     page.SetClientSize(reach.right() + 1, reach.bottom() + 1);
     Form* main = Application::MainForm();
     if (main == nullptr || main == &page) return;
-    main->HorzScrollBar.SetRange(page.Left() + std::max(horizontal, page.Width()));
+    // What the main window shows above its pages (its tab strip) stays in
+    // reach on every page, as far as its contents go.
+    int above = 0;
+    for (const QObject* child : main->Client()->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget == nullptr || widget->isHidden() || widget == page.Window()) continue;
+        if (widget->geometry().bottom() >= page.Top()) continue;
+        above = std::max(above, widget->x() + std::min(widget->width(), widget->sizeHint().width()));
+    }
+    main->HorzScrollBar.SetRange(std::max(above, page.Left() + std::max(horizontal, page.Width())));
     main->VertScrollBar.SetRange(page.Top() + std::max(vertical, page.Height()));
 }
 

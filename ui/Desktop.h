@@ -40,7 +40,8 @@ private:
 // width x height, larger where a control shown on it reaches further, and
 // the main form's scroll ranges become horizontal x vertical, measured from
 // the page's top left corner, at least as far as the page reaches (nothing
-// on it is out of reach). The scroll positions are kept.
+// on it is out of reach) and as what the main form shows above its pages.
+// The scroll positions are kept.
 void SizeSmallDesktopPage(Form& page, int width, int height, int horizontal, int vertical);
 
 }  // namespace pallix

@@ -142,6 +142,12 @@ int Form::ClientHeight() const {
     const int menu = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
     return window_->height() - menu - (HorzScrollBar.Visible() ? ScrollBarExtent() : 0);
 }
+
+int Form::ShownClientWidth() const {
+    const QWidget* host = window_->parentWidget();
+    if (window_->isWindow() || host == nullptr) return ClientWidth();
+    return std::max(0, std::min(ClientWidth(), host->width() - window_->x() - client_->x()));
+}
 void Form::SetLeft(int left) { window_->move(left, window_->y()); }
 void Form::SetTop(int top) { window_->move(window_->x(), top); }
 void Form::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }

@@ -72,6 +72,9 @@ public:
     int Width() const;
     int Height() const;
     int ClientWidth() const;
+    // The width of the client area that shows: a page docked into a host
+    // narrower than itself shows only the host's width.
+    int ShownClientWidth() const;
     int ClientHeight() const;
     void SetLeft(int left);
     void SetTop(int top);

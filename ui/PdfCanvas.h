@@ -35,7 +35,7 @@ public:
     bool Printing() const { return painter_ != nullptr; }
 
     int Resolution() const override { return dotsPerInch_; }
-    int PageWidth() const;   // printable width in device units
+    int PageWidth() const override;  // printable width in device units
     int PageHeight() const;
     int PageNumber() const { return page_; }
 

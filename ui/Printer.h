@@ -27,6 +27,10 @@ public:
     virtual int TextWidth(std::u16string_view text) const = 0;
     virtual int TextHeight(std::u16string_view text) const = 0;
     virtual void Line(int x1, int y1, int x2, int y2) = 0;
+    // The paper's width in device units (a US Letter page unless the canvas
+    // knows better), and the edge that a printer leaves blank.
+    virtual int PageWidth() const { return Resolution() * 17 / 2; }
+    int PrintableRight() const { return PageWidth() - Resolution() / 4; }
 };
 
 // A printer that cannot take the job (its folder cannot be made or written).

@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <algorithm>
 
 #include "ui/QtText.h"
+#include "ui/TextFit.h"
 
 namespace pallix {
 
@@ -308,6 +310,66 @@ void StringGrid::SetScrollBars(bool shown) {
 }
 
 void StringGrid::SetGridLines(bool shown) { view_->setShowGrid(shown); }
+
+namespace {
+// The room a cell's text has beside it: the delegate's margins.
+int TextMargin(const QWidget* view) { return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1; }
+}  // namespace
+
+void StringGrid::FitRowTexts(int row, double minPoints) {
+    if (row < 0 || row >= RowCount()) return;
+    const int margin = TextMargin(view_);
+    for (int col = 0; col < ColCount(); ++col) {
+        QTableWidgetItem* item = view_->item(row, col);
+        if (item == nullptr) continue;
+        const int line = view_->showGrid() ? 1 : 0;  // the cell's own grid line
+        const QFont font = FittingFont(view_->font(), FromQ(item->text()), ColWidth(col) - 2 * margin - line,
+                                       RowHeight(row) - line, view_->wordWrap(), minPoints);
+        item->setFont(font == view_->font() ? QFont() : font);
+    }
+}
+
+void StringGrid::FitRowHeight(int row, int minHeight, int maxHeight) {
+    if (row < 0 || row >= RowCount()) return;
+    const int margin = TextMargin(view_);
+    const int line = view_->showGrid() ? 1 : 0;
+    int height = minHeight;
+    for (int col = 0; col < ColCount(); ++col) {
+        const int wrap = view_->wordWrap() ? ColWidth(col) - 2 * margin - line : 0;
+        height = std::max(height, TextSize(view_->font(), Cell(col, row), wrap).height() + line);
+    }
+    SetRowHeight(row, std::min(height, std::max(minHeight, maxHeight)));
+}
+
+int StringGrid::LinesHeight(int lines) const { return lines * QFontMetrics(view_->font()).height() + 2; }
+
+int StringGrid::WidthForTexts(int col, int first, int last) const {
+    const QFontMetrics metrics(view_->font());
+    int widest = 0;
+    for (int row = std::max(first, 0); row <= std::min(last, RowCount() - 1); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(ToQ(Cell(col, row))));
+    return widest + 2 * TextMargin(view_) + 2;  // the grid line, and a pixel for rounding
+}
+
+int StringGrid::WidthForWords(int col, int row) const {
+    const QFontMetrics metrics(view_->font());
+    int widest = 0;
+    for (const QString& word : ToQ(Cell(col, row)).split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest + 2 * TextMargin(view_) + 2;
+}
+
+int StringGrid::LinesNeeded(int row) const {
+    if (row < 0 || row >= RowCount()) return 1;
+    const int margin = TextMargin(view_);
+    const int line = QFontMetrics(view_->font()).height();
+    int lines = 1;
+    for (int col = 0; col < ColCount(); ++col) {
+        const QSize size = TextSize(view_->font(), Cell(col, row), ColWidth(col) - 2 * margin - 1);
+        lines = std::max(lines, (size.height() + line - 1) / line);
+    }
+    return lines;
+}
 
 // The viewport sits inside the grid's frame; grid pixels count from the outer edge.
 int StringGrid::CellLeft(int col) const { return view_->viewport()->x() + view_->columnViewportPosition(col); }

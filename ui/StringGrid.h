@@ -102,6 +102,26 @@ public:
     void SetScrollBars(bool shown);
     void SetGridLines(bool shown);
 
+    // Shows each text of `row` in the largest type of the grid's font, down
+    // to `minPoints`, in which it fits its cell (breaking at blanks where the
+    // row is high enough for more than one line); texts that fit keep the
+    // grid's type. Called again after the row's texts or sizes change.
+    void FitRowTexts(int row, double minPoints = 6.5);
+    // Makes `row` as high as its tallest text needs (broken at blanks within
+    // its column, up to `maxHeight`), and at least `minHeight`.
+    void FitRowHeight(int row, int minHeight, int maxHeight);
+    // The height of `lines` lines of the grid's font with the cell's edges.
+    int LinesHeight(int lines) const;
+    // The column width that shows the texts of rows `first` to `last` of
+    // `col` whole on one line, in the grid's font.
+    int WidthForTexts(int col, int first, int last) const;
+    // The column width that shows the longest word of cell (col, row) whole
+    // (the cell's text may break at blanks).
+    int WidthForWords(int col, int row) const;
+    // The lines the widest cell text of `row` takes in the grid's font when
+    // each breaks at blanks within its column.
+    int LinesNeeded(int row) const;
+
     std::function<void(int col, int row, bool& canSelect)> OnSelectCell;
     std::function<void(int col, int row, std::u16string& text)> OnGetEditText;
     std::function<void(int col, int row, const std::u16string& text)> OnSetEditText;

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "ui/Application.h"
 #include "ui/Desktop.h"
+#include "ui/TextFit.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -249,6 +250,19 @@ void TDataTransfer::FormPaint()
         const int width = main.GetLanguageIndex() == 1 || main.GetLanguageIndex() == 2 ? 725 : 705;
         pallix::SizeSmallDesktopPage(*this, width, 600, width + 5, 600);
     }
+    PlaceControllerLabel();
+}
+
+// The controller's name ends on the page: a language that names it longer
+// moves it to the left and, past the help button, takes a smaller type.
+void TDataTransfer::PlaceControllerLabel()
+{
+    constexpr int kGap = 6;
+    constexpr int kDesignLeft = 544;
+    const int right = ShownClientWidth() - kGap;
+    const int left = HelpNow.Left() + HelpNow.Width() + kGap;
+    pallix::FitLabel(KPLabel, right - left);
+    KPLabel.SetLeft(std::max(left, std::min(kDesignLeft, right - KPLabel.Width())));
 }
 
 void TDataTransfer::WorkbookChosen(bool chosen)

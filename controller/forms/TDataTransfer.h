@@ -130,6 +130,7 @@ private:
     class StatusView;
     void HandFunctionKey(uint16_t& key, unsigned shift);
     void CentreStatusLabel();
+    void PlaceControllerLabel();
     class GVTSView;
     bool GVTSRunRefused();
     void ArmScriptRun(const char* script);

@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Launcher.h"
 #include "platform/WinPath.h"
+#include "ui/TextFit.h"
 
 #include <algorithm>
 #include <array>
@@ -95,6 +96,7 @@ void TKPUpdate::FirstShowLines() {
     const UpgradeDevice& device = Device();
     Label1.SetCaption(Msg(365));
     DeviceTypeLabel.SetCaption(device.label);
+    for (Label* label : {&Label1, &DeviceTypeLabel}) FitLabel(*label, label->Width(), label->Height());
     DeviceTypeLabel.Show();
     WizardBox.AddLine(FormatMessage(u"%s %s", device.name, Msg(287)));
     WizardBox.AddLine(kDashes55);
@@ -326,6 +328,7 @@ void TKPUpdate::Verdict() {
 
 void TKPUpdate::ShowWait(std::u16string_view text) {
     WaitLabel.SetCaption(text);
+    FitLabel(WaitLabel, WaitLabel.Width(), WaitLabel.Height());
     WaitLabel.Show();
 }
 

@@ -6,6 +6,7 @@
 #include "frame/MainSettings.h"
 #include "frame/SharedConsts.h"
 #include "ui/Desktop.h"
+#include "ui/TextFit.h"
 
 #include <QApplication>
 #include <QFont>
@@ -21,6 +22,7 @@ namespace {
 using frame_link::Message;
 
 constexpr int kRows = 24;
+constexpr int kRowHeight = 15;
 constexpr int kNameWidthLimit = 250;  // NameWidthLimit
 constexpr int kNameWidthCut = 230;
 const QColor kNavy(0, 0, 128);
@@ -176,7 +178,7 @@ void TNewMixSales::BuildControls()
         g->SetFixedRows(1);
         g->SetColor(kCream);
         g->SetDefaultColWidth(84);
-        g->SetDefaultRowHeight(15);
+        g->SetDefaultRowHeight(kRowHeight);
         g->SetScrollBars(false);
         g->SetFont({u"Arial", 8});
         g->OnSelectCell = [this](int col, int row, bool& canSelect) { StringGrid1SelectCell(col, row, canSelect); };
@@ -277,6 +279,8 @@ void TNewMixSales::BuildControls()
     }
     Label5.SetBounds(10, 20, 180, 16);
     Label6.SetBounds(10, 45, 180, 16);
+    for (Label* l : {&Label5, &Label6})
+        FitLabel(*l, MaxProductsBox.Width() - 2 * l->Left());
     MaxProductsOK.SetBounds(60, 80, 75, 33);
     MaxProductsOK.OnClick = [this] { MaxProductsClick(); };
 
@@ -507,6 +511,10 @@ void TNewMixSales::FitColumnWidths()
 {
     for (int c = 0; c <= 4; ++c)
         FitColumnWidth(c);
+    // A taller script keeps its marks inside the heading row.
+    StringGrid& g = ShownGrid();
+    g.FitRowHeight(0, kRowHeight, 2 * kRowHeight);
+    g.FitRowTexts(0);
 }
 
 void TNewMixSales::PlaceGrid()
@@ -515,8 +523,11 @@ void TNewMixSales::PlaceGrid()
     int width = 6;
     for (int c = 0; c < g.ColCount(); ++c)
         width += g.ColWidth(c);
+    int height = 6;
+    for (int r = 0; r < g.RowCount(); ++r)
+        height += g.RowHeight(r);
     const int left = (ClientWidth() - width) / 3;
-    g.SetBounds(left, 80, width, g.Height());
+    g.SetBounds(left, 80, width, std::max(g.Height(), height));
     if (&g == &StringGrid1) {
         ListBox1.SetLeft(left + width + 20);
         Label1.SetLeft(left + width + 20);

@@ -399,37 +399,27 @@ void TForm1::SmallDesktopGeometry(int width, int height) {
 }
 
 void TForm1::MenusByControllers(int controllers) {
+    controllers_ = controllers;
+    CaptionControllerMenus();
     switch (controllers) {
     case 1:
         for (Item* i : {&Communication0, &Communication2, &KPUpgradeB, &KPUpgradeC}) {
             i->SetEnabled(false);
             i->SetVisible(false);
         }
-        Communication1.SetCaption(u"&Communication Settings");
         KPEnabled1.SetChecked(true);
-        KPUpgradeA.SetCaption(u"Device Upgrades");
         CommunicationTest1.SetEnabled(true);
         CommunicationTest1.SetVisible(true);
         break;
     case 2:
-        Communication1.SetCaption(u"&Communication Settings A");
-        Communication0.SetCaption(u"&Communication Settings B");
         KPEnabled2.SetChecked(true);
         for (Item* i : {&Communication2, &KPUpgradeC, &CommunicationTest1}) {
             i->SetEnabled(false);
             i->SetVisible(false);
         }
-        KPUpgradeA.SetCaption(u"Device Updates A");
-        KPUpgradeB.SetCaption(u"Device Updates B");
         break;
     case 3:
-        Communication2.SetCaption(u"&Communication Settings C");
-        Communication1.SetCaption(u"&Communication Settings A");
-        Communication0.SetCaption(u"&Communication Settings B");
         KPEnabled3.SetChecked(true);
-        KPUpgradeA.SetCaption(u"Device Updates A");
-        KPUpgradeB.SetCaption(u"Device Updates B");
-        KPUpgradeC.SetCaption(u"Device Updates C");
         CommunicationTest1.SetEnabled(false);
         CommunicationTest1.SetVisible(false);
         break;
@@ -525,6 +515,7 @@ void TForm1::FormPaint() {
     CheckPortAtPaint(0);
     CheckPortAtPaint(1);
     Forecast.SetCaption(Msg(260));
+    CaptionControllerMenus();
     UpdateTitle();
     SetLanguageMarks();
     SetCurrencyMarks();
@@ -582,8 +573,11 @@ std::u16string TForm1::ForecastName() const {
     return ToWide(rest.substr(0, rest.size() - 4));
 }
 
+// "Forecast" is the catalogue's word; the catalogues have none for "Restaurant".
 void TForm1::UpdateTitle() {
-    SetCaption(titlePrefix_ + u"    Restaurant: " + RestaurantNumber() + u"    Forecast: " + ForecastName());
+    const std::u16string forecast = Msg(229);
+    SetCaption(titlePrefix_ + u"    Restaurant: " + RestaurantNumber() + u"    " +
+               (forecast.empty() ? std::u16string(u"Forecast") : forecast) + u": " + ForecastName());
 }
 
 // ---------------------------------------------------------------------------
@@ -1019,6 +1013,30 @@ void TForm1::WarmerPClick(int warmer) {
 void TForm1::CopyDP2ConfigurationtoDP31Click() {
     const KeepMainScroll keep;
     if (warmer_ != nullptr) warmer_->CopyDayPart2ToDayPart3();
+}
+
+// The controllers' communication and device-update submenus, in the
+// language shown ("Communication Settings" and "Device Updates" of the
+// catalogue): with one controller without a letter, with two or three
+// lettered A to C. Before any catalogue exists the English texts serve.
+void TForm1::CaptionControllerMenus() {
+    const auto text = [](uint16_t message, std::u16string_view english) {
+        const std::u16string caption = Msg(message);
+        return caption.empty() ? std::u16string(english) : caption;
+    };
+    const std::u16string settings = u"&" + text(113, u"Communication Settings");
+    const std::u16string updates = text(365, u"Device Updates");
+    if (controllers_ == 1) {
+        Communication1.SetCaption(settings);
+        KPUpgradeA.SetCaption(updates);
+        return;
+    }
+    Communication1.SetCaption(settings + u" A");
+    Communication0.SetCaption(settings + u" B");
+    Communication2.SetCaption(settings + u" C");
+    KPUpgradeA.SetCaption(updates + u" A");
+    KPUpgradeB.SetCaption(updates + u" B");
+    KPUpgradeC.SetCaption(updates + u" C");
 }
 
 std::u16string TForm1::DayCaption(int offset) const {

@@ -343,6 +343,7 @@ private:
     void HideBox(pallix::GroupBox& box);
     void MenusByControllers(int controllers);
     void SmallDesktopGeometry(int width, int height);
+    void CaptionControllerMenus();
     void UpdateTitle();
     void ShowTab(int tab);
     void EnableInstallationMenus(bool enable);
@@ -378,5 +379,6 @@ private:
     bool painting_ = false;
     bool scheduleSavedOnLeave_ = false;
     int cmdState_ = 0;
+    int controllers_ = 0;  // of [Multi Serial Ports] Setting: 1 to 3, else as designed
     pallix::Process cmdProcess_;
 };

@@ -27,6 +27,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
+#include "ui/TextFit.h"
 
 using namespace pallix;
 
@@ -473,6 +474,15 @@ void TForm1::ForecastSaveAsClick() {
     DaySelector.SetItemIndex(today.day - 1);
     MonthSelector.SetItemIndex(today.month - 1);
     YearSelector.SetItemIndex(today.year % 100);
+    // A caption that a language writes longer than its column takes a
+    // smaller type, ending before the next column and above its field.
+    constexpr int kGap = 4;
+    const std::pair<Label*, int> captions[] = {{&SaveAsNameLabel, YearSelector.Left()},
+                                               {&SaveAsYearLabel, MonthSelector.Left()},
+                                               {&SaveAsMonthLabel, DaySelector.Left()},
+                                               {&SaveAsDayLabel, SaveAsBox.Width()}};
+    for (const auto& [label, next] : captions)
+        FitLabel(*label, next - kGap - label->Left(), SaveAsForecastName.Top() - label->Top());
     OpenBox(SaveAsBox, SaveAsForecastName);
     // The name is selected, so that typing replaces it (it fills the edit's
     // 13 characters); once the keyboard has arrived, which the closing menu

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
 #include "frame/Settings.h"
 #include "platform/CodePage.h"
@@ -47,6 +48,9 @@ void TForm1::LabelPallixSetupClick() {
     LP2NameEdit.SetText(ToWide(IdFTP1.Host()));
     LP2CheckBox.SetChecked(MainWindowSettings().GetLP2Enabled());
     LP2Appearance();
+    // The catalogue's words for the box's Done and Cancel.
+    LP2Done.SetCaption(Msg(395));
+    LP2Cancel.SetCaption(Msg(175));
     OpenBox(LP2GroupBox, LP2CheckBox);
 }
 

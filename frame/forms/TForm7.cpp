@@ -10,6 +10,7 @@
 #include "ui/Application.h"
 #include "ui/QtModal.h"
 #include "ui/QtText.h"
+#include "ui/TextFit.h"
 
 using namespace pallix;
 
@@ -20,6 +21,7 @@ int gOwnerWidth = 0;    // reference width of the request being asked
 TForm7* gBox = nullptr;  // the one box created at start
 
 constexpr int kMaxSize = 891;
+constexpr int kRightMargin = 12;  // right of a text that fills the box
 
 std::u16string ButtonText(uint16_t message, std::u16string_view english) {
     // Before the settings are read no catalogue exists; English serves.
@@ -138,6 +140,8 @@ void TForm7::Prepare(AppButtons buttons, std::u16string_view text, std::u16strin
 
     std::u16string longest = LongestLine(text);
     ErrorMessage1.SetFont({.name = u"MS Sans Serif", .points = 12, .pixels = 0, .bold = true});
+    ErrorMessage1.SetWordWrap(false);
+    ErrorMessage1.SetAutoSize(true);
     ErrorMessage1.SetCaption(text);
     if (!longest.empty() && longest.back() == u'\n') longest.pop_back();
     const int textW = QFontMetrics(ErrorMessage1.Widget()->font()).horizontalAdvance(ToQ(longest));
@@ -153,8 +157,21 @@ void TForm7::Prepare(AppButtons buttons, std::u16string_view text, std::u16strin
         w = k * (bw + bw / 10) + 100;
     else
         w = textW + 50;
+    // The longest line in characters is not always the widest: the box
+    // also takes the width of the widest line, as far as it may grow.
+    const int widest = ErrorMessage1.Left() + ErrorMessage1.Width() + kRightMargin;
+    w = std::max(w, std::min(widest, std::max(w, ownerWidth)));
     w = std::min(w, kMaxSize);
     SetWidth(w);
+    // A line longer than the box (one wider than the owner) breaks at
+    // blanks rather than running off its edge.
+    const int room = w - ErrorMessage1.Left() - kRightMargin;
+    if (ErrorMessage1.Width() > room) {
+        ErrorMessage1.SetAutoSize(false);
+        ErrorMessage1.SetWordWrap(true);
+        ErrorMessage1.SetBounds(ErrorMessage1.Left(), ErrorMessage1.Top(), room,
+                                TextSize(ErrorMessage1.Widget()->font(), text, room).height());
+    }
     const int need = bh + ErrorMessage1.Height() + 80;
     if (Height() - Height() / 10 < need) SetHeight(std::min(need, kMaxSize));
     SetLeft(mainLeft + ownerWidth / 2 - w / 2);

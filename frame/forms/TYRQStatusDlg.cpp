@@ -1,5 +1,8 @@
 #include "frame/forms/TYRQStatusDlg.h"
 
+#include "frame/LangTrans.h"
+#include "ui/TextFit.h"
+
 using namespace pallix;
 
 TYRQStatusDlg::TYRQStatusDlg() {
@@ -17,5 +20,13 @@ TYRQStatusDlg::TYRQStatusDlg() {
     OKButton.SetBounds(170, 254, 100, 38);
     OKButton.SetFont({.name = {}, .points = 14, .pixels = 0, .bold = true});
     OKButton.OnClick = [this] { OKButtonClick(); };
+    // Its title is the catalogue's, in the language shown when it opens.
+    OnShow = [this] {
+        const std::u16string title = Msg(415);
+        if (title.empty()) return;
+        SetCaption(title);
+        Label1.SetCaption(title);
+        FitLabel(Label1, ListBox1.Width(), ListBox1.Top() - Label1.Top());
+    };
     CenterOnScreen();
 }

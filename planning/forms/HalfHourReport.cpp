@@ -34,6 +34,21 @@ std::u16string DateText(const std::string& format, const LocalTime& today) {
     return {};
 }
 
+// Prints `text` at x, y in the canvas's type or, where it would run past
+// the paper's printable edge, in the largest smaller type that keeps it on
+// the paper; the type is put back afterwards.
+void PrintFitted(Canvas& canvas, int x, int y, std::u16string_view text) {
+    constexpr double kPoints = 12;
+    constexpr double kSmallest = 7;
+    double points = kPoints;
+    while (x + canvas.TextWidth(text) > canvas.PrintableRight() && points > kSmallest) {
+        points -= 0.5;
+        canvas.SetFontSize(points);
+    }
+    canvas.TextOut(x, y, text);
+    canvas.SetFontSize(kPoints);
+}
+
 }  // namespace
 
 void DrawHalfHourReport(Canvas& canvas) {
@@ -56,9 +71,20 @@ void DrawHalfHourReport(Canvas& canvas) {
     canvas.TextOut(400, 200 + h18, second);
     const int h = canvas.TextHeight(second);
     canvas.TextOut(400, 400 + h, FormatMessage(u"Last File Loaded: %s", lastFile));
-    canvas.TextOut(400, 400 + 4 * h,
-                   FormatMessage(u"%s: %d      %s: %d      %s: %d", Msg(183), totals.GetSalesDayPart1(), Msg(184),
-                                 totals.GetSalesDayPart2(), Msg(185), totals.GetSalesTotal()));
+    const std::u16string totalsLine =
+        FormatMessage(u"%s: %d      %s: %d      %s: %d", Msg(183), totals.GetSalesDayPart1(), Msg(184),
+                      totals.GetSalesDayPart2(), Msg(185), totals.GetSalesTotal());
+    if (400 + canvas.TextWidth(totalsLine) <= canvas.PrintableRight()) {
+        canvas.TextOut(400, 400 + 4 * h, totalsLine);
+    } else {
+        // A language whose captions make the line longer than the paper is
+        // wide prints the day parts and the day's total on lines of their
+        // own (the next line is free), each in a smaller type if need be.
+        PrintFitted(canvas, 400, 400 + 4 * h,
+                    FormatMessage(u"%s: %d      %s: %d", Msg(183), totals.GetSalesDayPart1(), Msg(184),
+                                  totals.GetSalesDayPart2()));
+        PrintFitted(canvas, 400, 400 + 5 * h, FormatMessage(u"%s: %d", Msg(185), totals.GetSalesTotal()));
+    }
     const auto slotLine = [&](int slot) {
         const auto s = static_cast<std::int16_t>(slot);
         return FormatMessage(u"%s    %-3d", model.GetHalfHourLabel(s), model.GetHalfHourSales(s) * divisor);

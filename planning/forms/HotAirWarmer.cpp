@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "forecast/ForecastModel.h"
@@ -63,6 +64,15 @@ THotAirWarmerForm::THotAirWarmerForm() {
     ProductProfilesListBox.SetBounds(383, 24, 165, 353);
     ProductProfileCancel.SetBounds(429, 383, 90, 30);
 
+    // Where the catalogue has the buttons' words, it gives them, in the
+    // language shown when the dialog opens.
+    OnShow = [this] {
+        for (auto [button, message] : {std::pair{&cancelButton, 175}, std::pair{&saveButton, 205},
+                                       std::pair{&ProductProfileCancel, 175}}) {
+            const std::u16string caption = Msg(static_cast<uint16_t>(message));
+            if (!caption.empty()) button->SetCaption(caption);
+        }
+    };
     hotWarmerSelect.OnChange = [this] { hotWarmerSelectClick(); };
     cancelButton.OnClick = [this] { cancelButtonClick(); };
     saveButton.OnClick = [this] { saveButtonClick(); };
@@ -105,7 +115,7 @@ THotAirWarmerForm::THotAirWarmerForm() {
             cancelButtonClick();
     };
 
-    SetWidth(kNarrow);
+    ShowProfilePane(false);
     CenterOnScreen();  // the page centres it on the main window when it opens it
     SetEnabled(false);
     Hide();
@@ -407,14 +417,25 @@ void THotAirWarmerForm::loadNewProfileClick() {
     // marked, so the manager looks at it before saving.
     for (const ProductProfile& p : Profiles)
         ProductProfilesListBox.AddItem(ToWide(p.Name()) + (p.Corrected ? u"  (!)" : u""));
-    SetWidth(kWide);
+    ShowProfilePane(true);
     ProductProfilesListBox.SetFocus();
+}
+
+// The profile list beside the editor: the dialog widens for it, and hides
+// it (nothing of it peeks in at the edge) when narrow.
+void THotAirWarmerForm::ShowProfilePane(bool shown) {
+    SetWidth(shown ? kWide : kNarrow);
+    for (Control* c : std::initializer_list<Control*>{&Label4, &ProductProfilesListBox, &ProductProfileCancel})
+        c->SetVisible(shown);
 }
 
 void THotAirWarmerForm::ProductProfilesListBoxClick() {
     const int index = ProductProfilesListBox.ItemIndex();
     if (index < 0 || index >= static_cast<int>(Profiles.size())) return;
-    SetWidth(kNarrow);
+    // A profile chosen with the keyboard hands it back to the button before
+    // the list hides (hiding it would pass the keyboard on as a Tab does).
+    if (ProductProfilesListBox.Focused()) loadNewProfile.SetFocus();
+    ShowProfilePane(false);
     const auto& f = Profiles[static_cast<std::size_t>(index)].Fields;
     // The reader lists only profiles whose times and temperatures are whole numbers.
     HoldTimeText = ToWide(f[3]);
@@ -437,12 +458,11 @@ void THotAirWarmerForm::ProductProfilesListBoxClick() {
     Label2.SetCaption(u"Hold Time: " + HoldTimeText);
     ShowPhase3Time();
     EnableEdits(EditsEnabled);
-    if (ProductProfilesListBox.Focused()) loadNewProfile.SetFocus();
 }
 
 void THotAirWarmerForm::ProductProfileCancelClick() {
     ProductProfilesListBox.Clear();
-    SetWidth(kNarrow);
-    // The list is out of sight now: the keyboard goes back to its button.
+    // The list goes out of sight: the keyboard goes back to its button first.
     loadNewProfile.SetFocus();
+    ShowProfilePane(false);
 }

@@ -122,6 +122,7 @@ private:
     void ValidatePhaseTime(LabeledEdit& field);
     void ShowPhase3Time();
     void HideDialog();
+    void ShowProfilePane(bool shown);
 
     TProductMix* page_ = nullptr;
 };

@@ -16,11 +16,16 @@
 #include "planning/forms/TMgrSchedule.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "ui/TextFit.h"
 
 using namespace pallix;
 
 // ---------------------------------------------------------------------------
 // Manager names
+
+namespace {
+constexpr int kRussian = 8;  // language index
+}  // namespace
 
 TForm11::TForm11() {
     SetCaption(u"Edit Manager Names");
@@ -46,7 +51,9 @@ void TForm11::FormShow() {
     CheckListBox1.Clear();
     ExitBtn.SetFocus();
     AddBtn.SetCaption(Msg(160));
-    DeleteBtn.SetCaption(Msg(162));
+    // The Russian catalogue keeps this row in English; its "Remove" of the
+    // forecast commands says the same in Russian.
+    DeleteBtn.SetCaption(Msg(MainWindowSettings().GetLanguageIndex() == kRussian ? 369 : 162));
     ExitBtn.SetCaption(Msg(215));
     SetCaption(Msg(216));
     FillNameList();
@@ -131,6 +138,8 @@ void TForm11::ExitBtnClick() {
 // Store hours
 
 namespace {
+constexpr int kDesignWidth = 641;
+constexpr int kTimeBoxWidth = 75;
 constexpr int kRowY[7] = {272, 80, 112, 144, 176, 208, 240};  // by weekday, Sunday last on the form
 constexpr int kCheckY[7] = {276, 87, 116, 149, 181, 212, 245};
 constexpr int kUseY[7] = {276, 80, 116, 149, 181, 212, 245};
@@ -161,7 +170,7 @@ CheckBox& TEdOpenCloseTimes::UseBox(int weekday) {
 TEdOpenCloseTimes::TEdOpenCloseTimes() {
     SetCaption(u"Edit Store Hours");
     SetBorderStyle(BorderStyle::Dialog);
-    SetClientSize(641, 387);
+    SetClientSize(kDesignWidth, 387);
     SetFont({.name = u"MS Sans Serif", .points = 0, .pixels = 11, .bold = false});
     auto heading = [](Label& label, int x, int y, int pixels) {
         label.SetFont({.name = {}, .points = 0, .pixels = pixels, .bold = true});
@@ -183,10 +192,10 @@ TEdOpenCloseTimes::TEdOpenCloseTimes() {
         dayLabels[i]->SetFont({.name = {}, .points = 0, .pixels = 19, .bold = false});
         dayLabels[i]->SetLeft(48);
         dayLabels[i]->SetTop(kRowY[i]);
-        OpenBox(wd).SetBounds(168, kRowY[i], 75, 23);
-        CloseBox(wd).SetBounds(264, kRowY[i], 75, 23);
+        OpenBox(wd).SetBounds(168, kRowY[i], kTimeBoxWidth, 23);
+        CloseBox(wd).SetBounds(264, kRowY[i], kTimeBoxWidth, 23);
         ClosedBox(wd).SetBounds(377, kCheckY[i], 24, 17);
-        DPTimeBox(wd).SetBounds(462, kRowY[i], 75, 23);
+        DPTimeBox(wd).SetBounds(462, kRowY[i], kTimeBoxWidth, 23);
         UseBox(wd).SetBounds(545, kUseY[i], 17, 17);
         useLabels[i]->SetLeft(568);
         useLabels[i]->SetTop(kRowY[i]);
@@ -223,6 +232,31 @@ TEdOpenCloseTimes::TEdOpenCloseTimes() {
     };
     FillTimeLists(MainWindowSettings().GetTimeFormat());
     CenterOnScreen();
+}
+
+// The captions and time boxes as a language needs them, keeping the
+// designed places: a time box shows its longest time whole; a caption ends
+// before the next column (taking a smaller type where it would not); the
+// dialog widens for the "Use" column and the day-part heading at its right.
+void TEdOpenCloseTimes::FitCaptions() {
+    constexpr int kGap = 4;
+    for (int wd = 0; wd < 7; ++wd)
+        for (ComboBox* box : {&OpenBox(wd), &CloseBox(wd), &DPTimeBox(wd)}) box->SetWidth(std::max(kTimeBoxWidth, box->WidthForItems()));
+
+    FitLabel(Label1, Label19.Left() - kGap - Label1.Left());
+    FitLabel(Label19, Label11.Left() - kGap - Label19.Left());
+    FitLabel(Label2, Label3.Left() - kGap - Label2.Left());
+    FitLabel(Label3, Label21.Left() - kGap - Label3.Left());
+    // "Closed" stands over " all day", in the column of the closed boxes.
+    FitLabel(Label21, Label11.Left() - kGap - Label21.Left(), Label22.Top() + Label22.Height() - Label21.Top());
+    FitLabel(Label22, Label11.Left() - kGap - Label22.Left());
+    Label* dayLabels[7] = {&Label10, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9};
+    for (Label* day : dayLabels) FitLabel(*day, OpenBox(1).Left() - kGap - day->Left());
+
+    int right = kDesignWidth;
+    for (Label* label : {&Label11, &Label20, &Label12, &Label13, &Label14, &Label15, &Label16, &Label17, &Label18})
+        right = std::max(right, label->Left() + label->Width() + kGap);
+    SetClientSize(right, ClientHeight());
 }
 
 void TEdOpenCloseTimes::FillTimeLists(bool twelveHour) {
@@ -285,6 +319,8 @@ void TEdOpenCloseTimes::FormShow() {
         break;
     default: break;
     }
+
+    FitCaptions();
 
     const MgrScheduleModel& s = Schedule();
     for (int wd = 0; wd < 7; ++wd) {

@@ -115,6 +115,7 @@ public:
 
 private:
     void Leave();
+    void FitCaptions();
     bool twelveHour_ = true;
     bool loading_ = false;
 };

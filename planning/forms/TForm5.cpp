@@ -19,6 +19,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "ui/Desktop.h"
+#include "ui/TextFit.h"
 
 using namespace pallix;
 
@@ -196,6 +197,12 @@ void TForm5::SetCaptions() {
     Label3.SetCaption(Msg(137));
     for (int phu = 0; phu < kPhus; ++phu)
         PhuLabels[static_cast<std::size_t>(phu)]->SetCaption(Msg(static_cast<uint16_t>(138 + phu)));
+    // A row's heading ends above the captions of its PHUs, also in a taller script.
+    Label* headings[] = {&Label1, &Label2, &Label3};
+    for (int row = 0; row < 3; ++row) {
+        const Label& caption = *PhuLabels[static_cast<std::size_t>(3 * row)];
+        FitLabel(*headings[row], 300, caption.Top() - headings[row]->Top());
+    }
     SetCaption(Msg(147));
 }
 

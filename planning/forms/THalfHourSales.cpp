@@ -25,16 +25,17 @@
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
 #include "ui/Desktop.h"
+#include "ui/TextFit.h"
 
 using namespace pallix;
 
 namespace {
 
 constexpr int kRows = 24;
+constexpr int kRowHeight = 15;
 const QColor kNavy(0, 0, 128);
 const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
-constexpr std::u16string_view kMarker = u"DP";
 
 // Cell (2, 1) is selected at the first paint of the program run.
 bool FirstPaintDone = false;
@@ -54,6 +55,10 @@ void UpdatePatties() {
 
 bool IsSalesCol(int col) { return col == 2 || col == 5; }
 bool IsMarkerCol(int col) { return col == 0 || col == 3; }
+
+// The change-over marker: the day part's short name that heads its column
+// ("DP" in English).
+std::u16string Marker() { return Msg(187); }
 
 }  // namespace
 
@@ -85,7 +90,7 @@ THalfHourSales::THalfHourSales() {
     StringGrid1.SetFixedCols(0);
     StringGrid1.SetFixedRows(1);
     StringGrid1.SetScrollBars(false);
-    StringGrid1.SetDefaultRowHeight(15);
+    StringGrid1.SetDefaultRowHeight(kRowHeight);
     StringGrid1.SetFont({u"Arial", 8});
     StringGrid1.SetBounds(100, 62, 592, 25 * 16 + 3);
     StringGrid1.SetEditing(true);
@@ -175,6 +180,8 @@ void THalfHourSales::FillGrid() {
         StringGrid1.SetCell(col + 1, row, AmountText(slot));
     }
     PlaceChangeOverMark();
+    FitColumnWidths();
+    CentreGrid();
     filled_ = true;
 }
 
@@ -189,11 +196,11 @@ void THalfHourSales::PlaceChangeOverMark() {
     ClearChangeOverMarks();
     const int slot = DayPartSales().GetChangeOverSlot();
     if (slot < 0)
-        StringGrid1.SetCell(0, 0, kMarker);  // the header, which says "DP" anyway
+        StringGrid1.SetCell(0, 0, Marker());  // the header, which says so anyway
     else if (slot < kRows)
-        StringGrid1.SetCell(0, slot + 1, kMarker);
+        StringGrid1.SetCell(0, slot + 1, Marker());
     else
-        StringGrid1.SetCell(3, slot - kRows + 1, kMarker);
+        StringGrid1.SetCell(3, slot - kRows + 1, Marker());
 }
 
 void THalfHourSales::ShowDayPartTotals() {
@@ -310,7 +317,7 @@ void THalfHourSales::MoveChangeOver(int row, int col) {
     const int slot = SlotOf(row, col);
     if (!IsMarkerCol(col) || slot < 0) return;
     ClearChangeOverMarks();
-    StringGrid1.SetCell(col, row, kMarker);
+    StringGrid1.SetCell(col, row, Marker());
     Forecast().SetChangeOverTime(Forecast().GetHalfHourLabel(static_cast<int16_t>(slot)).substr(0, changeOverTextLength_));
     AfterLevelChange();
 }
@@ -421,8 +428,14 @@ void THalfHourSales::FitColumnWidths() {
     const int extra = MainWindowSettings().GetCurrencyIndex() == 4                   ? 25
                       : (language == 2 || language == 10 || language == 11) ? 30
                                                                                : 20;
+    // A column is also as wide as the values it shows (the half-hour times
+    // under a short heading), and the heading row keeps a taller script's
+    // marks inside it.
     for (int col = 0; col < StringGrid1.ColCount(); ++col)
-        StringGrid1.SetColWidth(col, metrics.horizontalAdvance(QString::fromStdU16String(StringGrid1.Cell(col, 0))) + extra);
+        StringGrid1.SetColWidth(col, std::max(metrics.horizontalAdvance(QString::fromStdU16String(StringGrid1.Cell(col, 0))) + extra,
+                                              StringGrid1.WidthForTexts(col, 1, kRows)));
+    StringGrid1.FitRowHeight(0, kRowHeight, 2 * kRowHeight);
+    StringGrid1.FitRowTexts(0);
 }
 
 void THalfHourSales::CentreGrid() {
@@ -475,11 +488,31 @@ void THalfHourSales::FormPaint() {
     Label6.SetLeft(narrow ? 510 : 490);
     PrintButton.SetLeft(narrow ? 3 : 32);
     PrintButton.SetTop(464);
+    FitTotalCaptions();
     if (IsSmallDesktop()) KeepSmallDesktopCaptionsApart();
 }
 
+// The three total captions stand side by side, each above its total: one
+// that a language writes longer than the room up to the next (or the page's
+// edge), or whose letters would reach down into its total's (a taller
+// script under the captions' top on a small desktop), takes a smaller type.
+void THalfHourSales::FitTotalCaptions() {
+    constexpr int kGap = 6;
+    // Where the letters of a total begin: its line stands centred in it.
+    auto lettersTop = [](const Label& total) {
+        const QFontMetrics metrics(total.Widget()->font());
+        const std::u16string caption = total.Caption();
+        const QRect ink = metrics.boundingRect(QString::fromStdU16String(caption.empty() ? u"0" : caption));
+        return total.Top() + (total.Height() - metrics.height()) / 2 + metrics.ascent() + ink.top();
+    };
+    FitLabel(Label1, Label2.Left() - kGap - Label1.Left(), lettersTop(Label4) - Label1.Top());
+    FitLabel(Label2, Label3.Left() - kGap - Label2.Left(), lettersTop(Label5) - Label2.Top());
+    FitLabel(Label3, ShownClientWidth() - kGap - Label3.Left(), lettersTop(Label6) - Label3.Top());
+}
+
 // On a small desktop the three captions stand closer together: a caption
-// that would run into the next one pushes it, and its total, to the right.
+// that would still run into the next one in the smallest type pushes it,
+// and its total, to the right.
 void THalfHourSales::KeepSmallDesktopCaptionsApart() {
     const std::pair<Label*, Label*> columns[] = {{&Label1, &Label4}, {&Label2, &Label5}, {&Label3, &Label6}};
     for (std::size_t i = 1; i < std::size(columns); ++i) {

@@ -52,6 +52,7 @@ public:
     void CentreGrid();
     void SetTexts();
     void FormPaint();
+    void FitTotalCaptions();
     void KeepSmallDesktopCaptionsApart();
     void OnClickPrintButton();
 

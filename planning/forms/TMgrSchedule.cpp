@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "ui/Desktop.h"
+#include "ui/TextFit.h"
 
 using namespace pallix;
 
@@ -27,6 +28,10 @@ constexpr int kToday = MgrScheduleModel::kToday;
 constexpr int kLastDay = MgrScheduleModel::kDays - 1;
 constexpr int kRows = MgrScheduleModel::kRows;
 constexpr int kListEntries = 49;
+constexpr int kHebrew = 28;  // language index
+// The most a long manager name widens the name column (a name past it is
+// shortened with "...").
+constexpr int kWidestNameColumn = 170;
 const QColor kNavy(0, 0, 128);
 const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
@@ -158,7 +163,7 @@ TMgrSchedule::TMgrSchedule() {
     CloseTimeEdit.SetBounds(576, 94, 96, 24);
     Label1.SetFont({.name = u"Arial", .points = 12, .pixels = 0, .bold = true});
     Label1.Hide();
-    Label7.SetFont({.name = u"MS Sans Serif", .points = 0, .pixels = 13, .bold = false});
+    Label7.SetFont({.name = u"MS Sans Serif", .points = 10, .pixels = 0, .bold = false});  // the cells' font
     Label7.Hide();
 
     Button2.SetBounds(300, 130, 60, 30);
@@ -240,6 +245,7 @@ void TMgrSchedule::SmallDesktopStoreHours() {
     Label10.SetWordWrap(true);
     Label10.SetFontSize(12);
     Label10.SetBounds(left, 12, right - left, 44);
+    FitLabel(Label10, Label10.Width(), Label10.Height());  // two lines; a longer title takes a smaller type
     Label8.SetBounds(left, 64, boxes - left - 4, 24);
     Label9.SetBounds(left, 100, boxes - left - 4, 24);
     OpenTimeEdit.SetBounds(boxes, 62, OpenTimeEdit.Width(), OpenTimeEdit.Height());
@@ -349,6 +355,15 @@ void TMgrSchedule::SizeGridColumns() {
         const QFontMetrics metrics(Label1.Widget()->font());
         StringGrid1.SetColWidth(col, metrics.horizontalAdvance(QString::fromStdU16String(StringGrid1.Cell(col, 0))) + extra);
     }
+    // A language with a short heading still gives the managers on the list
+    // the room of their names.
+    const QFontMetrics names(Label7.Widget()->font());
+    int widest = 0;
+    for (int i = 0; i < MgrScheduleModel::kNames; ++i)
+        widest = std::max(widest, names.horizontalAdvance(QString::fromStdU16String(Wide(Schedule().GetManagerName(i)))));
+    StringGrid1.SetColWidth(0, std::max(StringGrid1.ColWidth(0), std::min(widest + 12, kWidestNameColumn)));
+    // A taller script takes a smaller type in the heading row.
+    StringGrid1.FitRowTexts(0);
 }
 
 void TMgrSchedule::LayoutGrid() {
@@ -358,17 +373,71 @@ void TMgrSchedule::LayoutGrid() {
     int height = 4;
     for (int row = 0; row < 7; ++row) height += StringGrid1.RowHeight(row);
     const int page = ClientWidth();
-    StringGrid1.SetBounds((page - width) / 2, 175, width, height);
+    // Centred on the page; a grid wider than a small desktop's page starts
+    // at its left edge and the page scrolls to the rest.
+    StringGrid1.SetBounds(std::max(0, (page - width) / 2), 175, width, height);
+    // The cells lie over the grid's cells wherever the grid now stands.
+    if (!Cells.empty()) SetCellBounds();
+    // The day shown: in a taller script the weekday keeps above the date,
+    // and the date above the arrows.
+    FitLabel(Label5, page / 3, 97 - 65);
+    FitLabel(Label4, page / 3, 130 - 97);
     Label5.SetLeft(page / 2 - Label5.Width() / 2);
     Label5.SetTop(65);
     Label4.SetLeft(page / 2 - Label4.Width() / 2);
     Label4.SetTop(97);
-    Button2.SetLeft(Label4.Left());
+    // Hebrew reads from the right: the later day lies to the left, its
+    // arrow pointing there, and the earlier day to the right.
+    const bool rightToLeft = MainWindowSettings().GetLanguageIndex() == kHebrew;
+    Button& left = rightToLeft ? Button3 : Button2;
+    Button& right = rightToLeft ? Button2 : Button3;
+    Button2.SetCaption(rightToLeft ? u">>" : u"<<");
+    Button3.SetCaption(rightToLeft ? u"<<" : u">>");
+    left.SetLeft(Label4.Left());
+    right.SetLeft(Label4.Left() + Label4.Width() - right.Width());
+    // A date narrower than the two buttons (a narrower type) keeps them
+    // apart, centred under it.
+    constexpr int kButtonGap = 4;
+    if (right.Left() < left.Left() + left.Width() + kButtonGap) {
+        const int middle = Label4.Left() + Label4.Width() / 2;
+        left.SetLeft(middle - kButtonGap / 2 - left.Width());
+        right.SetLeft(middle + kButtonGap / 2);
+    }
     Button2.SetTop(130);
-    Button3.SetLeft(Label4.Left() + Label4.Width() - Button3.Width());
     Button3.SetTop(130);
     ReturnToday.SetLeft(Label4.Left() - 10);
     ReturnToday.SetTop(20);
+    FitCaptions();
+}
+
+// Captions that a language writes longer (or, in a taller script, higher)
+// than their places: today's date on the left keeps clear of "Return to
+// Today"; the store hours heading stays on the page beside it; "Open" and
+// "Close" end before their time boxes, clear of the day shown in the
+// middle. Each keeps its place where it fits and takes a smaller type only
+// where moving is not enough.
+void TMgrSchedule::FitCaptions() {
+    constexpr int kGap = 6;
+    const int page = ShownClientWidth();
+    for (Label* label : {&Label2, &Label6, &Label3}) FitLabel(*label, ReturnToday.Left() - kGap - label->Left(), 36);
+
+    if (IsSmallDesktop()) {
+        // The heading keeps to its two lines in the top right corner.
+        FitLabel(Label10, Label10.Width(), Label10.Height());
+    } else {
+        const int headingLeft = ReturnToday.Left() + ReturnToday.Width() + kGap;
+        const int right = page - kGap;
+        FitLabel(Label10, right - headingLeft);
+        if (Label10.Left() + Label10.Width() > right) Label10.SetLeft(right - Label10.Width());
+        if (Label10.Left() < headingLeft) Label10.SetLeft(headingLeft);
+    }
+
+    const int middle = std::max(Label4.Left() + Label4.Width(), Label5.Left() + Label5.Width()) + kGap;
+    for (Label* label : {&Label8, &Label9}) {
+        const int end = OpenTimeEdit.Left() - kGap;
+        FitLabel(*label, end - middle, 36);
+        if (label->Left() + label->Width() > end) label->SetLeft(end - label->Width());
+    }
 }
 
 void TMgrSchedule::CreateCells() {
@@ -393,13 +462,20 @@ void TMgrSchedule::CreateCells() {
     cellsCreated_ = true;
 }
 
-void TMgrSchedule::PlaceCells() {
+void TMgrSchedule::SetCellBounds() {
     for (int i = 0; i < static_cast<int>(Cells.size()); ++i) {
         const int col = i % 3, row = i / 3 + 1;
         const int grow = i == 0 ? 1 : 0;
+        Cells[static_cast<std::size_t>(i)]->SetBounds(
+            StringGrid1.Left() + StringGrid1.CellLeft(col) + 1, StringGrid1.Top() + StringGrid1.CellTop(row) + 1,
+            StringGrid1.ColWidth(col) + grow, StringGrid1.RowHeight(row) + grow);
+    }
+}
+
+void TMgrSchedule::PlaceCells() {
+    SetCellBounds();
+    for (int i = 0; i < static_cast<int>(Cells.size()); ++i) {
         Edit& cell = *Cells[static_cast<std::size_t>(i)];
-        cell.SetBounds(StringGrid1.Left() + StringGrid1.CellLeft(col) + 1, StringGrid1.Top() + StringGrid1.CellTop(row) + 1,
-                       StringGrid1.ColWidth(col) + grow, StringGrid1.RowHeight(row) + grow);
         cell.Show();
         cell.SetEnabled(true);
         cell.BringToFront();

@@ -76,8 +76,10 @@ public:
     void SetGridCaptions();
     void SizeGridColumns();
     void LayoutGrid();
+    void FitCaptions();
     void CreateCells();
     void PlaceCells();
+    void SetCellBounds();
     void FreeCells();
     void ClearCells();
     void SetCellTabStops(bool on);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "forecast/ForecastModel.h"
 #include "forecast/FrameLinks.h"
@@ -31,6 +32,11 @@ namespace {
 const QColor kNavy(0, 0, 128);
 const QColor kRed(255, 0, 0);
 constexpr int kGridTop = 80;
+constexpr int kRowHeight = 15;
+// What a grid leaves free of the page's width.
+constexpr int kPageMargin = 8;
+
+int GridFrame(StringGrid& grid) { return 2 * static_cast<QFrame*>(grid.Widget())->frameWidth(); }
 constexpr std::u16string_view kCrossOverMark = u"X";
 constexpr std::u16string_view kKestrinMark = u"B";
 
@@ -118,7 +124,7 @@ TProductMix::TProductMix() {
         grid.SetFixedCols(0);
         grid.SetFixedRows(1);
         grid.SetScrollBars(false);
-        grid.SetDefaultRowHeight(15);
+        grid.SetDefaultRowHeight(kRowHeight);
         grid.SetFont({u"Arial", 8});
         grid.SetEditing(dp != 2);
         // A warmer type is chosen in the warmer profile dialog, never typed.
@@ -300,24 +306,63 @@ void TProductMix::FillGrid() {
         grid.SetCell(kCrossOverCol, row, p.CrossOver);
         if (dp == 1) grid.SetCell(kKestrinCol, row, p.KestrinDisplay);
     }
+    FitColumnWidths();
+    CentreGrid();
     filled_ = true;
+}
+
+// Widths between `from` and `to` (each at least its `from`) that together
+// take `room`: what lies above `from` is shared out by the columns' wants.
+static std::vector<int> ShareOut(const std::vector<int>& from, const std::vector<int>& to, int room) {
+    int total = 0;
+    int wanted = 0;
+    for (std::size_t c = 0; c < from.size(); ++c) {
+        total += from[c];
+        wanted += to[c] - from[c];
+    }
+    const int spare = std::max(0, room - total);
+    std::vector<int> widths;
+    for (std::size_t c = 0; c < from.size(); ++c) {
+        const int more = to[c] - from[c];
+        widths.push_back(from[c] + (wanted <= spare ? more : more * spare / wanted));
+    }
+    return widths;
 }
 
 void TProductMix::FitColumnWidths() {
     StringGrid& grid = ShownGrid();
     const QFontMetrics metrics(ListBox1.Widget()->font());
     const int widest = &grid == &StringGrid2 ? 60 : 70;
+    // Each column shows its values whole (the warmer type names are wider
+    // than their heading's share), takes its heading's share and, as far as
+    // the page has room, the longest word of its heading. Where a language's
+    // headings ask more than the page has, they take a second line or a
+    // smaller type rather than the values.
+    std::vector<int> values;
+    std::vector<int> headings;
+    std::vector<int> words;
+    int total = 0;
     for (int col = 0; col < grid.ColCount(); ++col) {
         const int text = metrics.horizontalAdvance(QString::fromStdU16String(grid.Cell(col, 0)));
-        grid.SetColWidth(col, std::min(text, widest) + 10);
+        values.push_back(grid.WidthForTexts(col, 1, kRows));
+        headings.push_back(std::max(std::min(text, widest) + 10, values.back()));
+        words.push_back(std::max(headings.back(), grid.WidthForWords(col, 0)));
+        total += headings.back();
     }
+    const int room = ShownClientWidth() - kPageMargin - GridFrame(grid);
+    const std::vector<int> widths = total <= room ? ShareOut(headings, words, room) : ShareOut(values, headings, room);
+    for (int col = 0; col < grid.ColCount(); ++col) grid.SetColWidth(col, widths[static_cast<std::size_t>(col)]);
+    // A heading longer than its column takes a second line, and a word
+    // still longer than the column a smaller type.
+    grid.FitRowHeight(0, kRowHeight, grid.LinesHeight(2));
+    grid.FitRowTexts(0);
 }
 
 void TProductMix::CentreGrid() {
     StringGrid& grid = ShownGrid();
     // The grid lines lie inside the columns and rows here: the grid is as
     // wide and high as its cells and its frame.
-    const int frame = 2 * static_cast<QFrame*>(grid.Widget())->frameWidth();
+    const int frame = GridFrame(grid);
     int width = frame;
     for (int col = 0; col < grid.ColCount(); ++col) width += grid.ColWidth(col);
     int height = frame;
@@ -331,7 +376,13 @@ void TProductMix::FormPaint() {
     const int16_t language = MainWindowSettings().GetLanguageIndex();
     if (language == 7 || language == 29 || language == 8) {
         const double points = language == 8 ? 6 : 7;
+        const QFont before = ShownGrid().Widget()->font();
         for (int dp = 0; dp < 3; ++dp) GridOf(dp).SetFont({.name = u"Sans Serif", .points = points});
+        if (ShownGrid().Widget()->font() != before) {
+            // The columns follow the smaller type.
+            FitColumnWidths();
+            CentreGrid();
+        }
     }
     if (IsSmallDesktop()) {
         // The page keeps its size and the main window scrolls over it.

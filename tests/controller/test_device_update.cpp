@@ -8,6 +8,7 @@
 #include "controller/forms/TCommDiagnostics.h"
 #include "controller/forms/TKPUpdate.h"
 #include "frame/Settings.h"
+#include "languages/LanguageFactory.h"
 #include "platform/IniFile.h"
 #include "ui/Timer.h"
 #include "tests/ui/KeyboardTestSupport.h"
@@ -505,6 +506,29 @@ TEST_F(DeviceUpdate, ConfirmationLinesAndTheSubmenusPort)
         wizard.CancelBtn.Click();
     }
     MainWindowSettings().StoreLanguageIndex(0);
+}
+
+// German shows the device's line first: in that order the three lines read
+// as one question and its answer.
+TEST_F(DeviceUpdate, GermanConfirmationReadsAsASentence)
+{
+    test::SimProcess sim({}, 1, 3);
+    ASSERT_TRUE(sim.Ready());
+    AddHexFile("527439_A_V0100_B.hex");
+    MainWindowSettings().SetUpgradeMenuName("KPUpgradeC");  // controller C: COM3
+    InstallLanguages();
+    SetLanguage(2);
+    MainWindowSettings().StoreLanguageIndex(2);
+    TKPUpdate wizard(comm_);
+    OpenToSecondShow(wizard, 4);
+    const auto lines = wizard.WizardBox.Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1] + u" " + lines[2] + u" " + lines[3],
+              u"Soll der Kestrin neu programmiert werden? Wenn Sie sicher sind, klicken Sie auf "
+              u"\u201eNeu programmieren\u201c.");
+    wizard.CancelBtn.Click();
+    MainWindowSettings().StoreLanguageIndex(0);
+    SetLanguage(0);
 }
 
 // --- serial diagnostics -------------------------------------------------

@@ -5,6 +5,7 @@
 #include "frame/Currency.h"
 #include "frame/LangTrans.h"
 #include "frame/forms/InstallationPassword.h"
+#include "languages/LanguageFactory.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "tests/frame/test_mainwindow_support.h"
@@ -56,6 +57,23 @@ TEST_F(MainWindowTest, FirstPaintGivesTabsAndMenusTheCatalogueCaptions) {
     EXPECT_EQ(applied, 1);
     main_->Paint();
     EXPECT_EQ(applied, 1) << "later paints leave the captions alone";
+}
+
+// The controllers' submenus and the title's "Forecast" take their texts
+// from the catalogue, which has rows for them, in every language and with
+// any number of controllers.
+TEST_F(MainWindowTest, ControllerSubmenusAndTitleSpeakTheLanguageShown) {
+    std::ofstream(Ini()) << "[Multi Serial Ports]\r\nSetting=3\r\n";
+    Start();
+    EXPECT_EQ(main_->Communication0.Caption(), u"&Communication Settings B");
+    EXPECT_EQ(main_->KPUpgradeC.Caption(), u"Device Updates C");
+    InstallLanguages();
+    SetLanguage(2);
+    main_->Paint();
+    EXPECT_EQ(main_->Communication1.Caption(), u"&Kommunikationseinstellungen A");
+    EXPECT_EQ(main_->Communication2.Caption(), u"&Kommunikationseinstellungen C");
+    EXPECT_EQ(main_->KPUpgradeB.Caption(), u"Ger\u00e4te-Updates B");
+    EXPECT_NE(main_->Caption().find(u"    Prognose: "), std::u16string::npos);
 }
 
 TEST_F(MainWindowTest, PallixModeStartsOnDataTransfer) {

@@ -15,6 +15,8 @@
 #include "forecast/forms/TNewMixSales.h"
 #include "frame/LangTrans.h"
 #include "frame/forms/InstallationPassword.h"
+#include "frame/forms/TYRQStatusDlg.h"
+#include "languages/LanguageFactory.h"
 #include "platform/IniFile.h"
 #include "tests/frame/test_mainwindow_support.h"
 #include "tests/ui/KeyboardTestSupport.h"
@@ -247,6 +249,18 @@ TEST_F(MainWindowTest, WorkbookDialogKeepsTheNamesInTheCodePage) {
     main_->GVTS_DirectoryClick();
     ASSERT_EQ(modal_->Asked().size(), 2u);
     EXPECT_EQ(modal_->Asked()[1].initialFolder, folder);
+}
+
+// The end-of-day status dialog's title is the catalogue's row, in the
+// language shown when it opens.
+TEST_F(FrameTest, StatusDialogTitleSpeaksTheLanguageShown) {
+    TYRQStatusDlg dialog;
+    InstallLanguages();
+    SetLanguage(2);
+    dialog.Show();
+    EXPECT_EQ(dialog.Label1.Caption(), u"YRQ-Statusbericht");
+    EXPECT_EQ(dialog.Caption(), u"YRQ-Statusbericht");
+    dialog.Hide();
 }
 
 // --- the POS file folder dialog --------------------------------------------

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "frame/LangTrans.h"
+#include "languages/LanguageFactory.h"
 #include "planning/forms/PlanningDialogs.h"
 #include "planning/forms/TMgrSchedule.h"
 #include "platform/CodePage.h"
@@ -144,6 +145,19 @@ TEST_F(MgrScheduleTest, FirstStartWithoutNamesOpensTheNamesDialogAtTheFirstShow)
     page_->Hide();
     page_->Show();
     EXPECT_EQ(shown, 1) << "only the first showing opens it";
+}
+
+// The Russian catalogue keeps its delete row in English; the names dialog
+// says remove in Russian all the same (the forecast commands' word).
+TEST_F(MgrScheduleTest, NamesDialogButtonsSpeakRussian) {
+    InstallLanguages();
+    SetLanguage(8);
+    MainWindowSettings().StoreLanguageIndex(8);
+    TForm11 names;
+    names.FormShow();
+    EXPECT_EQ(names.AddBtn.Caption(), u"\u0414\u043e\u0431\u0430\u0432\u0438\u0442\u044c");  // Добавить
+    EXPECT_EQ(names.DeleteBtn.Caption(), u"\u0423\u0434\u0430\u043b\u0438\u0442\u044c");     // Удалить
+    ReleaseCurrentLang();
 }
 
 TEST_F(MgrScheduleTest, NamesDialogAddsUpToTwentyTrimmedNames) {
@@ -555,6 +569,29 @@ TEST_F(MgrScheduleTest, NavigationStaysWithinTodayAndThirteenDaysAfter) {
     P().ReturnTodayClick();
     EXPECT_EQ(Shown(), kToday);
     EXPECT_TRUE(P().OpenTimeEdit.Enabled());
+}
+
+// Hebrew reads from the right: the later day is to the left, its arrow
+// pointing there; the earlier day to the right. The buttons do as ever.
+TEST_F(MgrScheduleTest, HebrewDayButtonsPointTheWayItReads) {
+    SeedTwoManagers();
+    for (int16_t language : {0, 28}) {
+        MainWindowSettings().StoreLanguageIndex(language);
+        OpenPage();
+        const Button& later = P().Button3;
+        const Button& earlier = P().Button2;
+        if (language == 28) {
+            EXPECT_EQ(later.Caption(), u"<<");
+            EXPECT_EQ(earlier.Caption(), u">>");
+            EXPECT_LT(later.Left(), earlier.Left());
+        } else {
+            EXPECT_EQ(later.Caption(), u">>");
+            EXPECT_EQ(earlier.Caption(), u"<<");
+            EXPECT_GT(later.Left(), earlier.Left());
+        }
+        P().Hide();
+    }
+    MainWindowSettings().StoreLanguageIndex(0);
 }
 
 TEST_F(MgrScheduleTest, AKeyOnReturnToTodayActsAsItsClick) {

@@ -1,0 +1,600 @@
+#include "tests/common/LayoutCheck.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGlyphRun>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRawFont>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace pallix::test {
+
+namespace {
+
+// One text as a control draws it.
+struct TextItem {
+    QString text;            // as drawn: shortcut marks removed, lines split at line feeds
+    QFont font;
+    QRect room;              // where the control lets the text go (control coordinates)
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool wrap = false;
+    QRect clip;              // a further clip inside the control (a grid's viewport); empty: none
+    QString what;            // "cell 3,0" and the like, for the message
+};
+
+// A text laid out as Qt lays it out: its line boxes and its ink.
+struct Measured {
+    qreal width = 0;   // widest line
+    qreal height = 0;  // all line boxes
+    QRectF ink;        // glyph boxes, relative to the top left of the text block
+    QString missing;   // characters drawn as the missing-glyph box
+    std::vector<qreal> lineWidths;
+};
+
+QString Shown(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size()) {
+            ++i;
+            shown += caption[i];
+        } else if (caption[i] != u'&') {
+            shown += caption[i];
+        }
+    }
+    return shown;
+}
+
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+bool HasMissingGlyph(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1.0e6);
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        if (std::find(glyphs.begin(), glyphs.end(), 0u) != glyphs.end()) return true;
+    }
+    return false;
+}
+
+// The characters of `text` that are drawn as the missing-glyph box.
+QString MissingIn(const QString& text, const QFont& font) {
+    QString missing;
+    for (QChar c : text)
+        if (!c.isSpace() && !missing.contains(c) && HasMissingGlyph(QString(c), font)) missing += c;
+    return missing.isEmpty() ? QStringLiteral("?") : missing;
+}
+
+Measured Measure(const QString& text, const QFont& font, bool wrap, qreal wrapWidth) {
+    Measured m;
+    qreal y = 0;
+    const QStringList paragraphs = text.split(u'\n');
+    for (const QString& paragraph : paragraphs) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        const qreal top = y;
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(wrap ? wrapWidth : 1.0e6);
+            line.setPosition(QPointF(0, y - top));
+            y += line.height();
+            // Blanks at the end of a line take no room that anyone sees.
+            qsizetype end = line.textStart() + line.textLength();
+            while (end > line.textStart() && paragraph[end - 1].isSpace()) --end;
+            const qreal width =
+                QFontMetricsF(font).horizontalAdvance(paragraph.mid(line.textStart(), end - line.textStart()));
+            m.width = std::max(m.width, width);
+            m.lineWidths.push_back(width);
+        }
+        layout.endLayout();
+        if (layout.lineCount() == 0) y += QFontMetricsF(font).height();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            // The letters' ink: each glyph's box at its place on the base line.
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype g = 0; g < glyphs.size(); ++g) {
+                const QRectF box = raw.boundingRect(glyphs[g]).translated(positions[g]).translated(0, top);
+                if (!box.isEmpty()) m.ink = m.ink.isNull() ? box : m.ink.united(box);
+            }
+            if (std::find(glyphs.begin(), glyphs.end(), 0u) != glyphs.end()) m.missing = MissingIn(paragraph, font);
+        }
+    }
+    m.height = y;
+    return m;
+}
+
+QRect WindowRect(const QWidget& window, const QWidget& widget, const QRect& rect) {
+    if (&widget == &window) return rect;
+    return QRect(widget.mapTo(&window, rect.topLeft()), rect.size());
+}
+
+std::string Place(const QWidget& window, const QWidget& widget) {
+    const QRect r = WindowRect(window, widget, widget.rect());
+    std::ostringstream s;
+    s << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    return s.str();
+}
+
+std::string Name(const QWidget& widget) {
+    std::string name = widget.metaObject()->className();
+    if (!widget.objectName().isEmpty()) name += " " + Utf8(widget.objectName());
+    return name;
+}
+
+// The text a control shows, for naming it in a message.
+QString TextOf(const QWidget& widget) {
+    if (auto* l = qobject_cast<const QLabel*>(&widget)) return l->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(&widget)) return Shown(b->text());
+    if (auto* g = qobject_cast<const QGroupBox*>(&widget)) return g->title();
+    if (auto* c = qobject_cast<const QComboBox*>(&widget)) return c->currentText();
+    if (auto* e = qobject_cast<const QLineEdit*>(&widget)) return e->text();
+    return {};
+}
+
+std::string Describe(const QWidget& window, const QWidget& widget) {
+    std::string d = Name(widget);
+    QString text = TextOf(widget);
+    if (text.isEmpty()) {
+        // A button drawing its caption with a label of its own.
+        for (QObject* child : widget.children())
+            if (auto* face = qobject_cast<QLabel*>(child); face != nullptr && !face->text().isEmpty()) text = face->text();
+    }
+    if (!text.isEmpty()) d += " \"" + Utf8(text.left(60)).append(text.size() > 60 ? "..." : "") + "\"";
+    return d + Place(window, widget);
+}
+
+// Widgets whose inner widgets belong to Qt: not descended into.
+bool IsCompound(const QWidget& widget) {
+    return qobject_cast<const QComboBox*>(&widget) != nullptr || qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr ||
+           qobject_cast<const QTabBar*>(&widget) != nullptr || qobject_cast<const QLineEdit*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractButton*>(&widget) != nullptr ||
+           qobject_cast<const QProgressBar*>(&widget) != nullptr || qobject_cast<const QMenuBar*>(&widget) != nullptr ||
+           (qobject_cast<const QAbstractScrollArea*>(&widget) != nullptr &&
+            qobject_cast<const QScrollArea*>(&widget) == nullptr);
+}
+
+// The controls directly under `parent` that count: shown, widgets, not Qt's own parts.
+std::vector<QWidget*> ShownChildren(const QWidget& window, const QWidget& parent, const LayoutCheckOptions& options) {
+    std::vector<QWidget*> out;
+    const QWidget* holder = &parent;
+    if (auto* area = qobject_cast<const QScrollArea*>(&parent); area != nullptr && area->widget() != nullptr) {
+        out.push_back(area->widget());
+        return out;
+    }
+    for (QObject* object : holder->children()) {
+        auto* w = qobject_cast<QWidget*>(object);
+        if (w == nullptr || w->isWindow() || !w->isVisibleTo(&window)) continue;
+        if (options.skip && options.skip(*w)) continue;
+        out.push_back(w);
+    }
+    return out;
+}
+
+QRect LabelRoom(const QLabel& label, Qt::Alignment alignment) {
+    QRect room = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
+    int indent = label.indent();
+    if (indent < 0 && label.frameWidth() > 0) indent = QFontMetrics(label.font()).horizontalAdvance(u'x') / 2;
+    if (indent > 0) {
+        if (alignment & Qt::AlignLeft) room.setLeft(room.left() + indent);
+        else if (alignment & Qt::AlignRight) room.setRight(room.right() - indent);
+        if (alignment & Qt::AlignTop) room.setTop(room.top() + indent);
+        else if (alignment & Qt::AlignBottom) room.setBottom(room.bottom() - indent);
+    }
+    return room;
+}
+
+QString PlainText(const QLabel& label) {
+    const QString text = label.text();
+    const bool rich = label.textFormat() == Qt::RichText ||
+                      (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+// The texts of one control.
+std::vector<TextItem> TextsOf(const QWidget& widget, const LayoutCheckOptions& options) {
+    std::vector<TextItem> items;
+    QStyle* style = widget.style();
+    if (auto* label = qobject_cast<const QLabel*>(&widget)) {
+        if (label->text().isEmpty() || !label->pixmap().isNull()) return items;
+        TextItem t;
+        t.text = PlainText(*label);
+        t.font = label->font();
+        t.alignment = label->alignment();
+        t.wrap = label->wordWrap();
+        t.room = LabelRoom(*label, t.alignment);
+        items.push_back(t);
+    } else if (auto* button = qobject_cast<const QPushButton*>(&widget)) {
+        if (button->text().isEmpty()) return items;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        if (button->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (button->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
+        TextItem t;
+        t.text = Shown(button->text());
+        t.font = button->font();
+        t.alignment = Qt::AlignCenter;
+        t.room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        items.push_back(t);
+    } else if (auto* check = qobject_cast<const QAbstractButton*>(&widget);
+               check != nullptr && (qobject_cast<const QCheckBox*>(&widget) || qobject_cast<const QRadioButton*>(&widget))) {
+        if (check->text().isEmpty()) return items;
+        QStyleOptionButton option;
+        option.initFrom(check);
+        option.text = check->text();
+        const bool radio = qobject_cast<const QRadioButton*>(&widget) != nullptr;
+        TextItem t;
+        t.text = Shown(check->text());
+        t.font = check->font();
+        t.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        t.room = style->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, check);
+        items.push_back(t);
+    } else if (auto* group = qobject_cast<const QGroupBox*>(&widget)) {
+        if (group->title().isEmpty()) return items;
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.lineWidth = 1;
+        option.midLineWidth = 0;
+        option.textAlignment = Qt::Alignment(group->alignment());
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (group->isFlat()) option.features |= QStyleOptionFrame::Flat;
+        const QRect title = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        TextItem t;
+        t.text = Shown(group->title());
+        t.font = group->font();
+        t.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        t.room = QRect(title.left(), title.top(), std::max(0, group->width() - title.left() - 1), title.height());
+        items.push_back(t);
+    } else if (auto* tabs = qobject_cast<const QTabBar*>(&widget)) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i)) continue;
+            TextItem t;
+            t.text = Shown(tabs->tabText(i));
+            t.font = tabs->font();
+            t.alignment = Qt::AlignCenter;
+            t.room = tabs->tabRect(i).adjusted(2, 1, -2, -1);
+            t.what = QStringLiteral("tab %1").arg(i);
+            items.push_back(t);
+        }
+    } else if (auto* combo = qobject_cast<const QComboBox*>(&widget)) {
+        if (combo->currentText().isEmpty()) return items;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        option.currentText = combo->currentText();
+        QRect field = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        if (combo->isEditable()) field.adjust(2, 0, -2, 0);  // the line edit's own margins
+        TextItem t;
+        t.text = combo->currentText();
+        t.font = combo->font();
+        t.room = field;
+        items.push_back(t);
+    } else if (auto* edit = qobject_cast<const QLineEdit*>(&widget)) {
+        if (edit->text().isEmpty() || edit->echoMode() != QLineEdit::Normal) return items;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        QRect room = style->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        const QMargins margins = edit->textMargins();
+        room = room.marginsRemoved(margins).adjusted(2, 0, -2, 0);
+        TextItem t;
+        t.text = edit->text();
+        t.font = edit->font();
+        t.alignment = edit->alignment();
+        t.room = room;
+        items.push_back(t);
+    } else if (auto* table = qobject_cast<const QTableWidget*>(&widget); table != nullptr && options.cells) {
+        const QWidget* viewport = table->viewport();
+        const QRect clip(viewport->mapTo(table, QPoint(0, 0)), viewport->size());
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->isRowHidden(row)) continue;
+            for (int col = 0; col < table->columnCount(); ++col) {
+                if (table->isColumnHidden(col)) continue;
+                const QTableWidgetItem* item = table->item(row, col);
+                if (item == nullptr || item->text().isEmpty()) continue;
+                const QRect cell = table->visualItemRect(item).translated(clip.topLeft());
+                TextItem t;
+                t.text = item->text();
+                t.font = item->font();
+                if (t.font == QFont()) t.font = table->font();
+                const QVariant align = item->data(Qt::TextAlignmentRole);
+                t.alignment = align.isValid() ? Qt::Alignment(align.toInt()) : (Qt::AlignLeft | Qt::AlignVCenter);
+                t.room = cell.adjusted(margin, 0, -margin, 0);
+                t.clip = cell & clip;
+                t.wrap = table->wordWrap();
+                t.what = QStringLiteral("cell %1,%2").arg(col).arg(row);
+                items.push_back(t);
+            }
+        }
+    } else if (auto* list = qobject_cast<const QListWidget*>(&widget); list != nullptr && options.cells) {
+        if (list->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) return items;
+        const QWidget* viewport = list->viewport();
+        const QRect clip(viewport->mapTo(list, QPoint(0, 0)), viewport->size());
+        for (int row = 0; row < list->count(); ++row) {
+            const QListWidgetItem* item = list->item(row);
+            if (item->isHidden() || item->text().isEmpty()) continue;
+            QRect rect = list->visualItemRect(item).translated(clip.topLeft());
+            if (!rect.intersects(clip)) continue;  // scrolled away: the list scrolls up and down
+            TextItem t;
+            t.text = item->text();
+            t.font = item->font() == QFont() ? list->font() : item->font();
+            rect.setRight(clip.right());
+            t.room = rect.adjusted(3, 0, -3, 0);
+            t.clip = QRect(clip.left(), -100000, clip.width(), 200000);
+            t.what = QStringLiteral("entry %1").arg(row);
+            items.push_back(t);
+        }
+    }
+    return items;
+}
+
+// The union of the rectangles of every parent up to the window that clips
+// what `widget` draws, in window coordinates.
+QRect VisibleArea(const QWidget& window, const QWidget& widget) {
+    QRect area = WindowRect(window, window, window.rect());
+    for (const QWidget* p = widget.parentWidget(); p != nullptr && p != &window; p = p->parentWidget())
+        area &= WindowRect(window, *p, p->rect());
+    return area;
+}
+
+bool IsBelow(const QWidget& below, const QWidget& above) {
+    const QObjectList& order = above.parentWidget()->children();
+    return order.indexOf(&below) < order.indexOf(&above);
+}
+
+// Where a text stands in its control: the line boxes as the control aligns
+// them, and the letters' ink.
+struct Placed {
+    Measured m;
+    QRect block;
+    QRectF ink;
+};
+
+Placed Place(const QWidget& widget, const TextItem& item) {
+    Placed p;
+    p.m = Measure(item.text, item.font, item.wrap, item.room.width());
+    const int needW = static_cast<int>(std::ceil(p.m.width - 0.01));
+    const int needH = static_cast<int>(std::ceil(p.m.height - 0.01));
+    p.block = QStyle::alignedRect(widget.layoutDirection(), item.alignment, QSize(needW, needH), item.room);
+    p.ink = p.m.ink.isNull() ? QRectF(p.block) : p.m.ink.translated(p.block.topLeft());
+    return p;
+}
+
+// A label drawn without a background of its own hides nothing but its letters.
+bool DrawsOnlyLetters(const QWidget& widget) {
+    auto* label = qobject_cast<const QLabel*>(&widget);
+    return label != nullptr && !label->autoFillBackground() && label->frameShape() == QFrame::NoFrame;
+}
+
+// The letters of a control, in its parent's coordinates.
+std::vector<QRect> LettersInParent(const QWidget& widget, const LayoutCheckOptions& options) {
+    std::vector<QRect> rects;
+    for (const TextItem& item : TextsOf(widget, options)) {
+        const Placed p = Place(widget, item);
+        rects.push_back((p.ink.toAlignedRect().adjusted(1, 1, -1, -1) & widget.rect()).translated(widget.pos()));
+    }
+    return rects;
+}
+
+void CheckText(const QWidget& window, const QWidget& widget, const TextItem& item,
+               const std::vector<QWidget*>& siblings, const std::vector<QWidget*>& children,
+               const LayoutCheckOptions& options, std::vector<LayoutFault>& faults) {
+    const std::string title = Utf8(window.windowTitle());
+    std::string control = Describe(window, widget);
+    if (!item.what.isEmpty()) control += " " + Utf8(item.what) + " \"" + Utf8(item.text.left(60)) + "\"";
+    auto fault = [&](const std::string& problem) { faults.push_back({title, control, problem}); };
+
+    if (item.text.trimmed().isEmpty()) return;  // blanks show nothing
+    // Where the text block lies (line boxes as the control aligns them),
+    // and its ink: a script with tall line boxes fits as long as its letters do.
+    const Placed placed = Place(widget, item);
+    const Measured& m = placed.m;
+    if (!m.missing.isEmpty()) fault("no glyph for \"" + Utf8(m.missing) + "\" in the installed fonts");
+    const int needW = static_cast<int>(std::ceil(m.width - 0.01));
+    const QRectF ink = placed.ink;
+    QRect clip = widget.rect();
+    if (!item.clip.isEmpty()) clip &= item.clip;
+    // Antialiasing and glyph boxes reach a pixel or two beyond the letters.
+    const QRectF tolerated = QRectF(clip).adjusted(-1.5, -1, 1.5, 1);
+    if (needW > item.room.width()) {
+        std::ostringstream s;
+        s << "cut: the text needs " << needW << " pixels, the control gives it " << item.room.width();
+        fault(s.str());
+    } else if (ink.left() < tolerated.left() || ink.right() > tolerated.right()) {
+        fault("cut: the letters reach past the side of the control");
+    }
+    if (ink.top() < tolerated.top() || ink.bottom() > tolerated.bottom()) {
+        std::ostringstream s;
+        s << "cut: the letters need " << std::ceil(ink.height()) << " pixels from " << std::floor(ink.top())
+          << ", the control shows " << clip.top() << " to " << clip.bottom() + 1;
+        fault(s.str());
+    }
+
+    // What shows of the letters lies inside every parent and the window.
+    const QRect letters = ink.toAlignedRect().adjusted(2, 2, -2, -2) & clip;
+    if (letters.isEmpty()) return;
+    const QRect inWindow = WindowRect(window, widget, letters);
+    if (!VisibleArea(window, widget).contains(inWindow)) fault("lies outside its window or its parent");
+
+    // Neighbours over or under the letters.
+    const QRect inParent = letters.translated(widget.pos());
+    if (widget.parentWidget() != nullptr && &widget != &window) {
+        for (const QWidget* other : siblings) {
+            if (other == &widget || !other->geometry().intersects(inParent)) continue;
+            if (options.floating && (options.floating(widget) || options.floating(*other))) continue;
+            if (IsBelow(*other, widget) && other->geometry().contains(widget.geometry())) continue;  // its backdrop
+            if (DrawsOnlyLetters(*other)) {
+                const std::vector<QRect> theirs = LettersInParent(*other, options);
+                if (std::none_of(theirs.begin(), theirs.end(), [&](const QRect& r) { return r.intersects(inParent); }))
+                    continue;
+            }
+            fault("overlaps " + Describe(window, *other));
+        }
+    }
+    for (const QWidget* child : children)
+        if (child->geometry().intersects(letters)) fault("covered by " + Describe(window, *child));
+}
+
+void CheckMemo(const QWidget& window, const QPlainTextEdit& memo, std::vector<LayoutFault>& faults) {
+    // A box with a scroll bar of its design may scroll; one without must
+    // show all its lines.
+    if (memo.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn && memo.verticalScrollBar()->maximum() > 0)
+        faults.push_back({Utf8(window.windowTitle()), Describe(window, memo),
+                          "more lines than the box shows: the last ones are cut"});
+    if (memo.lineWrapMode() != QPlainTextEdit::NoWrap) return;
+    const QFontMetricsF fm(memo.font());
+    const qreal margin = memo.document()->documentMargin();
+    const QStringList lines = memo.toPlainText().split(u'\n');
+    for (const QString& line : lines) {
+        const Measured m = Measure(line, memo.font(), false, 0);
+        if (!m.missing.isEmpty())
+            faults.push_back({Utf8(window.windowTitle()), Describe(window, memo),
+                              "no glyph for \"" + Utf8(m.missing) + "\" in line \"" + Utf8(line) + "\""});
+        if (m.width + 2 * margin > memo.viewport()->width() + 0.5) {
+            std::ostringstream s;
+            s << "line wider than the box (" << std::ceil(m.width + 2 * margin) << " > " << memo.viewport()->width()
+              << "): \"" << Utf8(line) << "\"";
+            faults.push_back({Utf8(window.windowTitle()), Describe(window, memo), s.str()});
+        }
+    }
+}
+
+void CheckMenuBar(const QWidget& window, const QMenuBar& bar, std::vector<LayoutFault>& faults) {
+    const std::string title = Utf8(window.windowTitle());
+    std::function<void(const QMenu&)> glyphs = [&](const QMenu& menu) {
+        for (QAction* action : menu.actions()) {
+            if (!action->isVisible() || action->isSeparator()) continue;
+            const Measured m = Measure(Shown(action->text()), menu.font(), false, 0);
+            if (!m.missing.isEmpty())
+                faults.push_back({title, "menu item \"" + Utf8(action->text()) + "\"",
+                                  "no glyph for \"" + Utf8(m.missing) + "\" in the installed fonts"});
+            if (action->menu() != nullptr) glyphs(*action->menu());
+        }
+    };
+    for (QAction* action : bar.actions()) {
+        if (!action->isVisible() || action->isSeparator()) continue;
+        const QRect place = bar.actionGeometry(action);
+        if (place.isEmpty() || !bar.rect().contains(place))
+            faults.push_back({title, "menu bar item \"" + Utf8(action->text()) + "\"", "no room on the menu bar"});
+        if (action->menu() != nullptr) glyphs(*action->menu());
+    }
+}
+
+void CheckWidget(const QWidget& window, const QWidget& widget, const LayoutCheckOptions& options,
+                 std::vector<LayoutFault>& faults) {
+    // A control parked wholly outside its window (a pane the window shows
+    // only when it widens) is not on screen.
+    if (&widget != &window && !VisibleArea(window, widget).intersects(WindowRect(window, widget, widget.rect()))) return;
+    const std::vector<QWidget*> children = IsCompound(widget) ? std::vector<QWidget*>{}
+                                                               : ShownChildren(window, widget, options);
+    if (auto* bar = qobject_cast<const QMenuBar*>(&widget)) CheckMenuBar(window, *bar, faults);
+    if (auto* memo = qobject_cast<const QPlainTextEdit*>(&widget)) CheckMemo(window, *memo, faults);
+    if (&widget != &window) {
+        const std::vector<QWidget*> siblings = ShownChildren(window, *widget.parentWidget(), options);
+        const bool container = qobject_cast<const QLabel*>(&widget) != nullptr || qobject_cast<const QGroupBox*>(&widget) != nullptr;
+        for (const TextItem& item : TextsOf(widget, options))
+            CheckText(window, widget, item, siblings, container ? children : std::vector<QWidget*>{}, options, faults);
+    }
+    for (const QWidget* child : children) CheckWidget(window, *child, options, faults);
+}
+
+}  // namespace
+
+std::vector<LayoutFault> CheckLayout(const QWidget& window, const LayoutCheckOptions& options) {
+    std::vector<LayoutFault> faults;
+    const Measured caption = Measure(window.windowTitle(), window.font(), false, 0);
+    if (!caption.missing.isEmpty())
+        faults.push_back({Utf8(window.windowTitle()), "title bar",
+                          "no glyph for \"" + Utf8(caption.missing) + "\" in the installed fonts"});
+    CheckWidget(window, window, options, faults);
+    return faults;
+}
+
+std::string Describe(const std::vector<LayoutFault>& faults) {
+    std::ostringstream s;
+    for (const LayoutFault& f : faults) s << "[" << f.window << "] " << f.control << ": " << f.problem << "\n";
+    return s.str();
+}
+
+QString MissingGlyphs(const QString& text, const QFont& font) { return Measure(text, font, false, 0).missing; }
+
+std::vector<LayoutFault> CheckPage(const std::string& title, const QRect& page, const std::vector<DrawnText>& lines) {
+    std::vector<LayoutFault> faults;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const DrawnText& line = lines[i];
+        const std::string name = "line \"" + Utf8(line.text) + "\"";
+        if (!page.contains(line.rect)) {
+            std::ostringstream s;
+            s << "leaves the page: " << line.rect.left() << ".." << line.rect.right() << " x " << line.rect.top() << ".."
+              << line.rect.bottom() << " on a page of " << page.width() << "x" << page.height();
+            faults.push_back({title, name, s.str()});
+        }
+        for (std::size_t j = i + 1; j < lines.size(); ++j)
+            if (line.rect.intersects(lines[j].rect))
+                faults.push_back({title, name, "overlaps line \"" + Utf8(lines[j].text) + "\""});
+    }
+    return faults;
+}
+
+void UseOnlyInstalledFonts(const std::string& cacheFolder) {
+    const QString folder = QString::fromStdString(cacheFolder);
+    QDir().mkpath(folder + QStringLiteral("/cache"));
+    QString conf = QStringLiteral(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n");
+    // The font packages of ./pallix.
+    for (const char* dir : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/wqy",
+                            "/usr/share/fonts/truetype/tlwg"})
+        conf += QStringLiteral("  <dir>%1</dir>\n").arg(QLatin1String(dir));
+    conf += QStringLiteral("  <cachedir>%1/cache</cachedir>\n").arg(folder.toHtmlEscaped());
+    // The system's rules (aliases, hinting), but none that adds fonts of its own.
+    const QDir rules(QStringLiteral("/etc/fonts/conf.d"));
+    for (const QString& name : rules.entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name)) {
+        QFile file(rules.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = file.readAll();
+        if (text.contains("<dir") || text.contains("<include")) continue;
+        conf += QStringLiteral("  <include ignore_missing=\"yes\">%1</include>\n").arg(rules.filePath(name));
+    }
+    conf += QStringLiteral("</fontconfig>\n");
+    QFile out(folder + QStringLiteral("/fonts.conf"));
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(conf.toUtf8());
+    out.close();
+    ::setenv("FONTCONFIG_FILE", (cacheFolder + "/fonts.conf").c_str(), 1);
+}
+
+}  // namespace pallix::test
