@@ -462,28 +462,32 @@ TEST_P(YRQLayout, EveryWindowReadsWhole) {
     Settle();
     Check(frame, "backtotoday");
 
-    // The dialogs the monitor opens.
-    Form::SetModalRunner([&](Form& f) {
-        Check(f, "restaurantnumber");
-        f.SetModalResult(mrCancel);
-    });
-    v.storeNumberDlg.DoModal();
-    Form::SetModalRunner([&](Form& f) {
-        Check(f, "commsettings");
-        f.SetModalResult(mrCancel);
-    });
-    v.commSettingsDlg.DoModal();
-    v.commSettingsDlg.testButton.Show();
-    Form::SetModalRunner([&](Form& f) {
-        Check(f, "commsettings-test");
-        f.SetModalResult(mrCancel);
-    });
-    v.commSettingsDlg.DoModal();
-    Form::SetModalRunner([&](Form& f) {
-        Check(f, "about");
-        f.SetModalResult(mrOk);
-    });
-    frame.ShowAbout();
+    // The dialogs the monitor opens (the restaurant number also as the
+    // first start asks for it: no number yet).
+    IniFile yrq(folder_ / "YRQ.ini");
+    const std::pair<std::string, std::function<void()>> dialogs[] = {
+        {"restaurantnumber", [&] { v.storeNumberDlg.DoModal(); }},
+        {"restaurantnumber-first",
+         [&] {
+             yrq.WriteString("Settings", "XWNum", "R0000000");
+             v.storeNumberDlg.DoModal();
+             yrq.WriteString("Settings", "XWNum", "R0004217");
+         }},
+        {"commsettings", [&] { v.commSettingsDlg.DoModal(); }},
+        {"commsettings-test",
+         [&] {
+             v.commSettingsDlg.testButton.Show();
+             v.commSettingsDlg.DoModal();
+         }},
+        {"about", [&] { frame.ShowAbout(); }},
+    };
+    for (const auto& [name, open] : dialogs) {
+        Form::SetModalRunner([&, view = name](Form& f) {
+            Check(f, view);
+            f.SetModalResult(mrCancel);
+        });
+        open();
+    }
 
     // The end-of-day task dialog: no task, then a task in each state its
     // last run can leave, and every text its result line shows.
