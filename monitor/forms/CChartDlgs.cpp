@@ -121,6 +121,15 @@ void FitOnDesktop(Form& dialog, int width, int height)
     dialog.ScrollTo(0, 0);
 }
 
+// The window in the middle of the desktop's work area, its frame included.
+void CenterOnDesktop(Form& dialog)
+{
+    const QRect work = DesktopWorkArea();
+    const int x = work.x() + std::max(0, (work.width() - dialog.Width() - kFrameWidth) / 2);
+    const int y = work.y() + std::max(0, (work.height() - dialog.Height() - kFrameHeight) / 2);
+    dialog.SetBounds(x, y, dialog.Width(), dialog.Height());
+}
+
 // A caption in the largest type of its font that fits its place.
 void FitCaption(Label& label)
 {
@@ -198,7 +207,7 @@ void CErrorChartDlg::OnInitDialog()
         for (int c = 0; c < 5; ++c)
             list->AutoSizeColumn(c, true);
     LayOut(false);
-    CenterOnScreen();
+    CenterOnDesktop(*this);
 }
 
 void CErrorChartDlg::LayOut(bool whole)
@@ -398,7 +407,7 @@ void CGradeChartDlg::OnInitDialog()
     if (frame_.IsKoreanLanguage())
         managerList.SetFont(FontSpec{u"Batang", 0, 14, false, false, false});
     LayOut();
-    CenterOnScreen();
+    CenterOnDesktop(*this);
 }
 
 void CGradeChartDlg::LayOut()

@@ -62,8 +62,9 @@ public:
     {
         const QSize standard = QStyledItemDelegate::sizeHint(option, index);
         const QAbstractItemModel* model = index.model();
+        const qreal plain = QFontMetricsF(option.font).height();
         qreal top = 0;
-        qreal bottom = QFontMetricsF(option.font).height();
+        qreal bottom = plain;
         for (int row = 0; model != nullptr && row < model->rowCount(); ++row) {
             for (int column = 0; column < model->columnCount(); ++column) {
                 QTextLayout layout(model->index(row, column).data().toString(), option.font);
@@ -82,14 +83,16 @@ public:
                     const QList<QPointF> positions = run.positions();
                     for (qsizetype g = 0; g < glyphs.size(); ++g) {
                         const QRectF ink = run.rawFont().boundingRect(glyphs[g]).translated(positions[g]);
-                        top = std::min(top, ink.top() - middle + QFontMetricsF(option.font).height() / 2);
-                        bottom = std::max(bottom, ink.bottom() - middle + QFontMetricsF(option.font).height() / 2);
+                        top = std::min(top, ink.top() - middle + plain / 2);
+                        bottom = std::max(bottom, ink.bottom() - middle + plain / 2);
                     }
                 }
             }
         }
-        // Grid line and a pixel of air at each side.
-        const int needed = static_cast<int>(std::ceil(bottom - top)) + 3;
+        // The cell centres its line: room for the farther reach both ways
+        // and the grid line.
+        const qreal reach = std::max(-top, bottom - plain);
+        const int needed = static_cast<int>(std::ceil(plain + 2 * reach)) + 1;
         return QSize(standard.width(), std::min(standard.height(), needed));
     }
 };
