@@ -270,9 +270,7 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
             const std::filesystem::path copy = NewProductsCopy(context.posFolder, name, file);
             if (CreateFolders(copy.parent_path()) && writes.Stage(copy, bytes)) {
                 const std::filesystem::path restaurantCopy = folder / file;
-                writes.After([copy, restaurantCopy] {
-                    if (FileExists(copy)) DeleteFile(restaurantCopy);
-                });
+                writes.AfterPlaced([restaurantCopy] { DeleteFile(restaurantCopy); });
                 const std::string line = stamp + " New products " + file + " for Rest. No. " + name;
                 sink.ClearStatus();
                 sink.Status(line);
@@ -295,9 +293,7 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
             sink.Progress();
             FieldFits fits;
             if (writes.Stage(dayFile, DayPcpText(tables, dayFile, values, form, &fits))) {
-                writes.After([dayFile, source] {
-                    if (FileExists(dayFile)) DeleteFile(source);
-                });
+                writes.AfterPlaced([source] { DeleteFile(source); });
                 builtInFolder = true;
                 changeOverInForce = state.changeOverMinutes;
                 if (!state.adjusted.empty() || !fits.empty())

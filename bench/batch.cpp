@@ -5,7 +5,8 @@
 // (default 500) over PALLIX_BENCH_DAYS days (default 365), every tenth
 // restaurant in UTF-16, with the master files in the program folder; then:
 //   BM_ConvertAndBuild  ConvertToPOS in batch mode and BuildAllRestaurants
-//                       (outputs removed before each iteration, untimed);
+//                       (outputs removed and the file systems synced before
+//                       each iteration, untimed: nothing is left to write);
 //   BM_ReadExports      reading the same export bytes and nothing else.
 // Both report the time per export pair; the end prints their ratio.
 
@@ -79,6 +80,7 @@ void BM_ConvertAndBuild(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         ClearOutputs(s);
+        ::sync();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         pallix::ConvertToPOS converter(pallix::ConvertToPOS::Mode::Batch);
@@ -113,7 +115,7 @@ void BM_ReadExports(benchmark::State& state)
     SetPairCounters(state, s.pairs, s.bytes, seconds, g_readPerPair);
 }
 
-BENCHMARK(BM_ConvertAndBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ConvertAndBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReadExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -3,8 +3,11 @@
 // system's floor: a minimal loop that creates, renames and deletes the same
 // files (a forecast and its "convert" copy per export pair, each through a
 // temporary; the per-day controller file the same way; the "convert" copy
-// deleted; one KPFormat.PCP per restaurant) with one sync. Prints the median
-// of PALLIX_BENCH_ROUNDS rounds (default 3) of each and their ratio.
+// deleted; one KPFormat.PCP per restaurant) with one sync. Each starts with
+// nothing left to write (a sync before, not timed). Prints the median of
+// PALLIX_BENCH_ROUNDS rounds (default 5) of each, their ratio, and the
+// median and range of the ratios of the rounds (a round runs both, one after
+// the other, so a busy moment of the machine weighs on both).
 //
 // PALLIX_BENCH_RESTAURANTS and PALLIX_BENCH_DAYS change the site (defaults
 // 200 and 14). Without a display the dialog is shown on Qt's offscreen
@@ -42,6 +45,7 @@ double Median(std::vector<double> v) {
 double DialogRun(const Site& s, int& lines) {
     ClearOutputs(s);
     fs::remove(s.root / "POSInterface" / "BatchHistory.txt");
+    ::sync();
     TBatchPCPallixDlg dlg;
     dlg.exitProgram = [](int) {};
     // As the program runs them: one step per paint of the shown dialog,
@@ -68,6 +72,7 @@ double Floor(const Site& s, std::size_t forecastBytes, std::size_t pcpBytes) {
     ClearOutputs(s);
     const std::string forecast(forecastBytes, 'f');
     const std::string pcp(pcpBytes, 'p');
+    ::sync();
     const auto start = Clock::now();
     std::string last;
     for (std::size_t i = 0; i + 1 < s.exports.size(); i += 2) {
@@ -116,18 +121,20 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const Site s = MakeSite("dialog");
     WriteMasters(s.root / "POSInterface");
-    const int rounds = EnvInt("PALLIX_BENCH_ROUNDS", 3);
-    std::vector<double> runs, floors;
+    const int rounds = EnvInt("PALLIX_BENCH_ROUNDS", 5);
+    std::vector<double> runs, floors, ratios;
     int lines = 0;
     for (int r = 0; r < rounds; ++r) {
         runs.push_back(DialogRun(s, lines));
         const std::size_t forecastBytes = AnyFileSize(s.pos, ".csv");
         const std::size_t pcpBytes = AnyFileSize(s.pos, ".PCP");
         floors.push_back(Floor(s, forecastBytes, pcpBytes));
+        ratios.push_back(runs.back() / floors.back());
     }
     std::printf("%d export pairs, %d status lines; median of %d rounds: steps 0-3 with the dialog %.3f s, "
-                "create/rename/delete floor %.3f s; ratio %.2f\n",
-                s.pairs, lines, rounds, Median(runs), Median(floors), Median(runs) / Median(floors));
+                "create/rename/delete floor %.3f s; ratio %.2f; ratio of the rounds: median %.2f, %.2f to %.2f\n",
+                s.pairs, lines, rounds, Median(runs), Median(floors), Median(runs) / Median(floors), Median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
     fs::remove_all(s.root);
     return 0;
 }

@@ -12,7 +12,9 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 #include <algorithm>
 
 namespace pallix {
@@ -46,17 +48,55 @@ long long Fit(long long value, int digits, const char* record, int index, FieldF
     return fitted;
 }
 
+// `value` as printf's "%0<width>d" writes it (a file holds thousands of
+// them: formatting by hand, not through printf).
+void AppendPadded(std::string& out, long long value, int width)
+{
+    char digits[24];
+    int n = 0;
+    unsigned long long rest = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0) {
+        out += '-';
+        --width;
+    }
+    if (width > n)
+        out.append(static_cast<std::size_t>(width - n), '0');
+    while (n > 0)
+        out += digits[--n];
+}
+
+// Numbers each written as "%0<width>d,": {value, width} pairs.
+std::string Fields(std::initializer_list<std::pair<long long, int>> fields)
+{
+    std::string text;
+    for (const auto& [value, width] : fields) {
+        AppendPadded(text, value, width);
+        text += ',';
+    }
+    return text;
+}
+
 // "%0Nd," of a value that fits its field.
 std::string Digits(long long value, int digits)
 {
-    return RecordFormat(digits == 4 ? "%04d," : "%03d,", static_cast<int>(value));
+    return Fields({{value, digits}});
 }
 
 }  // namespace
 
 std::string PcpLine(std::string_view text)
 {
-    return "{" + std::string(text) + RecordFormat("%03d}", TextChecksum(text)) + "\r\n";
+    std::string line;
+    line.reserve(text.size() + 7);
+    line += '{';
+    line += text;
+    AppendPadded(line, TextChecksum(text), 3);
+    line += "}\r\n";
+    return line;
 }
 
 int ForecastWeekday(const std::filesystem::path& forecastPath)
@@ -140,20 +180,21 @@ std::string DayPcpText(const ControllerFileTables& tables, const std::filesystem
     const int d = tables.weekday;
     const bool current = form == PcpForm::Current;
     std::string text = BeginDayRecord(d, d + 7);
+    text.reserve(4096);
     text += DayLabelRecord(dayFile, d);
-    text += PcpLine(RecordFormat("%02d,%02d,", kp::kFileChangeOver, d) +
+    text += PcpLine(Fields({{kp::kFileChangeOver, 2}, {d, 2}}) +
                     Digits(Fit(tables.changeOverMinutes, 4, "change-over", 0, fits), 4));
     for (int slot = 0; slot < 48; ++slot) {
         const long long v = Fit(tables.halfHours[static_cast<std::size_t>(slot)], current ? 4 : 3,
                                 current ? "55" : "30", slot, fits);
-        text += PcpLine(RecordFormat("%02d,%02d,%02d,", current ? kp::kFileHalfHour4 : kp::kFileHalfHour, d, slot) +
+        text += PcpLine(Fields({{current ? kp::kFileHalfHour4 : kp::kFileHalfHour, 2}, {d, 2}, {slot, 2}}) +
                         Digits(v, current ? 4 : 3));
     }
     for (int list = 0; list < 2; ++list)
         for (int i = 0; i < kp::kProductsPerDayPart; ++i) {
             const long long v = Fit(productValues[static_cast<std::size_t>(list)][static_cast<std::size_t>(i)], 3, "29",
                                     list * kp::kProductsPerDayPart + i, fits);
-            text += PcpLine(RecordFormat("%02d,%01d,%02d,%02d,", kp::kFileProductValue, list, d, i) + Digits(v, 3));
+            text += PcpLine(Fields({{kp::kFileProductValue, 2}, {list, 1}, {d, 2}, {i, 2}}) + Digits(v, 3));
         }
     return text;
 }

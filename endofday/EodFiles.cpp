@@ -456,7 +456,9 @@ int ProductCodePage(int language)
     case 10: return 949;
     case 11: return 950;
     case 12: return 936;
-    default: return 1252;
+    // Other names went to the controller as 8-bit text in the installation's
+    // code page (1252 unless PALLIX_CODEPAGE says otherwise).
+    default: return AnsiCodePage();
     }
 }
 

@@ -101,7 +101,8 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
 // The controller cleared its buffer: the records are only in the files now.
 void ForgetUncleared(const fs::path& uncleared);
 
-// The code page of product names for the monitor's language index.
+// The code page of product names for the monitor's language index: the
+// two-byte languages' own, otherwise the installation's ANSI code page.
 int ProductCodePage(int language);
 // The six name bytes of a controller reply as stored text in that code page.
 std::string NameFromController(std::string_view bytes, int language);

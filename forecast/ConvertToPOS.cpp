@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/Modal.h"
 #include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 
@@ -230,9 +231,43 @@ std::optional<long long> WholeNumber(std::string_view s)
     return v;
 }
 
+// Text as a POS back office writes it: no control characters besides tab,
+// line ends, form feed and an end-of-file mark, and (UTF-16) no half of a
+// surrogate pair on its own.
+template <typename Ch>
+bool IsText(View<Ch> s)
+{
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Ch>>(s[i]));
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) return false;
+        if constexpr (std::is_same_v<Ch, char16_t>) {
+            if (c == 0xFFFE || c == 0xFFFF) return false;
+            if (c >= 0xDC00 && c <= 0xDFFF) return false;
+            if (c >= 0xD800 && c <= 0xDBFF) {
+                if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
+                ++i;
+            }
+        }
+    }
+    return true;
+}
+
+// A product line of a raw-usage export: a number in column 3, a name in
+// column 6 and a day part in column 7. Header lines never look like this.
+template <typename Ch>
+bool IsProductLine(View<Ch> line, bool wide)
+{
+    const ConvertToPOS::rawProductMix m = ParseProduct(line, wide);
+    std::string_view quantity = m.quantity;
+    if (!quantity.empty() && quantity.front() == '-') quantity.remove_prefix(1);
+    return AllDigits(quantity) && !m.name.empty() && AllDigits(m.dayPart);
+}
+
 // What one conversion needs besides the two exports.
 struct Recipe {
     bool wide = false;
+    bool wholeExports = false;    // batch mode: refuse an export without products or half hours
+    std::string salesName;        // the period-sales export, for the reasons
     bool anyVersion = false;      // batch mode, 8-bit exports
     bool fryRule = false;         // interactive mode, 8-bit exports
     std::string fryName;
@@ -243,7 +278,7 @@ struct Recipe {
 
 class ForecastText {
 public:
-    explicit ForecastText(const char* eol) : eol_(eol) {}
+    explicit ForecastText(const char* eol) : eol_(eol) { out_.reserve(2048); }  // a day's forecast, mostly
     void Line(std::string_view text)
     {
         out_.append(text);
@@ -261,26 +296,39 @@ std::string ProductLine(const ConvertToPOS::rawProductMix& m, std::uint16_t inde
     return m.name + "," + m.quantity + "," + m.name.substr(0, 3) + std::to_string(index) + ",0,0,0,0";
 }
 
-// The forecast text of one export pair, or nothing when the pair is not
-// converted (version not accepted, an 8-bit export that ends early).
+// The forecast text of one export pair, or why the pair is not converted
+// (not an export, version not accepted, an 8-bit export that ends early).
+struct Built {
+    std::optional<std::string> text;
+    std::string refusal;
+};
+
 template <typename Ch>
-std::optional<std::string> BuildText(View<Ch> raw, View<Ch> sales, const Recipe& r)
+Built BuildText(View<Ch> raw, View<Ch> sales, const Recipe& r)
 {
+    auto refuse = [](std::string why) { return Built{std::nullopt, std::move(why)}; };
+    if (!IsText(raw)) return refuse("it is not a text export");
+    if (!IsText(sales)) return refuse(r.salesName + " is not a text export");
     const Limits& lim = r.wide ? kWideLimits : kAnsiLimits;
     LineReader<Ch> in(raw, lim.line);
 
     auto first = in.Next();
-    if (!first || !first->lf) return std::nullopt;
+    if (!first) return refuse("it is empty");
+    if (!first->lf) return refuse("it ends within its header lines");
+    // A product line read as the version or the restaurant number would be lost.
+    const char* const noHeader = "its header lines are missing (a product line stands in their place)";
+    if (IsProductLine(View<Ch>(first->text), r.wide)) return refuse(noHeader);
     const std::string version = FirstField(View<Ch>(first->text), lim.header);
     if (r.wide) {
-        if (version != "v5.3" && version != "v5.4") return std::nullopt;
+        if (version != "v5.3" && version != "v5.4") return refuse("its report version \"" + version + "\" is not read");
     } else if (!r.anyVersion) {
         const std::string up = Upper(version);
-        if (up != "V5.3" && up != "V5.4") return std::nullopt;
+        if (up != "V5.3" && up != "V5.4") return refuse("its report version \"" + version + "\" is not read");
     }
 
     auto second = in.Next();
-    if (!r.wide && (!second || !second->lf)) return std::nullopt;  // ends early: nothing written
+    if (!r.wide && (!second || !second->lf)) return refuse("it ends within its header lines");  // nothing written
+    if (second && IsProductLine(View<Ch>(second->text), r.wide)) return refuse(noHeader);
     const std::string restaurant = second ? FirstField(View<Ch>(second->text), lim.header) : std::string();
 
     ForecastText out(r.eol);
@@ -337,6 +385,7 @@ std::optional<std::string> BuildText(View<Ch> raw, View<Ch> sales, const Recipe&
         }
         if (!dayPart2Written) out.Line("Day Part 2,");
     }
+    if (r.wholeExports && index == 0) return refuse("it holds no product line");
 
     out.Line("Change Over time," + r.changeOver);
 
@@ -346,20 +395,31 @@ std::optional<std::string> BuildText(View<Ch> raw, View<Ch> sales, const Recipe&
     ps.Next();
     ps.Next();
     std::array<std::int32_t, kHalfHours> bins{};
-    for (int n = 0; n < kHalfHours; ++n) {
+    int taken = 0;
+    bool lastWithoutLineEnd = false;
+    for (; taken < kHalfHours; ++taken) {
         auto line = ps.Next();
-        if (!line || !line->lf) break;
+        if (!line) break;
+        if (!line->lf) {
+            lastWithoutLineEnd = !line->text.empty();
+            break;
+        }
         ConvertToPOS::periodSales s = ParseSales(View<Ch>(line->text), lim.column);
         if (auto minutes = ConvertToPOS::ParseTimeMinutes(s.time))
             bins[*minutes / 30] = ConvertToPOS::RoundQuantity(s.value);
     }
+    // An export cut short would plan nothing for the rest of the day. (The
+    // last half hour may come without a line end; it is not read, as ever.)
+    if (r.wholeExports && taken + (lastWithoutLineEnd ? 1 : 0) < kHalfHours)
+        return refuse(r.salesName + " holds only " + std::to_string(taken) + " of the " +
+                      std::to_string(kHalfHours) + " half hours");
     // From 05:00 to 04:30 of the next morning.
     for (int k = 0; k < kHalfHours; ++k) {
         const int i = (k + 10) % kHalfHours;
         out.Line(std::string(HalfHourLabels12[static_cast<std::size_t>(i)]) + "," +
                  std::to_string(bins[static_cast<std::size_t>(i)]));
     }
-    return out.Take();
+    return Built{out.Take(), {}};
 }
 
 }  // namespace
@@ -442,7 +502,12 @@ void ConvertToPOS::ConvertFiles()
             if (ready == readyFolders_.end()) {
                 // Each restaurant found has its folder, converted or not.
                 Folders made;
-                made.ok = CreateFolder(folder) && CreateFolder(folder / "convert");
+                // One that the POS folder does not hold in any case is made
+                // as named (not looked for again).
+                std::error_code ec;
+                made.ok = (KnownInFolder(folder) ? CreateFolder(folder)
+                                                 : std::filesystem::create_directory(folder, ec) || FolderExists(folder)) &&
+                          CreateFolder(folder / "convert");
                 // As they stand on disk (a folder may differ in case).
                 made.restaurant = ResolveCase(folder);
                 made.convert = ResolveCase(made.restaurant / "convert");
@@ -461,13 +526,15 @@ void ConvertToPOS::ConvertFiles()
             pair.output = pos / dated->forecastName;
         }
         if (!ConvertFile(pair)) {
-            if (batch && stageFailed_)
-                notWritten_.push_back({name, RestaurantFolderName(name), "the forecast cannot be written"});
+            const std::string folder = batch ? RestaurantFolderName(name) : std::string();
+            if (!refusal_.empty()) notWritten_.push_back({name, folder, refusal_});
+            else if (batch && stageFailed_) notWritten_.push_back({name, folder, "the forecast cannot be written"});
             continue;
         }
         written_.push_back(batch ? pair.output : ResolveCase(pair.output));
         if (batch && staged_->Pending() >= kStagedBatch) staged_->Commit();
     }
+    if (!batch && !notWritten_.empty()) TellNotConverted();
     if (batch) {
         std::vector<std::filesystem::path> failed;
         staged_->Commit(&failed);
@@ -482,9 +549,21 @@ void ConvertToPOS::ConvertFiles()
     }
 }
 
+void ConvertToPOS::TellNotConverted() const
+{
+    constexpr std::size_t kListed = 10;
+    std::string text = "These POS exports were not converted:\n";
+    for (std::size_t i = 0; i < notWritten_.size() && i < kListed; ++i)
+        text += notWritten_[i].exportName + ": " + notWritten_[i].reason + "\n";
+    if (notWritten_.size() > kListed) text += "and " + std::to_string(notWritten_.size() - kListed) + " more\n";
+    text += "\nThey are kept in " + xwcDirectory_;
+    ShowMessageBox(ToWide(text), u"POS Data For XWC", MB_OK | MB_ICONWARNING);
+}
+
 bool ConvertToPOS::ConvertFile(const Pair& pair)
 {
     stageFailed_ = false;
+    refusal_.clear();
     // An existing forecast is the record that the pair was converted.
     if (mode_ == Mode::Batch ? KnownInFolder(pair.output) : FileExists(pair.output)) return false;
     // Batch mode: a missing export simply cannot be read.
@@ -492,7 +571,8 @@ bool ConvertToPOS::ConvertFile(const Pair& pair)
     std::string rawBytes, salesBytes;
     if (!ReadFileBytes(pair.rawUsage, rawBytes) || !ReadFileBytes(pair.periodSales, salesBytes)) return false;
 
-    const std::optional<std::string> text = BuildForecast(rawBytes, salesBytes, pair.weekday);
+    std::optional<std::string> text =
+        BuildForecast(rawBytes, salesBytes, pair.weekday, pair.periodSales.filename().string(), refusal_);
     if (!text) return false;
 
     if (mode_ == Mode::Batch) {
@@ -500,8 +580,7 @@ bool ConvertToPOS::ConvertFile(const Pair& pair)
         // The copy first: the forecast itself marks the pair as done, so a
         // failure in between leaves the pair to be converted again.
         stageFailed_ = true;
-        if (!staged_->Stage(pair.convertCopy, *text)) return false;
-        if (!staged_->Stage(pair.output, *text)) return false;
+        if (!staged_->StageCopies({pair.convertCopy, pair.output}, *text)) return false;
         stageFailed_ = false;
         NoteInFolder(pair.output);
         return true;
@@ -509,25 +588,31 @@ bool ConvertToPOS::ConvertFile(const Pair& pair)
     return WriteFileAtomic(pair.output, *text);
 }
 
-std::optional<std::string> ConvertToPOS::BuildForecast(const std::string& rawBytes,
-                                                       const std::string& salesBytes, int weekday) const
+std::optional<std::string> ConvertToPOS::BuildForecast(const std::string& rawBytes, const std::string& salesBytes,
+                                                       int weekday, const std::string& salesName,
+                                                       std::string& refusal) const
 {
     Recipe r;
     r.changeOver = changeOver_[static_cast<std::size_t>(weekday)];
+    r.wholeExports = mode_ == Mode::Batch;
+    r.salesName = salesName;
+    Built built;
     if (HasUtf16LeBom(rawBytes)) {
         r.wide = true;
         r.eol = "\n";
         const std::u16string raw = DecodeUtf16Le(rawBytes);
         const std::u16string sales = DecodeUtf16Le(salesBytes);
-        std::optional<std::string> text = BuildText<char16_t>(raw, sales, r);
-        if (text && mode_ == Mode::Batch) return EncodeUtf16Le(ToWide(*text), true);
-        return text;
+        built = BuildText<char16_t>(raw, sales, r);
+        if (built.text && mode_ == Mode::Batch) built.text = EncodeUtf16Le(ToWide(*built.text), true);
+    } else {
+        r.anyVersion = mode_ == Mode::Batch;
+        r.fryRule = mode_ == Mode::Interactive;
+        r.fryName = fryName_;
+        r.fryMultiplier = fryMultiplier_;
+        built = BuildText<char>(rawBytes, salesBytes, r);
     }
-    r.anyVersion = mode_ == Mode::Batch;
-    r.fryRule = mode_ == Mode::Interactive;
-    r.fryName = fryName_;
-    r.fryMultiplier = fryMultiplier_;
-    return BuildText<char>(rawBytes, salesBytes, r);
+    refusal = std::move(built.refusal);
+    return std::move(built.text);
 }
 
 std::string ConvertToPOS::GetChangeOverTime(int weekday) const

@@ -22,7 +22,9 @@
 // Batch mode writes its many files through StagedWrites: one sync for
 // hundreds of files, the "convert" copy always in place before its forecast.
 //
-// No windows and no messages: the converter works silently.
+// The converter lists the pairs it did not convert and why
+// (NotWrittenPairs). In batch mode the batch run tells the operator; in
+// interactive mode the converter tells the manager in a message box.
 
 #include <array>
 #include <cstdint>
@@ -72,10 +74,15 @@ public:
     // The forecasts written by the last ConvertFiles (batch mode: the
     // restaurant folder's file; its "convert" copy is written as well).
     const std::vector<std::filesystem::path>& WrittenFiles() const { return written_; }
-    // Batch mode: the export pairs of the last ConvertFiles whose forecast
-    // could not be written (a folder or file that cannot be made); they are
-    // tried again by the next run. Pairs passed over for other reasons
-    // (converted before, no partner yet, no dated name) are not listed.
+    // The export pairs of the last ConvertFiles that were not converted
+    // because they are not exports the converter reads (not text, header
+    // lines missing, a report version not read; in batch mode also no
+    // product line or fewer than 48 half hours), and in batch mode those
+    // whose forecast could not be written (a folder or file that cannot be
+    // made). The exports stay where they are and are tried again by the next
+    // run. Pairs passed over for other reasons (converted before, no partner
+    // yet, no dated name) are not listed. `folderName` is empty in
+    // interactive mode.
     struct NotWritten {
         std::string exportName;  // the raw-usage export's name
         std::string folderName;  // the restaurant folder, "R%07i"
@@ -124,12 +131,15 @@ public:
 private:
     struct Pair;
     bool ConvertFile(const Pair& pair);
+    void TellNotConverted() const;
     // Batch mode: whether the folder holds (or will hold) the file, by its
     // name without regard to case; the folder is listed once per run.
     bool KnownInFolder(const std::filesystem::path& file);
     void NoteInFolder(const std::filesystem::path& file);
-    std::optional<std::string> BuildForecast(const std::string& rawBytes,
-                                             const std::string& salesBytes, int weekday) const;
+    // Nothing, with the reason in `refusal`, when the pair is not converted.
+    std::optional<std::string> BuildForecast(const std::string& rawBytes, const std::string& salesBytes,
+                                             int weekday, const std::string& salesName,
+                                             std::string& refusal) const;
 
     Mode mode_;
     std::string fryName_;
@@ -140,6 +150,7 @@ private:
     std::vector<std::filesystem::path> written_;
     std::vector<NotWritten> notWritten_;
     bool stageFailed_ = false;  // the last ConvertFile could not stage its files
+    std::string refusal_;       // why the last ConvertFile did not convert its pair
     std::unique_ptr<StagedWrites> staged_;  // batch mode, during ConvertFiles
     std::map<std::filesystem::path, std::set<std::string>> folderNames_;
     // Batch mode: the restaurant folders made in this run.

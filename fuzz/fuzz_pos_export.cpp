@@ -2,7 +2,8 @@
 // and that forecast recalled. The first two bytes give the length of the
 // raw-usage export (little-endian, taken modulo what is left); the rest of
 // the input after it is the period-sales export. Every line also goes
-// through the converter's line rules on its own.
+// through the converter's line rules on its own. The batch converter
+// converts the same pair or says why not.
 
 #include <algorithm>
 
@@ -32,6 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Forecast().SetPosFileDirectory("C:\\out");
         (void)Forecast().RecallPosFile(written);
     }
+
+    // The batch converter's run of the same pair: it is converted or it is
+    // listed with its reason, never passed over without a word.
+    std::error_code ec;
+    std::filesystem::remove_all(out / "R0000007", ec);
+    OverrideProgramPathForTesting(box.Program() / "CmdLinePCPallix");
+    ConvertToPOS batch(ConvertToPOS::Mode::Batch);
+    batch.ConvertFiles();
+    OverrideProgramPathForTesting(box.Program() / "PCPallix");
+    if (batch.WrittenFiles().size() + batch.NotWrittenPairs().size() != 1) std::abort();
+    for (const auto& pair : batch.NotWrittenPairs())
+        if (pair.reason.empty()) std::abort();
 
     for (std::string_view text : {raw, sales}) {
         std::size_t start = 0;

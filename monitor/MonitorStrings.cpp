@@ -3,6 +3,7 @@
 #include <map>
 
 #include "monitor/MonitorLanguage.h"
+#include "platform/Modal.h"
 
 namespace pallix::yrq {
 
@@ -126,6 +127,19 @@ unsigned EnglishAccelerator(const std::string& keyText)
 std::u16string LoadString(unsigned id)
 {
     return Resources::Current().String(id);
+}
+
+int ShowMonitorBox(std::u16string_view text, int flags)
+{
+    ModalRequest request;
+    request.kind = ModalKind::MessageBox;
+    request.text = std::u16string(text);
+    request.caption = LoadString(IDS_TITLE);
+    request.flags = flags;
+    // The OK and Cancel of the password dialog: every language file has them.
+    request.okText = Resources::Current().DialogText(102, 1);
+    request.cancelText = Resources::Current().DialogText(102, 2);
+    return Modal().Ask(request).code;
 }
 
 std::u16string Resources::String(unsigned id) const

@@ -22,7 +22,7 @@ namespace {
 int CantFindIni(int& argc, char** argv)
 {
     Application app(argc, argv);
-    ShowMessageBox(LoadString(IDS_CANT_FIND_INI), LoadString(IDS_TITLE), MB_OK);
+    ShowMonitorBox(LoadString(IDS_CANT_FIND_INI), MB_OK);
     return 2;
 }
 

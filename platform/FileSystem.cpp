@@ -218,18 +218,16 @@ std::vector<std::string> FindFiles(const fs::path& folder, std::string_view patt
         std::string name = it->path().filename().string();
         if (name == "." || name == "..") continue;
         if (name.front() == '.' && name.find(".~pallix-") != std::string::npos) continue;  // a write in progress
+        if (std::none_of(list.begin(), list.end(), [&name](const std::string& pat) { return WildcardMatch(pat, name); }))
+            continue;
+        // The type as the listing gives it (a link is followed).
         std::error_code se;
-        fs::file_status st = it->status(se);
-        if (se || st.type() == fs::file_type::not_found) continue;
-        bool isDir = fs::is_directory(st);
+        if (!it->exists(se) || se) continue;
+        const bool isDir = it->is_directory(se);
+        if (se) continue;
         if (what == FindWhat::Files && isDir) continue;
         if (what == FindWhat::Folders && !isDir) continue;
-        for (const auto& pat : list) {
-            if (WildcardMatch(pat, name)) {
-                names.push_back(name);
-                break;
-            }
-        }
+        names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         if (NameLess(a, b)) return true;
@@ -304,9 +302,12 @@ bool MoveFile(const fs::path& fromPath, const fs::path& toPath, bool replace) {
 }
 
 bool DeleteFile(const fs::path& pathIn) {
-    fs::path path = ResolveCase(pathIn);
+    fs::path path = pathIn;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (::lstat(path.c_str(), &st) != 0) {
+        path = ResolveCase(pathIn);
+        if (::lstat(path.c_str(), &st) != 0) return false;
+    }
     if (S_ISDIR(st.st_mode)) return false;
     if (!S_ISLNK(st.st_mode) && ModeReadOnly(st.st_mode)) return false;
     return ::unlink(path.c_str()) == 0;
@@ -349,8 +350,9 @@ bool IsReadOnly(const fs::path& pathIn) {
 
 bool ReadFileBytes(const fs::path& pathIn, std::string& out) {
     out.clear();
-    fs::path path = ResolveCase(pathIn);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The name as given first; another case only when it is not there.
+    int fd = ::open(pathIn.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) fd = ::open(ResolveCase(pathIn).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

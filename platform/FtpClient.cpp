@@ -84,6 +84,8 @@ struct FtpClient::Impl {
     ConnectError connectError = ConnectError::None;
     // The server may be left in text type (a text transfer that failed).
     bool typeUnsure = false;
+    // The last PutNew found its name held.
+    bool nameHeld = false;
     // Replies at the end of the operation under way to the TYPE I after a
     // text transfer, not counted as its last reply.
     std::size_t trailingTypeReplies = 0;
@@ -327,6 +329,23 @@ struct FtpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(curl, CURLOPT_QUOTE, list.Get());
         return Perform();
+    }
+
+    // Whether the folder holds `target`, asked on the control connection:
+    // MDTM has it (213) or has no such file (550). A server that does not
+    // know MDTM is asked for a listing. Nothing when it cannot be told.
+    // The refusal is what is asked for, so it is taken as an answer ("*"):
+    // libcurl would close the connection after a refused command.
+    std::optional<bool> Holds(const Target& target) {
+        if (!Commands({"*MDTM " + target.Path()})) return std::nullopt;
+        if (lastReplyCode == 213) return true;
+        if (lastReplyCode == 550) return false;
+        if (lastReplyCode == 500 || lastReplyCode == 501 || lastReplyCode == 502 || lastReplyCode == 504) {
+            const auto names = ListFolder(target.folder);
+            if (!names) return std::nullopt;
+            return std::find(names->begin(), names->end(), target.name) != names->end();
+        }
+        return std::nullopt;
     }
 
     std::optional<std::vector<std::string>> ListFolder(const std::string& absolute) {
@@ -584,9 +603,12 @@ bool FtpClient::Upload(const Source& source, const std::string& remoteName, bool
         if (size >= 0) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, size);
     }, after);
     if (file) std::fclose(file);
-    if (!ok && complete && impl_->lastCurlCode == CURLE_QUOTE_ERROR) {
-        // Arrived, but the server will not rename onto an existing name:
-        // make room first.
+    // Arrived, but the server will not rename onto an existing name (it
+    // took the source name, 350, and refused the new one): make room
+    // first. A refused source name leaves the file it would replace.
+    const std::vector<Reply>& replies = impl_->replies;
+    const bool sourceTaken = replies.size() >= 2 && replies[replies.size() - 2].code == 350;
+    if (!ok && complete && impl_->lastCurlCode == CURLE_QUOTE_ERROR && sourceTaken) {
         const std::string reply = LastReply();
         const int code = LastReplyCode();
         ok = Delete(target->Path()) && Rename(sent.Path(), target->Path());
@@ -609,6 +631,29 @@ bool FtpClient::PutComplete(const std::filesystem::path& local, const std::strin
 bool FtpClient::PutBytesComplete(std::string_view bytes, const std::string& remoteName, bool binary) {
     return Upload(Source{nullptr, bytes}, remoteName, binary, true);
 }
+
+bool FtpClient::PutNew(const std::filesystem::path& local, const std::string& remoteName, bool binary) {
+    impl_->nameHeld = false;
+    const auto target = impl_->FileTarget(remoteName);
+    if (!target) return false;
+    Impl::Target sent = *target;
+    sent.name = TemporaryName(target->name);
+    if (!Upload(Source{&local, {}}, sent.Path(), binary, false)) return false;
+    const std::optional<bool> held = impl_->Holds(*target);
+    if (held && !*held && impl_->Commands({"RNFR " + sent.Path(), "RNTO " + target->Path()})) return true;
+    // Not renamed: the name is held, or what the server answered tells
+    // why. The temporary name goes; the reply stays the one that told.
+    const std::string reply = held && *held ? "The server holds " + target->name + " already: it is not replaced."
+                                            : LastReply();
+    const int code = held && *held ? 0 : LastReplyCode();
+    impl_->Commands({"*DELE " + sent.Path()});
+    impl_->lastReply = reply;
+    impl_->lastReplyCode = code;
+    impl_->nameHeld = held && *held;
+    return false;
+}
+
+bool FtpClient::NameWasHeld() const { return impl_->nameHeld; }
 
 std::string FtpClient::TemporaryName(const std::string& remoteName) {
     const auto slash = remoteName.rfind('/');

@@ -85,6 +85,15 @@ public:
     bool PutComplete(const std::filesystem::path& local, const std::string& remoteName, bool binary = true);
     // The same with bytes held in memory.
     bool PutBytesComplete(std::string_view bytes, const std::string& remoteName, bool binary = true);
+    // As PutComplete, but never replacing a file: once the transfer is
+    // complete the folder is asked whether it holds `remoteName` (on the
+    // control connection), and the file is renamed to it only when it does
+    // not. False when it does (NameWasHeld() then tells; the temporary name
+    // is removed) or when the put fails. Between that question and the
+    // rename nothing else is sent.
+    bool PutNew(const std::filesystem::path& local, const std::string& remoteName, bool binary = true);
+    // The last PutNew found its name held.
+    bool NameWasHeld() const;
     static std::string TemporaryName(const std::string& remoteName);
     // A remote file's bytes; nothing when it cannot be read.
     std::optional<std::string> GetBytes(const std::string& remoteName, bool binary = true);

@@ -48,6 +48,10 @@ struct ModalRequest {
     std::u16string filter;                 // file choosers ("CSV files (*.csv)|*.csv")
     std::filesystem::path initialFolder;   // file and folder choosers
     std::u16string initialText;            // text prompts
+    // Captions of the OK and Cancel buttons in the asker's language
+    // (message boxes and text prompts); empty: the window layer's own.
+    std::u16string okText;
+    std::u16string cancelText;
 };
 
 struct ModalAnswer {

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <set>
 
 namespace pallix {
 
@@ -65,50 +65,87 @@ std::filesystem::path StagedWrites::TemporaryOf(const std::filesystem::path& tar
     return HiddenSibling(target, kStagedTail);
 }
 
-bool StagedWrites::Stage(const std::filesystem::path& target, std::string_view bytes) {
-    const std::filesystem::path temporary = TemporaryOf(target);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+namespace {
+
+// A new file at `path`, never one that a leftover of that name shares with
+// another name (a leftover temporary is dropped, not written into).
+int CreateNew(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0)
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return fd;
+}
+
+bool WriteNew(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = CreateNew(path);
     if (fd < 0) return false;
     bool ok = WriteWhole(fd, bytes);
     if (::close(fd) != 0) ok = false;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool StagedWrites::Stage(const std::filesystem::path& target, std::string_view bytes) {
+    const std::filesystem::path temporary = TemporaryOf(target);
+    if (!WriteNew(temporary, bytes)) return false;
     staged_.push_back({temporary, target});
     CrashPoint();
     return true;
 }
 
-void StagedWrites::After(std::function<void()> action) { after_.push_back(std::move(action)); }
+bool StagedWrites::StageCopies(const std::vector<std::filesystem::path>& targets, std::string_view bytes) {
+    const std::size_t before = staged_.size();
+    for (const std::filesystem::path& target : targets) {
+        const std::filesystem::path temporary = TemporaryOf(target);
+        if (!WriteNew(temporary, bytes)) {
+            for (std::size_t i = before; i < staged_.size(); ++i) ::unlink(staged_[i].temporary.c_str());
+            staged_.resize(before);
+            return false;
+        }
+        staged_.push_back({temporary, target});
+        CrashPoint();
+    }
+    return true;
+}
+
+void StagedWrites::After(std::function<void()> action) { after_.push_back({std::move(action), kAlways}); }
+
+void StagedWrites::AfterPlaced(std::function<void()> action) {
+    if (staged_.empty()) return;
+    after_.push_back({std::move(action), staged_.size() - 1});
+}
 
 bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
     bool ok = true;
+    std::vector<bool> placed(staged_.size(), false);
     if (!staged_.empty()) {
-        std::vector<std::filesystem::path> places;
-        places.reserve(staged_.size());
-        for (const Entry& e : staged_) places.push_back(e.temporary);
+        FileSystemSync sync;
+        for (const Entry& e : staged_) sync.Add(e.temporary);
         // The contents first, then the names that point at them.
-        SyncFileSystemsOf(places);
+        sync.Sync();
         CrashPoint();
-        places.clear();
-        for (const Entry& e : staged_) {
+        for (std::size_t i = 0; i < staged_.size(); ++i) {
+            const Entry& e = staged_[i];
             if (::rename(e.temporary.c_str(), e.target.c_str()) != 0) {
                 ::unlink(e.temporary.c_str());
                 if (failed) failed->push_back(e.target);
                 ok = false;
             } else {
-                places.push_back(e.target);
+                placed[i] = true;
+                sync.Add(e.target);
             }
             CrashPoint();
         }
-        SyncFileSystemsOf(places);
+        sync.Sync();
     }
     staged_.clear();
-    std::vector<std::function<void()>> actions;
+    std::vector<Action> actions;
     actions.swap(after_);
     for (auto& action : actions) {
-        action();
+        if (action.entry != kAlways && (action.entry >= placed.size() || !placed[action.entry])) continue;
+        action.run();
         CrashPoint();
     }
     return ok;
@@ -136,13 +173,24 @@ void StagedWrites::RemoveLeftovers(const std::filesystem::path& folder) {
     }
 }
 
-void SyncFileSystemsOf(const std::vector<std::filesystem::path>& paths) {
-    std::set<dev_t> done;
-    for (const auto& path : paths) {
-        const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0) continue;
-        if (!done.insert(st.st_dev).second) continue;
+void FileSystemSync::Add(const std::filesystem::path& path) {
+    const std::string& text = path.native();
+    const std::size_t slash = text.rfind('/');
+    const std::string_view folder = slash == std::string::npos ? std::string_view(".")
+                                    : slash == 0                ? std::string_view("/")
+                                                                : std::string_view(text).substr(0, slash);
+    const auto [known, added] = seen_.emplace(folder);
+    if (!added) return;
+    struct stat st {};
+    if (::stat(known->c_str(), &st) != 0) return;
+    const auto device = static_cast<unsigned long>(st.st_dev);
+    if (std::find(devices_.begin(), devices_.end(), device) != devices_.end()) return;
+    devices_.push_back(device);
+    folders_.push_back(*known);
+}
+
+void FileSystemSync::Sync() {
+    for (const std::string& folder : folders_) {
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
             ::syncfs(fd);
@@ -151,6 +199,9 @@ void SyncFileSystemsOf(const std::vector<std::filesystem::path>& paths) {
             ::sync();
         }
     }
+    seen_.clear();
+    folders_.clear();
+    devices_.clear();
 }
 
 }  // namespace pallix

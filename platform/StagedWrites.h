@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace pallix {
@@ -29,8 +30,14 @@ public:
     // Writes `bytes` to the temporary of `target`. False (and nothing
     // staged) when the temporary cannot be written.
     bool Stage(const std::filesystem::path& target, std::string_view bytes);
+    // Stages the same `bytes` for each of `targets`, in that order, each a
+    // file of its own (a change to one, in place or of its rights, never
+    // reaches another). False (and none of them staged) when any cannot be.
+    bool StageCopies(const std::vector<std::filesystem::path>& targets, std::string_view bytes);
     // Runs `action` after the staged files are in place and safe.
     void After(std::function<void()> action);
+    // The same, only when the file staged last was put in place.
+    void AfterPlaced(std::function<void()> action);
 
     // Files staged since the last commit.
     std::size_t Pending() const { return staged_.size(); }
@@ -57,11 +64,26 @@ private:
         std::filesystem::path temporary;
         std::filesystem::path target;
     };
+    struct Action {
+        std::function<void()> run;
+        std::size_t entry;  // the staged file it waits for; kAlways: none
+    };
+    static constexpr std::size_t kAlways = static_cast<std::size_t>(-1);
     std::vector<Entry> staged_;
-    std::vector<std::function<void()>> after_;
+    std::vector<Action> after_;
 };
 
-// Syncs every file system that holds one of `paths` (one call each).
-void SyncFileSystemsOf(const std::vector<std::filesystem::path>& paths);
+// Syncs every file system that holds one of the paths added (one call
+// each); a path in a folder met before costs nothing.
+class FileSystemSync {
+public:
+    void Add(const std::filesystem::path& path);
+    void Sync();  // syncs each file system added once, and starts again
+
+private:
+    std::unordered_set<std::string> seen_;  // folders
+    std::vector<std::string> folders_;      // one of each file system
+    std::vector<unsigned long> devices_;
+};
 
 }  // namespace pallix

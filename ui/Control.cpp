@@ -225,7 +225,17 @@ void Control::KeepKeyboardAmong(const std::vector<Control*>& ring, NotifyEvent e
     for (Control* control : ring) control->Widget()->installEventFilter(filter);
 }
 
-void Control::Repaint() { widget_->repaint(); }
+namespace {
+int g_repainting = 0;  // Repaint() calls under way (one inside another's paint)
+}  // namespace
+
+void Control::Repaint() {
+    ++g_repainting;
+    widget_->repaint();
+    --g_repainting;
+}
+
+bool Control::Repainting() { return g_repainting > 0; }
 
 QFont WithFontSpec(QFont font, const FontSpec& style) {
     if (!style.name.empty()) font.setFamily(ToQ(style.name));

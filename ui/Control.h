@@ -125,7 +125,11 @@ public:
     void ShowInFont(const QFont& font);
     void SetFontColor(const QColor& color);
     void SetColor(const QColor& background);
+    // Paints the control now, as a window of its own would be: what it
+    // paints of the form beneath it does not run the form's paint handler.
     void Repaint();
+    // A control is being painted by Repaint().
+    static bool Repainting();
 
     int Tag = 0;
     KeyEvent OnKeyDown;

@@ -23,6 +23,12 @@ QRect ScreenGeometry() {
 int DesktopWidth() { return testWidth > 0 ? testWidth : ScreenGeometry().width(); }
 int DesktopHeight() { return testHeight > 0 ? testHeight : ScreenGeometry().height(); }
 
+QRect DesktopWorkArea() {
+    if (testWidth > 0 && testHeight > 0) return QRect(0, 0, testWidth, testHeight);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
 void SetDesktopSizeForTests(int width, int height) {
     testWidth = width;
     testHeight = height;

@@ -4,6 +4,8 @@
 // window fills the top left corner and scrolls, and each page sizes itself
 // and sets the main window's scroll ranges.
 
+#include <QRect>
+
 namespace pallix {
 
 class Form;
@@ -16,6 +18,10 @@ inline constexpr int kSmallDesktopHeight = 600;
 int DesktopWidth();
 int DesktopHeight();
 inline bool IsSmallDesktop() { return DesktopHeight() < kSmallDesktopHeight; }
+
+// The part of the desktop that windows may take (the primary screen less
+// its task bar), or the whole size set for a test.
+QRect DesktopWorkArea();
 
 // Tests lay the windows out for a desktop of their choice; 0 x 0 goes back
 // to the real screen.

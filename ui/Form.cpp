@@ -48,7 +48,10 @@ protected:
     }
     void paintEvent(QPaintEvent* event) override {
         QWidget::paintEvent(event);
-        form_.Invalidate();
+        // A control repainted on its own (the batch dialog's paint handler
+        // refreshes its button) asks for no run of the handler: otherwise
+        // the handler would run again and again while the form is shown.
+        if (!Control::Repainting()) form_.Invalidate();
     }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);

@@ -53,6 +53,10 @@ int RunBox(const ModalRequest& request, QMessageBox::Icon icon, const std::vecto
            int closed) {
     QMessageBox box(icon, Caption(request), ToQ(request.text), QMessageBox::NoButton, DialogParent());
     for (const auto& choice : buttons) box.addButton(choice.button);
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok); ok != nullptr && !request.okText.empty())
+        ok->setText(ToQ(request.okText));
+    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel); cancel != nullptr && !request.cancelText.empty())
+        cancel->setText(ToQ(request.cancelText));
     if (!buttons.empty()) box.setDefaultButton(buttons.front().button);
     box.exec();
     const auto pressed = box.standardButton(box.clickedButton());
@@ -94,13 +98,17 @@ int AppBox(const ModalRequest& request) {
 }
 
 ModalAnswer TextPrompt(const ModalRequest& request, bool masked) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(DialogParent(), Caption(request), ToQ(request.text),
-                                               masked ? QLineEdit::Password : QLineEdit::Normal,
-                                               ToQ(request.initialText), &ok);
+    QInputDialog dialog(DialogParent());
+    dialog.setWindowTitle(Caption(request));
+    dialog.setLabelText(ToQ(request.text));
+    dialog.setTextValue(ToQ(request.initialText));
+    dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    if (!request.okText.empty()) dialog.setOkButtonText(ToQ(request.okText));
+    if (!request.cancelText.empty()) dialog.setCancelButtonText(ToQ(request.cancelText));
+    const bool ok = dialog.exec() == QDialog::Accepted;
     ModalAnswer answer;
     answer.code = ok ? IDOK : IDCANCEL;
-    if (ok) answer.text = FromQ(text);
+    if (ok) answer.text = FromQ(dialog.textValue());
     return answer;
 }
 

@@ -5,6 +5,8 @@
 
 #include "ui/QtText.h"
 
+#include <algorithm>
+
 namespace pallix {
 
 StatusBar::StatusBar(Parent parent, const std::vector<std::u16string>& indicators) : Control(new QWidget(parent.Widget())) {
@@ -36,6 +38,20 @@ std::u16string StatusBar::PaneText(int pane) const {
 void StatusBar::SetPaneText(int pane, std::u16string_view text) {
     if (pane < 0 || pane >= PaneCount()) return;
     panes_[static_cast<std::size_t>(pane)]->setText(ToQ(text));
+}
+
+void StatusBar::SetMessageWrap(bool wrap) { panes_.front()->setWordWrap(wrap); }
+
+int StatusBar::NeededHeight(int width) const {
+    const QLabel* message = panes_.front();
+    if (!message->wordWrap()) return kHeight;
+    const QMargins margins = Widget()->layout()->contentsMargins();
+    const int spacing = Widget()->layout()->spacing();
+    int room = width - margins.left() - margins.right();
+    for (std::size_t i = 1; i < panes_.size(); ++i) room -= panes_[i]->minimumWidth() + spacing;
+    const int frame = 2 * message->frameWidth();
+    const int text = message->heightForWidth(std::max(room, frame + 1));
+    return std::max(kHeight, text + margins.top() + margins.bottom());
 }
 
 void StatusBar::DockBottom(int parentWidth, int parentHeight) {

@@ -22,6 +22,11 @@ public:
     // Fills the bottom of the parent's client area, at its usual height.
     void DockBottom(int parentWidth, int parentHeight);
     static constexpr int kHeight = 22;
+    // The message pane breaks a text longer than itself onto more lines
+    // (off: it shows one line). The height the bar then needs to show its
+    // text whole at `width`, at least kHeight; its owner docks it so.
+    void SetMessageWrap(bool wrap);
+    int NeededHeight(int width) const;
 
 private:
     std::vector<QLabel*> panes_;

@@ -164,26 +164,23 @@ int CDialFtpTransfer::Transfer() {
     }
     transferred_ = 0;
     notTransferred_ = 0;
+    RemoteNames remoteNames(*ftp_);  // one listing for the connection
     for (const std::string& name : FindFiles(localFolder_, "*", FindWhat::Files)) {
         if (CloseRequested()) {
             Disconnect();
             return 1;
         }
         const fs::path local = localFolder_ / name;
-        const std::optional<std::string> remote = FreeRemoteName(*ftp_, name);
+        const std::optional<std::string> remote = remoteNames.FreeName(name);
         if (!remote) {
             Fail(ErrorText(*ftp_));
             Disconnect();
             return 1;
         }
-        const std::string time = "\t" + TimeText() + "\r\n";
-        log_.Write(*remote + "\r\n");
-        log_.Write(time);
-        std::cout << "Sending\t" << name << " to " << *remote << time << std::endl;
-        bool sent = false;
-        for (int attempt = 0; attempt < kPutTries && !sent && !CloseRequested(); ++attempt) {
-            sent = ftp_->PutComplete(local, *remote, true);
-        }
+        remoteNames.Taken(*remote);  // also when the puts fail: one may have arrived
+        const auto announce = [this, &name](const std::string& sentAs) { log_.Sending(name, sentAs); };
+        announce(*remote);
+        const bool sent = !CloseRequested() && remoteNames.Put(local, name, *remote, kPutTries, announce);
         if (!sent) {
             ++notTransferred_;
             log_.Write("\tFile Not Transfered\r\n");

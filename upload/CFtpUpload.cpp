@@ -107,17 +107,15 @@ void CFtpUpload::Disconnect() {
     ftp_.reset();
 }
 
-void CFtpUpload::SendFile(const std::string& name) {
+void CFtpUpload::SendFile(const std::string& name, RemoteNames& remoteNames) {
     const fs::path local = localFolder_ / name;
-    const std::optional<std::string> free = FreeRemoteName(*ftp_, name);
-    const std::string remote = free.value_or(name);
-    const std::string time = "\t" + TimeText() + "\r\n";
-    log_.Write(remote + "\r\n");
-    log_.Write(time);
-    std::cout << "Sending\t" << name << " to " << remote << time << std::endl;
+    const auto announce = [this, &name](const std::string& remote) { log_.Sending(name, remote); };
+    const std::optional<std::string> free = remoteNames.FreeName(name);
+    announce(free.value_or(name));
     // A name that could not be checked is not sent: it might replace a
     // file already on the server.
-    if (free && ftp_->PutComplete(local, remote, true)) {
+    if (free) remoteNames.Taken(*free);  // also when the put fails: it may have arrived
+    if (free && remoteNames.Put(local, name, *free, 1, announce)) {
         ++transferred_;
         log_.Write("\tFile Transfered\r\n");
         log_.Write(DeleteFile(local) ? "\tFile Erased\r\n" : "\tFile NotErased\r\n");
@@ -149,15 +147,16 @@ int CFtpUpload::Run() {
     transferred_ = 0;
     notTransferred_ = 0;
     bool interrupted = false;
+    RemoteNames remoteNames(*ftp_);  // one listing for the run
     for (const std::string& name : FindFiles(localFolder_, "*", FindWhat::Files)) {
         if (CloseRequested()) {
             interrupted = true;
             break;
         }
-        SendFile(name);
+        SendFile(name, remoteNames);
     }
     if (!interrupted && !CloseRequested()) {
-        const auto held = RemoteHolds(*ftp_, "yrqftp.ini");
+        const auto held = remoteNames.Holds("yrqftp.ini");
         if (held && *held) TakeServerSettings(*ftp_, paths_.ftpIni);
     }
     log_.Write("Files Transfered " + std::to_string(transferred_) + "\r\n");

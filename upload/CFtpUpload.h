@@ -38,7 +38,7 @@ public:
 private:
     bool TryServer(const FtpUrl& url);
     void FlipMode();
-    void SendFile(const std::string& name);
+    void SendFile(const std::string& name, RemoteNames& remoteNames);
 
     ToolPaths paths_;
     RunLog log_;

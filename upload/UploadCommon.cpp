@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
+#include "platform/Process.h"
 #include "platform/WinPath.h"
 
 namespace pallix::upload {
@@ -69,6 +70,13 @@ std::string TimeText() {
     return std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
 }
 
+std::string ConsoleTimeText() {
+    const LocalTime t = LocalNow();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return buf;
+}
+
 RunLog::~RunLog() { Close(); }
 
 bool RunLog::Open(const fs::path& path) {
@@ -98,6 +106,13 @@ void RunLog::Write(std::string_view text) {
 
 void RunLog::Stamped(std::string_view text) {
     Write("\t" + TimeText() + " - " + std::string(text) + "\r\n");
+}
+
+void RunLog::Sending(const std::string& name, const std::string& remote) {
+    Write(remote + "\r\n");
+    Write("\t" + TimeText() + "\r\n");
+    // The console is read by a person: the time as a clock shows it.
+    std::cout << "Sending\t" << name << " to " << remote << "\t" << ConsoleTimeText() << "\r\n" << std::endl;
 }
 
 void RunLog::Header(std::string_view version) {
@@ -203,23 +218,53 @@ std::string ErrorText(const FtpClient& client) {
     return text;
 }
 
-std::optional<bool> RemoteHolds(FtpClient& client, const std::string& name) {
-    const auto names = client.List();
-    if (!names) return std::nullopt;
-    return std::find(names->begin(), names->end(), name) != names->end();
+bool RemoteNames::Listed() {
+    if (names_) return true;
+    auto listing = client_.List();
+    if (!listing) return false;
+    names_.emplace(std::make_move_iterator(listing->begin()), std::make_move_iterator(listing->end()));
+    return true;
 }
 
-std::optional<std::string> FreeRemoteName(FtpClient& client, const std::string& name) {
-    auto held = RemoteHolds(client, name);
-    if (!held) return std::nullopt;
-    if (!*held) return name;
+std::optional<bool> RemoteNames::Holds(const std::string& name) {
+    if (!Listed()) return std::nullopt;
+    return names_->count(name) != 0;
+}
+
+std::optional<std::string> RemoteNames::FreeName(const std::string& name) {
+    if (!Listed()) return std::nullopt;
+    if (!names_->count(name)) return name;
     const std::string base = name.substr(0, name.find('.') == std::string::npos ? 0 : name.find('.'));
     for (int n = 1;; ++n) {
-        const std::string candidate = base + "(" + std::to_string(n) + ").raw";
-        held = RemoteHolds(client, candidate);
-        if (!held) return std::nullopt;
-        if (!*held) return candidate;
+        std::string candidate = base + "(" + std::to_string(n) + ").raw";
+        if (!names_->count(candidate)) return candidate;
     }
+}
+
+void RemoteNames::Taken(const std::string& name) {
+    if (names_) names_->insert(name);
+}
+
+std::optional<std::string> RemoteNames::Put(const fs::path& local, const std::string& name, std::string remote,
+                                            int tries, const std::function<void(const std::string&)>& announce) {
+    // Names found held in one put are bounded too: a server that says it
+    // holds every name would otherwise be asked for ever.
+    constexpr int kHeldNames = 20;
+    int held = 0;
+    for (int put = 0; put < tries;) {
+        if (client_.PutNew(local, remote, true)) return remote;
+        if (!client_.NameWasHeld()) {
+            if (++put < tries && CloseRequested()) break;
+            continue;
+        }
+        Taken(remote);
+        std::optional<std::string> next = FreeName(name);
+        if (!next || ++held > kHeldNames) break;
+        remote = std::move(*next);
+        Taken(remote);
+        announce(remote);
+    }
+    return std::nullopt;
 }
 
 bool LooksLikeSettingsFile(const fs::path& path) {

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/IniFile.h"
 
@@ -54,8 +56,10 @@ struct InstallDefaults {
 };
 InstallDefaults ReadInstallDefaults(const fs::path& defaultsIni);
 
-// "%i:%i:%i" of the local time, no leading zeros.
+// "%i:%i:%i" of the local time, no leading zeros (the log's form).
 std::string TimeText();
+// "%02d:%02d:%02d" of the local time (the console's form).
+std::string ConsoleTimeText();
 
 // FTPLogFile.txt: appended line by line, each line written at once.
 class RunLog {
@@ -74,6 +78,9 @@ public:
     void Stamped(std::string_view text);
     // The header lines; `version` empty for the dial-up tool.
     void Header(std::string_view version);
+    // Before a file is put: the remote name and time lines, and on the
+    // console "Sending\t<name> to <remote>\tHH:MM:SS".
+    void Sending(const std::string& name, const std::string& remote);
 
 private:
     int fd_ = -1;
@@ -128,15 +135,42 @@ std::string RemoteFolder(const std::string& path);
 // The server's last error text, cut, or "UnKnown Error".
 std::string ErrorText(const FtpClient& client);
 
-// Whether the remote folder holds `name`: nothing when it cannot be listed.
-std::optional<bool> RemoteHolds(FtpClient& client, const std::string& name);
+// The names in the client's current remote folder: listed once, at the
+// first question, and from then on kept up to date with the names this
+// connection sends under, so that a file's free name costs no listing of
+// its own.
+class RemoteNames {
+public:
+    explicit RemoteNames(FtpClient& client) : client_(client) {}
 
-// The name a file is sent under: its own name, or, when the remote folder
-// holds that already, the name up to its first "." (all of it without a
-// ".") followed by "(1).raw", "(2).raw" and so on, the first the folder
-// does not hold. No upload replaces a file it did not send. Nothing when
-// the remote folder cannot be listed.
-std::optional<std::string> FreeRemoteName(FtpClient& client, const std::string& name);
+    // Whether the remote folder holds `name`: nothing when it cannot be
+    // listed.
+    std::optional<bool> Holds(const std::string& name);
+    // The name a file is sent under: its own name, or, when the remote
+    // folder holds that already, the name up to its first "." (all of it
+    // without a ".") followed by "(1).raw", "(2).raw" and so on, the first
+    // the folder does not hold. No upload replaces a file it did not send.
+    // Nothing when the remote folder cannot be listed.
+    std::optional<std::string> FreeName(const std::string& name);
+    // A file was sent, or tried, under `name`: the folder holds it.
+    void Taken(const std::string& name);
+    // Puts `local` (named `name` in the upload folder) under `remote`, a
+    // free name given by FreeName and announced already, never replacing
+    // a file: when the folder turns out to hold the name once the file has
+    // arrived (another writer took it during the run), the next free name
+    // is announced and tried. A put that fails otherwise is tried again
+    // under the same name, up to `tries` puts in all, while no close is
+    // requested. The name the file arrived under, or nothing (the client's
+    // last reply tells why).
+    std::optional<std::string> Put(const std::filesystem::path& local, const std::string& name, std::string remote,
+                                   int tries, const std::function<void(const std::string&)>& announce);
+
+private:
+    bool Listed();
+
+    FtpClient& client_;
+    std::optional<std::unordered_set<std::string>> names_;
+};
 
 // Whether a downloaded file reads as a settings file of sensible size.
 bool LooksLikeSettingsFile(const fs::path& path);

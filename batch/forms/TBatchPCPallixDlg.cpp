@@ -54,6 +54,7 @@ void TBatchPCPallixDlg::FormPaint() {
     stepRunning_ = true;
     const std::optional<int> code = run_.RunStep();
     stepRunning_ = false;
+    ShowProgressNow(true);
     if (code) {
         End(*code);
         return;
@@ -72,28 +73,33 @@ void TBatchPCPallixDlg::End(int exitCode) {
 
 void TBatchPCPallixDlg::Status(std::string_view line) {
     ListBox1.InsertItem(0, ToWide(line));
-    ++linesSinceShown_;
     ShowProgressNow();
 }
 
-// A step runs without the event loop: what it adds is painted here, after
-// every few lines or every tenth of a second, whichever comes first (a
-// paint per line would cost more than the step's own work).
-void TBatchPCPallixDlg::ShowProgressNow() {
-    constexpr int kLines = 64;
+// A step runs without the event loop: what it adds is painted here, at
+// most ten times a second (a paint per line would cost more than the
+// step's own work), and when the step ends. The bar moves here too, as it
+// paints itself whenever it moves visibly.
+void TBatchPCPallixDlg::ShowProgressNow(bool now) {
     constexpr qint64 kMilliseconds = 100;
-    if (!shownAt_.isValid() || linesSinceShown_ >= kLines || shownAt_.elapsed() >= kMilliseconds) {
-        ListBox1.Repaint();
-        ProgressBar1.Repaint();
-        linesSinceShown_ = 0;
-        shownAt_.start();
+    if (!now && shownAt_.isValid() && shownAt_.elapsed() < kMilliseconds) return;
+    if (stepsNotShown_ > 0) {
+        int position = ProgressBar1.Position();
+        for (; stepsNotShown_ > 0; --stepsNotShown_) {
+            const int next = position + ProgressBar1.Step;
+            position = next > ProgressBar1.Max() ? ProgressBar1.Min() + (next - ProgressBar1.Max()) : next;
+        }
+        ProgressBar1.SetPosition(position);
     }
+    // The lines are painted by the list's inner area, not by its frame.
+    static_cast<QListWidget*>(ListBox1.Widget())->viewport()->repaint();
+    shownAt_.start();
 }
 
 void TBatchPCPallixDlg::ClearStatus() { ListBox1.Clear(); }
 
 void TBatchPCPallixDlg::Progress() {
-    ProgressBar1.StepIt();
+    ++stepsNotShown_;
     ShowProgressNow();
 }
 
@@ -109,5 +115,6 @@ void TBatchPCPallixDlg::EndDisplay(bool allSent) {
     Label4.Show();
     OKBtn.SetCaption(u"OK");
     ListBox1.InsertItem(0, text);
+    stepsNotShown_ = 0;
     ProgressBar1.SetPosition(0);
 }

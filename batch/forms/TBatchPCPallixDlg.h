@@ -40,11 +40,11 @@ private:
     void EndDisplay(bool allSent) override;
 
     void End(int exitCode);
-    void ShowProgressNow();
+    void ShowProgressNow(bool now = false);
 
     pallix::batch::BatchRun run_{*this};
     bool stepRunning_ = false;  // a step is under way (its boxes may repaint)
     bool ended_ = false;        // the program is ending
-    int linesSinceShown_ = 0;   // status lines not painted yet
+    int stepsNotShown_ = 0;     // steps of the bar not made yet
     QElapsedTimer shownAt_;     // the last paint of the list during a step
 };

@@ -1,14 +1,16 @@
 #include "monitor/forms/CChartDlgs.h"
 
 #include <QMouseEvent>
-#include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 
 #include "monitor/MonitorLanguage.h"
 #include "monitor/MonitorStrings.h"
 #include "monitor/forms/CMainFrame.h"
+#include "ui/Desktop.h"
 #include "ui/PopupMenu.h"
+#include "ui/TextFit.h"
 
 namespace pallix::yrq {
 
@@ -83,6 +85,57 @@ void StyleCaption(Label& label, int fontHeight)
     label.SetFont(FontSpec{u"", 0, fontHeight, false, false, false});
 }
 
+// Room a window's frame takes on the desktop besides its client area: the
+// caption bar above, the borders at the sides.
+constexpr int kFrameHeight = 30;
+constexpr int kFrameWidth = 8;
+
+// The room of the desktop's work area for a window's client area.
+QSize ClientRoom()
+{
+    const QRect work = DesktopWorkArea();
+    return QSize(work.width() - kFrameWidth, work.height() - kFrameHeight);
+}
+
+// A window of `width` x `height` (its client area) on the desktop: where
+// the work area is smaller, the window takes what there is and its client
+// area scrolls, every part of it within reach.
+void FitOnDesktop(Form& dialog, int width, int height)
+{
+    const QSize room = ClientRoom();
+    dialog.HorzScrollBar.SetVisible(false);
+    dialog.VertScrollBar.SetVisible(false);
+    if (width <= room.width() && height <= room.height()) {
+        dialog.SetClientSize(width, height);
+        return;
+    }
+    const int bar = dialog.Window()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, dialog.Window());
+    const bool high = height > room.height();
+    const bool wide = width > room.width() - (high ? bar : 0);
+    dialog.HorzScrollBar.SetRange(width);
+    dialog.VertScrollBar.SetRange(height);
+    dialog.HorzScrollBar.SetVisible(wide);
+    dialog.VertScrollBar.SetVisible(high || height > room.height() - bar);
+    dialog.SetBounds(dialog.Left(), dialog.Top(), std::min(width + (high ? bar : 0), room.width()),
+                     std::min(height + (wide ? bar : 0), room.height()));
+    dialog.ScrollTo(0, 0);
+}
+
+// The window in the middle of the desktop's work area, its frame included.
+void CenterOnDesktop(Form& dialog)
+{
+    const QRect work = DesktopWorkArea();
+    const int x = work.x() + std::max(0, (work.width() - dialog.Width() - kFrameWidth) / 2);
+    const int y = work.y() + std::max(0, (work.height() - dialog.Height() - kFrameHeight) / 2);
+    dialog.SetBounds(x, y, dialog.Width(), dialog.Height());
+}
+
+// A caption in the largest type of its font that fits its place.
+void FitCaption(Label& label)
+{
+    FitLabel(label, label.Width(), label.Height());
+}
+
 }  // namespace
 
 // ---- errors ---------------------------------------------------------
@@ -154,7 +207,7 @@ void CErrorChartDlg::OnInitDialog()
         for (int c = 0; c < 5; ++c)
             list->AutoSizeColumn(c, true);
     LayOut(false);
-    CenterOnScreen();
+    CenterOnDesktop(*this);
 }
 
 void CErrorChartDlg::LayOut(bool whole)
@@ -164,24 +217,36 @@ void CErrorChartDlg::LayOut(bool whole)
     constexpr int kTop = 48;
     constexpr int kGap = 6;
     constexpr int kSmallest = 90;  // a list that scrolls keeps a few rows
-    auto contents = [](const ReportList& l) { return l.ApproximateViewHeight(l.RowCount()) + 2; };
-    const int leftWidth = std::max({dayPartList.ContentWidth(), productList.ContentWidth(), 340});
-    const int rightWidth = std::max(historyList.ContentWidth(), 339);
+    const auto contents = [](const ReportList& l) { return l.ApproximateViewHeight(l.RowCount()) + 2; };
+    int leftWidth = std::max({dayPartList.ContentWidth(), productList.ContentWidth(), 340});
+    int rightWidth = std::max(historyList.ContentWidth(), 339);
     const int dayPartHeight = contents(dayPartList);
     int productHeight = contents(productList);
     int historyHeight = contents(historyList);
     auto leftBottom = [&] { return kTop + kCaption + dayPartHeight + kGap + kCaption + productHeight + kMargin; };
     auto rightBottom = [&] { return kTop + kCaption + historyHeight + kMargin; };
     if (!whole) {
-        // The window within the work area, its caption bar included.
-        const QScreen* screen = Window()->screen();
-        const int frameExtra = std::max(Height() - ClientHeight(), 30);
-        const int room = (screen != nullptr ? screen->availableGeometry().height() : 1024) - frameExtra;
-        if (leftBottom() > room)
-            productHeight = std::max(productHeight - (leftBottom() - room), kSmallest);
-        if (rightBottom() > room)
-            historyHeight = std::max(historyHeight - (rightBottom() - room), kSmallest);
+        // The window within the work area, its frame included: the longest
+        // lists scroll, down and, on a narrow desktop, across.
+        const QSize room = ClientRoom();
+        if (leftBottom() > room.height())
+            productHeight = std::max(productHeight - (leftBottom() - room.height()), kSmallest);
+        if (rightBottom() > room.height())
+            historyHeight = std::max(historyHeight - (rightBottom() - room.height()), kSmallest);
+        const int across = room.width() - 3 * kMargin;
+        if (leftWidth + rightWidth > across) {
+            rightWidth = std::max(across - leftWidth, across / 2);
+            leftWidth = std::min(leftWidth, across - rightWidth);
+        }
     }
+    // A list shown whole has no scroll bars (a bar of its own would take
+    // the room of its last row or column); only one made smaller scrolls.
+    const auto scrolls = [&contents](const ReportList& list, int width, int height) {
+        return list.ContentWidth() > width || contents(list) > height;
+    };
+    dayPartList.SetScrollBars(scrolls(dayPartList, leftWidth, dayPartHeight));
+    productList.SetScrollBars(scrolls(productList, leftWidth, productHeight));
+    historyList.SetScrollBars(scrolls(historyList, rightWidth, historyHeight));
     const int width = kMargin + leftWidth + kMargin + rightWidth + kMargin;
     const int height = std::max(leftBottom(), rightBottom());
     title.SetBounds(kMargin, 8, width - 2 * kMargin - 90, 34);
@@ -194,7 +259,15 @@ void CErrorChartDlg::LayOut(bool whole)
     const int right = 2 * kMargin + leftWidth;
     historyCaption.SetBounds(right, kTop, rightWidth, kCaption);
     historyList.SetBounds(right, kTop + kCaption, rightWidth, historyHeight);
-    SetClientSize(width, height);
+    for (Label* caption : {&title, &dayPartCaption, &productCaption, &historyCaption})
+        FitCaption(*caption);
+    if (whole) {
+        HorzScrollBar.SetVisible(false);
+        VertScrollBar.SetVisible(false);
+        SetClientSize(width, height);
+    } else {
+        FitOnDesktop(*this, width, height);
+    }
 }
 
 QImage CErrorChartDlg::PrintPicture()
@@ -333,6 +406,35 @@ void CGradeChartDlg::OnInitDialog()
     OnShowMode();
     if (frame_.IsKoreanLanguage())
         managerList.SetFont(FontSpec{u"Batang", 0, 14, false, false, false});
+    LayOut();
+    CenterOnDesktop(*this);
+}
+
+void CGradeChartDlg::LayOut()
+{
+    // The window as drawn, 800 x 560; a day part's label longer than its
+    // place moves the quarter lists right, the window widening with them,
+    // and captions longer than theirs take a smaller type.
+    constexpr int kLabelLeft = 10;
+    int labelWidth = 88;
+    for (const auto& label : quarterLabels)
+        labelWidth = std::max(labelWidth, TextSize(label->ChosenFont(), label->Caption()).width() + 6);
+    const int listLeft = kLabelLeft + labelWidth;
+    // The managers' list shows every column (the printout shows no more
+    // than the window does).
+    const int width = std::max({800, listLeft + 692 + 10, managerList.ContentWidth() + 20});
+    for (std::size_t i = 0; i < 6; ++i) {
+        const int y = 204 + static_cast<int>(i) * 48;
+        quarterLabels[i]->SetBounds(kLabelLeft, y + 22, labelWidth, 22);
+        quarterLists[i]->SetBounds(listLeft, y, 692, 46);
+    }
+    printButton.SetLeft(width - 90);
+    title.SetWidth(width - 110 - kLabelLeft);
+    managerCaption.SetWidth(width - 20);
+    managerList.SetWidth(width - 20);
+    for (Label* caption : {&title, &managerCaption, &quarterCaption, &distributionCaption})
+        FitCaption(*caption);
+    FitOnDesktop(*this, width, 560);
 }
 
 void CGradeChartDlg::OnShowMode()

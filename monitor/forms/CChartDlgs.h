@@ -79,6 +79,9 @@ public:
     Button printButton{*this};        // 1036
     std::function<void(Form&)> OnPrint;
     void OnRButtonDown(int x, int y);
+    // Places the controls for the texts of the language in use and the
+    // window on the desktop (scrolling where the desktop is smaller).
+    void LayOut();
 
 private:
     CMainFrame& frame_;

@@ -214,7 +214,7 @@ void CEodTaskDlg::OnOK()
         return;  // stays open with the values as entered
     if (!SaveEodSettings(settings, yrqIni_, ftpIni_, defaultsIni_)) {
         // Stays open with the values as entered.
-        ShowMessageBox(LoadString(IDS_SETTINGS_NOT_SAVED), LoadString(IDS_TITLE), MB_OK | MB_ICONERROR);
+        ShowMonitorBox(LoadString(IDS_SETTINGS_NOT_SAVED), MB_OK | MB_ICONERROR);
         return;
     }
     resultText.clear();

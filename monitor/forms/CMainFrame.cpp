@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QLocale>
+
+#include <algorithm>
 #include <QTimer>
 
 #include "monitor/CYRQApp.h"
@@ -16,6 +18,7 @@
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 #include "ui/Application.h"
+#include "ui/Desktop.h"
 
 namespace pallix::yrq {
 
@@ -70,6 +73,7 @@ CMainFrame::CMainFrame(MonitorSetup& setup) : setup_(setup)
     view_->Dock(*this, 0, 0);
     view_->Show();
     LayOut();
+    statusBar.SetMessageWrap(true);
     statusBar.SetPaneText(0, LoadString(IDS_READY));
 
     printItem.OnClick = [this] { view_->PrintView(); };
@@ -107,6 +111,20 @@ void CMainFrame::LayOut()
     statusBar.DockBottom(w, h + StatusBar::kHeight);
 }
 
+void CMainFrame::DockStatus()
+{
+    // The status line takes the lines its text needs; the view the rest.
+    const int cw = ClientWidth();
+    const int ch = ClientHeight();
+    const int sh = statusBar.NeededHeight(cw);
+    if (!view_ || ch <= sh)
+        return;
+    if (view_->Width() != cw || view_->Height() != ch - sh)
+        view_->SetBounds(0, 0, cw, ch - sh);
+    if (statusBar.Top() != ch - sh || statusBar.Width() != cw || statusBar.Height() != sh)
+        statusBar.SetBounds(0, ch - sh, cw, sh);
+}
+
 void CMainFrame::OnKey(uint16_t& key, unsigned shift)
 {
     if (shift != ssCtrl)
@@ -132,6 +150,7 @@ void CMainFrame::SetStatusText(const std::u16string& text, unsigned id)
 {
     statusStringId = id;
     statusBar.SetPaneText(0, text);
+    DockStatus();
 }
 
 void CMainFrame::SetLock(int lock)
@@ -178,6 +197,7 @@ void CMainFrame::ApplyLanguage(int index)
     Resources::Current().UseLibrary(library);
     ApplyMenuTexts();
     statusBar.SetPaneText(0, LoadString(statusStringId != 0 ? statusStringId : IDS_READY));
+    DockStatus();
     SetCaption(LoadString(IDS_TITLE));
     ApplySizeLimits();
     languageChanged = true;
@@ -311,21 +331,26 @@ void CMainFrame::OnSized()
             break;
     }
     // The view fills the window above the status bar.
-    const int cw = ClientWidth();
-    const int ch = ClientHeight();
-    if (view_ && ch > StatusBar::kHeight && (view_->Width() != cw || view_->Height() != ch - StatusBar::kHeight)) {
-        view_->SetBounds(0, 0, cw, ch - StatusBar::kHeight);
-        statusBar.DockBottom(cw, ch);
-    }
+    DockStatus();
 }
 
 void CMainFrame::FitProportion()
 {
     if (locked || Window()->isMaximized() || Window()->isMinimized() || Width() <= 0 || Height() <= 0)
         return;
-    // As a drag of the right edge: the height follows the width, then the
-    // smallest size of the language.
-    WindowRect r = SizingDrag(languageIndex, DragEdge::Right, WindowRect{0, 0, Width(), Height()});
+    // As a drag of the edge that makes the window larger: for a square the
+    // height follows the width, for the wider languages the width follows
+    // the height (the form keeps its designed size and type, on a desktop
+    // that has the room); then the smallest size of the language.
+    // The window of the form as designed (a language's smallest size may
+    // have made it smaller already).
+    const int w = std::max(Width(), view_->CaptureSize().width());
+    const int h = std::max(Height(), view_->CaptureSize().height() + StatusBar::kHeight + Height() - ClientHeight());
+    WindowRect r = SizingDrag(languageIndex, DragEdge::Right, WindowRect{0, 0, w, h});
+    const WindowRect wider = SizingDrag(languageIndex, DragEdge::Bottom, WindowRect{0, 0, w, h});
+    const QRect work = DesktopWorkArea();
+    if (r.bottom < h && wider.right >= w && wider.right + 8 <= work.width() && wider.bottom + 30 <= work.height())
+        r = wider;
     const TrackLimits t = SizeQuery(languageIndex, r.right, r.bottom, TrackLimits{0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX});
     if (r.bottom < t.minHeight)
         r = SizingDrag(languageIndex, DragEdge::Bottom, WindowRect{0, 0, r.right, t.minHeight});
@@ -355,7 +380,7 @@ void CMainFrame::OpenNotice(const std::u16string& key, std::function<std::u16str
     // while it is still running), so the box's own loop runs the timers.
     QTimer::singleShot(0, Window(), [this, key, text = std::move(text)] {
         if (!Application::Terminated())
-            ShowMessageBox(text(), LoadString(IDS_TITLE), MB_OK);
+            ShowMonitorBox(text(), MB_OK);
         openNotices_.erase(key);
     });
 }

@@ -118,6 +118,7 @@ public:
 
 private:
     void LayOut();
+    void DockStatus();
     void OnKey(uint16_t& key, unsigned shift);
     void ApplyMenuTexts();
     void ApplySizeLimits();

@@ -28,6 +28,8 @@ int CPasswordDlg::DoModal()
     const Resources& r = Resources::Current();
     request.caption = r.DialogText(102, 0);
     request.text = r.DialogText(102, 1068);
+    request.okText = r.DialogText(102, 1);
+    request.cancelText = r.DialogText(102, 2);
     SetCaption(request.caption);
     passwordLabel.SetCaption(request.text);
     okButton.SetCaption(r.DialogText(102, 1));
@@ -45,7 +47,7 @@ int CPasswordDlg::OnOK()
     // The typed text is never kept beyond the dialog.
     passwordEdit.SetText(u"");
     if (!CheckInstallationPassword(typed, passwordFile_)) {
-        ShowMessageBox(LoadString(IDS_WRONG_PASSWORD), LoadString(IDS_TITLE), MB_OK);
+        ShowMonitorBox(LoadString(IDS_WRONG_PASSWORD), MB_OK);
         return IDCANCEL;
     }
     return IDOK;

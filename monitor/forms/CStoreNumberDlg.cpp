@@ -1,5 +1,7 @@
 #include "monitor/forms/CStoreNumberDlg.h"
 
+#include <algorithm>
+
 #include "monitor/MonitorLanguage.h"
 #include "monitor/MonitorStrings.h"
 
@@ -66,6 +68,15 @@ void CStoreNumberDlg::OnInitDialog()
     numberLabel.SetCaption(r.DialogText(145, 1021));
     okButton.SetCaption(r.DialogText(145, 1));
     cancelButton.SetCaption(r.DialogText(145, 2));
+    // The entry follows its label, however long the language writes it;
+    // the window widens with it and the buttons keep to its right edge.
+    const int editLeft = std::max(135, numberLabel.Left() + numberLabel.Width() + 6);
+    numberEdit.SetLeft(editLeft);
+    const int width = editLeft + numberEdit.Width() + 10;
+    SetClientSize(width, 90);
+    okButton.SetLeft(width - 170);
+    cancelButton.SetLeft(width - 85);
+    CenterOnScreen();
     if (keepInFront) {
         frontTimer.SetInterval(200);
         frontTimer.SetEnabled(true);
@@ -97,8 +108,8 @@ void CStoreNumberDlg::OnOK()
         // Stays open with the entry: OK tries again, Cancel leaves.
         writeFailed = true;
         cancelButton.SetEnabled(true);
-        ShowMessageBox(LoadString(savedNumber.empty() ? IDS_STORE_NOT_SAVED : IDS_SETTINGS_NOT_SAVED),
-                       LoadString(IDS_TITLE), MB_OK | MB_ICONERROR);
+        ShowMonitorBox(LoadString(savedNumber.empty() ? IDS_STORE_NOT_SAVED : IDS_SETTINGS_NOT_SAVED),
+                       MB_OK | MB_ICONERROR);
         return;
     }
     number = value;

@@ -1,8 +1,15 @@
 #include "monitor/forms/CYRQView.h"
 
+#include <QAbstractItemView>
+#include <QGlyphRun>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QRawFont>
 #include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "monitor/MonitorPort.h"
@@ -16,6 +23,7 @@
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
 #include "ui/Application.h"
+#include "ui/TextFit.h"
 
 namespace pallix::yrq {
 
@@ -41,6 +49,52 @@ protected:
 
 private:
     std::function<void(int, int)> onRight_;
+};
+
+// Rows of a period list as high as their letters reach, not as the line
+// spacing of the script's font says: a Thai font spaces its lines nearly
+// twice as far apart as its letters are high, which would push the six
+// rows out of their frame.
+class InkRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize standard = QStyledItemDelegate::sizeHint(option, index);
+        const QAbstractItemModel* model = index.model();
+        const qreal plain = QFontMetricsF(option.font).height();
+        qreal top = 0;
+        qreal bottom = plain;
+        for (int row = 0; model != nullptr && row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                QTextLayout layout(model->index(row, column).data().toString(), option.font);
+                layout.beginLayout();
+                QTextLine line = layout.createLine();
+                if (!line.isValid()) {
+                    layout.endLayout();
+                    continue;
+                }
+                line.setLineWidth(1.0e6);
+                layout.endLayout();
+                // The letters' ink around the middle of the line, as the cell centres it.
+                const qreal middle = line.height() / 2;
+                for (const QGlyphRun& run : layout.glyphRuns()) {
+                    const QList<quint32> glyphs = run.glyphIndexes();
+                    const QList<QPointF> positions = run.positions();
+                    for (qsizetype g = 0; g < glyphs.size(); ++g) {
+                        const QRectF ink = run.rawFont().boundingRect(glyphs[g]).translated(positions[g]);
+                        top = std::min(top, ink.top() - middle + plain / 2);
+                        bottom = std::max(bottom, ink.bottom() - middle + plain / 2);
+                    }
+                }
+            }
+        }
+        // The cell centres its line: room for the farther reach both ways
+        // and the grid line.
+        const qreal reach = std::max(-top, bottom - plain);
+        const int needed = static_cast<int>(std::ceil(plain + 2 * reach)) + 1;
+        return QSize(standard.width(), std::min(standard.height(), needed));
+    }
 };
 
 const QColor kBlack(0, 0, 0);
@@ -106,9 +160,11 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
     Place(delayFrame, 227, 72, 101, 137);
     Place(holdCaption, 19, 83, 85, 19);
     Colour(holdCaption, kBlack, kCyan);
+    holdCaption.SetWordWrap(true);
     holdCaption.SetCaption(LoadString(IDS_HOLD_TIME));
     Place(overCookCaption, 127, 83, 85, 19);
     Colour(overCookCaption, kBlack, kCyan);
+    overCookCaption.SetWordWrap(true);
     overCookCaption.SetCaption(LoadString(IDS_OVER_COOK));
     Place(cookOrCaption, 235, 80, 85, 10);
     Colour(cookOrCaption, kBlack, kCyan);
@@ -124,8 +180,11 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
     Place(holdCount, 19, 105, 86, 39);
     Place(overCookCount, 127, 105, 86, 39);
     Place(delayCount, 235, 105, 86, 39);
-    for (ReportList* list : {&holdList, &overCookList, &delayList})
+    for (ReportList* list : {&holdList, &overCookList, &delayList}) {
         list->SetFont(FontSpec{u"Arial", 7, 0, false, false, false});
+        auto* view = static_cast<QAbstractItemView*>(list->Widget());
+        view->setItemDelegate(new InkRowDelegate(view));
+    }
     Place(holdList, 14, 146, 94, 58);
     Place(overCookList, 123, 146, 94, 58);
     Place(delayList, 230, 146, 94, 58);
@@ -135,6 +194,12 @@ CYRQView::CYRQView(CMainFrame& frame, MonitorSetup& s)
     Place(bottomDate, 0, 241, 339, 18);
     Colour(bottomDate, kBlack, kCyan);
     bottomDate.SetCaption(u"Date");
+    // Captions stand in the middle of their boxes, so that letters that
+    // reach above the line (the marks of some scripts, tall ideographs)
+    // stay inside; the counts and the grade letter keep to the top.
+    for (Label* caption : {&title, &topDate, &gradeCaption, &holdCaption, &overCookCaption, &cookOrCaption,
+                           &discardCaption, &bottomDate})
+        static_cast<QLabel*>(caption->Widget())->setAlignment(Qt::AlignCenter);
 
     const MonitorTiming timing = CurrentMonitorTiming();
     clockTimer.SetInterval(static_cast<int>(timing.clockTick.count()));
@@ -288,14 +353,29 @@ void CYRQView::OnSize(int cx, int cy)
                                  static_cast<int>(cy * discard->height));
             ApplyFont(r, static_cast<int>(cy * discard->font));
         } else if (list != nullptr) {
-            ApplyFont(r, static_cast<int>(cy * r.font));
-            list->AutoSizeColumn(0);
             const int width = static_cast<int>(cx * r.width);
+            const int top = static_cast<int>(cy * r.y);
+            // The list keeps within its column's frame and shows its labels
+            // and counts whole: where a script's rows are taller or its
+            // labels longer, it takes a smaller type.
+            const Control& frame = r.id == 1012 ? static_cast<Control&>(holdFrame)
+                                   : r.id == 1013 ? static_cast<Control&>(overCookFrame)
+                                                  : static_cast<Control&>(delayFrame);
+            const int room = frame.Top() + frame.Height() - kFrameInset - top;
+            const int chosen = static_cast<int>(cy * r.font);
+            for (int font = chosen;; --font) {
+                ApplyFont(r, font);
+                list->AutoSizeColumn(0);
+                const int counts = QFontMetrics(list->Widget()->font()).horizontalAdvance(QStringLiteral("8888")) + 4;
+                const bool fits = list->ApproximateViewHeight(5) + 3 <= room && list->ColumnWidth(0) + counts <= width;
+                if (fits || font <= std::min(chosen, kSmallestListFont))
+                    break;
+            }
             // A first column wider than the list leaves the second none.
             list->SetColumnWidth(1, std::max(0, width - list->ColumnWidth(0)));
             const int height = list->ApproximateViewHeight(5) + 3;
             const int shift = r.id == 1012 ? -5 : r.id == 1014 ? 5 : 0;
-            list->SetBounds(static_cast<int>(cx * r.x) + shift, static_cast<int>(cy * r.y), width, height);
+            list->SetBounds(static_cast<int>(cx * r.x) + shift, top, width, height);
         } else {
             r.control->SetBounds(static_cast<int>(cx * r.x), static_cast<int>(cy * r.y),
                                  static_cast<int>(cx * r.width), static_cast<int>(cy * r.height));
@@ -303,7 +383,28 @@ void CYRQView::OnSize(int cx, int cy)
                 ApplyFont(r, static_cast<int>(cy * r.font));
         }
     }
+    FitCaptions();
     Window()->update();
+}
+
+void CYRQView::FitCaptions()
+{
+    // Captions that a language writes longer (or taller) than their box
+    // take a smaller type, as small as three quarters of the form's: the
+    // whole form grows and shrinks with the window.
+    auto fit = [](Label& label) {
+        const QFont chosen = label.ChosenFont();
+        const double points = chosen.pixelSize() > 0 ? chosen.pixelSize() * 0.75 : chosen.pointSizeF();
+        FitLabel(label, label.Width(), label.Height(), std::min(kSmallestType, points * 0.75));
+    };
+    // "Grade" may reach down to the bottom of the grade letter's box first.
+    const int gradeBottom = gradeLetter.Top() + gradeLetter.Height();
+    const QSize needed = TextSize(gradeCaption.ChosenFont(), gradeCaption.Caption());
+    if (needed.height() > gradeCaption.Height() && gradeBottom > gradeCaption.Top() + gradeCaption.Height())
+        gradeCaption.SetHeight(std::min(needed.height(), gradeBottom - gradeCaption.Top()));
+    for (Label* caption : {&title, &gradeCaption, &holdCaption, &overCookCaption, &cookOrCaption, &discardCaption,
+                           &bottomDate, &topDate})
+        fit(*caption);
 }
 
 const std::vector<ChartDate>& CYRQView::BuildChartDates()
@@ -481,6 +582,9 @@ void CYRQView::RefreshTexts()
     for (ReportList* list : {&holdList, &overCookList, &delayList})
         SetListLabels(*list);
     frame_.ClearLanguageChanged();
+    // The new texts take their places: the lists' first column, the rows'
+    // height of the script, captions that need a smaller type.
+    OnSize(ClientWidth(), ClientHeight());
 }
 
 void CYRQView::Place(Control& c, int x, int y, int w, int h)

@@ -155,6 +155,11 @@ private:
         int currentFont = 0;
     };
     void Place(Control& c, int x, int y, int w, int h);
+    void FitCaptions();
+    // A list keeps this many pixels above its frame's bottom line.
+    static constexpr int kFrameInset = 3;
+    // The smallest type a period list takes to keep within its frame.
+    static constexpr int kSmallestListFont = 7;
     void SetUpLayoutTable();
     void ApplyFont(LayoutRatios& r, int height);
     void SetListLabels(ReportList& list);

@@ -36,10 +36,18 @@ bool RunDialog(QDialog& dialog)
 
 QRect ImagePlacement(int iw, int ih, int pw, int ph)
 {
-    if (iw < pw && ih < ph)
+    if (iw <= pw && ih <= ph)
         return QRect(0, 0, iw, ih);
-    const int side = pw < ph ? pw : ph;
-    return QRect(0, 0, side, side);
+    // Smaller, never distorted: the letters of a picture squeezed one way
+    // only would not read.
+    const double scale = std::min(static_cast<double>(pw) / iw, static_cast<double>(ph) / ih);
+    return QRect(0, 0, static_cast<int>(iw * scale), static_cast<int>(ih * scale));
+}
+
+QRect PrintedImagePlacement(int iw, int ih, int pageWidth, int pageHeight)
+{
+    return ImagePlacement(iw, ih, pageWidth - 2 * kPrinterMargin, pageHeight - 2 * kPrinterMargin)
+        .translated(kPrinterMargin, kPrinterMargin);
 }
 
 int FitSide(int workWidth, int workHeight, bool portrait)
@@ -95,6 +103,7 @@ void PreviewImage(std::u16string_view title, const QImage& image, bool landscape
         const QRect page = p->pageLayout().paintRectPixels(res);
         const int pw = page.width() * kScreenDpi / res;
         const int ph = page.height() * kScreenDpi / res;
+        // The printer's paint rectangle is within its margins already.
         const QRect r = ImagePlacement(image.width(), image.height(), pw, ph);
         painter.drawImage(QRect(0, 0, r.width() * res / kScreenDpi, r.height() * res / kScreenDpi), image);
     });
@@ -127,7 +136,7 @@ std::filesystem::path PrintImage(std::u16string_view title, const QImage& image,
         const int pw = canvas.PageWidth() * kScreenDpi / kPrintDpi;
         const int ph = canvas.PageHeight() * kScreenDpi / kPrintDpi;
         if (!image.isNull()) {
-            const QRect r = ImagePlacement(image.width(), image.height(), pw, ph);
+            const QRect r = PrintedImagePlacement(image.width(), image.height(), pw, ph);
             canvas.DrawImage(r.x() * kPrintDpi / kScreenDpi, r.y() * kPrintDpi / kScreenDpi,
                              r.width() * kPrintDpi / kScreenDpi, r.height() * kPrintDpi / kScreenDpi, image);
         }

@@ -18,10 +18,18 @@ namespace pallix::yrq {
 inline constexpr int kScreenDpi = 96;
 inline constexpr int kPrintDpi = 300;
 
+// What a printer leaves blank at each edge of the paper, in screen pixels.
+inline constexpr int kPrinterMargin = kScreenDpi / 4;
+
 // Where an image of iw × ih goes in a printable area of pw × ph (both in
-// screen pixels): unscaled at the top left when it is smaller both ways,
-// else stretched into a square of the area's smaller side.
+// screen pixels): unscaled at the top left when it fits, else made smaller,
+// its proportions kept, until it fits.
 QRect ImagePlacement(int iw, int ih, int pw, int ph);
+
+// Where a picture of iw × ih goes on a page of pageWidth × pageHeight
+// (screen pixels from the page's top left corner): placed by ImagePlacement
+// in what the printer prints, the paper less its margins.
+QRect PrintedImagePlacement(int iw, int ih, int pageWidth, int pageHeight);
 
 // The window size of the fit commands on a work area of W × H.
 int FitSide(int workWidth, int workHeight, bool portrait);
@@ -33,7 +41,7 @@ QRect FitPlacement(int left, int top, int workWidth, int workHeight, int side);
 bool PrinterLandscape();
 void SetPrinterLandscape(bool landscape);
 
-// One page: `image` placed by ImagePlacement on a page of the orientation.
+// One page: `image` placed by PrintedImagePlacement on a page of the orientation.
 // The file written; empty when the printer failed (the error was shown).
 std::filesystem::path PrintImage(std::u16string_view title, const QImage& image, bool landscape);
 

@@ -25,6 +25,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,19 @@ protected:
     }
 
     std::string History() const { return Slurp(inst_.program / "BatchHistory.txt"); }
+
+    // The exports of twenty restaurants over ten days, and `dlg` shown on
+    // screen (exposed, so that a repaint paints at once), its steps not run.
+    void ShowWithTwoHundredForecasts(TBatchPCPallixDlg& dlg) {
+        for (int store = 1; store <= 20; ++store)
+            for (int day = 1; day <= 10; ++day) inst_.Export(store, 2016, 5, day, kDay1);
+        dlg.exitProgram = [](int) {};
+        dlg.Show();
+        QElapsedTimer ceiling;
+        ceiling.start();
+        while (!dlg.ListBox1.Widget()->window()->windowHandle()->isExposed() && ceiling.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
 
     Installation inst_;
     ScriptedModal modal_;
@@ -562,6 +577,77 @@ TEST_F(BatchDialogTest, ExportsNotConvertedAreTold) {
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
 }
 
+// Exports that are no exports, beside a good pair in the same run: the
+// good one is sent; the broken ones are not built or sent, stay in the
+// export folder, and each gets its history line; the run ends as one with
+// failures.
+TEST_F(BatchDialogTest, BrokenExportsAreNotSentAndAreTold) {
+    StartServer();
+    inst_.Export(1, 2016, 5, 12, kDay1);  // good
+    struct Broken {
+        const char* raw;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const fs::path xwc = inst_.xwc;
+    const std::vector<Broken> broken{
+        {"RawUsage_2_2016.05.14.csv",
+         [&] {
+             inst_.Export(2, 2016, 5, 14, kDay1);
+             std::string noise;
+             for (int i = 0; i < 3000; ++i) noise.push_back(static_cast<char>((i * 7919 + 13) % 251));
+             Spit(xwc / "RawUsage_2_2016.05.14.csv", noise);
+         },
+         "it is not a text export"},
+        {"RawUsage_1_2016.05.13.csv",
+         [&] {
+             inst_.Export(1, 2016, 5, 13, kDay2);
+             Spit(xwc / "PeriodSales_1_2016.05.13.csv", Slurp(xwc / "PeriodSales_1_2016.05.13.csv").substr(0, 700));
+         },
+         "PeriodSales_1_2016.05.13.csv holds only "},
+        {"RawUsage_2_2016.05.12.csv",
+         [&] {
+             inst_.Export(2, 2016, 5, 12, kDay1);
+             const std::string raw = Slurp(xwc / "RawUsage_2_2016.05.12.csv");
+             Spit(xwc / "RawUsage_2_2016.05.12.csv", raw.substr(raw.find("\r\n", raw.find("\r\n") + 2) + 2));
+         },
+         "its header lines are missing (a product line stands in their place)"},
+        {"RawUsage_2_2016.05.13.csv",
+         [&] {
+             inst_.Export(2, 2016, 5, 13, kDay2, true);
+             Spit(xwc / "PeriodSales_2_2016.05.13.csv", Slurp(xwc / "PeriodSales_2_2016.05.13.csv").substr(0, 1500));
+         },
+         "PeriodSales_2_2016.05.13.csv holds only "},
+    };
+    for (const Broken& b : broken) b.make();
+    std::map<std::string, std::string> exports;
+    for (const auto& e : fs::directory_iterator(xwc)) exports[e.path().filename().string()] = Slurp(e.path());
+
+    EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+    EXPECT_TRUE(endShown_);
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+    for (const char* day : {"160513.pcp", "160514.pcp"}) {
+        EXPECT_FALSE(fs::exists(lumdir_ / "R0000001" / day)) << day;
+        EXPECT_FALSE(fs::exists(lumdir_ / "R0000002" / day)) << day;
+    }
+    EXPECT_FALSE(fs::exists(lumdir_ / "R0000002" / "160512.pcp"));
+    const std::string history = History();
+    for (const Broken& b : broken) {
+        const std::string folder = std::string("R000000") + b.raw[9];
+        const std::string line = " Not converted  " + std::string(b.raw) + " for Rest. No. " + folder + ": " + b.reason;
+        EXPECT_NE(history.find(line), std::string::npos) << line << "\n" << history;
+        EXPECT_TRUE(HasLine(u"Could Not Convert " + Utf8ToWide(b.raw) + u" for Rest. No. " + Utf8ToWide(folder)));
+    }
+    // Nothing lost: the exports wait where the operator left them, and no
+    // forecast of theirs was made.
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(xwc)) after[e.path().filename().string()] = Slurp(e.path());
+    EXPECT_EQ(after, exports);
+    EXPECT_FALSE(fs::exists(inst_.pos / "R0000002" / "KitchenPallix160512Thu.csv"));
+    EXPECT_FALSE(fs::exists(inst_.pos / "R0000001" / "KitchenPallix160513Fri.csv"));
+}
+
 }  // namespace
 
 namespace {
@@ -577,19 +663,41 @@ public:
     mutable long measured = 0;
 };
 
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    long paints = 0;
+};
+
+// The bar moves with every step and forecast, but is painted only with the
+// status lines (at most ten times a second), not once per forecast; where
+// it stands at the end of a step is where it would stand had it been
+// painted every time.
+TEST_F(BatchDialogTest, TheBarIsPaintedWithTheStatusLinesNotForEachForecast) {
+    TBatchPCPallixDlg dlg;
+    ShowWithTwoHundredForecasts(dlg);
+    auto* list = static_cast<QListWidget*>(dlg.ListBox1.Widget());
+    auto* listPaints = new PaintCounter(list->viewport());
+    auto* barPaints = new PaintCounter(dlg.ProgressBar1.Widget());
+    // One step per paint, as the window runs them (without the event loop,
+    // so that nothing else paints).
+    while (dlg.Run().step < 4) dlg.FormPaint();
+    // Steps 0 to 3 and the 200 forecasts built: 204 steps of 10 on 0 to 100.
+    EXPECT_EQ(dlg.ProgressBar1.Position(), 40);
+    EXPECT_GT(listPaints->paints, 0);
+    EXPECT_LE(barPaints->paints, listPaints->paints);
+}
+
 // A new status line costs the same however many lines the list holds: the
 // list does not measure all its lines again for each one.
 TEST_F(BatchDialogTest, AStatusLineCostsTheSameAtTheLastLineAsAtTheFirst) {
-    for (int store = 1; store <= 20; ++store)
-        for (int day = 1; day <= 10; ++day) inst_.Export(store, 2016, 5, day, kDay1);
     TBatchPCPallixDlg dlg;
-    dlg.exitProgram = [](int) {};
-    dlg.Show();
-    // On screen (exposed), so that a repaint paints at once.
-    QElapsedTimer ceiling;
-    ceiling.start();
-    while (!dlg.ListBox1.Widget()->window()->windowHandle()->isExposed() && ceiling.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ShowWithTwoHundredForecasts(dlg);
     auto* list = static_cast<QListWidget*>(dlg.ListBox1.Widget());
     auto* counter = new CountingDelegate(list);
     list->setItemDelegate(counter);

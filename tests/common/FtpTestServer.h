@@ -34,7 +34,7 @@ class FtpServer {
 public:
     // `drop`: the link drops in the middle of every upload whose name holds it.
     // `events`: a file that gets "connect" and "disconnect" lines as control
-    // connections open and close.
+    // connections open and close, and the name of each command received.
     FtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
               const std::string& drop = {}, const std::filesystem::path& events = {},
               const std::vector<std::string>& flags = {}) {

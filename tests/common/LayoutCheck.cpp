@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGlyphRun>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -358,6 +360,56 @@ std::vector<TextItem> TextsOf(const QWidget& widget, const LayoutCheckOptions& o
             t.clip = QRect(clip.left(), -100000, clip.width(), 200000);
             t.what = QStringLiteral("entry %1").arg(row);
             items.push_back(t);
+        }
+    } else if (auto* tree = qobject_cast<const QTreeWidget*>(&widget); tree != nullptr && options.cells) {
+        // A report list: its header captions and its cells. One that scrolls
+        // may show a part of itself (the rest is a scroll away); one without
+        // scroll bars shows every cell whole.
+        const bool scrolls = tree->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+                             tree->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+        const QWidget* viewport = tree->viewport();
+        const QRect clip(viewport->mapTo(tree, QPoint(0, 0)), viewport->size());
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+        const int grid = tree->styleSheet().contains(QStringLiteral("border")) ? 1 : 0;  // grid lines
+        const QHeaderView* header = tree->header();
+        if (!tree->isHeaderHidden() && header->isVisible()) {
+            const QRect strip(header->mapTo(tree, QPoint(0, 0)), header->size());
+            const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int col = 0; col < tree->columnCount(); ++col) {
+                const QString text = tree->headerItem()->text(col);
+                if (header->isSectionHidden(col) || text.isEmpty()) continue;
+                const QRect section(strip.left() + header->sectionViewportPosition(col), strip.top(),
+                                    header->sectionSize(col), strip.height());
+                if (scrolls && !strip.contains(section)) continue;
+                TextItem t;
+                t.text = text;
+                t.font = header->font();
+                t.alignment = Qt::Alignment(tree->headerItem()->textAlignment(col));
+                t.room = section.adjusted(headerMargin, 0, -headerMargin, 0);
+                t.clip = section & strip;
+                t.what = QStringLiteral("heading %1").arg(col);
+                items.push_back(t);
+            }
+        }
+        for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = tree->topLevelItem(row);
+            if (item->isHidden()) continue;
+            for (int col = 0; col < tree->columnCount(); ++col) {
+                if (tree->isColumnHidden(col) || item->text(col).isEmpty()) continue;
+                const QRect cell = tree->visualRect(tree->model()->index(row, col)).translated(clip.topLeft());
+                if (scrolls && !clip.contains(cell)) continue;  // a scroll away
+                TextItem t;
+                t.text = item->text(col);
+                t.font = item->font(col);
+                if (t.font == QFont()) t.font = tree->font();
+                t.alignment = Qt::Alignment(item->textAlignment(col));
+                if (!(t.alignment & Qt::AlignVertical_Mask)) t.alignment |= Qt::AlignVCenter;
+                t.room = cell.adjusted(margin, 0, -margin - grid, -grid);
+                t.clip = cell & clip;
+                if (t.clip.isEmpty()) t.clip = QRect(clip.bottomRight(), QSize(1, 1));  // wholly out of sight
+                t.what = QStringLiteral("cell %1,%2").arg(col).arg(row);
+                items.push_back(t);
+            }
         }
     }
     return items;

@@ -9,9 +9,15 @@ address) and prints that port on the first line of its output.
 --drop=TEXT drops the link (control and data connection) in the middle of
 every upload whose file name contains TEXT; the part received stays.
 --events=FILE appends a line to FILE as each control connection opens
-("connect") and closes ("disconnect").
+("connect") and closes ("disconnect"), and the name of each command it
+receives ("NLST", "STOR", ...; never its argument).
 --no-rename-over refuses to rename a file onto a name that exists, as some
 servers do.
+--no-rename refuses every rename (an account without that right).
+--no-mdtm answers MDTM as a command it does not know (502).
+--appears=NAME: another writer puts NAME into a folder as soon as an upload
+whose name ends with NAME (".~part-NAME", say) has arrived there, unless
+the folder holds NAME already.
 --reply-ahead answers the passive-mode request that follows a completed
 transfer before it is asked (with the "226" reply, in one write), so the
 client finds that reply already waiting when it asks for it; the request
@@ -32,6 +38,7 @@ from pyftpdlib.servers import FTPServer
 
 DROP = None
 EVENTS = None
+APPEARS = None
 
 
 def note(event):
@@ -46,6 +53,24 @@ class NotingFTPHandler(FTPHandler):
 
     def on_disconnect(self):
         note("disconnect")
+
+    def pre_process_command(self, line, cmd, arg):
+        note(cmd)
+        return super().pre_process_command(line, cmd, arg)
+
+    def ftp_MDTM(self, path):
+        if "--no-mdtm" in sys.argv:
+            self.respond("502 Command not implemented.")
+            return
+        return super().ftp_MDTM(path)
+
+    def on_file_received(self, file):
+        name = os.path.basename(file)
+        if APPEARS and name != APPEARS and name.endswith(APPEARS):
+            other = os.path.join(os.path.dirname(file), APPEARS)
+            if not os.path.exists(other):
+                with open(other, "w") as f:
+                    f.write("another writer's\n")
 
 
 class DroppingDTPHandler(DTPHandler):
@@ -126,13 +151,15 @@ def free_socket():
 
 
 def main():
-    global DROP, EVENTS
+    global DROP, EVENTS, APPEARS
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     for a in sys.argv[1:]:
         if a.startswith("--drop="):
             DROP = a[len("--drop="):]
         if a.startswith("--events="):
             EVENTS = a[len("--events="):]
+        if a.startswith("--appears="):
+            APPEARS = a[len("--appears="):]
     if len(args) != 3:
         sys.stderr.write(__doc__)
         return 2
@@ -140,7 +167,7 @@ def main():
     logging.basicConfig(level=logging.CRITICAL)
 
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    authorizer.add_user(user, password, root, perm="elradmwMT" if "--no-rename" in sys.argv else "elradfmwMT")
     handler = NoRenameOverHandler if "--no-rename-over" in sys.argv else NotingFTPHandler
     if "--reply-ahead" in sys.argv:
         handler = ReplyAheadHandler

@@ -94,8 +94,9 @@ protected:
     // Copies the forecast file into the restaurant folder, its half-hour
     // values in currency units of the selected currency (the file holds
     // them for a divisor of 1), recalls it and adds every product it names
-    // to the lists, as the manager's ADD does.
-    void RecallAndAddProducts()
+    // to the lists, as the manager's ADD does. `chicken`: the POS name of
+    // the product "Chicken".
+    void RecallAndAddProducts(const std::string& chicken = "Chicken")
     {
         std::string text;
         ASSERT_TRUE(ReadFileBytes(std::filesystem::path(PALLIX_TEST_DATA_DIR) / "controller" / "recalled" / kForecastName,
@@ -107,6 +108,8 @@ protected:
             const auto comma = line.find(',');
             if (halfHours)
                 scaled += line.substr(0, comma + 1) + std::to_string(std::stol(line.substr(comma + 1)) * divisor);
+            else if (line.rfind("Chicken,", 0) == 0)
+                scaled += chicken + line.substr(comma);
             else
                 scaled += line;
             scaled += "\r\n";
@@ -427,6 +430,38 @@ TEST_F(RecalledForecast, PallixModeSendWritesTheControllerFilesBesideTheForecast
     EXPECT_EQ(day[3], FrameLine("55,04,00," + Fixed(4, m.GetHalfHourSales(38))));
     EXPECT_EQ(day[3 + 48], FrameLine("29,0,04,00," + Fixed(3, m.GetPattiesPerDollarDayPart1(0))));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "drive_c" / "out" / "PCP")) << "only beside the recalled forecast";
+}
+
+// A forecast line longer than the master files' 127 characters, as the
+// batch converter writes it for a long product name: PC Pallix reads it
+// whole, and the send writes the product's values.
+TEST_F(RecalledForecast, AForecastLineLongerThan127CharactersIsReadWholeAndSent)
+{
+    MainWindowSettings().SetPallixModeFlag(true);
+    const std::string chicken = "Chicken Sandwich " + std::string(120, 'x');
+    ASSERT_NO_FATAL_FAILURE(RecallAndAddProducts(chicken));
+    ForecastModel& m = Forecast();
+    bool found = false;
+    for (int i = 0; i < m.GetPosLineCount(); ++i) {
+        const PosLine& line = m.GetPosLine(i);
+        if (line[0] != ToWide(chicken)) continue;
+        found = true;
+        EXPECT_EQ(line[1], u"500");
+        EXPECT_EQ(line[2], u"CHICKEN1");
+    }
+    EXPECT_TRUE(found) << "the long line was not read whole";
+    const int ratio = m.GetPattiesPerDollarDayPart2(2);
+    EXPECT_GT(ratio, 0);
+
+    auto page = ShownPage();
+    ExpectStandardBox(Msg(357));
+    page->SendKPData1.Click();
+    const auto format = CrLfLines(plantest::ReadAll(Restaurant() / "PCP" / "KPFormat.PCP"));
+    ASSERT_EQ(format.size(), 3u + 48u + 1u);
+    EXPECT_EQ(format[3 + 24 + 2], FrameLine("49,1,02,CHICKEN1," + Fixed(3, ratio) + "004,600,006,000,"));
+    const auto day = CrLfLines(plantest::ReadAll(Restaurant() / "PCP" / "KitchenPallix160915Thu.PCP"));
+    ASSERT_EQ(day.size(), 3u + 48u + 48u);
+    EXPECT_EQ(day[3 + 48 + 24 + 2], FrameLine("29,1,04,02," + Fixed(3, ratio)));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "endofday/EodFiles.h"
 
 #include "controller/ControllerFrame.h"
+#include "controller/PlanRecords.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -222,6 +223,37 @@ TEST_F(EodRule, ProductFilesAreUtf16AndSkipEmptyNames)
     WriteProductFiles(collected, raw, names, 0, Now());
     EXPECT_TRUE(c.KeyExists("2024.03.11", "DP1P1"));
     EXPECT_EQ(c.ReadString("2024.03.11", "DP1P1", "x"), "");
+}
+
+// A name the planning program sent in the installation's code page (day
+// part 2 goes out as 8-bit text) comes back from the controller and reaches
+// the products files as the same letters, also where that code page is not
+// Western European.
+TEST_F(EodRule, ProductNamesComeBackInTheInstallationsCodePage)
+{
+    clock_.Set(At(2024, 3, 12, 2, 0, 0));
+    struct Case {
+        int codePage;
+        int plannerLanguage;  // PC Pallix's language index
+        int monitorLanguage;  // YRQ.ini [Settings] Language
+        std::u16string name;
+    };
+    const Case cases[] = {
+        {1252, 0, 1, u"CAF\u00C9"},                               // English
+        {1251, 8, 9, u"\u041F\u0418\u0420\u041E\u0413"},      // Russian
+        {1250, 23, 23, u"\u017BUREK"},                            // Polish
+    };
+    for (const Case& c : cases) {
+        SetAnsiCodePageForTesting(c.codePage);
+        const auto collected = dir_ / ("R1_Products_" + std::to_string(c.codePage) + ".yrq");
+        const auto raw = dir_ / ("R1_YRQProducts_" + std::to_string(c.codePage) + ".raw");
+        ProductNames names;
+        names[24] = NameFromController(ProductNameField(c.name, 1, c.plannerLanguage).substr(0, 6), c.monitorLanguage);
+        EXPECT_TRUE(WriteProductFiles(collected, raw, names, c.monitorLanguage, Now()).empty());
+        SetAnsiCodePageForTesting(0);
+        EXPECT_EQ(IniFile(raw).ReadStringW(u"2024.03.11", u"DP2P1"), c.name) << c.codePage;
+        EXPECT_EQ(IniFile(collected).ReadStringW(u"2024.03.11", u"DP2P1"), c.name) << c.codePage;
+    }
 }
 
 TEST_F(EodRule, LabourCopyDropsOldDaysAndAddsTheTimeZone)

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/Modal.h"
 #include "platform/WinPath.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,16 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
 const std::string kHeader8 = "V5.3,x\r\n01234,y\r\n";
 const std::string kSalesHead = "Period Sales\r\nLine,Time,Sales,a,b,c,d,e\r\n";
 const std::string kSales = kSalesHead + "x,5/12/2016 5:00,100.4,a,b,c,d,e\r\n";
+// A whole day as the back office writes it, as batch mode needs it: 05:00
+// sells 100, every other half hour 1.
+std::string WholeDaySales()
+{
+    std::string sales = kSalesHead;
+    for (int i = 0; i < 48; ++i)
+        sales += "x,5/12/2016 " + std::to_string(i / 2) + (i % 2 ? ":30," : ":00,") + (i == 10 ? "100.4" : "1") +
+                 ",a,b,c,d,e\r\n";
+    return sales;
+}
 
 // An installation: the program folder and drive C with the default input
 // and output folders. PALLIX_DRIVES and the program path are set for the
@@ -534,13 +545,13 @@ TEST_F(ConvertBatchTest, RestaurantFoldersConvertCopiesAndUtf16Output)
 {
     // An 8-bit export of any report version, no fry rule.
     Spit(Xwc() / "RawUsage_1234_2016.05.12.csv", "X9,x\r\n1234,y\r\na,b,40,1,c,Potatoes,1\r\n");
-    Spit(Xwc() / "PeriodSales_1234_2016.05.12.csv", kSales);
+    Spit(Xwc() / "PeriodSales_1234_2016.05.12.csv", WholeDaySales());
     // A UTF-16 export.
     Spit(Xwc() / "RawUsage_77_2016.05.13.csv", Wide("v5.4,x\n77,y\na,b,5,1,c,Shake,2\n"));
-    Spit(Xwc() / "PeriodSales_77_2016.05.13.csv", Wide(kSales));
+    Spit(Xwc() / "PeriodSales_77_2016.05.13.csv", Wide(WholeDaySales()));
     // Without '_' after "RawUsage" the batch search still finds it: store 0.
-    Spit(Xwc() / "RawUsage2016.05.14.csv", "V5.3,x\r\n5,y\r\n");
-    Spit(Xwc() / "PeriodSales2016.05.14.csv", kSales);
+    Spit(Xwc() / "RawUsage2016.05.14.csv", "V5.3,x\r\n5,y\r\na,b,2,1,c,Burger,1\r\n");
+    Spit(Xwc() / "PeriodSales2016.05.14.csv", WholeDaySales());
 
     const auto written = Run(ConvertToPOS::Mode::Batch);
     ASSERT_EQ(written.size(), 3u);
@@ -584,8 +595,8 @@ TEST_F(ConvertBatchTest, FoldersFromTheBatchProgramsSettings)
          "[POS File Directory]\r\nPath=C:\\pos\r\n[XWC File Directory]\r\nPath=C:\\exports\r\n");
     Spit(program_ / "PCPallix.ini", "[POS File Directory]\r\nPath=C:\\elsewhere\r\n");
     fs::create_directories(drive_ / "pos");
-    Spit(drive_ / "exports" / "RawUsage_12_2016.05.12.csv", kHeader8);
-    Spit(drive_ / "exports" / "PeriodSales_12_2016.05.12.csv", kSales);
+    Spit(drive_ / "exports" / "RawUsage_12_2016.05.12.csv", kHeader8 + "a,b,2,1,c,Burger,1\r\n");
+    Spit(drive_ / "exports" / "PeriodSales_12_2016.05.12.csv", WholeDaySales());
     const auto written = Run(ConvertToPOS::Mode::Batch);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0], drive_ / "pos" / "R0000012" / "KitchenPallix160512Thu.csv");
@@ -600,7 +611,7 @@ TEST_F(ConvertBatchTest, RestaurantFolderIsMadeAlsoBeforeThePartnerArrives)
     EXPECT_TRUE(fs::is_directory(folder / "convert"));
     EXPECT_EQ(Snapshot(folder).size(), 1u);  // only "convert"
     EXPECT_TRUE(Snapshot(folder / "convert").empty());
-    Spit(Xwc() / "PeriodSales_55_2016.05.12.csv", kSales);
+    Spit(Xwc() / "PeriodSales_55_2016.05.12.csv", WholeDaySales());
     EXPECT_EQ(Run(ConvertToPOS::Mode::Batch).size(), 1u);
     EXPECT_TRUE(fs::exists(folder / "convert" / "KitchenPallix160512Thu.csv"));
 }
@@ -614,3 +625,153 @@ TEST_F(ConvertBatchTest, MissingPosFolderIsNotCreated)
 }
 
 }  // namespace
+
+namespace {
+
+// An 8-bit raw-usage export of store 4217 as the back office writes it.
+const std::string kRawUsage4217 = "V5.4,Raw Usage Report,XWC POS\r\n04217,XWC Restaurant 04217\r\n"
+                                  "101,BRK,117.00,174.33,EA,Sausage Biscuit,1\r\n"
+                                  "102,BRK,97.00,319.13,EA,Bacon Egg Cheese Biscuit,1\r\n"
+                                  "201,LUN,80.00,95.10,EA,Burger,2\r\n";
+
+// The first `bytes` bytes of a text.
+std::string Cut(const std::string& text, std::size_t bytes) { return text.substr(0, bytes); }
+
+// Bytes that are no text at all (the same every time).
+std::string RandomBytes(std::size_t n)
+{
+    std::string bytes;
+    std::uint32_t x = 12345;
+    for (std::size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes.push_back(static_cast<char>(x >> 16));
+    }
+    return bytes;
+}
+
+struct BrokenCase {
+    const char* what;
+    std::string raw, sales;
+    const char* batchReason;        // batch mode refuses every one of them
+    const char* interactiveReason;  // nullptr: PC Pallix converts it as ever
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.what; }
+
+// Where the 16th half-hour line of a whole day begins: cut inside it.
+std::size_t SixteenthLine(const std::string& sales)
+{
+    std::size_t pos = 0;
+    for (int line = 0; line < 2 + 15; ++line) pos = sales.find('\n', pos) + 1;
+    return pos + 10;
+}
+
+std::vector<BrokenCase> BrokenCases()
+{
+    const std::string day = WholeDaySales();
+    const std::string cut = Cut(day, SixteenthLine(day));
+    const std::string headless = kRawUsage4217.substr(kRawUsage4217.find("101,"));
+    const std::string noRestaurant = "V5.4,Raw Usage Report,XWC POS\r\n" + headless;
+    return {
+        {"random bytes as RawUsage", RandomBytes(3000), day, "it is not a text export", "it is not a text export"},
+        {"random bytes as PeriodSales", kRawUsage4217, RandomBytes(3000),
+         "PeriodSales_04217_2016.05.14.csv is not a text export",
+         "PeriodSales_04217_2016.05.14.csv is not a text export"},
+        {"PeriodSales cut after 15 half hours", kRawUsage4217, cut,
+         "PeriodSales_04217_2016.05.14.csv holds only 15 of the 48 half hours", nullptr},
+        {"PeriodSales of header lines only", kRawUsage4217, kSalesHead,
+         "PeriodSales_04217_2016.05.14.csv holds only 0 of the 48 half hours", nullptr},
+        {"RawUsage without its two header lines", headless, day,
+         "its header lines are missing (a product line stands in their place)",
+         "its header lines are missing (a product line stands in their place)"},
+        {"RawUsage without its restaurant line", noRestaurant, day,
+         "its header lines are missing (a product line stands in their place)",
+         "its header lines are missing (a product line stands in their place)"},
+        {"RawUsage without a product line", "V5.4,Raw Usage Report\r\n04217,Store\r\n", day,
+         "it holds no product line", nullptr},
+        {"UTF-16 pair with a cut PeriodSales", Wide("v5.4,Raw Usage\n04217,Store\na,b,3,1,c,Burger,1\n"),
+         Wide(cut), "PeriodSales_04217_2016.05.14.csv holds only 15 of the 48 half hours", nullptr},
+        {"UTF-16 RawUsage of random code units", "\xFF\xFE" + RandomBytes(1500), Wide(day),
+         "it is not a text export", "it is not a text export"},
+    };
+}
+
+class ConvertBrokenTest : public ConvertTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+}  // namespace
+
+// A pair that is no export is not converted, is listed with the reason, and
+// its exports stay; a good pair beside it is converted. Batch mode refuses
+// an export without products or cut short; PC Pallix converts those as
+// ever (the missing half hours 0) and refuses the rest.
+TEST_P(ConvertBrokenTest, PairsThatAreNoExportsAreListedAndKept)
+{
+    const BrokenCase& c = GetParam();
+    Spit(Xwc() / "RawUsage_04217_2016.05.13.csv", kRawUsage4217);
+    Spit(Xwc() / "PeriodSales_04217_2016.05.13.csv", WholeDaySales());
+    Spit(Xwc() / "RawUsage_04217_2016.05.14.csv", c.raw);
+    Spit(Xwc() / "PeriodSales_04217_2016.05.14.csv", c.sales);
+    const auto exports = Snapshot(Xwc());
+
+    UseProgram("CmdLinePCPallix");
+    {
+        ConvertToPOS batch(ConvertToPOS::Mode::Batch);
+        batch.ConvertFiles();
+        const fs::path folder = Out() / "R0004217";
+        EXPECT_EQ(batch.WrittenFiles(), std::vector<fs::path>{folder / "KitchenPallix160513Fri.csv"});
+        ASSERT_EQ(batch.NotWrittenPairs().size(), 1u);
+        EXPECT_EQ(batch.NotWrittenPairs()[0].exportName, "RawUsage_04217_2016.05.14.csv");
+        EXPECT_EQ(batch.NotWrittenPairs()[0].folderName, "R0004217");
+        EXPECT_EQ(batch.NotWrittenPairs()[0].reason, c.batchReason);
+        EXPECT_FALSE(fs::exists(folder / "KitchenPallix160514Sat.csv"));
+        EXPECT_FALSE(fs::exists(folder / "convert" / "KitchenPallix160514Sat.csv"));
+        EXPECT_EQ(Snapshot(Xwc()), exports);
+    }
+
+    // PC Pallix tells the manager at its start, in a box.
+    UseProgram("PCPallix");
+    pallix::ScriptedModal boxes;
+    boxes.onUnexpected = [](const pallix::ModalRequest& r, const std::string& why) {
+        ADD_FAILURE() << why << ": " << pallix::WideToUtf8(r.text);
+    };
+    if (c.interactiveReason)
+        boxes.Expect(pallix::ModalKind::MessageBox,
+                     u"These POS exports were not converted:\nRawUsage_04217_2016.05.14.csv: " +
+                         pallix::Utf8ToWide(c.interactiveReason) + u"\n\nThey are kept in C:\\POSDataForXWC",
+                     pallix::IDOK);
+    ConvertToPOS interactive;
+    interactive.ConvertFiles();
+    EXPECT_EQ(boxes.Pending(), 0u);
+    for (const auto& box : boxes.Asked()) EXPECT_EQ(box.caption, u"POS Data For XWC");
+    EXPECT_EQ(Snapshot(Xwc()), exports);
+    if (!c.interactiveReason) {
+        EXPECT_EQ(interactive.WrittenFiles().size(), 2u);
+        EXPECT_TRUE(interactive.NotWrittenPairs().empty());
+        return;
+    }
+    EXPECT_EQ(interactive.WrittenFiles(), std::vector<fs::path>{Out() / "KitchenPallix160513Fri.csv"});
+    ASSERT_EQ(interactive.NotWrittenPairs().size(), 1u);
+    EXPECT_EQ(interactive.NotWrittenPairs()[0].exportName, "RawUsage_04217_2016.05.14.csv");
+    EXPECT_EQ(interactive.NotWrittenPairs()[0].folderName, "");
+    EXPECT_EQ(interactive.NotWrittenPairs()[0].reason, c.interactiveReason);
+    EXPECT_FALSE(fs::exists(Out() / "KitchenPallix160514Sat.csv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Broken, ConvertBrokenTest, ::testing::ValuesIn(BrokenCases()));
+
+// Exports a real back office writes are all still read in batch mode: any
+// version text, blank lines, quoted names, the last half hour without a line
+// end, a product line without a day part split.
+TEST_F(ConvertBatchTest, EveryRealExportLayoutIsStillConverted)
+{
+    std::string lastWithoutLineEnd = WholeDaySales();
+    lastWithoutLineEnd.resize(lastWithoutLineEnd.size() - 2);
+    Spit(Xwc() / "RawUsage_1_2016.05.12.csv", "Report 6.1,x\r\n0001,y\r\n\r\na,b,3.5,1,c,\"Oni,on\",0\r\n");
+    Spit(Xwc() / "PeriodSales_1_2016.05.12.csv", lastWithoutLineEnd);
+    Spit(Xwc() / "RawUsage_2_2016.05.12.csv", "V5.4\n2\na,b,3,1,c,Shake,1\na,b,4,1,c,Fries,2");
+    Spit(Xwc() / "PeriodSales_2_2016.05.12.csv", WholeDaySales() + "\r\n");
+    ConvertToPOS converter(ConvertToPOS::Mode::Batch);
+    converter.ConvertFiles();
+    EXPECT_EQ(converter.WrittenFiles().size(), 2u);
+    EXPECT_TRUE(converter.NotWrittenPairs().empty()) << converter.NotWrittenPairs()[0].reason;
+}

@@ -15,6 +15,7 @@
 #include "platform/Modal.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
+#include "ui/Desktop.h"
 #include "ui/InstallationPassword.h"
 #include "ui/Timer.h"
 
@@ -234,6 +235,11 @@ TEST_F(MonitorChartWindows, ErrorChartShowsAndPrintsEveryRowAndColumn)
     frame_->viewMenu.Click();
     frame_->ChartDateItem(0)->Click();
     bool shown = false;
+    // A desktop wider than the chart (a narrower one scrolls it across).
+    SetDesktopSizeForTests(1280, 1024);
+    struct Restore {
+        ~Restore() { SetDesktopSizeForTests(0, 0); }
+    } restore;
     Form::SetModalRunner([&](Form& f) {
         shown = true;
         auto& d = static_cast<CErrorChartDlg&>(f);
@@ -243,7 +249,7 @@ TEST_F(MonitorChartWindows, ErrorChartShowsAndPrintsEveryRowAndColumn)
         // Every column whole on the screen.
         for (ReportList* l : lists)
             EXPECT_LE(l->ContentWidth(), l->Width()) << "a column needs scrolling";
-        const int room = d.Window()->screen()->availableGeometry().height() - 30;
+        const int room = DesktopWorkArea().height() - 30;
         // The printout: every list whole, inside the picture.
         d.LayOut(true);
         for (ReportList* l : lists) {

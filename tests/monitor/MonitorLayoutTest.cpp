@@ -302,6 +302,10 @@ TEST_F(MonitorLayout, WindowHasItsProportionAtStart)
         const CYRQView& v = frame_->View();
         EXPECT_LE(v.bottomDate.Top() + v.bottomDate.Height(), v.ClientHeight() + 3) << "(a pixel or two of its edge aside)";
         EXPECT_GT(v.bottomDate.Top(), v.clock.Top());
+        // The form keeps its designed size and type: the window grows to
+        // its proportion (a square higher, 17 : 10 wider).
+        EXPECT_GE(v.ClientWidth(), v.CaptureSize().width());
+        EXPECT_GE(v.ClientHeight(), v.CaptureSize().height());
         frame_->Close();
         frame_.reset();
         sim_.reset();
@@ -434,9 +438,16 @@ PdfPages ReadPdf(const fs::path& file)
 TEST(MonitorPrint, ImageOnThePage)
 {
     EXPECT_EQ(ImagePlacement(500, 400, 800, 1000), QRect(0, 0, 500, 400)) << "at screen size";
-    EXPECT_EQ(ImagePlacement(800, 400, 800, 1000), QRect(0, 0, 800, 800)) << "as wide as the page: a square";
-    EXPECT_EQ(ImagePlacement(300, 1200, 800, 1000), QRect(0, 0, 800, 800));
-    EXPECT_EQ(ImagePlacement(1200, 300, 1000, 700), QRect(0, 0, 700, 700)) << "landscape: the page's height";
+    EXPECT_EQ(ImagePlacement(800, 400, 800, 1000), QRect(0, 0, 800, 400)) << "as wide as the page: at its size";
+    // Larger: smaller, in proportion (never squeezed one way).
+    EXPECT_EQ(ImagePlacement(1600, 400, 800, 1000), QRect(0, 0, 800, 200));
+    EXPECT_EQ(ImagePlacement(300, 1200, 800, 1000), QRect(0, 0, 250, 1000));
+    EXPECT_EQ(ImagePlacement(1200, 300, 1000, 700), QRect(0, 0, 1000, 250)) << "landscape";
+    EXPECT_EQ(ImagePlacement(1054, 620, 816, 1056), QRect(0, 0, 816, 480)) << "a 17 : 10 window on a portrait page";
+    // On the paper: within what a printer leaves blank at its edges.
+    EXPECT_EQ(PrintedImagePlacement(500, 400, 816, 1056), QRect(kPrinterMargin, kPrinterMargin, 500, 400));
+    EXPECT_EQ(PrintedImagePlacement(816, 816, 816, 1056),
+              QRect(kPrinterMargin, kPrinterMargin, 816 - 2 * kPrinterMargin, 816 - 2 * kPrinterMargin));
 }
 
 TEST(MonitorPrint, FitCommands)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,16 +15,13 @@ namespace {
 
 using namespace testutil;
 
-// A whole upload: sent under a temporary name and renamed when complete,
-// on servers that rename onto an existing name and on servers that refuse.
-class FtpPutCompleteTest : public testing::TestWithParam<bool> {
+// A server with the given flags and a client logged in to it.
+class FtpServerTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void Start(const std::vector<std::string>& flags) {
         if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
         std::filesystem::create_directories(root());
         std::filesystem::create_directories(local());
-        std::vector<std::string> flags;
-        if (GetParam()) flags.push_back("--no-rename-over");
         server_ = std::make_unique<FtpServer>(root(), "kitchen", "s3cret-Pass", std::string(), std::filesystem::path(), flags);
         ASSERT_GT(server_->Port(), 0) << "the test FTP server did not start";
         FtpOptions options;
@@ -38,10 +36,28 @@ protected:
 
     std::filesystem::path root() const { return temp_ / "root"; }
     std::filesystem::path local() const { return temp_ / "local"; }
+    // The names the server's folder holds.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(root())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     TempFolder temp_{"ftpcomplete"};
     std::unique_ptr<FtpServer> server_;
     FtpClient client_;
+};
+
+// A whole upload: sent under a temporary name and renamed when complete,
+// on servers that rename onto an existing name and on servers that refuse.
+class FtpPutCompleteTest : public FtpServerTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        std::vector<std::string> flags;
+        if (GetParam()) flags.push_back("--no-rename-over");
+        Start(flags);
+    }
 };
 
 TEST_P(FtpPutCompleteTest, ReplacesTheFileAndAnyLeftoverOfACutUpload) {
@@ -70,6 +86,63 @@ TEST_P(FtpPutCompleteTest, AFileThatCannotBeSentLeavesTheServerAsItWas) {
     WriteFile(root() / "R1.raw", "older");
     EXPECT_FALSE(client_.PutComplete(local() / "missing.raw", "R1.raw", true));
     EXPECT_EQ(ReadFile(root() / "R1.raw"), "older");
+}
+
+// A put that never replaces a file: a name held before the put, and one
+// that another writer takes while the file is on its way, stay as they
+// are; the file goes nowhere and leaves no temporary name.
+TEST_P(FtpPutCompleteTest, APutOfANewFileReplacesNothing) {
+    WriteFile(local() / "R1.raw", "ours");
+    ASSERT_TRUE(client_.PutNew(local() / "R1.raw", "R1.raw")) << client_.LastReply();
+    EXPECT_FALSE(client_.NameWasHeld());
+    EXPECT_EQ(ReadFile(root() / "R1.raw"), "ours");
+
+    WriteFile(root() / "R2.raw", "theirs");
+    EXPECT_FALSE(client_.PutNew(local() / "R1.raw", "R2.raw"));
+    EXPECT_TRUE(client_.NameWasHeld());
+    EXPECT_NE(client_.LastReply().find("R2.raw"), std::string::npos) << client_.LastReply();
+    EXPECT_EQ(ReadFile(root() / "R2.raw"), "theirs");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"R1.raw", "R2.raw"}));
+
+    // A failed put is no held name.
+    EXPECT_FALSE(client_.PutNew(local() / "missing.raw", "R3.raw"));
+    EXPECT_FALSE(client_.NameWasHeld());
+}
+
+class FtpOtherWriterTest : public FtpServerTest {};
+
+TEST_F(FtpOtherWriterTest, ANameTakenWhileTheFileIsOnItsWayIsNotReplaced) {
+    Start({"--appears=R1.raw"});
+    WriteFile(local() / "R1.raw", "ours");
+    EXPECT_FALSE(client_.PutNew(local() / "R1.raw", "R1.raw"));
+    EXPECT_TRUE(client_.NameWasHeld());
+    EXPECT_EQ(ReadFile(root() / "R1.raw"), "another writer's\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"R1.raw"});
+}
+
+// A server that does not know MDTM is asked for a listing instead.
+TEST_F(FtpOtherWriterTest, WithoutMdtmTheFolderIsListed) {
+    Start({"--no-mdtm"});
+    WriteFile(local() / "R1.raw", "ours");
+    WriteFile(root() / "R2.raw", "theirs");
+    EXPECT_TRUE(client_.PutNew(local() / "R1.raw", "R1.raw")) << client_.LastReply();
+    EXPECT_FALSE(client_.PutNew(local() / "R1.raw", "R2.raw"));
+    EXPECT_TRUE(client_.NameWasHeld());
+    EXPECT_EQ(ReadFile(root() / "R1.raw"), "ours");
+    EXPECT_EQ(ReadFile(root() / "R2.raw"), "theirs");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"R1.raw", "R2.raw"}));
+}
+
+// A server that refuses the rename of an upload (the account may not
+// rename): the file the upload would replace stays.
+TEST_F(FtpOtherWriterTest, ARefusedRenameLeavesTheFileItWouldReplace) {
+    Start({"--no-rename"});
+    WriteFile(local() / "list.txt", "new list");
+    WriteFile(root() / "list.txt", "old list");
+    EXPECT_FALSE(client_.PutComplete(local() / "list.txt", "list.txt"));
+    EXPECT_EQ(ReadFile(root() / "list.txt"), "old list");
+    EXPECT_FALSE(client_.PutBytesComplete("new list", "list.txt"));
+    EXPECT_EQ(ReadFile(root() / "list.txt"), "old list");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpPutCompleteTest, testing::Values(false, true),

@@ -72,6 +72,63 @@ TEST_F(StagedWritesTest, DiscardAndAFailedRenameLeaveTheTargets) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// Copies staged together are staged all or none, and each is a file of
+// its own: one changed in place (an editor that writes into the file) or
+// made read-only leaves the other as it was, and deleting one leaves the
+// others whole.
+TEST_F(StagedWritesTest, CopiesAreFilesOfTheirOwn) {
+    fs::create_directories(dir_ / "convert");
+    std::ofstream(dir_ / "day.csv") << "old";
+    StagedWrites writes;
+    ASSERT_TRUE(writes.StageCopies({dir_ / "convert" / "day.csv", dir_ / "day.csv"}, "forecast"));
+    EXPECT_EQ(writes.Pending(), 2u);
+    EXPECT_EQ(Slurp(dir_ / "day.csv"), "old");
+    EXPECT_FALSE(fs::exists(dir_ / "convert" / "day.csv"));
+    ASSERT_TRUE(writes.Commit());
+    EXPECT_EQ(Slurp(dir_ / "day.csv"), "forecast");
+    EXPECT_EQ(Slurp(dir_ / "convert" / "day.csv"), "forecast");
+    EXPECT_FALSE(fs::equivalent(dir_ / "day.csv", dir_ / "convert" / "day.csv"));
+    std::ofstream(dir_ / "day.csv", std::ios::in | std::ios::out) << "edited!!";
+    fs::permissions(dir_ / "day.csv", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(Slurp(dir_ / "convert" / "day.csv"), "forecast");
+    EXPECT_TRUE(pallix::DeleteFile(dir_ / "convert" / "day.csv")) << "the copy stays writable";
+    EXPECT_EQ(Slurp(dir_ / "day.csv"), "edited!!");
+    fs::permissions(dir_ / "day.csv", fs::perms::owner_write, fs::perm_options::add);
+    // None staged when one of them cannot be.
+    EXPECT_FALSE(writes.StageCopies({dir_ / "a.csv", dir_ / "missing" / "b.csv"}, "x"));
+    EXPECT_EQ(writes.Pending(), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // no temporary left
+}
+
+// A leftover temporary that is another name of a file in place (a link
+// made by hand or by a backup tool, say): the next write of its target
+// never writes through it into that file.
+TEST_F(StagedWritesTest, ALeftoverTemporaryIsNeverWrittenThrough) {
+    std::ofstream(dir_ / "first.csv") << "complete";
+    fs::create_hard_link(dir_ / "first.csv", StagedWrites::TemporaryOf(dir_ / "second.csv"));
+    StagedWrites writes;
+    ASSERT_TRUE(writes.Stage(dir_ / "second.csv", "other"));
+    EXPECT_EQ(Slurp(dir_ / "first.csv"), "complete");
+    ASSERT_TRUE(writes.Commit());
+    EXPECT_EQ(Slurp(dir_ / "first.csv"), "complete");
+    EXPECT_EQ(Slurp(dir_ / "second.csv"), "other");
+}
+
+// An action that waits for its file runs only when that file was put in
+// place; the others run in any case.
+TEST_F(StagedWritesTest, AnActionWaitingForAFileThatFailedDoesNotRun) {
+    fs::create_directories(dir_ / "folder" / "inside");  // cannot be replaced by a file
+    StagedWrites writes;
+    std::vector<std::string> ran;
+    ASSERT_TRUE(writes.Stage(dir_ / "good.txt", "g"));
+    writes.AfterPlaced([&] { ran.push_back("good placed"); });
+    ASSERT_TRUE(writes.Stage(dir_ / "folder", "x"));
+    writes.AfterPlaced([&] { ran.push_back("folder placed"); });
+    writes.After([&] { ran.push_back("always"); });
+    EXPECT_FALSE(writes.Commit());
+    EXPECT_EQ(ran, (std::vector<std::string>{"good placed", "always"}));
+}
+
 TEST_F(StagedWritesTest, LeftoversOfDeadWritersGo) {
     // A process id that is surely gone: a child that has ended.
     const pid_t child = ::fork();

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <csignal>
 
@@ -100,6 +101,31 @@ TEST(Form, EnterPressesTheFocusedButton) {
     };
     press(Qt::Key_Return);
     EXPECT_EQ(page.pressed, "second;first;");
+}
+
+// A paint handler that refreshes a control of its form (as the batch
+// dialog's refreshes its button) is not run again by that refresh: a form
+// left alone on screen paints once, not for as long as it is shown.
+TEST(Form, APaintHandlerThatRefreshesAControlIsNotRunAgainByIt) {
+    Dialog dialog;
+    int paints = 0;
+    dialog.OnPaint = [&] {
+        ++paints;
+        dialog.OkButton.Repaint();
+    };
+    dialog.Show();
+    for (int round = 0; round < 200 && !dialog.Window()->windowHandle()->isExposed(); ++round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    dialog.Invalidate();
+    for (int round = 0; round < 50; ++round) QCoreApplication::processEvents();
+    const int settled = paints;
+    EXPECT_GE(settled, 1);
+    for (int round = 0; round < 50; ++round) QCoreApplication::processEvents();
+    EXPECT_EQ(paints, settled) << "the form keeps painting itself";
+    // A request of its own still paints it again.
+    dialog.Invalidate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints, settled + 1);
 }
 
 TEST(Form, DestroyHandlerRunsOnceWhileTheFormIsWhole) {

@@ -30,12 +30,15 @@ using testutil::WriteScript;
 inline constexpr const char* kUser = "store";
 inline constexpr const char* kPassword = "night-Pass";
 
-// The FTP server with the uploaders' account.
+// The FTP server with the uploaders' account; `events` gets a line per
+// connection and per command (testutil::FtpServer).
 class FtpServer : public testutil::FtpServer {
 public:
-    explicit FtpServer(const fs::path& root, const std::string& drop = {})
-        : testutil::FtpServer(root, kUser, kPassword, drop) {}
+    explicit FtpServer(const fs::path& root, const std::string& drop = {}, const fs::path& events = {},
+                       const std::vector<std::string>& flags = {})
+        : testutil::FtpServer(root, kUser, kPassword, drop, events, flags) {}
 };
+using testutil::CountEvents;
 using testutil::HavePyftpdlib;
 using testutil::kPython;
 

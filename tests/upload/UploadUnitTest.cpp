@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <thread>
+
+#include "platform/Clock.h"
 
 #include "upload/CMyThread.h"
 #include "upload/UploadCommon.h"
@@ -24,6 +32,29 @@ TEST(ServerNameRule, PrefixAndReplacement) {
     for (const auto& c : cases) {
         EXPECT_EQ(AdjustServerName(c.value, "DEFAULT", "maker.example"), c.result) << c.value;
     }
+}
+
+// The console shows the time of each file as a clock does; the log keeps
+// its own form without leading zeros.
+TEST(RunLogLines, ConsoleTimeHasTwoDigitsAndTheLogKeepsItsForm) {
+    FixedClock clock(FromLocal(2026, 12, 17, 12, 6, 8));
+    SetClock(&clock);
+    const fs::path file = fs::temp_directory_path() / ("runlog-" + std::to_string(::getpid()) + ".txt");
+    std::ostringstream console;
+    std::streambuf* const old = std::cout.rdbuf(console.rdbuf());
+    {
+        RunLog log;
+        ASSERT_TRUE(log.Open(file));
+        log.Sending("R1_Log.raw", "R1_Log(1).raw");
+    }
+    std::cout.rdbuf(old);
+    SetClock(nullptr);
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream logged;
+    logged << in.rdbuf();
+    fs::remove(file);
+    EXPECT_EQ(console.str(), "Sending\tR1_Log.raw to R1_Log(1).raw\t12:06:08\r\n\n");
+    EXPECT_EQ(logged.str(), "R1_Log(1).raw\r\n\t12:6:8\r\n");
 }
 
 TEST(FtpUrlParse, HostPortAndPath) {

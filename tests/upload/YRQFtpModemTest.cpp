@@ -16,8 +16,7 @@ class YRQFtpModemTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
-        server_ = std::make_unique<FtpServer>(inst_.ServerRoot());
-        ASSERT_GT(server_->Port(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartServer());
         const fs::path t = inst_.Temp();
         // A test may add hook.sh, run with the number of dials so far.
         WriteScript(t / "dial.sh", "read number; read user; read password\n"
@@ -30,17 +29,25 @@ protected:
         WriteScript(t / "hangup.sh", "echo \"$1\" >> '" + (t / "hungup.txt").string() + "'\n");
         inst_.Env()["PALLIX_DIAL_COMMAND"] = (t / "dial.sh").string();
         inst_.Env()["PALLIX_HANGUP_COMMAND"] = (t / "hangup.sh").string();
-        inst_.Defaults("[Server]\r\nMakerHost=127.0.0.1:" + std::to_string(server_->Port()) +
-                       "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
-                       "\r\n[NetUser]\r\nName=netstore\r\nPW=615724\r\n[NetTelephoneNumber]\r\nServiceNumber=5550100\r\n"
-                       "[PhoneBook]\r\nName=Service\r\n");
         inst_.Settings("[Paths]\r\nRemotePath=/yrqdir/\r\n[NetTelephoneNumber]\r\nPhoneNumber=5550001\r\n"
                        "PhoneNumber1=5550002\r\nPhoneNumber2=5550003\r\nPhoneNumber3=5550004\r\n");
     }
 
+    // The server (again, with `flags`) and the installation's defaults
+    // naming it.
+    void StartServer(const std::vector<std::string>& flags = {}) {
+        server_.reset();
+        server_ = std::make_unique<FtpServer>(inst_.ServerRoot(), "", Events(), flags);
+        ASSERT_GT(server_->Port(), 0);
+        inst_.Defaults("[Server]\r\nMakerHost=127.0.0.1:" + std::to_string(server_->Port()) +
+                       "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
+                       "\r\n[NetUser]\r\nName=netstore\r\nPW=615724\r\n[NetTelephoneNumber]\r\nServiceNumber=5550100\r\n"
+                       "[PhoneBook]\r\nName=Service\r\n");
+    }
     void Answer(const std::string& numbers) { WriteFile(inst_.Temp() / "answer.txt", numbers); }
     std::string Dialled() const { return ReadFile(inst_.Temp() / "dialled.txt"); }
     std::string HungUp() const { return ReadFile(inst_.Temp() / "hungup.txt"); }
+    fs::path Events() const { return inst_.Temp() / "events.txt"; }
 
     Installation inst_{"modem"};
     std::unique_ptr<FtpServer> server_;
@@ -69,6 +76,7 @@ TEST_F(YRQFtpModemTest, FirstNumberBusySecondAnswersAndEveryFileGoes) {
     EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log(1).raw"), "new log") << "the broadband tool's naming";
     EXPECT_NE(run.out.find("Sending\tR1_Log.raw to R1_Log(1).raw\t"), std::string::npos) << run.out;
     EXPECT_TRUE(fs::is_empty(inst_.Outbox()));
+    EXPECT_EQ(CountEvents(Events(), "NLST"), 1) << "one listing for the connection";
 
     const std::string log = WithoutTimes(inst_.Log());
     EXPECT_EQ(log,
@@ -100,6 +108,28 @@ TEST_F(YRQFtpModemTest, FirstNumberBusySecondAnswersAndEveryFileGoes) {
     const std::string ini = ReadFile(inst_.Folder() / "YrqFtp.ini");
     EXPECT_EQ(ini.find("615724"), std::string::npos) << "a defaulted password is never written back";
     EXPECT_EQ(ini.find(kPassword), std::string::npos);
+}
+
+// Another writer takes the name while the file is on its way: theirs stays,
+// ours goes under the next free name on the same connection (no dial
+// again), and the log names both tries.
+TEST_F(YRQFtpModemTest, ANameTakenDuringTheConnectionIsNotReplaced) {
+    ASSERT_NO_FATAL_FAILURE(StartServer({"--appears=R1_Log.raw"}));
+    Answer("5550001\n");
+    WriteFile(inst_.Outbox() / "R1_Log.raw", "new log");
+
+    const RunResult run = inst_.Run("YRQFtpModem");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Dialled(), "5550001|netstore|615724\n");
+    EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log.raw"), "another writer's\n");
+    EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log(1).raw"), "new log");
+    EXPECT_FALSE(fs::exists(inst_.Remote() / ".~part-R1_Log.raw"));
+    EXPECT_TRUE(fs::is_empty(inst_.Outbox()));
+    const std::string log = WithoutTimes(inst_.Log());
+    EXPECT_NE(log.find("R1_Log.raw\r\n\tT\r\nR1_Log(1).raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Files Transfered 1\r\nFiles Not Transfered 0\r\n"), std::string::npos) << log;
 }
 
 TEST_F(YRQFtpModemTest, ThreeFailedDialCyclesEndWithTwo) {

@@ -13,8 +13,9 @@ protected:
         if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
     }
 
-    std::unique_ptr<FtpServer> StartServer(const std::string& drop = {}) {
-        auto server = std::make_unique<FtpServer>(inst_.ServerRoot(), drop);
+    std::unique_ptr<FtpServer> StartServer(const std::string& drop = {}, const fs::path& events = {},
+                                           const std::vector<std::string>& flags = {}) {
+        auto server = std::make_unique<FtpServer>(inst_.ServerRoot(), drop, events, flags);
         EXPECT_GT(server->Port(), 0) << "the test FTP server did not start";
         return server;
     }
@@ -134,8 +135,11 @@ TEST_F(YRQftpTest, NoServerUsable) {
     }
 }
 
+// The remote folder is listed once for the whole run; the names sent in
+// the run count as held from then on ("a.c.raw" comes after "a.b.txt").
 TEST_F(YRQftpTest, ClashingNamesAreSentUnderNumberedRawNames) {
-    auto server = StartServer();
+    const fs::path events = inst_.Temp() / "events.txt";
+    auto server = StartServer({}, events);
     Defaults(server->Url());
     const struct {
         const char* local;
@@ -145,7 +149,9 @@ TEST_F(YRQftpTest, ClashingNamesAreSentUnderNumberedRawNames) {
         {"R0000001_YRQLog_20140117.raw", {"R0000001_YRQLog_20140117.raw", "R0000001_YRQLog_20140117(1).raw"},
          "R0000001_YRQLog_20140117(2).raw"},
         {"a.b.txt", {"a.b.txt"}, "a(1).raw"},
+        {"a.c.raw", {"a.c.raw"}, "a(2).raw"},
         {"noext", {"noext"}, "(1).raw"},
+        {"R0000001_Data_20140117.raw", {}, "R0000001_Data_20140117.raw"},
     };
     for (const auto& c : cases) {
         for (const char* name : c.onServer) WriteFile(inst_.Remote() / name, "old");
@@ -158,6 +164,40 @@ TEST_F(YRQftpTest, ClashingNamesAreSentUnderNumberedRawNames) {
         for (const char* name : c.onServer) EXPECT_EQ(ReadFile(inst_.Remote() / name), "old") << name;
         EXPECT_NE(inst_.Log().find(std::string(c.sentAs) + "\r\n"), std::string::npos);
     }
+    EXPECT_EQ(CountEvents(events, "NLST"), 1);
+    EXPECT_EQ(CountEvents(events, "STOR"), 5);
+    EXPECT_EQ(CountEvents(events, "connect"), 1) << "one connection for the run";
+}
+
+// Another writer puts a file under the name that the run's listing found
+// free, while our file is on its way: theirs stays, ours goes under the
+// next free name, and the log names both tries.
+TEST_F(YRQftpTest, ANameTakenDuringTheRunIsNotReplaced) {
+    const fs::path events = inst_.Temp() / "events.txt";
+    auto server = StartServer({}, events, {"--appears=R0000001_Data_20140117.raw"});
+    Defaults(server->Url());
+    WriteFile(inst_.Remote() / "R0000001_Data_20140117(1).raw", "old");
+    WriteFile(inst_.Outbox() / "R0000001_Data_20140117.raw", "data");
+    WriteFile(inst_.Outbox() / "R0000001_YRQLog_20140117.raw", "log");
+
+    const RunResult run = inst_.Run("YRQftp");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(inst_.Remote() / "R0000001_Data_20140117.raw"), "another writer's\n");
+    EXPECT_EQ(ReadFile(inst_.Remote() / "R0000001_Data_20140117(1).raw"), "old");
+    EXPECT_EQ(ReadFile(inst_.Remote() / "R0000001_Data_20140117(2).raw"), "data");
+    EXPECT_EQ(ReadFile(inst_.Remote() / "R0000001_YRQLog_20140117.raw"), "log");
+    EXPECT_FALSE(fs::exists(inst_.Remote() / ".~part-R0000001_Data_20140117.raw"));
+    EXPECT_TRUE(fs::is_empty(inst_.Outbox()));
+    const std::string log = WithoutTimes(inst_.Log());
+    EXPECT_NE(log.find("R0000001_Data_20140117.raw\r\n\tT\r\n"
+                       "R0000001_Data_20140117(2).raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Files Transfered 2\r\nFiles Not Transfered 0\r\n"), std::string::npos) << log;
+    EXPECT_NE(run.out.find("Sending\tR0000001_Data_20140117.raw to R0000001_Data_20140117(2).raw\t"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(CountEvents(events, "NLST"), 1);
+    EXPECT_EQ(CountEvents(events, "connect"), 1) << "one connection for the run";
 }
 
 TEST_F(YRQftpTest, DroppedLinkInTheMiddleOfAFileKeepsIt) {
