@@ -261,26 +261,25 @@ void Control::ShowInFont(const QFont& font) {
     widget_->setFont(font);
 }
 
-void Control::SetFont(const FontSpec& font) {
-    chosenFont_ = std::make_unique<QFont>(WithFontSpec(ChosenFont(), font));
-    widget_->setFont(*chosenFont_);
+void Control::ChooseFont(const QFont& font) {
+    if (chosenFont_ && *chosenFont_ == font) return;
+    chosenFont_ = std::make_unique<QFont>(font);
+    widget_->setFont(font);
     FontChosen();
 }
+
+void Control::SetFont(const FontSpec& font) { ChooseFont(WithFontSpec(ChosenFont(), font)); }
 
 void Control::SetFontSize(double points) {
     QFont font = ChosenFont();
     font.setPointSizeF(points);
-    chosenFont_ = std::make_unique<QFont>(font);
-    widget_->setFont(font);
-    FontChosen();
+    ChooseFont(font);
 }
 
 void Control::SetFontBold(bool bold) {
     QFont font = ChosenFont();
     font.setBold(bold);
-    chosenFont_ = std::make_unique<QFont>(font);
-    widget_->setFont(font);
-    FontChosen();
+    ChooseFont(font);
 }
 
 void Control::SetFontColor(const QColor& color) {

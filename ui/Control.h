@@ -118,6 +118,9 @@ public:
     // The font the form chose for the control (its parent's while it chose
     // none). A caption fitted into its place may be shown in a smaller type
     // of it (ui/TextFit.h); the chosen font stays what the form set.
+    // Choosing again the font already chosen changes nothing: a caption
+    // keeps the type it was fitted in, and nothing is painted again (a page
+    // that sets its fonts on every paint would otherwise paint for ever).
     QFont ChosenFont() const;
     void ShowInFont(const QFont& font);
     void SetFontColor(const QColor& color);
@@ -148,6 +151,7 @@ protected:
 
 private:
     class Watcher;
+    void ChooseFont(const QFont& font);
     QWidget* widget_;
     std::unique_ptr<QFont> chosenFont_;  // null: the parent's
     QPointer<QWidget> alive_;  // null once Qt deleted the widget with its parent

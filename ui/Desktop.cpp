@@ -46,7 +46,7 @@ KeepMainScroll::~KeepMainScroll() {
     if (main_ != nullptr) main_->ScrollTo(x_, y_);
 }
 
-void SizeSmallDesktopPage(Form& page, int width, int height, int horizontal, int vertical) {
+void SizeSmallDesktopPageOnly(Form& page, int width, int height) {
     if (!IsSmallDesktop()) return;
     const KeepMainScroll keep;
     QRect reach(0, 0, width, height);
@@ -57,6 +57,12 @@ void SizeSmallDesktopPage(Form& page, int width, int height, int horizontal, int
     // The page's own size limits give way: its size is set here.
     page.SetSizeConstraints(0, 0, 0, 0);
     page.SetClientSize(reach.right() + 1, reach.bottom() + 1);
+}
+
+void SizeSmallDesktopPage(Form& page, int width, int height, int horizontal, int vertical) {
+    if (!IsSmallDesktop()) return;
+    const KeepMainScroll keep;
+    SizeSmallDesktopPageOnly(page, width, height);
     Form* main = Application::MainForm();
     if (main == nullptr || main == &page) return;
     // What the main window shows above its pages (its tab strip) stays in

@@ -49,5 +49,8 @@ private:
 // on it is out of reach) and as what the main form shows above its pages.
 // The scroll positions are kept.
 void SizeSmallDesktopPage(Form& page, int width, int height, int horizontal, int vertical);
+// The same for the page's size alone, the scroll ranges left as they are
+// (for a page whose ranges follow the size it takes).
+void SizeSmallDesktopPageOnly(Form& page, int width, int height);
 
 }  // namespace pallix

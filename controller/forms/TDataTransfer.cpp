@@ -247,19 +247,26 @@ void TDataTransfer::FormPaint()
         KP_GVTS.Show();
     }
     if (pallix::IsSmallDesktop()) {
+        // The page takes its size from where its controls end: the
+        // controller's name is placed first, at the page's own width (were
+        // it placed by the size it made the page last time, the page would
+        // shrink by a step at every paint).
         const int width = main.GetLanguageIndex() == 1 || main.GetLanguageIndex() == 2 ? 725 : 705;
+        PlaceControllerLabel(width);
         pallix::SizeSmallDesktopPage(*this, width, 600, width + 5, 600);
+    } else {
+        PlaceControllerLabel(ShownClientWidth());
     }
-    PlaceControllerLabel();
 }
 
-// The controller's name ends on the page: a language that names it longer
-// moves it to the left and, past the help button, takes a smaller type.
-void TDataTransfer::PlaceControllerLabel()
+// The controller's name ends on the page (as far as `pageWidth`): a
+// language that names it longer moves it to the left and, past the help
+// button, takes a smaller type.
+void TDataTransfer::PlaceControllerLabel(int pageWidth)
 {
     constexpr int kGap = 6;
     constexpr int kDesignLeft = 544;
-    const int right = ShownClientWidth() - kGap;
+    const int right = pageWidth - kGap;
     const int left = HelpNow.Left() + HelpNow.Width() + kGap;
     pallix::FitLabel(KPLabel, right - left);
     KPLabel.SetLeft(std::max(left, std::min(kDesignLeft, right - KPLabel.Width())));

@@ -130,7 +130,7 @@ private:
     class StatusView;
     void HandFunctionKey(uint16_t& key, unsigned shift);
     void CentreStatusLabel();
-    void PlaceControllerLabel();
+    void PlaceControllerLabel(int pageWidth);
     class GVTSView;
     bool GVTSRunRefused();
     void ArmScriptRun(const char* script);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -464,39 +465,50 @@ void THalfHourSales::SetTexts() {
 }
 
 void THalfHourSales::FormPaint() {
-    if (IsSmallDesktop()) {
-        Label1.SetBounds(90, 20, Label1.Width(), Label1.Height());
-        Label2.SetBounds(260, 20, Label2.Width(), Label2.Height());
-        Label3.SetBounds(430, 20, Label3.Width(), Label3.Height());
+    const int16_t language = MainWindowSettings().GetLanguageIndex();
+    const bool narrow = language == 8 || language == 14;
+    const bool small = IsSmallDesktop();
+    // Every paint places the three captions and their totals anew: where
+    // they stand is worked out first and each moves once, to where it ends
+    // (a move away and back would ask for the next paint, for ever).
+    std::array<int, 3> captions = {small ? 90 : Label1.Left(), small ? 260 : Label2.Left(), narrow ? 500 : 490};
+    std::array<int, 3> totals = {small ? 100 : Label4.Left(), small ? 275 : Label5.Left(), narrow ? 510 : 490};
+    if (small) {
+        for (Label* caption : {&Label1, &Label2, &Label3}) caption->SetTop(20);
         const int width = MainWindowSettings().GetCurrencyIndex() == 1 ? 112 : 100;
-        Label4.SetBounds(100, Label4.Top(), width, 25);
-        Label5.SetBounds(275, Label5.Top(), width, 25);
-        Label6.SetBounds(450, Label6.Top(), width, 25);
-        const int16_t index = MainWindowSettings().GetLanguageIndex();
-        const int pageWidth = index == 1 || index == 2 ? 745 : 725;
-        SizeSmallDesktopPage(*this, pageWidth, 580, pageWidth + 5, 623);
+        for (Label* total : {&Label4, &Label5, &Label6}) total->SetBounds(total->Left(), total->Top(), width, 25);
     }
     HelpNow.SetCaption(Msg(230));
     if (!FirstPaintDone) {
         StringGrid1.SelectCell(2, 1);
         FirstPaintDone = true;
     }
-    const int16_t language = MainWindowSettings().GetLanguageIndex();
-    const bool narrow = language == 8 || language == 14;
     for (Label* label : {&Label1, &Label2, &Label3}) label->SetFontSize(narrow ? 10 : 12);
-    Label3.SetLeft(narrow ? 500 : 490);
-    Label6.SetLeft(narrow ? 510 : 490);
+    FitTotalCaptions(captions);
+    if (small) KeepSmallDesktopCaptionsApart(captions, totals);
+    const std::array<Label*, 3> captionLabels = {&Label1, &Label2, &Label3};
+    const std::array<Label*, 3> totalLabels = {&Label4, &Label5, &Label6};
+    for (std::size_t i = 0; i < 3; ++i) {
+        captionLabels[i]->SetLeft(captions[i]);
+        totalLabels[i]->SetLeft(totals[i]);
+    }
     PrintButton.SetLeft(narrow ? 3 : 32);
     PrintButton.SetTop(464);
-    FitTotalCaptions();
-    if (IsSmallDesktop()) KeepSmallDesktopCaptionsApart();
+    if (small) {
+        const int pageWidth = language == 1 || language == 2 ? 745 : 725;
+        // The scroll ranges follow the size the page takes: set once, not
+        // first for the page's least size and then for the size it took.
+        SizeSmallDesktopPageOnly(*this, pageWidth, 580);
+        SizeSmallDesktopPage(*this, ClientWidth(), ClientHeight(), ClientWidth() + 5, ClientHeight() + 43);
+    }
 }
 
-// The three total captions stand side by side, each above its total: one
-// that a language writes longer than the room up to the next (or the page's
-// edge), or whose letters would reach down into its total's (a taller
-// script under the captions' top on a small desktop), takes a smaller type.
-void THalfHourSales::FitTotalCaptions() {
+// The three total captions stand side by side at `lefts`, each above its
+// total: one that a language writes longer than the room up to the next
+// (or the page's edge), or whose letters would reach down into its total's
+// (a taller script under the captions' top on a small desktop), takes a
+// smaller type.
+void THalfHourSales::FitTotalCaptions(const std::array<int, 3>& lefts) {
     constexpr int kGap = 6;
     // Where the letters of a total begin: its line stands centred in it.
     auto lettersTop = [](const Label& total) {
@@ -505,25 +517,22 @@ void THalfHourSales::FitTotalCaptions() {
         const QRect ink = metrics.boundingRect(QString::fromStdU16String(caption.empty() ? u"0" : caption));
         return total.Top() + (total.Height() - metrics.height()) / 2 + metrics.ascent() + ink.top();
     };
-    FitLabel(Label1, Label2.Left() - kGap - Label1.Left(), lettersTop(Label4) - Label1.Top());
-    FitLabel(Label2, Label3.Left() - kGap - Label2.Left(), lettersTop(Label5) - Label2.Top());
-    FitLabel(Label3, ShownClientWidth() - kGap - Label3.Left(), lettersTop(Label6) - Label3.Top());
+    FitLabel(Label1, lefts[1] - kGap - lefts[0], lettersTop(Label4) - Label1.Top());
+    FitLabel(Label2, lefts[2] - kGap - lefts[1], lettersTop(Label5) - Label2.Top());
+    FitLabel(Label3, ShownClientWidth() - kGap - lefts[2], lettersTop(Label6) - Label3.Top());
 }
 
 // On a small desktop the three captions stand closer together: a caption
 // that would still run into the next one in the smallest type pushes it,
 // and its total, to the right.
-void THalfHourSales::KeepSmallDesktopCaptionsApart() {
-    const std::pair<Label*, Label*> columns[] = {{&Label1, &Label4}, {&Label2, &Label5}, {&Label3, &Label6}};
-    for (std::size_t i = 1; i < std::size(columns); ++i) {
-        const Label& before = *columns[i - 1].first;
-        const int end = before.Left() + before.Widget()->sizeHint().width() + 8;
-        auto [caption, total] = columns[i];
-        if (caption->Left() >= end) continue;
-        total->SetLeft(total->Left() + end - caption->Left());
-        caption->SetLeft(end);
+void THalfHourSales::KeepSmallDesktopCaptionsApart(std::array<int, 3>& captions, std::array<int, 3>& totals) const {
+    const std::array<const Label*, 3> labels = {&Label1, &Label2, &Label3};
+    for (std::size_t i = 1; i < 3; ++i) {
+        const int end = captions[i - 1] + labels[i - 1]->Widget()->sizeHint().width() + 8;
+        if (captions[i] >= end) continue;
+        totals[i] += end - captions[i];
+        captions[i] = end;
     }
-    SizeSmallDesktopPage(*this, ClientWidth(), ClientHeight(), ClientWidth() + 5, ClientHeight() + 43);
 }
 
 void THalfHourSales::OnClickPrintButton() { PrintHalfHourReport(); }

@@ -5,6 +5,7 @@
 // the printed report. The page keeps no sales of its own: every level is
 // read from and written to the forecast model.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -52,8 +53,8 @@ public:
     void CentreGrid();
     void SetTexts();
     void FormPaint();
-    void FitTotalCaptions();
-    void KeepSmallDesktopCaptionsApart();
+    void FitTotalCaptions(const std::array<int, 3>& lefts);
+    void KeepSmallDesktopCaptionsApart(std::array<int, 3>& captions, std::array<int, 3>& totals) const;
     void OnClickPrintButton();
 
     // Slot of a grid cell (-1 outside the halves) and the cell of a slot.

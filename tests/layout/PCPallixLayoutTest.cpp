@@ -257,6 +257,49 @@ protected:
         return found;
     }
 
+    // A page lays itself out on every paint: what it changes there must not
+    // ask for the next paint, or the page paints for ever while it is shown
+    // and keeps a core busy. Counted in rounds of the event loop.
+    static void ExpectSettled(std::initializer_list<Form*> forms, const std::string& view) {
+        std::vector<int> paints(forms.size());
+        std::vector<NotifyEvent> handlers;
+        for (Form* form : forms) handlers.push_back(form->OnPaint);
+        std::size_t i = 0;
+        for (Form* form : forms) {
+            form->OnPaint = [&paints, i, paint = handlers[i]] {
+                ++paints[i];
+                if (paint) paint();
+            };
+            ++i;
+        }
+        const auto rounds = [] {
+            for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+        };
+        rounds();  // what the page shown asks for settles
+        std::fill(paints.begin(), paints.end(), 0);
+        rounds();
+        i = 0;
+        for (Form* form : forms) {
+            if (paints[i] != 0)
+                ADD_FAILURE() << view << ": " << form->Window()->windowTitle().toStdString() << " painted " << paints[i]
+                              << " times more by itself";
+            form->OnPaint = handlers[i++];
+        }
+    }
+
+    // The main window shown with a busy day's plan, the catalogue's rows
+    // learnt for the check of English leftovers.
+    void ShowBusyDay(TForm1& main) {
+        main.Show();
+        main.Paint();
+        Settle();
+        FillForecast();
+        DayPartSales().CalcDayPartSales();
+        LearnCatalogue();
+        main.CopySchedule1Click();  // the submenus of days take their captions on opening
+        main.GotoDate1Click();
+    }
+
     // Checks one window as it stands; `view` names it in the failure.
     void Check(QWidget& window, const std::string& view, const LayoutCheckOptions& options = {}) {
         Settle();
@@ -289,14 +332,7 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     PCPallixForms forms(application);
     TForm1& main = *forms.form1;
     ASSERT_EQ(MainWindowSettings().GetLanguageIndex(), language);
-    main.Show();
-    main.Paint();
-    Settle();
-    FillForecast();
-    DayPartSales().CalcDayPartSales();
-    LearnCatalogue();
-    main.CopySchedule1Click();  // the submenus of days take their captions on opening
-    main.GotoDate1Click();
+    ShowBusyDay(main);
 
     // The six pages, each day part of those that have them.
     const char* const tabs[] = {"schedule", "names", "halfhour", "products", "phu", "transfer"};
@@ -306,7 +342,9 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
         Settle();
         if (tab == 1 || tab == 3 || tab == 4) {
             for (int dp = 0; dp < 3; ++dp) {
-                Check(main, std::string(tabs[tab]) + "-dp" + std::to_string(dp + 1));
+                const std::string shown = std::string(tabs[tab]) + "-dp" + std::to_string(dp + 1);
+                Check(main, shown);
+                ExpectSettled({&main, &main.Page(tab)->PageForm()}, shown);
                 if (tab == 1) forms.newMixSales->NextDayPart();
                 if (tab == 3) forms.productMix->NextDayPart();
                 if (tab == 4) forms.form5->DayPartBtn.Click();
@@ -314,6 +352,7 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
             }
         } else {
             Check(main, tabs[tab]);
+            ExpectSettled({&main, &main.Page(tab)->PageForm()}, tabs[tab]);
         }
     }
 
@@ -530,15 +569,8 @@ TEST_P(PCPallixLayout, EveryPageReadsWholeOnASmallDesktop) {
 
     PCPallixForms forms(application);
     TForm1& main = *forms.form1;
-    main.Show();
-    main.Paint();
-    Settle();
+    ShowBusyDay(main);
     ASSERT_EQ(main.Width(), 640);
-    FillForecast();
-    DayPartSales().CalcDayPartSales();
-    LearnCatalogue();
-    main.CopySchedule1Click();  // the submenus of days take their captions on opening
-    main.GotoDate1Click();
 
     const char* const tabs[] = {"schedule", "names", "halfhour", "products", "phu", "transfer"};
     for (int tab : {1, 2, 3, 4, 5, 0}) {
@@ -548,8 +580,11 @@ TEST_P(PCPallixLayout, EveryPageReadsWholeOnASmallDesktop) {
         main.Paint();
         Settle();
         const std::string view = std::string("small-") + tabs[tab];
-        for (int dp = 0; dp < (tab == 1 || tab == 3 || tab == 4 ? 3 : 1); ++dp) {
-            Check(*page.Window(), view + (tab == 1 || tab == 3 || tab == 4 ? "-dp" + std::to_string(dp + 1) : ""));
+        const bool dayParts = tab == 1 || tab == 3 || tab == 4;
+        for (int dp = 0; dp < (dayParts ? 3 : 1); ++dp) {
+            const std::string shown = view + (dayParts ? "-dp" + std::to_string(dp + 1) : "");
+            Check(*page.Window(), shown);
+            ExpectSettled({&main, &page}, shown);
             if (tab == 1) forms.newMixSales->NextDayPart();
             if (tab == 3) forms.productMix->NextDayPart();
             if (tab == 4) forms.form5->DayPartBtn.Click();
