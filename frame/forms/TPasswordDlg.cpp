@@ -32,6 +32,7 @@ void TPasswordDlg::Execute() {
     request.kind = ModalKind::Password;
     request.caption = caption_;
     request.text = prompt_;
+    request.cancelText = CancelBtn.Caption();
     const ModalAnswer answer = pallix::Modal().Ask(request);
     if (answer.code != IDOK) return;  // Cancel, Escape or closed: nothing changes
     Password.SetText(answer.text);

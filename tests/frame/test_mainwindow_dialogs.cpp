@@ -263,6 +263,28 @@ TEST_F(FrameTest, StatusDialogTitleSpeaksTheLanguageShown) {
     dialog.Hide();
 }
 
+// The installation password prompt speaks the language shown when the
+// program started on both its buttons, not only in its prompt: its Cancel
+// is the catalogue's own (the OK button reads "OK" in every language).
+TEST_F(FrameTest, PasswordPromptCancelSpeaksTheLanguageShown) {
+    InstallLanguages();
+    struct Case {
+        int language;
+        std::u16string prompt;
+        std::u16string cancel;
+    };
+    for (const Case& c : {Case{8, u"Введите пароль:", u"Отмена"}, Case{19, u"パスワードを入力：", u"キャンセル"}}) {
+        SetLanguage(c.language);
+        ScriptedModal modal;
+        modal.Expect(ModalKind::Password, u"", IDCANCEL);
+        TPasswordDlg dialog;
+        dialog.Execute();
+        ASSERT_EQ(modal.Asked().size(), 1u) << c.language;
+        EXPECT_EQ(modal.Asked()[0].text, c.prompt) << c.language;
+        EXPECT_EQ(modal.Asked()[0].cancelText, c.cancel) << c.language;
+    }
+}
+
 // --- the POS file folder dialog --------------------------------------------
 
 class PosFolderDialogTest : public MainWindowTest {
