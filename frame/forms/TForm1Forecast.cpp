@@ -505,8 +505,9 @@ void TForm1::SaveAsSaveClk() {
     // lead out of that folder or make a name the file system cannot hold.
     const std::string folderPrefix = std::string(kSpecialDays) + "\\";
     if (name->compare(0, folderPrefix.size(), folderPrefix) != 0 || !IsSafeFileName(name->substr(folderPrefix.size()))) {
-        ShowMessageBox(u"A forecast name cannot contain \\ / : * ? \" < > | or \"..\".", Msg(381),
-                       MB_OK | MB_ICONWARNING);
+        // Said in the language shown; the characters that no name may hold
+        // (a letter the code page has no byte for arrives as '?') follow.
+        ShowMessageBox(Msg(81) + u"\n\\ / : * ? \" < > | ..", Msg(381), MB_OK | MB_ICONWARNING);
         return;
     }
     StoreShownPage(false);

@@ -357,16 +357,18 @@ TEST_F(ForecastCommandsTest, SaveAsNamesAndRefusals) {
         const char* written;        // nullptr: refused
         std::u16string refusal;     // text of the refusal
     };
+    const std::u16string kNotAName = u"The file name specified is not accessible.\n\\ / : * ? \" < > | ..";
     const Case cases[] = {
         {u"KP_Holiday", u"16", u"12", u"25", "KP_Holiday161225Sun.csv", {}},
         {u"Holiday", u"16", u"12", u"25", "KP_Holiday161225Sun.csv", {}},
         {u"X", u"16", u"05", u"5", "KP_X1605 5Thu.csv", {}},
         {u"X", u"16", u"02", u"31", nullptr, u"Select Valid Day"},
         {u"X", u"00", u"01", u"01", nullptr, u"Select Valid Day"},
-        {u"..\\..\\x", u"16", u"12", u"25", nullptr, u"cannot contain"},
-        {u"a/b", u"16", u"12", u"25", nullptr, u"cannot contain"},
-        {u"a:b*", u"16", u"12", u"25", nullptr, u"cannot contain"},
-        {u"X", u"16", u"12", u"25/..", nullptr, u"cannot contain"},
+        {u"..\\..\\x", u"16", u"12", u"25", nullptr, kNotAName},
+        {u"a/b", u"16", u"12", u"25", nullptr, kNotAName},
+        {u"a:b*", u"16", u"12", u"25", nullptr, kNotAName},
+        {u"X", u"16", u"12", u"25/..", nullptr, kNotAName},
+        {u"\u041F\u0440\u0430\u0437\u0434\u043D\u0438\u043A", u"16", u"12", u"25", nullptr, kNotAName},  // no byte in 1252
     };
     main_->CheckForSpecialDay();
     for (const Case& c : cases) {
