@@ -15,10 +15,6 @@
 
 namespace pallix::batch {
 
-namespace {
-std::filesystem::path OnDisk(const std::string& windowsPath) { return FromWindowsPath(AnsiToUtf8(windowsPath)); }
-}  // namespace
-
 std::filesystem::path ProgramFile(std::string_view name) { return ResolveCase(ProgramFolder() / std::string(name)); }
 
 std::optional<int> BatchRun::RunStep() {
@@ -76,7 +72,7 @@ void BatchRun::Convert() {
 }
 
 void BatchRun::EmptyNewProductsFolder() const {
-    const std::filesystem::path folder = ResolveCase(OnDisk(posFolder) / std::string(kNewProductsFolder));
+    const std::filesystem::path folder = ResolveCase(FromAnsiWindowsPath(posFolder) / std::string(kNewProductsFolder));
     for (const std::string& name : FindFiles(folder, "KitchenPallix*.CSV")) DeleteFile(folder / name);
     // One folder per restaurant; emptied ones go.
     for (const std::string& restaurant : FindFiles(folder, "*", FindWhat::Folders)) {
@@ -112,7 +108,7 @@ void BatchRun::Build() {
     view_.Progress();
     StagedWrites writes;
     BuildContext context;
-    context.posFolder = OnDisk(posFolder);
+    context.posFolder = FromAnsiWindowsPath(posFolder);
     context.posFolderText = posFolder;
     context.kpVersion = kpVersion;
     context.master = &master_;
@@ -126,7 +122,7 @@ void BatchRun::Build() {
 void BatchRun::Upload() {
     view_.Status("Sending PCP Files");
     UploadContext context;
-    context.posFolder = OnDisk(posFolder);
+    context.posFolder = FromAnsiWindowsPath(posFolder);
     context.login = ReadCentralFtpLogin(ProgramFile("CmdLinePCPallix.ini"), SettingsDefaultsPath());
     context.sink = this;
     context.workFolder = work_;

@@ -482,8 +482,8 @@ void ConvertToPOS::ConvertFiles()
     LoadSettings();
     // The labour file does not change during one run: read it once.
     for (int day = 0; day < 7; ++day) changeOver_[static_cast<std::size_t>(day)] = GetChangeOverTime(day);
-    const std::filesystem::path xwc = FromWindowsPath(AnsiToUtf8(xwcDirectory_));
-    const std::filesystem::path pos = FromWindowsPath(AnsiToUtf8(posDirectory_));
+    const std::filesystem::path xwc = FromAnsiWindowsPath(xwcDirectory_);
+    const std::filesystem::path pos = FromAnsiWindowsPath(posDirectory_);
     const bool batch = mode_ == Mode::Batch;
     folderNames_.clear();
     readyFolders_.clear();
