@@ -8,6 +8,9 @@
 #include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 
+#include <map>
+#include <set>
+
 
 namespace pallix::batch {
 
@@ -16,6 +19,13 @@ namespace {
 constexpr std::string_view kNoFile = "";
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string UpperName(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
 
 // Field `index` (0-based) of a comma-separated line; empty when missing.
 std::string_view Field(std::string_view line, std::size_t index) {
@@ -236,12 +246,35 @@ void CommitWrites(BuildContext& context) {
 
 }  // namespace
 
+void AddConverted(BuildContext& context, std::vector<ConvertToPOS::Converted> converted) {
+    for (ConvertToPOS::Converted& c : converted)
+        context.converted[c.convertCopy.parent_path()].push_back(std::move(c));
+}
+
+bool StageConverted(StagedWrites& writes, const ConvertToPOS::Converted& converted) {
+    return writes.StageCopies({converted.convertCopy, converted.forecast}, converted.text);
+}
+
 void BuildAllRestaurants(BuildContext& context) {
     RemoveLeftovers(context.posFolder);
     for (const std::string& name : FindFiles(context.posFolder, "*", FindWhat::Folders)) {
         if (NamesEqual(name, kNewProductsFolder)) continue;
         BuildRestaurant(context, context.posFolder / name, name);
+        // A restaurant's files go in place together with its KPFormat.PCP:
+        // a forecast that leaves "convert" has its format file on disk.
+        if (context.writes->Pending() >= context.batchSize) CommitWrites(context);
     }
+    // Conversions no restaurant folder took (the folders moved meanwhile)
+    // wait in "convert" as the conversion leaves them.
+    for (auto& [folder, converted] : context.converted)
+        for (const ConvertToPOS::Converted& c : converted)
+            if (!StageConverted(*context.writes, c)) {
+                ++context.notBuilt;
+                context.sink->History(DateTimeText() + " Not built      " + c.forecast.filename().string() +
+                                      " for Rest. No. " + c.forecast.parent_path().filename().string() + ": " +
+                                      std::string(ProblemText(ForecastProblem::NotWritten)));
+            }
+    context.converted.clear();
     CommitWrites(context);
 }
 
@@ -250,7 +283,22 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
     BatchSink& sink = *context.sink;
     StagedWrites& writes = *context.writes;
     const std::filesystem::path convert = ResolveCase(folder / "convert");
-    const std::vector<std::string> files = FindFiles(convert, "KitchenPallix*.CSV");
+    std::vector<std::string> files = FindFiles(convert, "KitchenPallix*.CSV");
+    // This run's conversions, among the forecasts an earlier run left.
+    std::vector<ConvertToPOS::Converted> fresh;
+    if (const auto it = context.converted.find(convert); it != context.converted.end()) {
+        fresh = std::move(it->second);
+        context.converted.erase(it);
+    }
+    std::map<std::string, const ConvertToPOS::Converted*> freshByName;  // upper-case name
+    for (const ConvertToPOS::Converted& c : fresh) freshByName[UpperName(c.convertCopy.filename().string())] = &c;
+    std::set<std::string> listed;  // upper-case names on disk
+    if (!fresh.empty()) {
+        for (const std::string& file : files) listed.insert(UpperName(file));
+        for (const auto& [upper, c] : freshByName)
+            if (!listed.count(upper)) files.push_back(c->convertCopy.filename().string());
+        SortAsListed(files);
+    }
     if (files.empty()) return;
     const std::string stamp = DateTimeText();
     const std::string folderText = context.posFolderText + "\\" + name;
@@ -264,11 +312,27 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
     CreateFolder(pcp);
     for (const std::string& file : files) {
         const std::filesystem::path source = convert / file;
+        const ConvertToPOS::Converted* now = nullptr;
+        bool sourceOnDisk = true;
+        if (!fresh.empty()) {
+            // A forecast of this run, with or without an earlier copy of its name.
+            const std::string upper = UpperName(file);
+            if (const auto it = freshByName.find(upper); it != freshByName.end()) now = it->second;
+            sourceOnDisk = listed.count(upper) != 0;
+        }
         ForecastProblem problem = ForecastProblem::Unreadable;
-        if (ReadFileBytes(source, bytes)) problem = ReadForecast(bytes, master, state);
+        if (now) {
+            bytes = now->text;
+            problem = ReadForecast(bytes, master, state);
+        } else if (ReadFileBytes(source, bytes)) {
+            problem = ReadForecast(bytes, master, state);
+        }
         if (problem == ForecastProblem::None && state.newProductInFile) {
             const std::filesystem::path copy = NewProductsCopy(context.posFolder, name, file);
-            if (CreateFolders(copy.parent_path()) && writes.Stage(copy, bytes)) {
+            // This run's forecast waits in "convert" as well, as a
+            // forecast of an earlier run does.
+            if (CreateFolders(copy.parent_path()) &&
+                (now ? writes.StageAll({{now->convertCopy, bytes}, {copy, bytes}}) : writes.Stage(copy, bytes))) {
                 const std::filesystem::path restaurantCopy = folder / file;
                 writes.AfterPlaced([restaurantCopy] { DeleteFile(restaurantCopy); });
                 const std::string line = stamp + " New products " + file + " for Rest. No. " + name;
@@ -292,8 +356,14 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
             sink.Status(ForRestaurant("Building", file, folderText));
             sink.Progress();
             FieldFits fits;
-            if (writes.Stage(dayFile, DayPcpText(tables, dayFile, values, form, &fits))) {
-                writes.AfterPlaced([source] { DeleteFile(source); });
+            const std::string dayText = DayPcpText(tables, dayFile, values, form, &fits);
+            // This run's forecast marks its pair as converted: it goes in
+            // place after the restaurant's controller files, so that a crash
+            // before leaves the pair to be converted and built again.
+            const bool staged = now ? writes.StageAll({{dayFile, dayText}, {now->forecast, now->text, true}})
+                                    : writes.Stage(dayFile, dayText);
+            if (staged) {
+                if (sourceOnDisk) writes.AfterPlaced([source] { DeleteFile(source); });
                 builtInFolder = true;
                 changeOverInForce = state.changeOverMinutes;
                 if (!state.adjusted.empty() || !fits.empty())
@@ -304,14 +374,16 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
             }
         }
         if (problem != ForecastProblem::None) {
-            // Stays in "convert" for the next run.
+            // Stays in "convert" for the next run (this run's forecast as
+            // the conversion writes it; when even that cannot be written,
+            // its exports are converted again).
+            if (now) StageConverted(writes, *now);
             ++context.notBuilt;
             sink.Status(ForRestaurant("Could Not Build", file, folderText));
             sink.History(stamp + " Not built      " + file + " for Rest. No. " + name + ": " +
                          std::string(ProblemText(problem)));
             sink.Progress();
         }
-        if (writes.Pending() >= context.batchSize) CommitWrites(context);
     }
     if (builtInFolder) {
         FieldFits fits;

@@ -9,13 +9,21 @@
 // Every file is written through StagedWrites: many files share one sync,
 // and a "convert" copy or a restaurant copy goes only once the file that
 // replaces it is safely in place.
+//
+// The forecasts converted in the same run come from memory: each is
+// written with the controller file built from it (that file put in place
+// first, so that a crash in between leaves the pair to be converted again),
+// and only one that is not built gets its "convert" copy. A forecast that
+// would be deleted a moment after it was written never reaches the disk.
 
 #include "batch/BatchMasters.h"
 #include "batch/BatchSettings.h"
+#include "forecast/ConvertToPOS.h"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,9 +89,23 @@ struct BuildContext {
     StagedWrites* writes = nullptr;
     bool newProducts = false;  // a forecast of this run named a new product
     int notBuilt = 0;          // forecasts left in "convert" for the next run
-    // Files staged before the writes are put in place together.
+    // Files staged (whole restaurants) before the writes are put in place
+    // together.
     std::size_t batchSize = 4096;
+    // The forecasts converted in this run and not yet written, by their
+    // "convert" folder; each folder's are taken by its build.
+    std::map<std::filesystem::path, std::vector<ConvertToPOS::Converted>> converted;
 };
+
+// The forecasts of one run kept in memory for its build; beyond that they
+// are written as they are converted.
+inline constexpr std::size_t kConvertedInMemory = std::size_t{64} << 20;
+
+// Hands this run's conversions to the build, by their "convert" folder.
+void AddConverted(BuildContext& context, std::vector<ConvertToPOS::Converted> converted);
+// Stages a converted forecast as the conversion writes it: its "convert"
+// copy, then the forecast.
+bool StageConverted(StagedWrites& writes, const ConvertToPOS::Converted& converted);
 
 void BuildAllRestaurants(BuildContext& context);
 // Where a forecast naming a new product waits for PC Pallix: one folder per

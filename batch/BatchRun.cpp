@@ -57,9 +57,27 @@ bool BatchRun::Begin() {
     return true;
 }
 
+BatchRun::~BatchRun() {
+    try {
+        WriteConverted();
+    } catch (...) {
+        // Not written: the exports are converted again by the next run.
+    }
+}
+
+void BatchRun::WriteConverted() {
+    if (converted_.empty()) return;
+    StagedWrites writes;
+    for (const ConvertToPOS::Converted& c : converted_) StageConverted(writes, c);
+    converted_.clear();
+    writes.Commit();
+}
+
 void BatchRun::Convert() {
     ConvertToPOS converter(ConvertToPOS::Mode::Batch);
+    converter.KeepConverted(kConvertedInMemory);
     converter.ConvertFiles();
+    converted_ = converter.TakeConverted();
     const std::string stamp = DateTimeText();
     for (const auto& pair : converter.NotWrittenPairs()) {
         ++failures;
@@ -93,6 +111,7 @@ std::optional<int> BatchRun::ReadMasters() {
     MasterResult result = ReadIgnoreFile(ProgramFile("Ignore.txt"), master_);
     if (result == MasterResult::Ok) result = ReadFormatFile(ProgramFile("KPFormat.txt"), master_);
     if (result != MasterResult::Ok) {
+        WriteConverted();
         const MasterFailure failure = FailureOf(result);
         ShowMessageBox(ToWide(failure.text), ToWide(failure.caption), MB_OK | MB_ICONERROR);
         history_.Close();
@@ -114,6 +133,9 @@ void BatchRun::Build() {
     context.master = &master_;
     context.sink = this;
     context.writes = &writes;
+    context.batchSize = filesPerSync;
+    AddConverted(context, std::move(converted_));
+    converted_.clear();
     BuildAllRestaurants(context);
     if (context.newProducts) newProducts = true;
     failures += context.notBuilt;

@@ -10,6 +10,7 @@
 #include "batch/BatchMasters.h"
 #include "batch/BatchSettings.h"
 #include "batch/BatchWork.h"
+#include "forecast/ConvertToPOS.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -48,12 +49,20 @@ inline constexpr int kExitAlreadyRunning = 3;  // another run of this installati
 class BatchRun : private BatchSink {
 public:
     explicit BatchRun(BatchView& view) : view_(view) {}
+    // A run that ends before its build leaves this run's conversions as the
+    // conversion writes them.
+    ~BatchRun();
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
 
     std::uint16_t step = 0;   // the next step; 5 = all done
     bool newProducts = false;
     int failures = 0;         // exports, forecasts and restaurants not converted, built or sent
     bool kpVersion = true;
     std::string posFolder;    // Windows form
+    // Files the build stages before they are put in place together (whole
+    // restaurants at a time).
+    std::size_t filesPerSync = 4096;
 
     // Runs the step `step` names. Returns an exit code when the run must
     // end the program (a master file failed, another run is going). Step 0
@@ -86,6 +95,9 @@ private:
     RunLock lock_;
     std::filesystem::path work_;
     std::vector<std::string> early_;  // history lines of step 0, written at step 1
+    // Step 0's forecasts, written by step 3 with the files built from them.
+    std::vector<ConvertToPOS::Converted> converted_;
+    void WriteConverted();
 };
 
 // The message of a second start while a run is going.

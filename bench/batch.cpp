@@ -84,6 +84,7 @@ void BM_ConvertAndBuild(benchmark::State& state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         pallix::ConvertToPOS converter(pallix::ConvertToPOS::Mode::Batch);
+        converter.KeepConverted(pallix::batch::kConvertedInMemory);
         converter.ConvertFiles();
         NoSink sink;
         pallix::StagedWrites writes;
@@ -93,6 +94,7 @@ void BM_ConvertAndBuild(benchmark::State& state)
         context.master = &master;
         context.sink = &sink;
         context.writes = &writes;
+        pallix::batch::AddConverted(context, converter.TakeConverted());
         pallix::batch::BuildAllRestaurants(context);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (static_cast<int>(converter.WrittenFiles().size()) != s.pairs) {

@@ -487,6 +487,8 @@ void ConvertToPOS::ConvertFiles()
     const bool batch = mode_ == Mode::Batch;
     folderNames_.clear();
     readyFolders_.clear();
+    kept_.clear();
+    keptBytes_ = 0;
     if (batch) staged_ = std::make_unique<StagedWrites>();
 
     for (const std::string& name : FindFiles(xwc, batch ? "RawUsage*.csv" : "RawUsage_*.csv")) {
@@ -577,6 +579,12 @@ bool ConvertToPOS::ConvertFile(const Pair& pair)
 
     if (mode_ == Mode::Batch) {
         // The folders were made when the restaurant was first met.
+        if (keepBytes_ > 0 && text->size() <= keepBytes_ - keptBytes_) {
+            keptBytes_ += text->size();
+            kept_.push_back({pair.output, pair.convertCopy, std::move(*text)});
+            NoteInFolder(pair.output);
+            return true;
+        }
         // The copy first: the forecast itself marks the pair as done, so a
         // failure in between leaves the pair to be converted again.
         stageFailed_ = true;

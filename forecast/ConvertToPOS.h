@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pallix {
@@ -89,6 +90,21 @@ public:
         std::string reason;
     };
     const std::vector<NotWritten>& NotWrittenPairs() const { return notWritten_; }
+
+    // Batch mode, for a caller that builds the forecasts' controller files
+    // in the same run: the forecasts of the next ConvertFiles are kept in
+    // memory (up to `maxBytes` of text, the rest written as usual) instead
+    // of being written with their "convert" copies. The caller writes each
+    // with the file built from it, or with its copy when it is not built;
+    // one that is dropped (the run ends first) leaves nothing on disk, so
+    // its exports are converted again by the next run.
+    struct Converted {
+        std::filesystem::path forecast;     // in the restaurant folder
+        std::filesystem::path convertCopy;  // in its "convert" folder
+        std::string text;
+    };
+    void KeepConverted(std::size_t maxBytes) { keepBytes_ = maxBytes; }
+    std::vector<Converted> TakeConverted() { return std::exchange(kept_, {}); }
 
     // Fills the folders (and, interactive, the fry rule) from the running
     // program's INI; interactive mode writes the two [FryManagement] keys back.
@@ -152,6 +168,9 @@ private:
     bool stageFailed_ = false;  // the last ConvertFile could not stage its files
     std::string refusal_;       // why the last ConvertFile did not convert its pair
     std::unique_ptr<StagedWrites> staged_;  // batch mode, during ConvertFiles
+    std::size_t keepBytes_ = 0;             // see KeepConverted
+    std::size_t keptBytes_ = 0;
+    std::vector<Converted> kept_;
     std::map<std::filesystem::path, std::set<std::string>> folderNames_;
     // Batch mode: the restaurant folders made in this run.
     struct Folders {

@@ -229,12 +229,16 @@ std::vector<std::string> FindFiles(const fs::path& folder, std::string_view patt
         if (what == FindWhat::Folders && !isDir) continue;
         names.push_back(std::move(name));
     }
+    SortAsListed(names);
+    return names;
+}
+
+void SortAsListed(std::vector<std::string>& names) {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         if (NameLess(a, b)) return true;
         if (NameLess(b, a)) return false;
         return a < b;
     });
-    return names;
 }
 
 bool FileExists(const fs::path& path) {

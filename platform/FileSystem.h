@@ -26,6 +26,8 @@ enum class FindWhat { Files, Folders, Both };
 // (TempSibling). A missing folder gives an empty list.
 std::vector<std::string> FindFiles(const fs::path& folder, std::string_view patterns,
                                    FindWhat what = FindWhat::Files);
+// Names in the order FindFiles gives them.
+void SortAsListed(std::vector<std::string>& names);
 
 bool FileExists(const fs::path& path);    // a regular file
 bool FolderExists(const fs::path& path);  // a directory

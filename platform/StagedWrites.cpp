@@ -88,23 +88,26 @@ bool WriteNew(const std::filesystem::path& path, std::string_view bytes) {
 }  // namespace
 
 bool StagedWrites::Stage(const std::filesystem::path& target, std::string_view bytes) {
-    const std::filesystem::path temporary = TemporaryOf(target);
-    if (!WriteNew(temporary, bytes)) return false;
-    staged_.push_back({temporary, target});
-    CrashPoint();
-    return true;
+    return StageAll({{target, bytes}});
 }
 
 bool StagedWrites::StageCopies(const std::vector<std::filesystem::path>& targets, std::string_view bytes) {
+    std::vector<File> files;
+    files.reserve(targets.size());
+    for (const std::filesystem::path& target : targets) files.push_back({target, bytes});
+    return StageAll(files);
+}
+
+bool StagedWrites::StageAll(const std::vector<File>& files) {
     const std::size_t before = staged_.size();
-    for (const std::filesystem::path& target : targets) {
-        const std::filesystem::path temporary = TemporaryOf(target);
-        if (!WriteNew(temporary, bytes)) {
+    for (const File& file : files) {
+        const std::filesystem::path temporary = TemporaryOf(file.target);
+        if (!WriteNew(temporary, file.bytes)) {
             for (std::size_t i = before; i < staged_.size(); ++i) ::unlink(staged_[i].temporary.c_str());
             staged_.resize(before);
             return false;
         }
-        staged_.push_back({temporary, target});
+        staged_.push_back({temporary, file.target, file.last, before});
         CrashPoint();
     }
     return true;
@@ -126,17 +129,23 @@ bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
         // The contents first, then the names that point at them.
         sync.Sync();
         CrashPoint();
-        for (std::size_t i = 0; i < staged_.size(); ++i) {
-            const Entry& e = staged_[i];
-            if (::rename(e.temporary.c_str(), e.target.c_str()) != 0) {
-                ::unlink(e.temporary.c_str());
-                if (failed) failed->push_back(e.target);
-                ok = false;
-            } else {
-                placed[i] = true;
-                sync.Add(e.target);
+        for (const bool last : {false, true}) {
+            for (std::size_t i = 0; i < staged_.size(); ++i) {
+                const Entry& e = staged_[i];
+                if (e.last != last) continue;
+                bool groupPlaced = true;
+                for (std::size_t j = e.group; last && j < i; ++j)
+                    if (!staged_[j].last && !placed[j]) groupPlaced = false;
+                if (!groupPlaced || ::rename(e.temporary.c_str(), e.target.c_str()) != 0) {
+                    ::unlink(e.temporary.c_str());
+                    if (failed) failed->push_back(e.target);
+                    ok = false;
+                } else {
+                    placed[i] = true;
+                    sync.Add(e.target);
+                }
+                CrashPoint();
             }
-            CrashPoint();
         }
         sync.Sync();
     }

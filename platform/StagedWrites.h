@@ -34,6 +34,17 @@ public:
     // file of its own (a change to one, in place or of its rights, never
     // reaches another). False (and none of them staged) when any cannot be.
     bool StageCopies(const std::vector<std::filesystem::path>& targets, std::string_view bytes);
+    // Stages each target with its own bytes, in that order. False (and none
+    // of them staged) when any cannot be. A file staged `last` is put in
+    // place after every other file of the commit (a file that marks the
+    // others as done), and only when the files staged before it in the same
+    // call were.
+    struct File {
+        std::filesystem::path target;
+        std::string_view bytes;
+        bool last = false;
+    };
+    bool StageAll(const std::vector<File>& files);
     // Runs `action` after the staged files are in place and safe.
     void After(std::function<void()> action);
     // The same, only when the file staged last was put in place.
@@ -63,6 +74,8 @@ private:
     struct Entry {
         std::filesystem::path temporary;
         std::filesystem::path target;
+        bool last = false;
+        std::size_t group = 0;  // the first entry staged with it
     };
     struct Action {
         std::function<void()> run;

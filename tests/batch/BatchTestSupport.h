@@ -4,6 +4,7 @@
 // the exports of a few restaurants. Expected controller files are built
 // here from the record layouts, independently of the writers.
 
+#include "batch/BatchRun.h"
 #include "platform/Clock.h"
 #include "platform/WinPath.h"
 
@@ -25,6 +26,16 @@
 namespace batchtest {
 
 namespace fs = std::filesystem;
+
+// A batch run's view that shows nothing.
+class QuietView : public pallix::batch::BatchView {
+public:
+    void Status(std::string_view) override {}
+    void ClearStatus() override {}
+    void Progress() override {}
+    void NewProductsFound() override {}
+    void EndDisplay(bool) override {}
+};
 
 inline std::string Slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

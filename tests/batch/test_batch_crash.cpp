@@ -17,15 +17,6 @@ using namespace batchtest;
 
 namespace {
 
-class QuietView : public batch::BatchView {
-public:
-    void Status(std::string_view) override {}
-    void ClearStatus() override {}
-    void Progress() override {}
-    void NewProductsFound() override {}
-    void EndDisplay(bool) override {}
-};
-
 const std::vector<Sold> kDay{{"Burger", 30, 1}, {"Fries", 20, 1}, {"Nuggets", 40, 2}};
 const std::vector<Sold> kNew{{"Burger", 3, 1}, {"Mystery", 9, 2}};
 
@@ -34,10 +25,12 @@ void Exports(Installation& inst) {
         for (int day : {12, 13, 14}) inst.Export(store, 2016, 5, day, store == 2 && day == 13 ? kNew : kDay, day == 14);
 }
 
-// Steps 0 to 3 (conversion and build; the upload has tests of its own).
-void ConvertAndBuild() {
+// Steps 0 to 3 (conversion and build; the upload has tests of its own),
+// `filesPerSync` files put in place at a time.
+void ConvertAndBuild(std::size_t filesPerSync = 4096) {
     QuietView view;
     batch::BatchRun run(view);
+    run.filesPerSync = filesPerSync;
     while (run.step < 4) run.RunStep();
 }
 
@@ -57,7 +50,11 @@ std::map<std::string, std::string> Files(const fs::path& pos, std::vector<std::s
     return files;
 }
 
-TEST(BatchCrash, EveryFilePresentIsCompleteAndTheNextRunFinishes) {
+// Many writes share a sync, or each has its own (a restaurant's files then
+// go in place over several commits).
+class BatchCrash : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(BatchCrash, EveryFilePresentIsCompleteAndTheNextRunFinishes) {
     // What an uninterrupted run leaves, and every complete file on the way.
     std::map<std::string, std::string> complete, finished;
     {
@@ -88,7 +85,7 @@ TEST(BatchCrash, EveryFilePresentIsCompleteAndTheNextRunFinishes) {
             StagedWrites::SetCrashProbe([&points, crashAt] {
                 if (++points == crashAt) ::_exit(0);
             });
-            ConvertAndBuild();
+            ConvertAndBuild(GetParam());
             ::_exit(1);
         }
         int status = 0;
@@ -107,5 +104,7 @@ TEST(BatchCrash, EveryFilePresentIsCompleteAndTheNextRunFinishes) {
     }
     EXPECT_TRUE(ranThrough);
 }
+
+INSTANTIATE_TEST_SUITE_P(FilesPerSync, BatchCrash, ::testing::Values(4096, 1));
 
 }  // namespace

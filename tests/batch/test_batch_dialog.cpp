@@ -282,17 +282,23 @@ TEST_F(BatchDialogTest, AMasterFileBoxHoldsTheRunWhileItIsOpen) {
 TEST_F(BatchDialogTest, ForecastThatCannotBeBuiltWaitsAndTheRunGoesOn) {
     StartServer();
     inst_.Export(1, 2016, 5, 12, kDay1);
+    // A run that ended after its conversion leaves the forecast in
+    // "convert"; spoil its half hours there.
+    {
+        QuietView view;
+        batch::BatchRun ended(view);
+        ASSERT_FALSE(ended.RunStep().has_value());
+    }
+    const fs::path spoilt = inst_.pos / "R0000001" / "convert" / "KitchenPallix160512Thu.csv";
+    ASSERT_TRUE(fs::exists(spoilt));
+    std::string text = Slurp(spoilt);
+    text.replace(text.find("05:00 AM"), std::string::npos, "05:00 AM,many\r\n");
+    Spit(spoilt, text);
     inst_.Export(1, 2016, 5, 13, kDay2);
-    // Step 0 converts; spoil one forecast's half hours before step 3.
     TBatchPCPallixDlg dlg;
     std::optional<int> exitCode;
     dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
     auto& run = dlg.Run();
-    while (run.step < 3) ASSERT_FALSE(run.RunStep().has_value());
-    const fs::path spoilt = inst_.pos / "R0000001" / "convert" / "KitchenPallix160512Thu.csv";
-    std::string text = Slurp(spoilt);
-    text.replace(text.find("05:00 AM"), std::string::npos, "05:00 AM,many\r\n");
-    Spit(spoilt, text);
     while (run.step < 5) ASSERT_FALSE(run.RunStep().has_value());
     EXPECT_TRUE(fs::exists(spoilt));
     EXPECT_EQ(Names(lumdir_ / "R0000001"), (std::vector<std::string>{"160513.pcp", "KPFormat.pcp", "list.txt"}));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,6 +128,37 @@ TEST_F(StagedWritesTest, AnActionWaitingForAFileThatFailedDoesNotRun) {
     writes.After([&] { ran.push_back("always"); });
     EXPECT_FALSE(writes.Commit());
     EXPECT_EQ(ran, (std::vector<std::string>{"good placed", "always"}));
+}
+
+// A file staged last (one that marks the others as done) goes in place
+// after every other file of the commit, staged before or after it, and not
+// at all when a file staged with it failed.
+TEST_F(StagedWritesTest, FilesStagedLastFollowEveryOtherAndTheirGroup) {
+    fs::create_directories(dir_ / "folder" / "inside");  // cannot be replaced by a file
+    StagedWrites writes;
+    ASSERT_TRUE(writes.StageAll({{dir_ / "day1.pcp", "one"}, {dir_ / "day1.csv", "forecast one", true}}));
+    writes.AfterPlaced([&] { std::ofstream(dir_ / "ran1"); });
+    ASSERT_TRUE(writes.StageAll({{dir_ / "folder", "two"}, {dir_ / "day2.csv", "forecast two", true}}));
+    writes.AfterPlaced([&] { std::ofstream(dir_ / "ran2"); });
+    ASSERT_TRUE(writes.Stage(dir_ / "format.pcp", "format"));
+    // What is in place at each rename.
+    std::vector<std::vector<std::string>> seen;
+    StagedWrites::SetCrashProbe([&] { seen.push_back(pallix::FindFiles(dir_, "*.pcp;*.csv")); });
+    std::vector<fs::path> failed;
+    EXPECT_FALSE(writes.Commit(&failed));
+    StagedWrites::SetCrashProbe(nullptr);
+    EXPECT_EQ(failed, (std::vector<fs::path>{dir_ / "folder", dir_ / "day2.csv"}));
+    for (const auto& names : seen) {
+        if (std::find(names.begin(), names.end(), "day1.csv") != names.end()) {
+            EXPECT_NE(std::find(names.begin(), names.end(), "format.pcp"), names.end()) << "the forecast came first";
+        }
+    }
+    EXPECT_EQ(Slurp(dir_ / "day1.csv"), "forecast one");
+    EXPECT_FALSE(fs::exists(dir_ / "day2.csv"));
+    EXPECT_TRUE(fs::exists(dir_ / "ran1"));
+    EXPECT_FALSE(fs::exists(dir_ / "ran2"));
+    EXPECT_EQ(pallix::FindFiles(dir_, "*"), (std::vector<std::string>{"day1.csv", "day1.pcp", "format.pcp",
+                                                                       "ran1"}));
 }
 
 TEST_F(StagedWritesTest, LeftoversOfDeadWritersGo) {
