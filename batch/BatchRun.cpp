@@ -75,7 +75,7 @@ void BatchRun::WriteConverted() {
 
 void BatchRun::Convert() {
     ConvertToPOS converter(ConvertToPOS::Mode::Batch);
-    converter.KeepConverted(kConvertedInMemory);
+    converter.KeepConverted(convertedInMemory);
     converter.ConvertFiles();
     converted_ = converter.TakeConverted();
     const std::string stamp = DateTimeText();

@@ -7,6 +7,7 @@
 //   4 the controller files sent to the central server
 // The step number goes up before a step's work, so no step runs twice.
 
+#include "batch/BatchBuild.h"
 #include "batch/BatchMasters.h"
 #include "batch/BatchSettings.h"
 #include "batch/BatchWork.h"
@@ -63,6 +64,9 @@ public:
     // Files the build stages before they are put in place together (whole
     // restaurants at a time).
     std::size_t filesPerSync = 4096;
+    // Bytes of converted forecasts kept in memory for the build; the rest
+    // are written at once, with their "convert" copies.
+    std::size_t convertedInMemory = kConvertedInMemory;
 
     // Runs the step `step` names. Returns an exit code when the run must
     // end the program (a master file failed, another run is going). Step 0

@@ -26,11 +26,13 @@ void Exports(Installation& inst) {
 }
 
 // Steps 0 to 3 (conversion and build; the upload has tests of its own),
-// `filesPerSync` files put in place at a time.
-void ConvertAndBuild(std::size_t filesPerSync = 4096) {
+// `filesPerSync` files put in place at a time, `inMemory` bytes of
+// forecasts kept for the build.
+void ConvertAndBuild(std::size_t filesPerSync = 4096, std::size_t inMemory = batch::kConvertedInMemory) {
     QuietView view;
     batch::BatchRun run(view);
     run.filesPerSync = filesPerSync;
+    run.convertedInMemory = inMemory;
     while (run.step < 4) run.RunStep();
 }
 
@@ -106,5 +108,44 @@ TEST_P(BatchCrash, EveryFilePresentIsCompleteAndTheNextRunFinishes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FilesPerSync, BatchCrash, ::testing::Values(4096, 1));
+
+// Forecasts converted in the run wait for the build in memory, or on disk
+// once the memory set aside is used (a long absence of the server): the
+// build leaves the same files and the same history either way.
+TEST(BatchRunWrites, TheSameFilesWhetherForecastsWaitInMemoryOrOnDisk) {
+    std::map<std::string, std::string> expected;
+    std::string expectedHistory;
+    for (const std::size_t inMemory : {batch::kConvertedInMemory, std::size_t{0}, std::size_t{2500}}) {
+        Installation inst;
+        Exports(inst);
+        ConvertAndBuild(4096, inMemory);
+        std::vector<std::string> temporaries;
+        const auto files = Files(inst.pos, &temporaries);
+        std::string history = Slurp(inst.program / "BatchHistory.txt");
+        // Runs differ in their time stamps only.
+        std::string shape;
+        for (std::size_t at = 0; at < history.size();) {
+            const std::size_t end = history.find('\n', at);
+            const std::string line = history.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            const std::size_t time = line.find(' ');  // "<date> <time> <words>"
+            const std::size_t words = time == std::string::npos ? time : line.find(' ', time + 1);
+            shape += (words == std::string::npos ? line : line.substr(words)) + "\n";
+            at = end == std::string::npos ? history.size() : end + 1;
+        }
+        EXPECT_TRUE(temporaries.empty()) << inMemory;
+        if (expected.empty()) {
+            expected = files;
+            expectedHistory = shape;
+            ASSERT_GT(expected.size(), 10u);
+            EXPECT_TRUE(files.count("R0000002/convert/KitchenPallix160513Fri.csv")) << "the new-products day waits";
+            EXPECT_FALSE(files.count("R0000001/convert/KitchenPallix160512Thu.csv"));
+            EXPECT_NE(shape.find(" New products KitchenPallix160513Fri.csv for Rest. No. R0000002"), std::string::npos)
+                << shape;
+            continue;
+        }
+        EXPECT_EQ(files, expected) << inMemory;
+        EXPECT_EQ(shape, expectedHistory) << inMemory;
+    }
+}
 
 }  // namespace
