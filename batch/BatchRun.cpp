@@ -54,6 +54,8 @@ bool BatchRun::Begin() {
     failures = 0;
     work_ = WorkFolder(ProgramFolder());
     SweepWorkFolder(work_);
+    // A settings file a run ended in the middle of writing.
+    RemoveStaleTemporaryFiles(ProgramFolder());
     return true;
 }
 
@@ -130,6 +132,7 @@ void BatchRun::Build() {
     context.posFolder = FromAnsiWindowsPath(posFolder);
     context.posFolderText = posFolder;
     context.kpVersion = kpVersion;
+    DropSpentNotes(work_, context.posFolder);
     context.master = &master_;
     context.sink = this;
     context.writes = &writes;

@@ -80,6 +80,21 @@ std::optional<std::vector<SentFile>> ReadSentNote(const std::filesystem::path& n
     return files;
 }
 
+void DropSpentNotes(const std::filesystem::path& work, const std::filesystem::path& posFolder) {
+    for (const std::string& name : FindFiles(work, "*.sent")) {
+        const std::filesystem::path note = work / name;
+        const auto listed = ReadSentNote(note);
+        if (!listed) continue;  // the upload drops it
+        const std::filesystem::path pcp = ResolveCase(posFolder / name.substr(0, name.size() - 5) / "PCP");
+        bool left = false;
+        for (const SentFile& f : *listed) {
+            std::string bytes;
+            if (ReadFileBytes(pcp / f.local, bytes) && ContentDigest(bytes) == f.digest) left = true;
+        }
+        if (!left) DeleteFile(note);
+    }
+}
+
 std::string ContentDigest(std::string_view bytes) {
     std::uint64_t hash = 1469598103934665603ULL;
     for (const unsigned char c : bytes) {

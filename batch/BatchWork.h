@@ -51,5 +51,10 @@ bool WriteSentNote(const std::filesystem::path& note, const std::vector<SentFile
 std::optional<std::vector<SentFile>> ReadSentNote(const std::filesystem::path& note);
 // A short digest of file contents (64-bit FNV-1a, in hex).
 std::string ContentDigest(std::string_view bytes);
+// Before the build puts new files in a restaurant's PCP folder: removes
+// each note none of whose files is left there as it was sent (its run
+// ended after deleting them). Such a note would take a new file of the
+// same name and contents (the next KPFormat.PCP) for one already sent.
+void DropSpentNotes(const std::filesystem::path& work, const std::filesystem::path& posFolder);
 
 }  // namespace pallix::batch

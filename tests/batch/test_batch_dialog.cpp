@@ -491,6 +491,30 @@ TEST_F(BatchDialogTest, ARunEndedBetweenListingAndDeletingListsEachFileOnce) {
     }
 }
 
+// A run that ended after deleting its sent files, just before its note:
+// the next night's KPFormat.PCP (the same bytes) is sent and listed, not
+// taken for the one that went before.
+TEST_F(BatchDialogTest, ANoteWhoseFilesAreGoneHoldsNothingBack) {
+    StartServer();
+    const fs::path r1 = lumdir_ / "R0000001";
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    ASSERT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+    std::vector<batch::SentFile> sent;
+    for (const auto& [local, remote] : {std::pair<std::string, std::string>{"KitchenPallix160512Thu.PCP", "160512.pcp"},
+                                        {"KPFormat.PCP", "KPFormat.pcp"}})
+        sent.push_back({local, remote, batch::ContentDigest(Slurp(r1 / remote))});
+    ASSERT_TRUE(batch::WriteSentNote(batch::SentNotePath(inst_.program / "BatchWork", "R0000001"), sent));
+    const std::string format = Slurp(r1 / "KPFormat.pcp");
+    fs::remove(r1 / "KPFormat.pcp");
+    inst_.Export(1, 2016, 5, 13, kDay2);
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    EXPECT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n160513.pcp\nKPFormat.pcp\n");
+    EXPECT_EQ(Slurp(r1 / "KPFormat.pcp"), format);
+    EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty());
+    EXPECT_TRUE(Names(inst_.program / "BatchWork").empty());
+}
+
 // The run's working files stay inside the installation; leftovers of a run
 // that ended early are swept at the start.
 TEST_F(BatchDialogTest, WorkingFilesStayInTheInstallation) {
@@ -502,6 +526,12 @@ TEST_F(BatchDialogTest, WorkingFilesStayInTheInstallation) {
     ::setenv("TMPDIR", tmp.c_str(), 1);
     Spit(inst_.program / "BatchWork" / "list.txt", "stale");
     Spit(inst_.program / "BatchWork" / ".list.txt.~pallix-tmp12345", "stale");
+    // A settings file whose writer ended in the middle.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const fs::path halfWritten = inst_.program / (".PCPallix.ini.~pallix-" + std::to_string(gone) + "-0-1");
+    Spit(halfWritten, "[Lang");
     inst_.Export(1, 2016, 5, 12, kDay1);
     inst_.Export(2, 2016, 5, 12, kDay1);
     EXPECT_EQ(RunDialog(), batch::kExitDone);
@@ -509,6 +539,7 @@ TEST_F(BatchDialogTest, WorkingFilesStayInTheInstallation) {
     else ::unsetenv("TMPDIR");
     EXPECT_TRUE(Names(tmp).empty());
     EXPECT_TRUE(Names(inst_.program / "BatchWork").empty());
+    EXPECT_FALSE(fs::exists(halfWritten));
     EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
 }
 
