@@ -140,6 +140,9 @@ MasterResult ReadFormatFile(const std::filesystem::path& file, MasterData& maste
         master.products[list][slot] = ParseFormatProduct(lines[i]);
     }
     if (lines.size() < 50 || lines[49] != kHalfHourHeader) return MasterResult::BadHalfHours;
+    // A file cut within its half hours would send 0 for the missing ones
+    // to every restaurant.
+    if (lines.size() < 99) return MasterResult::BadHalfHours;
     if (lines.size() > 50) {
         if (auto minutes = ParseChangeOverTime(lines[50])) master.changeOverMinutes = *minutes;
     }

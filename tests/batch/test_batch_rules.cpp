@@ -237,6 +237,9 @@ TEST_F(BatchMasterFiles, FormatFileLayoutsAndFaults) {
     EXPECT_EQ(m.changeOverMinutes, 630);
     EXPECT_EQ(m.halfHours[0], 100);
     EXPECT_EQ(m.halfHours[47], 147);
+    // The half hours are all that a format file needs after its products.
+    Spit(file, KPFormatText().substr(0, KPFormatText().find("[WARMER FORMAT]")));
+    EXPECT_EQ(ReadFormatFile(file, m), MasterResult::Ok);
 
     // The older 11-field layout.
     const ssProductMix old = ParseFormatProduct("Shake,SHAKE,5,6,7,8,9,10,11,X,B;");
@@ -253,6 +256,8 @@ TEST_F(BatchMasterFiles, FormatFileLayoutsAndFaults) {
         {"[PRODUCT MIX]\r\n", MasterResult::BadFormat, 1},
         {"[PRODUCT MIX AND SALES]\r\n", MasterResult::BadHalfHours, 1},
         {"[PRODUCT MIX AND SALES]\r\n" + std::string(200, ',') + "\r\n", MasterResult::BadHalfHours, 1},
+        // Cut within its half hours (a copy that stopped short).
+        {KPFormatText().substr(0, KPFormatText().find("[HALF HOUR SALES]") + 200), MasterResult::BadHalfHours, 1},
     };
     for (const auto& f : faults) {
         Spit(file, f.text);
