@@ -20,13 +20,6 @@ constexpr std::string_view kNoFile = "";
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-std::string UpperName(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 // Field `index` (0-based) of a comma-separated line; empty when missing.
 std::string_view Field(std::string_view line, std::size_t index) {
     std::size_t start = 0;
@@ -290,13 +283,13 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
         fresh = std::move(it->second);
         context.converted.erase(it);
     }
-    std::map<std::string, const ConvertToPOS::Converted*> freshByName;  // upper-case name
-    for (const ConvertToPOS::Converted& c : fresh) freshByName[UpperName(c.convertCopy.filename().string())] = &c;
-    std::set<std::string> listed;  // upper-case names on disk
+    std::map<std::string, const ConvertToPOS::Converted*, NameOrder> freshByName;
+    for (const ConvertToPOS::Converted& c : fresh) freshByName[c.convertCopy.filename().string()] = &c;
+    std::set<std::string, NameOrder> listed;  // on disk
     if (!fresh.empty()) {
-        for (const std::string& file : files) listed.insert(UpperName(file));
-        for (const auto& [upper, c] : freshByName)
-            if (!listed.count(upper)) files.push_back(c->convertCopy.filename().string());
+        listed.insert(files.begin(), files.end());
+        for (const auto& [fileName, c] : freshByName)
+            if (!listed.count(fileName)) files.push_back(fileName);
         SortAsListed(files);
     }
     if (files.empty()) return;
@@ -316,9 +309,8 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
         bool sourceOnDisk = true;
         if (!fresh.empty()) {
             // A forecast of this run, with or without an earlier copy of its name.
-            const std::string upper = UpperName(file);
-            if (const auto it = freshByName.find(upper); it != freshByName.end()) now = it->second;
-            sourceOnDisk = listed.count(upper) != 0;
+            if (const auto it = freshByName.find(file); it != freshByName.end()) now = it->second;
+            sourceOnDisk = listed.count(file) != 0;
         }
         ForecastProblem problem = ForecastProblem::Unreadable;
         if (now) {

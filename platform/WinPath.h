@@ -78,5 +78,11 @@ fs::path ResolveCase(const fs::path& path);
 bool NamesEqual(std::string_view a, std::string_view b);
 // Case-insensitive order used for file lists.
 bool NameLess(std::string_view a, std::string_view b);
+// NameLess for ordered containers: names equal without regard to case are
+// one key.
+struct NameOrder {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return NameLess(a, b); }
+};
 
 }  // namespace pallix
