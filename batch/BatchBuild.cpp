@@ -50,6 +50,12 @@ std::string ForRestaurant(std::string_view verb, const std::string& file, const 
     return std::string(verb) + " " + file + " for Rest. No. " + folder;
 }
 
+// The history line of a forecast or file left for the next run.
+std::string NotBuiltLine(const std::string& stamp, const std::string& file, const std::string& restaurant,
+                         std::string_view why) {
+    return stamp + " Not built      " + file + " for Rest. No. " + restaurant + ": " + std::string(why);
+}
+
 // The history's words for values that did not fit their fields.
 std::string FitsText(const std::vector<std::string>& read, const FieldFits& fits) {
     std::vector<std::string> notes = read;
@@ -232,8 +238,7 @@ void CommitWrites(BuildContext& context) {
         const std::string restaurant = file.parent_path().filename() == "PCP"
                                            ? file.parent_path().parent_path().filename().string()
                                            : file.parent_path().filename().string();
-        context.sink->History(stamp + " Not built      " + file.filename().string() + " for Rest. No. " + restaurant +
-                              ": file cannot be put in place");
+        context.sink->History(NotBuiltLine(stamp, file.filename().string(), restaurant, "file cannot be put in place"));
     }
 }
 
@@ -263,9 +268,9 @@ void BuildAllRestaurants(BuildContext& context) {
         for (const ConvertToPOS::Converted& c : converted)
             if (!StageConverted(*context.writes, c)) {
                 ++context.notBuilt;
-                context.sink->History(DateTimeText() + " Not built      " + c.forecast.filename().string() +
-                                      " for Rest. No. " + c.forecast.parent_path().filename().string() + ": " +
-                                      std::string(ProblemText(ForecastProblem::NotWritten)));
+                context.sink->History(NotBuiltLine(DateTimeText(), c.forecast.filename().string(),
+                                                   c.forecast.parent_path().filename().string(),
+                                                   ProblemText(ForecastProblem::NotWritten)));
             }
     context.converted.clear();
     CommitWrites(context);
@@ -372,8 +377,7 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
             if (now) StageConverted(writes, *now);
             ++context.notBuilt;
             sink.Status(ForRestaurant("Could Not Build", file, folderText));
-            sink.History(stamp + " Not built      " + file + " for Rest. No. " + name + ": " +
-                         std::string(ProblemText(problem)));
+            sink.History(NotBuiltLine(stamp, file, name, ProblemText(problem)));
             sink.Progress();
         }
     }
@@ -383,8 +387,7 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
         if (!writes.Stage(pcp / "KPFormat.PCP", text)) {
             ++context.notBuilt;
             sink.Status(ForRestaurant("Could Not Build", "KPFormat.PCP", folderText));
-            sink.History(stamp + " Not built      KPFormat.PCP for Rest. No. " + name + ": " +
-                         std::string(ProblemText(ForecastProblem::NotWritten)));
+            sink.History(NotBuiltLine(stamp, "KPFormat.PCP", name, ProblemText(ForecastProblem::NotWritten)));
         } else if (!fits.empty()) {
             sink.History(stamp + " Adjusted       KPFormat.PCP for Rest. No. " + name + ": " + FitsText({}, fits));
         }
