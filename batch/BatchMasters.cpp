@@ -139,14 +139,11 @@ MasterResult ReadFormatFile(const std::filesystem::path& file, MasterData& maste
         const std::size_t slot = list == 0 ? i - 1 : i - 25;
         master.products[list][slot] = ParseFormatProduct(lines[i]);
     }
-    if (lines.size() < 50 || lines[49] != kHalfHourHeader) return MasterResult::BadHalfHours;
-    // A file cut within its half hours would send 0 for the missing ones
-    // to every restaurant.
-    if (lines.size() < 99) return MasterResult::BadHalfHours;
-    if (lines.size() > 50) {
-        if (auto minutes = ParseChangeOverTime(lines[50])) master.changeOverMinutes = *minutes;
-    }
-    for (std::size_t i = 51; i < 99 && i < lines.size(); ++i) {
+    // The header, the change-over line and 48 half hours: a file cut within
+    // them would send 0 for the missing ones to every restaurant.
+    if (lines.size() < 99 || lines[49] != kHalfHourHeader) return MasterResult::BadHalfHours;
+    if (auto minutes = ParseChangeOverTime(lines[50])) master.changeOverMinutes = *minutes;
+    for (std::size_t i = 51; i < 99; ++i) {
         const std::string_view line = lines[i];
         const std::size_t comma = line.find(',');
         if (comma == std::string_view::npos) continue;
