@@ -113,10 +113,8 @@ private:
         const std::filesystem::path note = SentNotePath(context_.workFolder, name);
         if (const auto listed = ReadSentNote(note); listed && ListEndsWith(*list, *listed)) {
             for (const SentFile& f : *listed) {
-                std::string bytes;
-                const std::filesystem::path local = pcp / f.local;
-                if (!ReadFileBytes(local, bytes) || ContentDigest(bytes) != f.digest) continue;
-                DeleteFile(local);
+                if (!LeftAsSent(pcp, f)) continue;
+                DeleteFile(pcp / f.local);
                 sink_.History(stamp + " Transfered     " + f.local);
                 std::erase(files, f.local);
             }

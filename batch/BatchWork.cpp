@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -39,6 +40,10 @@ std::filesystem::path WorkFolder(const std::filesystem::path& programFolder) {
     return work;
 }
 
+namespace {
+constexpr std::string_view kNoteTail = ".sent";  // <restaurant>.sent
+}  // namespace
+
 void SweepWorkFolder(const std::filesystem::path& work) {
     // Anything but the notes of runs that ended early is a leftover (the
     // lock is held: no other run writes here).
@@ -46,14 +51,19 @@ void SweepWorkFolder(const std::filesystem::path& work) {
     std::vector<std::filesystem::path> leftovers;
     for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const bool note = name.size() > 5 && name.front() != '.' && name.substr(name.size() - 5) == ".sent";
+        const bool note = name.size() > kNoteTail.size() && name.front() != '.' && name.ends_with(kNoteTail);
         if (!note) leftovers.push_back(it->path());
     }
     for (const auto& path : leftovers) std::filesystem::remove_all(path, ec);
 }
 
 std::filesystem::path SentNotePath(const std::filesystem::path& work, const std::string& restaurant) {
-    return work / (restaurant + ".sent");
+    return work / (restaurant + std::string(kNoteTail));
+}
+
+bool LeftAsSent(const std::filesystem::path& pcp, const SentFile& file) {
+    std::string bytes;
+    return ReadFileBytes(pcp / file.local, bytes) && ContentDigest(bytes) == file.digest;
 }
 
 bool WriteSentNote(const std::filesystem::path& note, const std::vector<SentFile>& files) {
@@ -81,17 +91,14 @@ std::optional<std::vector<SentFile>> ReadSentNote(const std::filesystem::path& n
 }
 
 void DropSpentNotes(const std::filesystem::path& work, const std::filesystem::path& posFolder) {
-    for (const std::string& name : FindFiles(work, "*.sent")) {
+    for (const std::string& name : FindFiles(work, "*" + std::string(kNoteTail))) {
         const std::filesystem::path note = work / name;
         const auto listed = ReadSentNote(note);
         if (!listed) continue;  // the upload drops it
-        const std::filesystem::path pcp = ResolveCase(posFolder / name.substr(0, name.size() - 5) / "PCP");
-        bool left = false;
-        for (const SentFile& f : *listed) {
-            std::string bytes;
-            if (ReadFileBytes(pcp / f.local, bytes) && ContentDigest(bytes) == f.digest) left = true;
-        }
-        if (!left) DeleteFile(note);
+        const std::string restaurant = name.substr(0, name.size() - kNoteTail.size());
+        const std::filesystem::path pcp = ResolveCase(posFolder / restaurant / "PCP");
+        if (std::none_of(listed->begin(), listed->end(), [&pcp](const SentFile& f) { return LeftAsSent(pcp, f); }))
+            DeleteFile(note);
     }
 }
 

@@ -47,6 +47,8 @@ struct SentFile {
     std::string digest;  // of its contents (the file sent, not a newer one)
 };
 std::filesystem::path SentNotePath(const std::filesystem::path& work, const std::string& restaurant);
+// Whether the note's file is still in the PCP folder `pcp` as it was sent.
+bool LeftAsSent(const std::filesystem::path& pcp, const SentFile& file);
 bool WriteSentNote(const std::filesystem::path& note, const std::vector<SentFile>& files);
 std::optional<std::vector<SentFile>> ReadSentNote(const std::filesystem::path& note);
 // A short digest of file contents (64-bit FNV-1a, in hex).
