@@ -318,18 +318,17 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
             sourceOnDisk = listed.count(file) != 0;
         }
         ForecastProblem problem = ForecastProblem::Unreadable;
-        if (now) {
-            bytes = now->text;
-            problem = ReadForecast(bytes, master, state);
-        } else if (ReadFileBytes(source, bytes)) {
-            problem = ReadForecast(bytes, master, state);
+        std::string_view text;  // the forecast as converted
+        if (now || ReadFileBytes(source, bytes)) {
+            text = now ? std::string_view(now->text) : std::string_view(bytes);
+            problem = ReadForecast(text, master, state);
         }
         if (problem == ForecastProblem::None && state.newProductInFile) {
             const std::filesystem::path copy = NewProductsCopy(context.posFolder, name, file);
             // This run's forecast waits in "convert" as well, as a
             // forecast of an earlier run does.
             if (CreateFolders(copy.parent_path()) &&
-                (now ? writes.StageAll({{now->convertCopy, bytes}, {copy, bytes}}) : writes.Stage(copy, bytes))) {
+                (now ? writes.StageAll({{now->convertCopy, text}, {copy, text}}) : writes.Stage(copy, text))) {
                 const std::filesystem::path restaurantCopy = folder / file;
                 writes.AfterPlaced([restaurantCopy] { DeleteFile(restaurantCopy); });
                 const std::string line = stamp + " New products " + file + " for Rest. No. " + name;
