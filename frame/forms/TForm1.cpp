@@ -151,7 +151,7 @@ TForm1::TForm1() {
 
     OnCreate = [this] { FormCreate(); };
     OnPaint = [this] { FormPaint(); };
-    OnClose = [this](CloseAction&) { FormClose(); };
+    OnClose = [this](CloseAction& action) { FormClose(action); };
     // Function keys typed on a page are the page's: it checks and stores
     // its edits before it switches. The main window takes only the keys
     // that reach it without a page (it has the focus itself).
@@ -514,9 +514,7 @@ void TForm1::FormPaint() {
 
     CheckPortAtPaint(0);
     CheckPortAtPaint(1);
-    Forecast.SetCaption(Msg(260));
-    CaptionControllerMenus();
-    UpdateTitle();
+    ShowCaptions();
     SetLanguageMarks();
     SetCurrencyMarks();
 }
@@ -573,6 +571,12 @@ std::u16string TForm1::ForecastName() const {
     return ToWide(rest.substr(0, rest.size() - 4));
 }
 
+void TForm1::ShowCaptions() {
+    Forecast.SetCaption(Msg(260));
+    CaptionControllerMenus();
+    UpdateTitle();
+}
+
 // "Forecast" is the catalogue's word; the catalogues have none for "Restaurant".
 void TForm1::UpdateTitle() {
     const std::u16string forecast = Msg(229);
@@ -613,12 +617,22 @@ void TForm1::StoreShownPage(bool withSchedule) {
     }
 }
 
+bool TForm1::StoreScheduleForSaving() {
+    if (schedule_ == nullptr) return false;
+    if (schedule_->PageForm().Visible()) schedule_->StoreGridEdits();
+    // What a day change or a tab change refuses is never written either.
+    return !(schedule_->WasShown() && !Main().GetPallixMode() && schedule_->ValidateSchedule() > 0);
+}
+
 void TForm1::Exit1Click() {
     if (schedule_ != nullptr && schedule_->PageForm().Visible()) {
         MsgBoxYesNoCancel(nullptr, Msg(69), Msg(28));
         const int answer = TForm7::GetResult();
         if (answer == AppYes) {
-            schedule_->StoreGridEdits();
+            if (!StoreScheduleForSaving()) {  // the program stays: the day can be mended
+                SetFocus();
+                return;
+            }
             schedule_->SaveLaborCfg();
         } else if (answer != AppNo) {  // Cancel, or a box closed unanswered
             SetFocus();
@@ -638,11 +652,15 @@ void TForm1::Exit1Click() {
     }
 }
 
-void TForm1::FormClose() {
+void TForm1::FormClose(CloseAction& action) {
     if (schedule_ != nullptr && schedule_->PageForm().Visible()) {
         MsgBoxYesNo(nullptr, Msg(69), Msg(28));
         if (TForm7::GetResult() == AppYes) {
-            schedule_->StoreGridEdits();
+            if (!StoreScheduleForSaving()) {
+                action = CloseAction::None;
+                SetFocus();
+                return;
+            }
             schedule_->SaveLaborCfg();
         }
     }
@@ -653,10 +671,10 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Save1Click() {
-    StoreShownPage(true);
+    StoreShownPage(false);
     OpenSettings(SettingsFilePath()).WriteInt("KPFormat Update", "Flag", 1);
     SaveDataFiles();
-    if (schedule_ != nullptr) schedule_->SaveLaborCfg();
+    if (StoreScheduleForSaving()) schedule_->SaveLaborCfg();
 }
 
 // ---------------------------------------------------------------------------
@@ -852,6 +870,10 @@ void TForm1::SelectLanguage(int16_t position) {
     TabControl1.SetHint(Msg(98));
     ScrollTo(0, 0);
     if (hooks.applyLanguage) hooks.applyLanguage();
+    // The program's name in the title and the menu bar speak the new
+    // language at once, not from some later paint on.
+    if (firstPaintDone_) titlePrefix_ = Msg(231);
+    ShowCaptions();
     ReshowCurrentPage();
     SaveAllSettings();
     SetLanguageMarks();
@@ -1093,12 +1115,7 @@ void TForm1::OnClickUpgrades(int device) {
 }
 
 void TForm1::OnClickRundCmdLine() {
-    StoreShownPage(true);
-    OpenSettings(SettingsFilePath()).WriteInt("KPFormat Update", "Flag", 1);
-    pallix::Forecast().SaveKPFormat();
-    pallix::Forecast().SaveIgnoreFile();
-    SaveAllSettings();
-    if (schedule_ != nullptr) schedule_->SaveLaborCfg();
+    Save1Click();  // the command line program reads what File > Save writes
     cmdState_ = 1;
     CmndLineTimer.SetEnabled(true);
 }
