@@ -173,6 +173,12 @@ void TForm1::BuildForecastBoxes() {
         key = 0;
         DeleteForcastDblClick();
     };
+    // Enter in the name saves, as the Save button does.
+    SaveAsForecastName.OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_RETURN || shift != ssNone) return;
+        key = 0;
+        SaveAsSaveClk();
+    };
 
     ForecastRecall.OnClick = [this] { ForecastRecallClick(); };
     ForecastSaveAs.OnClick = [this] { ForecastSaveAsClick(); };
