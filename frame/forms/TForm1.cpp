@@ -360,9 +360,14 @@ void TForm1::FormCreate() {
     const fs::path ini = SettingsFilePath();
     IniFile file = OpenSettings(ini);
     // A file that cannot even be created is reported by the settings
-    // loader; any other failed write stops here.
-    if (!file.WriteString("Version", "Number", VersionText) && !SettingsFileMissing(ini))
-        throw SettingsWriteError(SaveFailureText(ini));
+    // loader. One that is there but cannot be written ends the start at
+    // once with the start-up check's box, in the installation's language:
+    // every command keeps its setting in this file, none could.
+    if (!file.WriteString("Version", "Number", VersionText) && !SettingsFileMissing(ini)) {
+        SetLanguage(static_cast<int16_t>(file.ReadInt("Language", "Setting", 0)));
+        RefuseStart(OpenError(ini), u"File Open Read Error");
+        return;
+    }
     Main().SetPallixModeFlag(file.ReadInt("Pallix Mode", "Setting", 0) != 0);
     ReadBoolWriteBack(ini, "Dual Temp PHU", "Setting", true);
     const int controllers = ReadIntWriteBack(ini, "Multi Serial Ports", "Setting", 1);
@@ -427,22 +432,23 @@ void TForm1::MenusByControllers(int controllers) {
     }
 }
 
+bool TForm1::RefuseStart(const std::u16string& text, const std::u16string& caption) {
+    ShowMessageBox(text, caption, MB_OK);
+    Terminate(1);
+    return false;
+}
+
 bool TForm1::CheckStartupFiles() {
-    auto fail = [this](const std::u16string& text, const std::u16string& caption) {
-        ShowMessageBox(text, caption, MB_OK);
-        Terminate(1);
-        return false;
-    };
     const fs::path ini = SettingsFilePath();
-    if (!ProbeFile(ini, false, {})) return fail(OpenError(ini), u"File Open Read Error");
+    if (!ProbeFile(ini, false, {})) return RefuseStart(OpenError(ini), u"File Open Read Error");
     const fs::path out = FromAnsiWindowsPath(ReadPosFileDirectory());
     if (!ProbeFile(out / "OutTest.txt", false, {}))
-        return fail(FormatMessage(u"%s\n   %s", Msg(406), Msg(404)), u"File Open Read Error");
+        return RefuseStart(FormatMessage(u"%s\n   %s", Msg(406), Msg(404)), u"File Open Read Error");
     if (hooks.checkForSpecialDay) hooks.checkForSpecialDay();
     const fs::path ignore = ResolveCase(ProgramFolder() / "Ignore.txt");
-    if (!ProbeFile(ignore, true, std::string_view("\0", 1))) return fail(OpenError(ignore), Msg(405));
+    if (!ProbeFile(ignore, true, std::string_view("\0", 1))) return RefuseStart(OpenError(ignore), Msg(405));
     const fs::path labor = ResolveCase(ProgramFolder() / "LaborCfg.txt");
-    if (!ProbeFile(labor, false, {})) return fail(OpenError(labor), Msg(405));
+    if (!ProbeFile(labor, false, {})) return RefuseStart(OpenError(labor), Msg(405));
     return true;
 }
 

@@ -203,6 +203,8 @@ public:
     // false: a file could not be opened; the program has been told to end
     // with exit code 1.
     bool CheckStartupFiles();
+    // The start-up check's refusal: its box, then the end with exit code 1.
+    bool RefuseStart(const std::u16string& text, const std::u16string& caption);
     void FormPaint();
     void Exit1Click();
     // The close box: as Exit answered Yes or No, without Cancel; a schedule

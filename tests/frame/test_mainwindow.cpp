@@ -363,23 +363,32 @@ TEST_F(MainWindowTest, SettingsFileThatCannotBeCreatedIsReportedAndLoadingGoesOn
     EXPECT_FALSE(main_->FirstPaintDone());
 }
 
-TEST_F(MainWindowTest, ReadOnlySettingsFileEndsTheStartWithExitCodeOne) {
+// A settings file that cannot be written ends the start with one box that
+// says so, in the installation's language; nothing tells of settings kept.
+class ReadOnlySettingsTest : public MainWindowTest, public ::testing::WithParamInterface<int16_t> {};
+
+TEST_P(ReadOnlySettingsTest, EndsTheStartWithExitCodeOne) {
+    InstallLanguages();
+    const int16_t language = GetParam();
     IniFile(Ini()).WriteString("Currency", "Setting", "5");
+    IniFile(Ini()).WriteString("Language", "Setting", std::to_string(language));
     ASSERT_TRUE(SetReadOnly(Ini(), true));
-    const std::u16string failed = u"The settings file C:\\POSInterface\\PCPallix.ini could not be written. "
-                                  u"It keeps its previous settings.";
-    const std::u16string unable = u"Unable to access C:\\POSInterface\\PCPallix.ini error no: -1\n"
-                                  u"            !!! UNABLE TO CONTINUE!!!";
-    modal_->Expect(ModalKind::ErrorBox, failed, IDOK)
-        .Expect(ModalKind::ErrorBox, failed, IDOK)
-        .Expect(ModalKind::MessageBox, unable, IDOK);
+    SetLanguage(language);
+    const std::u16string unable =
+        Msg(402) + u" C:\\POSInterface\\PCPallix.ini " + Msg(403) + u" -1\n            " + Msg(404);
+    SetLanguage(0);
+    modal_->Expect(ModalKind::MessageBox, unable, IDOK);
     Start();
     EXPECT_EQ(modal_->Pending(), 0u);
+    ASSERT_EQ(modal_->Asked().size(), 1u);
+    EXPECT_EQ(modal_->Asked()[0].caption, u"File Open Read Error");
     EXPECT_EQ(exitCode_, 1);
     EXPECT_FALSE(main_->FirstPaintDone());
     EXPECT_EQ(IniFile(Ini()).ReadString("Currency", "Setting", ""), "5");
     ASSERT_TRUE(SetReadOnly(Ini(), false));
 }
+
+INSTANTIATE_TEST_SUITE_P(EnglishAndJapanese, ReadOnlySettingsTest, ::testing::Values(int16_t{0}, int16_t{19}));
 
 }  // namespace
 }  // namespace pallix::test
