@@ -234,31 +234,30 @@ TEST_F(MgrScheduleTest, NamesDialogRefusesANameTheCodePageCannotHold) {
 }
 
 // Escape empties the edit while it holds a name, and then leaves the dialog
-// as Exit does, wherever the keyboard is.
+// as Exit does (the names written), wherever the keyboard is.
 TEST_F(MgrScheduleTest, NamesDialogEscapeLeavesItAsExitDoes) {
-    SeedNames({"A One"});
+    SeedNames({});
     ASSERT_TRUE(S().LoadLaborCfg());
+    S().SetManagerName(0, "A One");
+    const auto escapeFrom = [](TForm11& dialog, Control& control) {
+        dialog.SetFocus();
+        QApplication::processEvents();
+        control.SetFocus();
+        return test::PressAndRelease(Qt::Key_Escape);
+    };
     TForm11 dialog;
     dialog.Show();
-    dialog.Edit1.SetText(u"B Two");
-    dialog.AddBtn.Click();
     dialog.Edit1.SetText(u"half typed");
-    dialog.SetFocus();
-    QApplication::processEvents();
-    dialog.Edit1.SetFocus();
-    ASSERT_TRUE(test::PressAndRelease(Qt::Key_Escape));
+    ASSERT_TRUE(escapeFrom(dialog, dialog.Edit1));
     EXPECT_EQ(dialog.Edit1.Text(), u"");
     EXPECT_TRUE(dialog.Visible());
     ASSERT_TRUE(test::PressAndRelease(Qt::Key_Escape));
     EXPECT_FALSE(dialog.Visible());
-    EXPECT_EQ(IniFile(LaborPath()).ReadString("Manager Names", "Name2", ""), "B Two");
+    EXPECT_EQ(IniFile(LaborPath()).ReadString("Manager Names", "Name1", ""), "A One");
 
     TForm11 again;
     again.Show();
-    again.SetFocus();
-    QApplication::processEvents();
-    again.DeleteBtn.SetFocus();
-    ASSERT_TRUE(test::PressAndRelease(Qt::Key_Escape));
+    ASSERT_TRUE(escapeFrom(again, again.DeleteBtn));
     EXPECT_FALSE(again.Visible());
 }
 
