@@ -615,10 +615,9 @@ void TForm1::SaveDataFiles() {
     SaveAllSettings();
 }
 
-void TForm1::StoreShownPage(bool withSchedule) {
+void TForm1::StoreShownPage() {
     for (MainPage* page : pages_) {
-        if (page == nullptr || !page->PageForm().Visible()) continue;
-        if (page == schedule_ && !withSchedule) continue;
+        if (page == nullptr || page == schedule_ || !page->PageForm().Visible()) continue;
         page->StoreGridEdits();
     }
 }
@@ -645,7 +644,7 @@ void TForm1::Exit1Click() {
             return;
         }
     }
-    StoreShownPage(false);
+    StoreShownPage();
     MsgBoxYesNoCancel(nullptr, Msg(65), Msg(28));
     const int answer = TForm7::GetResult();
     if (answer == AppYes) {
@@ -670,14 +669,14 @@ void TForm1::FormClose(CloseAction& action) {
             schedule_->SaveLaborCfg();
         }
     }
-    StoreShownPage(false);
+    StoreShownPage();
     MsgBoxYesNo(nullptr, Msg(65), Msg(28));
     if (TForm7::GetResult() == AppYes) SaveDataFiles();
     Terminate(0);
 }
 
 void TForm1::Save1Click() {
-    StoreShownPage(false);
+    StoreShownPage();
     OpenSettings(SettingsFilePath()).WriteInt("KPFormat Update", "Flag", 1);
     SaveDataFiles();
     if (StoreScheduleForSaving()) schedule_->SaveLaborCfg();

@@ -363,9 +363,9 @@ private:
     bool StoreScheduleForSaving();
     // What was typed on the page shown and not yet committed goes into the
     // plan, under the rules of a commit, as leaving the page by its tab
-    // stores it: before anything saves the files or the program ends. The
-    // schedule's rows only `withSchedule` (ending asks about them first).
-    void StoreShownPage(bool withSchedule);
+    // stores it: before anything saves the files or the program ends. Not
+    // the schedule's rows: they are checked first (StoreScheduleForSaving).
+    void StoreShownPage();
     void ReshowCurrentPage();
     void RecheckPort(int controller);
     void CheckPortAtPaint(int controller);

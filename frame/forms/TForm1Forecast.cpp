@@ -516,7 +516,7 @@ void TForm1::SaveAsSaveClk() {
         ShowMessageBox(Msg(81) + u"\n\\ / : * ? \" < > | ..", Msg(381), MB_OK | MB_ICONWARNING);
         return;
     }
-    StoreShownPage(false);
+    StoreShownPage();
     pallix::Forecast().WritePosFile(*name);
     CloseForecastBox(nullptr, SaveAsBox);
 }
