@@ -303,6 +303,11 @@ void TDataTransfer::GetKPDataKeyDown(uint16_t& key, unsigned shift)
     HandFunctionKey(key, shift);
 }
 
+void TDataTransfer::GetKPDataClick() {
+    const uint16_t port = send_.SelectedPort();
+    readBack_.GetKPDataClick(port != 0 ? port : static_cast<uint16_t>(pallix::MainWindowSettings().GetComPortA()));
+}
+
 void TDataTransfer::SendKPData1Click(std::string_view senderName)
 {
     send_.SendKPData1Click(senderName);

@@ -67,7 +67,9 @@ public:
     // (controller C).
     void SendKPData1Click(std::string_view senderName);
     bool SendForecast() { return send_.SendForecast(); }
-    void GetKPDataClick() { readBack_.GetKPDataClick(send_.SelectedPort()); }
+    // Reads from the controller of the send button pressed last; before any
+    // send, from controller A.
+    void GetKPDataClick();
     static uint16_t ChangeOverMinutes() { return pallix::PlanSend::ChangeOverMinutes(); }
 
     // --- end-of-day run -----------------------------------------------------

@@ -54,8 +54,11 @@ TKPUpdate::TKPUpdate(TSerialComm& comm) : comm_(comm) {
     CancelBtn.OnClick = [this] { OnClickCancel(); };
     OnShow = [this] { FormShow(); };
     KeyPreview = true;
+    // Escape is Cancel; Enter too where Cancel is the only button left (the
+    // last page's OK, a missing update file), wherever the keyboard is.
     OnKeyDown = [this](uint16_t& key, unsigned) {
-        if (key == VK_ESCAPE && CancelBtn.Visible() && CancelBtn.Enabled()) {
+        const bool onlyCancel = key == VK_RETURN && !PgmButton.Visible();
+        if ((key == VK_ESCAPE || onlyCancel) && CancelBtn.Visible() && CancelBtn.Enabled()) {
             key = 0;
             CancelBtn.Click();
         }
@@ -244,6 +247,7 @@ void TKPUpdate::OnFMTimer() {
         CancelBtn.SetCaption(u"OK");
         CancelBtn.Show();
         CancelBtn.SetEnabled(true);
+        if (Visible()) CancelBtn.SetFocus();
         if (tool_.Started() && tool_.Running() && tool_.Terminate()) tool_.Wait(std::chrono::seconds(2));
         tool_ = Process();
         timerState_ = kIdle;

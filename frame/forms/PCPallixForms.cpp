@@ -117,7 +117,8 @@ PCPallixForms::PCPallixForms(Application& application) {
     newMixSales = std::make_unique<TNewMixSales>();
     // Loading the settings belongs to the page's create handler: a failure
     // is shown and the start goes on (the start-up check decides).
-    RunHandler(LoadProgramSettings);
+    // A start the main window refused goes no further.
+    if (!Application::Terminated()) RunHandler(LoadProgramSettings);
     Create(*newMixSales);
     passwordDlg = std::make_unique<TPasswordDlg>();
     helpGroupBox = std::make_unique<THelpGroupBox>();

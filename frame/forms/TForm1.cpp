@@ -151,7 +151,7 @@ TForm1::TForm1() {
 
     OnCreate = [this] { FormCreate(); };
     OnPaint = [this] { FormPaint(); };
-    OnClose = [this](CloseAction&) { FormClose(); };
+    OnClose = [this](CloseAction& action) { FormClose(action); };
     // Function keys typed on a page are the page's: it checks and stores
     // its edits before it switches. The main window takes only the keys
     // that reach it without a page (it has the focus itself).
@@ -360,9 +360,14 @@ void TForm1::FormCreate() {
     const fs::path ini = SettingsFilePath();
     IniFile file = OpenSettings(ini);
     // A file that cannot even be created is reported by the settings
-    // loader; any other failed write stops here.
-    if (!file.WriteString("Version", "Number", VersionText) && !SettingsFileMissing(ini))
-        throw SettingsWriteError(SaveFailureText(ini));
+    // loader. One that is there but cannot be written ends the start at
+    // once with the start-up check's box, in the installation's language:
+    // every command keeps its setting in this file, none could.
+    if (!file.WriteString("Version", "Number", VersionText) && !SettingsFileMissing(ini)) {
+        SetLanguage(static_cast<int16_t>(file.ReadInt("Language", "Setting", 0)));
+        RefuseStart(OpenError(ini), u"File Open Read Error");
+        return;
+    }
     Main().SetPallixModeFlag(file.ReadInt("Pallix Mode", "Setting", 0) != 0);
     ReadBoolWriteBack(ini, "Dual Temp PHU", "Setting", true);
     const int controllers = ReadIntWriteBack(ini, "Multi Serial Ports", "Setting", 1);
@@ -427,22 +432,23 @@ void TForm1::MenusByControllers(int controllers) {
     }
 }
 
+bool TForm1::RefuseStart(const std::u16string& text, const std::u16string& caption) {
+    ShowMessageBox(text, caption, MB_OK);
+    Terminate(1);
+    return false;
+}
+
 bool TForm1::CheckStartupFiles() {
-    auto fail = [this](const std::u16string& text, const std::u16string& caption) {
-        ShowMessageBox(text, caption, MB_OK);
-        Terminate(1);
-        return false;
-    };
     const fs::path ini = SettingsFilePath();
-    if (!ProbeFile(ini, false, {})) return fail(OpenError(ini), u"File Open Read Error");
+    if (!ProbeFile(ini, false, {})) return RefuseStart(OpenError(ini), u"File Open Read Error");
     const fs::path out = FromAnsiWindowsPath(ReadPosFileDirectory());
     if (!ProbeFile(out / "OutTest.txt", false, {}))
-        return fail(FormatMessage(u"%s\n   %s", Msg(406), Msg(404)), u"File Open Read Error");
+        return RefuseStart(FormatMessage(u"%s\n   %s", Msg(406), Msg(404)), u"File Open Read Error");
     if (hooks.checkForSpecialDay) hooks.checkForSpecialDay();
     const fs::path ignore = ResolveCase(ProgramFolder() / "Ignore.txt");
-    if (!ProbeFile(ignore, true, std::string_view("\0", 1))) return fail(OpenError(ignore), Msg(405));
+    if (!ProbeFile(ignore, true, std::string_view("\0", 1))) return RefuseStart(OpenError(ignore), Msg(405));
     const fs::path labor = ResolveCase(ProgramFolder() / "LaborCfg.txt");
-    if (!ProbeFile(labor, false, {})) return fail(OpenError(labor), Msg(405));
+    if (!ProbeFile(labor, false, {})) return RefuseStart(OpenError(labor), Msg(405));
     return true;
 }
 
@@ -514,9 +520,7 @@ void TForm1::FormPaint() {
 
     CheckPortAtPaint(0);
     CheckPortAtPaint(1);
-    Forecast.SetCaption(Msg(260));
-    CaptionControllerMenus();
-    UpdateTitle();
+    ShowCaptions();
     SetLanguageMarks();
     SetCurrencyMarks();
 }
@@ -573,6 +577,12 @@ std::u16string TForm1::ForecastName() const {
     return ToWide(rest.substr(0, rest.size() - 4));
 }
 
+void TForm1::ShowCaptions() {
+    Forecast.SetCaption(Msg(260));
+    CaptionControllerMenus();
+    UpdateTitle();
+}
+
 // "Forecast" is the catalogue's word; the catalogues have none for "Restaurant".
 void TForm1::UpdateTitle() {
     const std::u16string forecast = Msg(229);
@@ -605,12 +615,18 @@ void TForm1::SaveDataFiles() {
     SaveAllSettings();
 }
 
-void TForm1::StoreShownPage(bool withSchedule) {
+void TForm1::StoreShownPage() {
     for (MainPage* page : pages_) {
-        if (page == nullptr || !page->PageForm().Visible()) continue;
-        if (page == schedule_ && !withSchedule) continue;
+        if (page == nullptr || page == schedule_ || !page->PageForm().Visible()) continue;
         page->StoreGridEdits();
     }
+}
+
+bool TForm1::StoreScheduleForSaving() {
+    if (schedule_ == nullptr) return false;
+    if (schedule_->PageForm().Visible()) schedule_->StoreGridEdits();
+    // What a day change or a tab change refuses is never written either.
+    return !(schedule_->WasShown() && !Main().GetPallixMode() && schedule_->ValidateSchedule() > 0);
 }
 
 void TForm1::Exit1Click() {
@@ -618,14 +634,17 @@ void TForm1::Exit1Click() {
         MsgBoxYesNoCancel(nullptr, Msg(69), Msg(28));
         const int answer = TForm7::GetResult();
         if (answer == AppYes) {
-            schedule_->StoreGridEdits();
+            if (!StoreScheduleForSaving()) {  // the program stays: the day can be mended
+                SetFocus();
+                return;
+            }
             schedule_->SaveLaborCfg();
         } else if (answer != AppNo) {  // Cancel, or a box closed unanswered
             SetFocus();
             return;
         }
     }
-    StoreShownPage(false);
+    StoreShownPage();
     MsgBoxYesNoCancel(nullptr, Msg(65), Msg(28));
     const int answer = TForm7::GetResult();
     if (answer == AppYes) {
@@ -638,25 +657,29 @@ void TForm1::Exit1Click() {
     }
 }
 
-void TForm1::FormClose() {
+void TForm1::FormClose(CloseAction& action) {
     if (schedule_ != nullptr && schedule_->PageForm().Visible()) {
         MsgBoxYesNo(nullptr, Msg(69), Msg(28));
         if (TForm7::GetResult() == AppYes) {
-            schedule_->StoreGridEdits();
+            if (!StoreScheduleForSaving()) {
+                action = CloseAction::None;
+                SetFocus();
+                return;
+            }
             schedule_->SaveLaborCfg();
         }
     }
-    StoreShownPage(false);
+    StoreShownPage();
     MsgBoxYesNo(nullptr, Msg(65), Msg(28));
     if (TForm7::GetResult() == AppYes) SaveDataFiles();
     Terminate(0);
 }
 
 void TForm1::Save1Click() {
-    StoreShownPage(true);
+    StoreShownPage();
     OpenSettings(SettingsFilePath()).WriteInt("KPFormat Update", "Flag", 1);
     SaveDataFiles();
-    if (schedule_ != nullptr) schedule_->SaveLaborCfg();
+    if (StoreScheduleForSaving()) schedule_->SaveLaborCfg();
 }
 
 // ---------------------------------------------------------------------------
@@ -852,6 +875,10 @@ void TForm1::SelectLanguage(int16_t position) {
     TabControl1.SetHint(Msg(98));
     ScrollTo(0, 0);
     if (hooks.applyLanguage) hooks.applyLanguage();
+    // The program's name in the title and the menu bar speak the new
+    // language at once, not from some later paint on.
+    if (firstPaintDone_) titlePrefix_ = Msg(231);
+    ShowCaptions();
     ReshowCurrentPage();
     SaveAllSettings();
     SetLanguageMarks();
@@ -1093,12 +1120,7 @@ void TForm1::OnClickUpgrades(int device) {
 }
 
 void TForm1::OnClickRundCmdLine() {
-    StoreShownPage(true);
-    OpenSettings(SettingsFilePath()).WriteInt("KPFormat Update", "Flag", 1);
-    pallix::Forecast().SaveKPFormat();
-    pallix::Forecast().SaveIgnoreFile();
-    SaveAllSettings();
-    if (schedule_ != nullptr) schedule_->SaveLaborCfg();
+    Save1Click();  // the command line program reads what File > Save writes
     cmdState_ = 1;
     CmndLineTimer.SetEnabled(true);
 }

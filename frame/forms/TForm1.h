@@ -203,9 +203,13 @@ public:
     // false: a file could not be opened; the program has been told to end
     // with exit code 1.
     bool CheckStartupFiles();
+    // The start-up check's refusal: its box, then the end with exit code 1.
+    bool RefuseStart(const std::u16string& text, const std::u16string& caption);
     void FormPaint();
     void Exit1Click();
-    void FormClose();
+    // The close box: as Exit answered Yes or No, without Cancel; a schedule
+    // refused by its check keeps the window open (`action` None).
+    void FormClose(pallix::CloseAction& action);
     void Save1Click();
     bool FirstPaintDone() const { return firstPaintDone_; }
     std::u16string TitlePrefix() const { return titlePrefix_; }
@@ -345,16 +349,23 @@ private:
     void SmallDesktopGeometry(int width, int height);
     void CaptionControllerMenus();
     void UpdateTitle();
+    // The captions every paint refreshes: the Forecast menu, the controller
+    // menus and the title.
+    void ShowCaptions();
     void ShowTab(int tab);
     void EnableInstallationMenus(bool enable);
     bool Gate();
     void SaveAllSettings();
     void SaveDataFiles();
+    // The schedule's rows as they may reach the labour file: the shown day
+    // is stored and checked as leaving the page checks it. false: refused,
+    // its message shown; nothing may be written.
+    bool StoreScheduleForSaving();
     // What was typed on the page shown and not yet committed goes into the
     // plan, under the rules of a commit, as leaving the page by its tab
-    // stores it: before anything saves the files or the program ends. The
-    // schedule's rows only `withSchedule` (ending asks about them first).
-    void StoreShownPage(bool withSchedule);
+    // stores it: before anything saves the files or the program ends. Not
+    // the schedule's rows: they are checked first (StoreScheduleForSaving).
+    void StoreShownPage();
     void ReshowCurrentPage();
     void RecheckPort(int controller);
     void CheckPortAtPaint(int controller);

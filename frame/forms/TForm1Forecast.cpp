@@ -173,6 +173,12 @@ void TForm1::BuildForecastBoxes() {
         key = 0;
         DeleteForcastDblClick();
     };
+    // Enter in the name saves, as the Save button does.
+    SaveAsForecastName.OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_RETURN || shift != ssNone) return;
+        key = 0;
+        SaveAsSaveClk();
+    };
 
     ForecastRecall.OnClick = [this] { ForecastRecallClick(); };
     ForecastSaveAs.OnClick = [this] { ForecastSaveAsClick(); };
@@ -510,7 +516,7 @@ void TForm1::SaveAsSaveClk() {
         ShowMessageBox(Msg(81) + u"\n\\ / : * ? \" < > | ..", Msg(381), MB_OK | MB_ICONWARNING);
         return;
     }
-    StoreShownPage(false);
+    StoreShownPage();
     pallix::Forecast().WritePosFile(*name);
     CloseForecastBox(nullptr, SaveAsBox);
 }

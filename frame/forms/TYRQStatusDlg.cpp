@@ -1,5 +1,7 @@
 #include "frame/forms/TYRQStatusDlg.h"
 
+#include <QWidget>
+
 #include "frame/LangTrans.h"
 #include "ui/TextFit.h"
 
@@ -20,6 +22,17 @@ TYRQStatusDlg::TYRQStatusDlg() {
     OKButton.SetBounds(170, 254, 100, 38);
     OKButton.SetFont({.name = {}, .points = 14, .pixels = 0, .bold = true});
     OKButton.OnClick = [this] { OKButtonClick(); };
+    // While it is up the program's other windows take no input: a click on
+    // the page behind it would start a second send during the collection.
+    // Showing it does not wait: the page goes on watching the run.
+    Window()->setWindowModality(Qt::ApplicationModal);
+    // Enter and Escape close it as OK does, once OK can be pressed.
+    KeyPreview = true;
+    OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if ((key != VK_RETURN && key != VK_ESCAPE) || shift != ssNone) return;
+        key = 0;
+        if (OKButton.Visible() && OKButton.Enabled()) OKButtonClick();
+    };
     // Its title is the catalogue's, in the language shown when it opens.
     OnShow = [this] {
         const std::u16string title = Msg(415);

@@ -43,6 +43,17 @@ TForm11::TForm11() {
     ExitBtn.OnClick = [this] { ExitBtnClick(); };
     Edit1.OnKeyDown = [this](uint16_t& key, unsigned shift) { Edit1KeyDown(key, shift); };
     Control::SetTabOrder({&Edit1, &AddBtn, &DeleteBtn, &ExitBtn});
+    // Escape empties the edit while it holds a name; otherwise it leaves
+    // the dialog as Exit does.
+    KeyPreview = true;
+    OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_ESCAPE || shift != ssNone) return;
+        key = 0;
+        if (!Edit1.Text().empty())
+            Edit1.SetText(u"");
+        else
+            ExitBtnClick();
+    };
     OnShow = [this] { FormShow(); };
     CenterOnScreen();
 }
@@ -85,7 +96,17 @@ void TForm11::AddBtnClick() {
         frame_link::MsgBoxOK(u"Cannot add more names", u"Information");
     } else {
         const std::u16string name = CleanName(Edit1.Text());
-        if (!name.empty()) Schedule().SetManagerName(n, FromWide(name));
+        bool lost = false;
+        const std::string stored = FromWide(name, 0, &lost);
+        if (lost) {
+            // A letter the installation's code page has no byte for would be
+            // stored as '?': refused as Forecast Save As refuses such a
+            // name, and left in the edit to be mended.
+            frame_link::MsgBoxOK(Msg(81), Msg(216));
+            Edit1.SetFocus();
+            return;
+        }
+        if (!name.empty()) Schedule().SetManagerName(n, stored);
     }
     Edit1.SetText(u"");
     FillNameList();

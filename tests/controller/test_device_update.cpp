@@ -452,6 +452,31 @@ TEST_F(DeviceUpdate, TheWizardAndTheDiagnosticsTakeTheKeyboard)
     EXPECT_TRUE(keyboardIn(dialog.FindCommPort)) << "again at the next opening, not on Done";
 }
 
+// The last page has one button, OK: it takes the keyboard, and Enter
+// closes the wizard wherever the keyboard is.
+TEST_F(DeviceUpdate, EnterClosesTheLastPage)
+{
+    AddHexFile("527431_A_V0100_B.hex");
+    test::SimProcess sim({}, 1, 4);
+    ASSERT_TRUE(sim.Ready());
+    ::setenv("STUB_STATUS", "*** programming complete ***", 1);
+    for (bool keyboardOnOk : {true, false}) {
+        SCOPED_TRACE(keyboardOnOk);
+        TKPUpdate wizard(comm_);
+        OpenToSecondShow(wizard, 2);
+        RunTool(wizard);
+        ASSERT_TRUE(wizard.CancelBtn.Visible());
+        ASSERT_FALSE(wizard.PgmButton.Visible());
+        QApplication::processEvents();
+        if (keyboardOnOk)
+            EXPECT_TRUE(test::HasKeyboard(wizard.CancelBtn.Widget()));
+        else
+            wizard.WizardBox.SetFocus();
+        ASSERT_TRUE(test::PressAndRelease(Qt::Key_Return));
+        EXPECT_FALSE(wizard.Visible());
+    }
+}
+
 TEST_F(DeviceUpdate, SecondShowWithoutFileWithoutVersionAndWithoutPort)
 {
     TKPUpdate wizard(comm_);

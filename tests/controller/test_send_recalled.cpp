@@ -340,6 +340,22 @@ std::vector<std::string> ModelRatios(const ForecastModel& m, int list)
     return ratios;
 }
 
+// Get Forecast before any send reads controller A of the settings: the
+// manager can read the controller's own plan before overwriting it.
+TEST_F(RecalledForecast, GetForecastBeforeAnySendReadsControllerA)
+{
+    const auto products = dir_ / "products.txt";
+    std::ofstream(products) << "0,0,OWNPLN\n";
+    SimProcess sim({"--version", "400", "--products", products.string()}, 1, 7);
+    ASSERT_TRUE(sim.Ready());
+    auto page = ShownPage();
+    ASSERT_EQ(page->Send().SelectedPort(), 0);
+    ExpectAppBox(70, AppYes);
+    ExpectAppBox(41);
+    page->GetKPDataClick();
+    EXPECT_EQ(Forecast().GetPallixNameDayPart1(0), u"OWNPLN");
+}
+
 // Today (a Thursday) the day part changes at 2:00pm from the store hours on:
 // everything that follows the change-over is recomputed at once, before any
 // page has been looked at, and what the pages then show is what the model,

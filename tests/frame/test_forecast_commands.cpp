@@ -351,6 +351,18 @@ TEST_F(ForecastCommandsTest, SaveAsOpensOnTodayAndWritesTheSpecialDay) {
     EXPECT_FALSE(main_->ForecastBoxOpen());
 }
 
+// Enter in the name saves as the Save button does.
+TEST_F(ForecastCommandsTest, SaveAsEnterInTheNameSaves) {
+    Today(2015, 5, 5);
+    main_->CheckForSpecialDay();
+    main_->ForecastSaveAsClick();
+    main_->SaveAsForecastName.SetText(u"Holiday");
+    modal_->Expect(ModalKind::AppMessageBox, u"KP_Holiday150505Tue.csv", AppYes);
+    main_->SaveAsForecastName.SendKeyDown(VK_RETURN);
+    EXPECT_TRUE(FileExists(out_ / "Special Days" / "KP_Holiday150505Tue.csv"));
+    EXPECT_FALSE(main_->SaveAsBox.Visible());
+}
+
 TEST_F(ForecastCommandsTest, SaveAsNamesAndRefusals) {
     struct Case {
         std::u16string name, year, month, day;

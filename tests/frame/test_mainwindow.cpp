@@ -76,6 +76,23 @@ TEST_F(MainWindowTest, ControllerSubmenusAndTitleSpeakTheLanguageShown) {
     EXPECT_NE(main_->Caption().find(u"    Prognose: "), std::u16string::npos);
 }
 
+// A language chosen while the program runs renames the program in the
+// title and the Forecast menu at once, before any later paint.
+TEST_F(MainWindowTest, LanguageSwitchRetitlesAtOnce) {
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", Folder() / "PCPallixDefaults.ini"));
+    InstallLanguages();
+    Start();
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    for (int16_t language : {19, 8, 0}) {  // Japanese, Russian, English
+        SCOPED_TRACE(language);
+        main_->LanguageItems[static_cast<std::size_t>(LanguageMenuItem(language))]->Click();
+        ASSERT_EQ(MainWindowSettings().GetLanguageIndex(), language);
+        EXPECT_EQ(main_->Caption().rfind(Msg(231) + u"    ", 0), 0u) << "the program's name first";
+        EXPECT_NE(main_->Caption().find(u"    " + Msg(229) + u": "), std::u16string::npos);
+        EXPECT_EQ(main_->Forecast.Caption(), Msg(260));
+    }
+}
+
 TEST_F(MainWindowTest, PallixModeStartsOnDataTransfer) {
     IniFile(Ini()).WriteString("Pallix Mode", "Setting", "1");
     int applied = 0;
@@ -180,6 +197,46 @@ TEST_F(MainWindowTest, LeavingTheScheduleValidatesFirstAndSavesOnce) {
     EXPECT_TRUE(main_->TabControl1.SelectTab(3));
     EXPECT_EQ(schedule_.saved, 2);
     EXPECT_EQ(main_->TabControl1.TabIndex(), 3);
+}
+
+// Every way that writes the schedule checks the shown day as leaving the
+// page does: what the check refuses (its message shown by the page) never
+// reaches the labour file, and a refused Exit or close keeps the program.
+TEST_F(MainWindowTest, SavingTheScheduleChecksItAsLeavingDoes) {
+    Start();
+    ASSERT_TRUE(schedule_.WasShown());
+    struct Way {
+        const char* name;
+        bool asksFirst;  // the schedule question, answered Yes
+        std::function<void()> run;
+    };
+    const Way ways[] = {
+        {"File > Save", false, [this] { main_->Save1Click(); }},
+        {"Run Cmnd Line", false, [this] { main_->RunCmndLine1.Click(); }},
+        {"File > Exit", true, [this] { main_->Exit1Click(); }},
+        {"the close box", true, [this] { main_->Close(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        main_->Show();
+        schedule_.validation = 1;
+        schedule_.saved = schedule_.validated = 0;
+        if (way.asksFirst) modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppYes);
+        way.run();
+        EXPECT_EQ(schedule_.validated, 1);
+        EXPECT_EQ(schedule_.saved, 0);
+        EXPECT_EQ(exitCode_, -1);
+        EXPECT_TRUE(main_->Visible());
+        EXPECT_EQ(modal_->Pending(), 0u);
+
+        schedule_.validation = 0;
+        if (way.asksFirst)
+            modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppYes)
+                .Expect(ModalKind::AppMessageBox, u"save changes", AppNo);
+        way.run();
+        EXPECT_EQ(schedule_.saved, 1);
+        exitCode_ = -1;
+    }
 }
 
 TEST_F(MainWindowTest, PasswordGateIsCaseSensitiveAndHoldsForTheRun) {
@@ -306,23 +363,32 @@ TEST_F(MainWindowTest, SettingsFileThatCannotBeCreatedIsReportedAndLoadingGoesOn
     EXPECT_FALSE(main_->FirstPaintDone());
 }
 
-TEST_F(MainWindowTest, ReadOnlySettingsFileEndsTheStartWithExitCodeOne) {
+// A settings file that cannot be written ends the start with one box that
+// says so, in the installation's language; nothing tells of settings kept.
+class ReadOnlySettingsTest : public MainWindowTest, public ::testing::WithParamInterface<int16_t> {};
+
+TEST_P(ReadOnlySettingsTest, EndsTheStartWithExitCodeOne) {
+    InstallLanguages();
+    const int16_t language = GetParam();
     IniFile(Ini()).WriteString("Currency", "Setting", "5");
+    IniFile(Ini()).WriteString("Language", "Setting", std::to_string(language));
     ASSERT_TRUE(SetReadOnly(Ini(), true));
-    const std::u16string failed = u"The settings file C:\\POSInterface\\PCPallix.ini could not be written. "
-                                  u"It keeps its previous settings.";
-    const std::u16string unable = u"Unable to access C:\\POSInterface\\PCPallix.ini error no: -1\n"
-                                  u"            !!! UNABLE TO CONTINUE!!!";
-    modal_->Expect(ModalKind::ErrorBox, failed, IDOK)
-        .Expect(ModalKind::ErrorBox, failed, IDOK)
-        .Expect(ModalKind::MessageBox, unable, IDOK);
+    SetLanguage(language);
+    const std::u16string unable =
+        Msg(402) + u" C:\\POSInterface\\PCPallix.ini " + Msg(403) + u" -1\n            " + Msg(404);
+    SetLanguage(0);
+    modal_->Expect(ModalKind::MessageBox, unable, IDOK);
     Start();
     EXPECT_EQ(modal_->Pending(), 0u);
+    ASSERT_EQ(modal_->Asked().size(), 1u);
+    EXPECT_EQ(modal_->Asked()[0].caption, u"File Open Read Error");
     EXPECT_EQ(exitCode_, 1);
     EXPECT_FALSE(main_->FirstPaintDone());
     EXPECT_EQ(IniFile(Ini()).ReadString("Currency", "Setting", ""), "5");
     ASSERT_TRUE(SetReadOnly(Ini(), false));
 }
+
+INSTANTIATE_TEST_SUITE_P(EnglishAndJapanese, ReadOnlySettingsTest, ::testing::Values(int16_t{0}, int16_t{19}));
 
 }  // namespace
 }  // namespace pallix::test

@@ -145,6 +145,30 @@ TEST(YRQStatusDialog, TakesTheKeyboardAndGivesItToOk) {
     EXPECT_FALSE(dialog.Visible());
 }
 
+// While it is up it is the program's modal window: clicks on the send page
+// behind it go nowhere. Enter and Escape close it once OK can be pressed,
+// with the keyboard anywhere in it; before that they do nothing.
+TEST(YRQStatusDialog, IsModalAndEnterOrEscapeCloseIt) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        TYRQStatusDlg dialog;
+        YRQStatusView view(dialog);
+        view.Show();
+        view.SetOkVisible(false);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog.Window());
+        ASSERT_TRUE(KeyboardIn(dialog.ListBox1));
+        EXPECT_TRUE(PressAndRelease(key));
+        EXPECT_TRUE(dialog.Visible()) << "the run is still going";
+        view.SetOkVisible(true);
+        view.SetOkEnabled(true);
+        dialog.ListBox1.SetFocus();
+        EXPECT_TRUE(PressAndRelease(key));
+        EXPECT_FALSE(dialog.Visible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
 // Closed by the window manager (its close box), the help box is closed for
 // good: neither a tab change nor the Exit question brings it back.
 TEST_F(MainWindowTest, HelpBoxClosedByTheWindowManagerStaysClosed) {

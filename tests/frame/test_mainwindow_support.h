@@ -100,8 +100,9 @@ protected:
     void Start(bool withPosFolder = true) {
         if (withPosFolder) std::filesystem::create_directories(root_ / "out");
         // As the program: a failing create handler is shown and the start
-        // goes on.
+        // goes on, unless the handler ended the program.
         RunHandler([this] { main_->FormCreate(); });
+        if (exitCode_ != -1) return;
         RunHandler(LoadProgramSettings);
         main_->Show();
         main_->Paint();

@@ -200,6 +200,67 @@ TEST_F(MgrScheduleTest, TypedNameKeepsNoControlCharacterAndBlankNamesAreNotAdded
     EXPECT_EQ(IniFile(LaborPath()).ReadString("Manager Names", "Name1", ""), "Ann Lee");
 }
 
+// A name the installation's code page cannot hold is refused with Save As's
+// message and stays in the edit; the labour file never gets "????".
+TEST_F(MgrScheduleTest, NamesDialogRefusesANameTheCodePageCannotHold) {
+    SeedNames({});
+    ASSERT_TRUE(S().LoadLaborCfg());
+    struct Case {
+        int codePage;
+        std::u16string typed;
+        std::string stored;  // empty: refused
+    };
+    const Case cases[] = {
+        {1252, u"\u5c71\u7530\u592a\u90ce", ""},                      // 山田太郎
+        {1252, u"\u0418\u0432\u0430\u043d", ""},                      // Иван
+        {1252, u"Jos\u00e9 N\u00fa\u00f1ez", "Jos\xe9 N\xfa\xf1" "ez"},
+        {1251, u"\u0418\u0432\u0430\u043d", "\xc8\xe2\xe0\xed"},
+    };
+    TForm11 dialog;
+    dialog.Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        SetAnsiCodePageForTesting(c.codePage);
+        for (int i = 0; i < MgrScheduleModel::kNames; ++i) S().SetManagerName(i, "");
+        dialog.FillNameList();
+        dialog.Edit1.SetText(c.typed);
+        if (c.stored.empty()) ExpectMessage(81);
+        dialog.AddBtn.Click();
+        EXPECT_EQ(modal_.Pending(), 0u);
+        EXPECT_EQ(S().GetManagerName(0), c.stored);
+        EXPECT_EQ(dialog.Edit1.Text(), c.stored.empty() ? c.typed : u"");
+    }
+    SetAnsiCodePageForTesting(0);
+}
+
+// Escape empties the edit while it holds a name, and then leaves the dialog
+// as Exit does (the names written), wherever the keyboard is.
+TEST_F(MgrScheduleTest, NamesDialogEscapeLeavesItAsExitDoes) {
+    SeedNames({});
+    ASSERT_TRUE(S().LoadLaborCfg());
+    S().SetManagerName(0, "A One");
+    const auto escapeFrom = [](TForm11& dialog, Control& control) {
+        dialog.SetFocus();
+        QApplication::processEvents();
+        control.SetFocus();
+        return test::PressAndRelease(Qt::Key_Escape);
+    };
+    TForm11 dialog;
+    dialog.Show();
+    dialog.Edit1.SetText(u"half typed");
+    ASSERT_TRUE(escapeFrom(dialog, dialog.Edit1));
+    EXPECT_EQ(dialog.Edit1.Text(), u"");
+    EXPECT_TRUE(dialog.Visible());
+    ASSERT_TRUE(test::PressAndRelease(Qt::Key_Escape));
+    EXPECT_FALSE(dialog.Visible());
+    EXPECT_EQ(IniFile(LaborPath()).ReadString("Manager Names", "Name1", ""), "A One");
+
+    TForm11 again;
+    again.Show();
+    ASSERT_TRUE(escapeFrom(again, again.DeleteBtn));
+    EXPECT_FALSE(again.Visible());
+}
+
 TEST_F(MgrScheduleTest, RemovingFirstAndThirdOfFiveLeavesThreeNamesInOrder) {
     SeedNames({"A One", "B Two", "C Three", "D Four", "E Five"});
     ASSERT_TRUE(S().LoadLaborCfg());
