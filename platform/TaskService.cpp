@@ -77,9 +77,10 @@ std::optional<TimePoint> TaskService::Tick()
 
 void TaskService::Consider(const std::string& name, TimePoint now, std::optional<TimePoint>& earliest)
 {
+    if (ended_.count(name))
+        return;  // its run's end is written first (at each look), then the rest
     std::optional<TaskRecord> taken;  // the run this change takes
     std::optional<TimePoint> due;
-    bool ends = false;                // the change writes the end of a run of ours
     const auto note = [&](const TaskRecord& t) {
         if (t.nextRunTime && t.enabled && (!earliest || *t.nextRunTime < *earliest))
             earliest = t.nextRunTime;
@@ -89,7 +90,9 @@ void TaskService::Consider(const std::string& name, TimePoint now, std::optional
         due = at;
         taken = t;
     };
+    std::optional<TimePoint> lost;  // a run found ended without its end recorded
     const bool written = store_.Update(name, [&](TaskRecord& t) {
+        lost = t.runLost ? t.mostRecentRunTime.value_or(TimePoint{}) : std::optional<TimePoint>{};
         for (const std::string& problem : t.problems)
             Report(name, problem);
         for (const std::string& problem : TaskStore::ProgramProblems(t))
@@ -103,24 +106,23 @@ void TaskService::Consider(const std::string& name, TimePoint now, std::optional
             changed = true;
         }
 
-        // A run of this service whose program does not go on.
+        // A run of this service whose program does not go on: taken at an
+        // earlier look without the record lasting (its program was not
+        // started), or one whose process is gone.
         if (t.status == kTaskRunning && t.runSupervisor == self_ && !runs_.count(name)) {
-            const auto end = ended_.find(name);
-            if (end == ended_.end() && untaken_.count(name) && t.enabled && t.mostRecentRunTime &&
+            const bool untaken = untaken_.count(name) > 0;
+            if (untaken && t.enabled && t.mostRecentRunTime &&
                 (now - *t.mostRecentRunTime <= options_.missedGrace || t.runMissed)) {
-                // Its record did not last and its program was not started:
-                // taken again, to last this time.
-                take(t, *t.mostRecentRunTime);
+                take(t, *t.mostRecentRunTime);  // again, to last this time
                 note(t);
                 return true;
             }
             const auto process = InstanceToken::Parse(t.runProcess);
-            if (end != ended_.end() || !process || !process->IsAlive()) {
-                if (end == ended_.end() && untaken_.count(name))
-                    Report(name, "the run taken at " + TaskTimeText(*t.mostRecentRunTime) +
+            if (untaken || !process || !process->IsAlive()) {
+                if (untaken)
+                    Report(name, "the run taken at " + TaskTimeText(t.mostRecentRunTime.value_or(now)) +
                                      " could not be recorded before its time had passed; it is not made up");
-                EndRun(t, end != ended_.end() ? end->second.code : kTaskRunLost);
-                ends = true;
+                EndRun(t, kTaskRunLost);
                 changed = true;
             }
         }
@@ -184,13 +186,10 @@ void TaskService::Consider(const std::string& name, TimePoint now, std::optional
     }
     Written(name);
     untaken_.erase(name);
-    if (ends) {
-        if (const auto end = ended_.find(name); end != ended_.end()) {
-            if (end->second.told)
-                Log("task \"" + name + "\": the end of its run is recorded");
-            ended_.erase(end);
-        }
-    }
+    if (lost)
+        Log("task \"" + name + "\": its run of " + TaskTimeText(*lost) +
+            " ended without its end being recorded (the machine or the scheduler stopped); recorded with exit code " +
+            TaskExitCodeText(kTaskRunLost));
     if (taken)
         StartRun(*taken);
 }

@@ -452,6 +452,9 @@ TEST_F(TaskServiceTest, RunThatEndedUnrecordedShowsAsEnded)
     service.Tick();
     EXPECT_EQ(IniFile(Tasks() / "Nightly.job").ReadString("Task", "Status"), std::to_string(kTaskReady));
     EXPECT_FALSE(IniFile(Tasks() / "Nightly.job").KeyExists("Task", "RunSupervisor"));
+    EXPECT_NE(log_.find("task \"Nightly\": its run of 2026-12-17 03:00:00 ended without its end being recorded"),
+              std::string::npos)
+        << log_;
     At(2026, 12, 18, 3, 0);
     service.Tick();
     ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
