@@ -64,23 +64,31 @@ void CTaskSchedulerWrapper::ReapRunners()
     std::erase_if(runners_, [](Process& p) { return p.Wait(std::chrono::milliseconds(0)); });
 }
 
+std::optional<TaskRecord> CTaskSchedulerWrapper::ReadTask(const std::string& name, bool& unreadable) const
+{
+    auto task = store_.Read(name);
+    if (!task) {
+        // Told, and passed over: the other tasks are still looked at.
+        std::printf("Failed calling ITaskScheduler::Activate; error = 0x%x\n", kTaskFailed);
+        unreadable = true;
+    }
+    return task;
+}
+
 std::uint32_t CTaskSchedulerWrapper::FindTask(const std::string& pattern)
 {
     ReapRunners();
     if (const std::uint32_t rc = store_.Connect())
         return rc;
+    bool unreadable = false;
     for (const std::string& name : store_.Names()) {
-        const auto task = store_.Read(name);
-        if (!task) {
-            std::printf("Failed calling ITaskScheduler::Activate; error = 0x%x\n", kTaskFailed);
-            return 1;
-        }
-        if (Matches(*task, pattern)) {
+        const auto task = ReadTask(name, unreadable);
+        if (task && Matches(*task, pattern)) {
             Store(*task);
             return 0;
         }
     }
-    return kTaskFailed;
+    return unreadable ? 1 : kTaskFailed;
 }
 
 std::uint32_t CTaskSchedulerWrapper::RunTask(const std::string& pattern)
@@ -89,14 +97,11 @@ std::uint32_t CTaskSchedulerWrapper::RunTask(const std::string& pattern)
     if (const std::uint32_t rc = store_.Connect())
         return rc;
     bool started = false;
+    bool unreadable = false;
     const auto names = store_.Names();
     for (const std::string& name : names) {
-        const auto task = store_.Read(name);
-        if (!task) {
-            std::printf("Failed calling ITaskScheduler::Activate; error = 0x%x\n", kTaskFailed);
-            return 1;
-        }
-        if (Matches(*task, pattern)) {
+        const auto task = ReadTask(name, unreadable);
+        if (task && Matches(*task, pattern)) {
             Process runner;
             started = store_.Run(name, runner_, &runner);
             if (runner.Started())
@@ -113,7 +118,9 @@ std::uint32_t CTaskSchedulerWrapper::RunTask(const std::string& pattern)
             break;
         }
     }
-    return stored && started ? 0 : kTaskFailed;
+    if (stored && started)
+        return 0;
+    return unreadable && !stored ? 1 : kTaskFailed;
 }
 
 bool CTaskSchedulerWrapper::NextRunTime(std::tm& out) const { return ToTm(nextRunTime, out); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ public:
 
     // 0 when a task whose application name contains `pattern` (letter case
     // counts) and whose flags lack 0x4 was found and stored; kTaskFailed
-    // when none matched; kServiceNotRunning without the store; 1 when a
-    // task could not be read.
+    // when none matched; kServiceNotRunning without the store; 1 when none
+    // matched and a task could not be read (a task that cannot be read is
+    // passed over, the others are still looked at).
     std::uint32_t FindTask(const std::string& pattern);
     // 0 when the first matching task was asked to run and is stored.
     std::uint32_t RunTask(const std::string& pattern);
@@ -47,6 +49,8 @@ public:
 
 private:
     void Store(const TaskRecord& task);
+    // The task, or nothing (told on the standard output, `unreadable` set).
+    std::optional<TaskRecord> ReadTask(const std::string& name, bool& unreadable) const;
     // Reaps the runners started by RunTask that have ended.
     void ReapRunners();
 

@@ -136,8 +136,13 @@ void Show(const TaskRecord& t, std::ostream& out)
     char code[16];
     std::snprintf(code, sizeof code, "0x%x", status);
     out << "  status:     " << StatusName(status) << " (" << code << ")\n";
-    out << "  program:    " << t.applicationName << (t.parameters.empty() ? "" : " " + t.parameters) << "\n";
-    if (!t.applicationName.empty())
+    // A program off the drives is named by its Linux path; its ".exe" is
+    // only for the monitor's look-up.
+    const bool linuxPath = !t.applicationName.empty() && t.applicationName.front() == '/';
+    const std::string program =
+        linuxPath ? TaskStore::ProgramOf(t.applicationName).string() : t.applicationName;
+    out << "  program:    " << program << (t.parameters.empty() ? "" : " " + t.parameters) << "\n";
+    if (!t.applicationName.empty() && !linuxPath)
         out << "              (" << TaskStore::ProgramOf(t.applicationName).string() << ")\n";
     out << "  working in: " << (t.workingDirectory.empty() ? "(the service's folder)" : t.workingDirectory) << "\n";
     const auto daily = DailyStart(t);
@@ -289,6 +294,12 @@ int Fail(std::ostream& err, const std::string& why)
     return 1;
 }
 
+// What the store said of its failed change, else `what`.
+std::string Why(const TaskStore& store, const std::string& what)
+{
+    return store.Error().empty() ? what : store.Error();
+}
+
 int Service(const TaskStore& store, const Parsed& p, std::ostream& out, std::ostream& err)
 {
     std::optional<OffsetClock> clock;
@@ -373,7 +384,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!Apply(p, t, true, error))
             return Usage(err, error);
         if (!store.Write(t))
-            return Fail(err, "cannot write " + store.FileOf(name).string());
+            return Fail(err, Why(store, "cannot write " + store.FileOf(name).string()));
         for (const std::string& problem : TaskStore::ProgramProblems(t))
             err << "pallix_task: warning: " << problem << "\n";
         Show(*store.Read(name), out);
@@ -391,7 +402,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!applied)
             return Usage(err, error);
         if (!written)
-            return Fail(err, "cannot write " + store.FileOf(name).string());
+            return Fail(err, Why(store, "cannot write " + store.FileOf(name).string()));
         Show(*store.Read(name), out);
         return 0;
     }
@@ -421,7 +432,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!t)
             return Fail(err, "there is no task \"" + name + "\"");
         if (!store.Remove(name))
-            return Fail(err, "cannot delete " + store.FileOf(name).string());
+            return Fail(err, Why(store, "cannot delete " + store.FileOf(name).string()));
         if (RunGoesOn(*t))
             out << "Task \"" << name << "\" deleted; its run goes on to its end.\n";
         else
@@ -442,7 +453,14 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             return Fail(err, "the program " + (t ? TaskStore::ProgramOf(t->applicationName).string() : "") +
                                  " of task \"" + name + "\" could not be started");
         }
-        case TaskStore::Outcome::Done: return result.exitCode;
+        case TaskStore::Outcome::NotRecorded:
+            return Fail(err, "the run of task \"" + name + "\" could not be recorded, so it is not started: " +
+                                 store.Error());
+        case TaskStore::Outcome::Done:
+            if (!result.endRecorded)
+                err << "pallix_task: the end of the run of task \"" << name << "\" could not be recorded: "
+                    << store.Error() << "\n";
+            return result.exitCode;
         }
         return 1;
     }

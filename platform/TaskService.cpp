@@ -23,7 +23,7 @@ constexpr auto kSweepEvery = std::chrono::hours(1);
 }  // namespace
 
 TaskService::TaskService(TaskStore store, TaskServiceOptions options)
-    : store_(std::move(store)), options_(std::move(options))
+    : store_(std::move(store)), options_(std::move(options)), self_(InstanceToken::Self().ToString())
 {
     if (!options_.start)
         options_.start = [](const StartOptions& o, Process& p) { return p.Start(o); };
@@ -42,8 +42,25 @@ void TaskService::Report(const std::string& name, const std::string& text)
         Log("task \"" + name + "\": " + text);
 }
 
+void TaskService::WriteFailed(const std::string& name, const std::string& text)
+{
+    retry_ = true;
+    std::string& last = failing_[name];
+    if (last != text) {
+        last = text;
+        Log("task \"" + name + "\": " + text);
+    }
+}
+
+void TaskService::Written(const std::string& name)
+{
+    if (failing_.erase(name))
+        Log("task \"" + name + "\": its file is written again");
+}
+
 std::optional<TimePoint> TaskService::Tick()
 {
+    retry_ = false;
     Reap();
     const TimePoint now = Now();
     if (!lastSweep_ || now - *lastSweep_ >= kSweepEvery || now < *lastSweep_) {
@@ -60,7 +77,22 @@ std::optional<TimePoint> TaskService::Tick()
 
 void TaskService::Consider(const std::string& name, TimePoint now, std::optional<TimePoint>& earliest)
 {
-    store_.Update(name, [&](TaskRecord& t) {
+    if (ended_.count(name))
+        return;  // its run's end is written first (at each look), then the rest
+    std::optional<TaskRecord> taken;  // the run this change takes
+    std::optional<TimePoint> due;
+    const auto note = [&](const TaskRecord& t) {
+        if (t.nextRunTime && t.enabled && (!earliest || *t.nextRunTime < *earliest))
+            earliest = t.nextRunTime;
+    };
+    const auto take = [&](TaskRecord& t, TimePoint at) {
+        ClaimRun(t, now, self_);
+        due = at;
+        taken = t;
+    };
+    std::optional<TimePoint> lost;  // a run found ended without its end recorded
+    const bool written = store_.Update(name, [&](TaskRecord& t) {
+        lost = t.runLost ? t.mostRecentRunTime.value_or(TimePoint{}) : std::optional<TimePoint>{};
         for (const std::string& problem : t.problems)
             Report(name, problem);
         for (const std::string& problem : TaskStore::ProgramProblems(t))
@@ -74,15 +106,34 @@ void TaskService::Consider(const std::string& name, TimePoint now, std::optional
             changed = true;
         }
 
-        if (RunGoesOn(t)) {
+        // A run of this service whose program does not go on: taken at an
+        // earlier look without the record lasting (its program was not
+        // started), or one whose process is gone.
+        if (t.status == kTaskRunning && t.runSupervisor == self_ && !runs_.count(name)) {
+            const bool untaken = untaken_.count(name) > 0;
+            if (untaken && t.enabled && t.mostRecentRunTime &&
+                (now - *t.mostRecentRunTime <= options_.missedGrace || t.runMissed)) {
+                take(t, *t.mostRecentRunTime);  // again, to last this time
+                note(t);
+                return true;
+            }
+            const auto process = InstanceToken::Parse(t.runProcess);
+            if (untaken || !process || !process->IsAlive()) {
+                if (untaken)
+                    Report(name, "the run taken at " + TaskTimeText(t.mostRecentRunTime.value_or(now)) +
+                                     " could not be recorded before its time had passed; it is not made up");
+                EndRun(t, kTaskRunLost);
+                changed = true;
+            }
+        }
+
+        if (runs_.count(name) || RunGoesOn(t)) {
             if (daily && t.nextRunTime && *t.nextRunTime <= now) {
-                Log("task \"" + name + "\": still running at " + TaskTimeText(*t.nextRunTime) +
-                    "; that run is passed over");
+                Report(name, "still running at " + TaskTimeText(*t.nextRunTime) + "; that run is passed over");
                 t.nextRunTime = NextDailyRun(*daily, now);
                 changed = true;
             }
-            if (t.nextRunTime && t.enabled && (!earliest || *t.nextRunTime < *earliest))
-                earliest = t.nextRunTime;
+            note(t);
             return changed;
         }
 
@@ -96,22 +147,21 @@ void TaskService::Consider(const std::string& name, TimePoint now, std::optional
                 t.nextRunTime = NextDailyRun(*daily, now);
                 changed = true;
             } else if (*t.nextRunTime <= now) {
-                const TimePoint due = *t.nextRunTime;
+                const TimePoint at = *t.nextRunTime;
                 t.nextRunTime = NextDailyRun(*daily, now);
                 changed = true;
-                if (now - due <= options_.missedGrace) {
-                    StartRun(t, now);
+                if (now - at <= options_.missedGrace) {
+                    take(t, at);
                 } else if (t.runMissed) {
-                    Log("task \"" + name + "\": the run due at " + TaskTimeText(due) + " was missed; made up now");
-                    StartRun(t, now);
+                    Report(name, "the run due at " + TaskTimeText(at) + " was missed; made up now");
+                    take(t, at);
                 } else {
-                    Log("task \"" + name + "\": the run due at " + TaskTimeText(due) +
-                        " was missed (the machine or the service was not running); next run " +
-                        TaskTimeText(*t.nextRunTime));
+                    Report(name, "the run due at " + TaskTimeText(at) +
+                                     " was missed (the machine or the service was not running); next run " +
+                                     TaskTimeText(*t.nextRunTime));
                 }
             }
-            if (!earliest || *t.nextRunTime < *earliest)
-                earliest = t.nextRunTime;
+            note(t);
         }
         if (!RunGoesOn(t) && t.status != SettledStatus(t)) {
             t.status = SettledStatus(t);
@@ -119,40 +169,94 @@ void TaskService::Consider(const std::string& name, TimePoint now, std::optional
         }
         return changed;
     });
+    if (!written) {
+        if (store_.Error().empty())
+            return;  // no such task any more
+        if (taken) {
+            // The file may show the run taken without it lasting: the next
+            // look writes it again before anything starts.
+            untaken_.insert(name);
+            WriteFailed(name, "the run due at " + TaskTimeText(*due) + " could not be recorded (" + store_.Error() +
+                                  "); it is not started, and is tried again at the next look");
+        } else {
+            WriteFailed(name, "its record could not be written (" + store_.Error() +
+                                  "); written again at the next look");
+        }
+        return;
+    }
+    Written(name);
+    untaken_.erase(name);
+    if (lost)
+        Log("task \"" + name + "\": its run of " + TaskTimeText(*lost) +
+            " ended without its end being recorded (the machine or the scheduler stopped); recorded with exit code " +
+            TaskExitCodeText(kTaskRunLost));
+    if (taken)
+        StartRun(*taken);
 }
 
-void TaskService::StartRun(TaskRecord& t, TimePoint now)
+void TaskService::StartRun(const TaskRecord& t)
 {
     Process p;
     if (!options_.start(TaskStore::ProgramOptions(t), p)) {
-        FailedStart(t, now);
         Log("task \"" + t.name + "\": its program " + TaskStore::ProgramOf(t.applicationName).string() +
             " could not be started");
+        ended_[t.name] = Ended{kTaskCouldNotStart};
+        RecordEnd(t.name);
         return;
     }
-    BeginRun(t, now, InstanceToken::Self().ToString(), p);
     Log("task \"" + t.name + "\": started " + t.applicationName + (t.parameters.empty() ? "" : " " + t.parameters));
-    runs_.insert_or_assign(t.name, std::move(p));
+    // Names the program's process for others who look; the run stands
+    // without it, as this service's.
+    const bool noted = store_.Update(t.name, [&](TaskRecord& r) {
+        if (r.status != kTaskRunning || r.runSupervisor != self_)
+            return false;
+        SetRunProcess(r, p);
+        return true;
+    });
+    if (!noted && !store_.Error().empty())
+        WriteFailed(t.name, "its program's process could not be noted (" + store_.Error() +
+                                "); the run goes on as the service's");
+    runs_.emplace(t.name, std::move(p));
+}
+
+void TaskService::RecordEnd(const std::string& name)
+{
+    Ended& end = ended_.at(name);
+    const bool written = store_.Update(name, [&](TaskRecord& t) {
+        if (!t.problems.empty())
+            return false;  // not written over; its end is lost with it
+        if (t.status == kTaskRunning && t.runSupervisor == self_)
+            EndRun(t, end.code);
+        // Written again also when it shows the end: an earlier write of it
+        // may not have lasted.
+        return true;
+    });
+    if (!written && !store_.Error().empty()) {
+        end.told = true;
+        WriteFailed(name, "the end of its run (exit code " + TaskExitCodeText(end.code) + ") could not be recorded (" +
+                              store_.Error() + "); written again at the next look");
+        return;
+    }
+    Written(name);
+    if (end.told)
+        Log("task \"" + name + "\": the end of its run is recorded");
+    ended_.erase(name);
 }
 
 void TaskService::Reap()
 {
-    const std::string self = InstanceToken::Self().ToString();
     for (auto it = runs_.begin(); it != runs_.end();) {
         if (!it->second.Wait(milliseconds(0))) {
             ++it;
             continue;
         }
         const int code = it->second.ExitCode().value_or(kTaskRunLost);
-        store_.Update(it->first, [&](TaskRecord& t) {
-            if (t.runSupervisor != self)
-                return false;  // no longer ours to record
-            EndRun(t, code);
-            return true;
-        });
         Log("task \"" + it->first + "\": ended with exit code " + TaskExitCodeText(code));
+        ended_[it->first] = Ended{code};
         it = runs_.erase(it);
     }
+    for (auto it = ended_.begin(); it != ended_.end();)
+        RecordEnd((it++)->first);
 }
 
 std::size_t TaskService::RunsInProgress()
@@ -168,7 +272,7 @@ bool TaskService::WaitForRuns(milliseconds timeout)
         const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
         process.Wait(std::max(left, milliseconds(0)));
     }
-    return RunsInProgress() == 0;
+    return RunsInProgress() == 0 && ended_.empty();
 }
 
 void TaskService::Serve()
@@ -177,7 +281,8 @@ void TaskService::Serve()
     Log("the task service looks after " + store_.Folder().string());
     while (!CloseRequested()) {
         const auto next = Tick();
-        milliseconds wait = runs_.empty() ? std::chrono::minutes(1) : std::chrono::seconds(1);
+        const bool waiting = !runs_.empty() || !ended_.empty() || retry_;
+        milliseconds wait = waiting ? milliseconds(std::chrono::seconds(1)) : milliseconds(std::chrono::minutes(1));
         if (next) {
             // A little past the due time, so the next look finds it due;
             // never a busy loop, whatever the clock does.
@@ -188,7 +293,9 @@ void TaskService::Serve()
         if (::poll(&fd, 1, static_cast<int>(wait.count())) < 0 && errno != EINTR)
             break;
     }
-    Log("the task service ends; " + std::to_string(RunsInProgress()) + " run(s) go on without it");
+    const std::size_t going = RunsInProgress();
+    Log("the task service ends; " + std::to_string(going) + " run(s) go on without it" +
+        (ended_.empty() ? "" : "; the end of " + std::to_string(ended_.size()) + " run(s) could not be recorded"));
 }
 
 }  // namespace pallix

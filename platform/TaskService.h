@@ -11,6 +11,13 @@
 // start time. A task whose run still goes on when its next start time comes
 // is not started a second time; that start is passed over.
 //
+// A run is recorded (taken, running) in its task file, lasting, before its
+// program starts: a run whose record cannot be written is not started, and
+// is tried again at the next look while it is due; a service killed between
+// the record and the start leaves a run that has ended, never one to make
+// again. A run's end that cannot be written is written again at each look
+// until it is; the task's next run waits for it.
+//
 // Bad task files are reported once on the log and never stop the service.
 // A file that does not read cleanly (no [Task] section, a value that is not
 // what its key holds) is left as it is and not run, so what is wrong stays
@@ -55,24 +62,46 @@ public:
     // Runs of this service still going on (ended ones are recorded first).
     std::size_t RunsInProgress();
     // Waits up to `timeout` for every run of this service to end, and
-    // records them. True when none goes on any more.
+    // records them. True when none goes on any more and every end is
+    // written.
     bool WaitForRuns(std::chrono::milliseconds timeout);
 
     // The service's loop until a close is requested (SIGTERM, SIGINT):
     // looks, then sleeps until the next run is due, at most a minute (a
-    // second while runs go on).
+    // second while runs go on or a write waits to be made again).
     void Serve();
 
 private:
+    struct Ended {
+        int code = 0;
+        bool told = false;  // that its end could not be written
+    };
+
     void Reap();
+    void RecordEnd(const std::string& name);
     void Consider(const std::string& name, TimePoint now, std::optional<TimePoint>& earliest);
-    void StartRun(TaskRecord& task, TimePoint now);
+    void StartRun(const TaskRecord& task);
+    // A write of the task's file failed: logged when the reason is new, and
+    // the next look comes soon.
+    void WriteFailed(const std::string& name, const std::string& text);
+    void Written(const std::string& name);
     void Report(const std::string& name, const std::string& text);
     void Log(const std::string& text) const;
 
     TaskStore store_;
     TaskServiceOptions options_;
+    std::string self_;
+    // Runs whose program goes on.
     std::map<std::string, Process> runs_;
+    // Runs that ended whose end is not written yet.
+    std::map<std::string, Ended> ended_;
+    // Runs taken whose record was not written (it may show in the file
+    // without lasting); their programs were not started.
+    std::set<std::string> untaken_;
+    // A write failed at the last look: the next look comes soon.
+    bool retry_ = false;
+    // The last write failure told of each task, until a write succeeds.
+    std::map<std::string, std::string> failing_;
     std::optional<TimePoint> lastSweep_;
     std::set<std::string> reported_;
 };

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "platform/FileSystem.h"
@@ -102,6 +103,21 @@ private:
     TaskRecord& task_;
 };
 
+// A file whose last line has no line end was cut short (a write cut off, a
+// full disk): what its last key holds is not to be trusted.
+bool EndsInsideALine(const std::filesystem::path& file)
+{
+    std::string bytes;
+    if (!ReadFileBytes(file, bytes) || bytes.empty())
+        return false;
+    const bool utf16 = bytes.size() >= 2 && bytes[0] == '\xff' && bytes[1] == '\xfe';
+    if (utf16)
+        return bytes.size() < 4 || bytes.compare(bytes.size() - 2, 2, std::string("\n\0", 2)) != 0;
+    return bytes.back() != '\n';
+}
+
+std::string ErrorText(int error) { return error ? std::strerror(error) : "the write failed"; }
+
 std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std::string& name)
 {
     if (!FileExists(file))
@@ -122,6 +138,8 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
     }
     if (!r.Ini().SectionExists(kSection))
         t.problems.push_back("not a task file: it has no [Task] section");
+    if (EndsInsideALine(file))
+        t.problems.push_back("the file is cut: its last line has no line end");
     t.applicationName = r.Text("ApplicationName");
     t.parameters = r.Text("Parameters");
     t.workingDirectory = r.Text("WorkingDirectory");
@@ -269,13 +287,18 @@ std::string TaskExitCodeText(int code)
     return std::to_string(code);
 }
 
-void BeginRun(TaskRecord& task, TimePoint now, const std::string& supervisor, const Process& program)
+void ClaimRun(TaskRecord& task, TimePoint now, const std::string& supervisor)
 {
     task.status = kTaskRunning;
     task.mostRecentRunTime = now;
     task.runSupervisor = supervisor;
+    task.runProcess.clear();  // its program has not been started yet
+}
+
+void SetRunProcess(TaskRecord& task, const Process& program)
+{
     // "0" when the program has ended already: never empty, which stands for
-    // a run asked for whose program has not been started yet.
+    // a run whose program has not been started yet.
     const auto token = InstanceToken::Of(program.Pid());
     task.runProcess = token ? token->ToString() : InstanceToken{}.ToString();
 }
@@ -288,24 +311,23 @@ void EndRun(TaskRecord& task, int exitCode)
     task.status = SettledStatus(task);
 }
 
-void FailedStart(TaskRecord& task, TimePoint now)
-{
-    task.mostRecentRunTime = now;
-    EndRun(task, kTaskCouldNotStart);
-}
-
 TaskFolderLock::TaskFolderLock(const std::filesystem::path& folder) : fd_(OpenFolder(folder))
 {
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        error_ = errno;
         return;
+    }
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
+            error_ = errno;
             ::close(fd_);
             fd_ = -1;
             return;
         }
     }
 }
+
+bool TaskFolderLock::Sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
 TaskFolderLock::~TaskFolderLock()
 {
@@ -398,29 +420,63 @@ std::vector<std::string> TaskStore::Names() const
 
 std::optional<TaskRecord> TaskStore::Read(const std::string& name) const
 {
+    // Files are replaced whole: a reading without the lock is still whole.
     TaskFolderLock lock(folder_);
     return ReadFile(FileOf(name), name);
+}
+
+bool TaskStore::Locked(const TaskFolderLock& lock, const std::string& name) const
+{
+    error_.clear();
+    if (lock.Held() && !Fails(TaskWriteStep::Lock, name))
+        return true;
+    error_ = "cannot lock the task folder " + folder_.string() + ": " + ErrorText(lock.Held() ? EIO : lock.Error()) +
+             "; nothing is written";
+    return false;
+}
+
+bool TaskStore::WriteLocked(const TaskFolderLock& lock, const TaskRecord& task) const
+{
+    const std::filesystem::path file = FileOf(task.name);
+    errno = 0;
+    const bool refused = Fails(TaskWriteStep::Replace, task.name);
+    if (refused || !WriteFile(file, task)) {
+        const int error = refused ? ENOSPC : errno;
+        error_ = "cannot write " + file.string() + ": " +
+                 (FileExists(file) && IsReadOnly(file) ? std::string("the file is read-only") : ErrorText(error));
+        return false;
+    }
+    errno = 0;
+    const bool unsynced = Fails(TaskWriteStep::Sync, task.name);
+    if (unsynced || !lock.Sync()) {
+        error_ = "cannot make the change of " + file.string() + " last: the task folder's sync failed (" +
+                 ErrorText(unsynced || errno == 0 ? EIO : errno) + ")";
+        return false;
+    }
+    return true;
 }
 
 bool TaskStore::Write(const TaskRecord& task) const
 {
     TaskFolderLock lock(folder_);
-    return WriteFile(FileOf(task.name), task);
+    return Locked(lock, task.name) && WriteLocked(lock, task);
 }
 
 bool TaskStore::Update(const std::string& name, const std::function<bool(TaskRecord&)>& change) const
 {
     TaskFolderLock lock(folder_);
+    if (!Locked(lock, name))
+        return false;
     auto task = ReadFile(FileOf(name), name);
     if (!task)
         return false;
-    return !change(*task) || WriteFile(FileOf(name), *task);
+    return !change(*task) || WriteLocked(lock, *task);
 }
 
 bool TaskStore::Remove(const std::string& name) const
 {
     TaskFolderLock lock(folder_);
-    return DeleteFile(FileOf(name));
+    return Locked(lock, name) && DeleteFile(FileOf(name));
 }
 
 StartOptions TaskStore::ProgramOptions(const TaskRecord& task)
@@ -466,6 +522,8 @@ std::vector<std::string> TaskStore::ProgramProblems(const TaskRecord& task)
 bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner, Process* started) const
 {
     TaskFolderLock lock(folder_);
+    if (!Locked(lock, name))
+        return false;
     auto task = ReadFile(FileOf(name), name);
     if (!task || task->untrusted)
         return false;
@@ -478,12 +536,13 @@ bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner
     if (!p.Start(o))
         return false;
     // Running from now on, on the runner's behalf: whoever looks next sees
-    // the run, also before the runner has begun it.
+    // the run, also before the runner has begun it. Should this not be
+    // written, the runner records its run itself before its program starts.
     if (const auto token = InstanceToken::Of(p.Pid())) {
         task->status = kTaskRunning;
         task->runSupervisor = token->ToString();
         task->runProcess.clear();
-        WriteFile(FileOf(name), *task);
+        WriteLocked(lock, *task);
     }
     if (started)
         *started = std::move(p);
@@ -496,6 +555,8 @@ TaskStore::RunResult TaskStore::RunNow(const std::string& name) const
     Process p;
     {
         TaskFolderLock lock(folder_);
+        if (!Locked(lock, name))
+            return {Outcome::NotRecorded, 0};
         auto task = ReadFile(FileOf(name), name);
         if (!task)
             return {Outcome::Missing, 0};
@@ -505,24 +566,33 @@ TaskStore::RunResult TaskStore::RunNow(const std::string& name) const
         const bool requested = task->runSupervisor == self && task->runProcess.empty();
         if (RunGoesOn(*task) && !requested)
             return {Outcome::AlreadyRunning, 0};
+        // The run is taken, lasting, before its program starts: a runner
+        // killed in between leaves a run that has ended, never one to make.
+        ClaimRun(*task, Now(), self);
+        if (!WriteLocked(lock, *task))
+            return {Outcome::NotRecorded, 0};
         if (!p.Start(ProgramOptions(*task))) {
-            FailedStart(*task, Now());
-            WriteFile(FileOf(name), *task);
-            return {Outcome::CouldNotStart, kTaskCouldNotStart};
+            EndRun(*task, kTaskCouldNotStart);
+            const bool recorded = WriteLocked(lock, *task);
+            return {Outcome::CouldNotStart, kTaskCouldNotStart, recorded};
         }
-        BeginRun(*task, Now(), self, p);
-        WriteFile(FileOf(name), *task);
+        // Names the program's process for others who look; the run stands
+        // without it, on this runner's behalf.
+        SetRunProcess(*task, p);
+        WriteLocked(lock, *task);
     }
     while (!p.Wait(std::chrono::hours(24))) {
     }
     const int code = p.ExitCode().value_or(kTaskRunLost);
     TaskFolderLock lock(folder_);
+    if (!Locked(lock, name))
+        return {Outcome::Done, code, false};
     // Read afresh: the schedule may have been changed meanwhile.
-    if (auto task = ReadFile(FileOf(name), name)) {
-        EndRun(*task, code);
-        WriteFile(FileOf(name), *task);
-    }
-    return {Outcome::Done, code};
+    auto task = ReadFile(FileOf(name), name);
+    if (!task)
+        return {Outcome::Done, code};  // deleted meanwhile: nothing to record
+    EndRun(*task, code);
+    return {Outcome::Done, code, WriteLocked(lock, *task)};
 }
 
 }  // namespace pallix

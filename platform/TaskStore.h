@@ -105,11 +105,12 @@ std::string StatusName(std::uint32_t status);
 // not be started)" for kTaskCouldNotStart).
 std::string TaskExitCodeText(int code);
 
-// The changes of a task's record when a run starts, ends, or its program
-// cannot be started.
-void BeginRun(TaskRecord& task, TimePoint now, const std::string& supervisor, const Process& program);
+// The changes of a task's record when a run is taken (running on behalf of
+// `supervisor`, its program not started yet), once its program runs, and
+// when it ends.
+void ClaimRun(TaskRecord& task, TimePoint now, const std::string& supervisor);
+void SetRunProcess(TaskRecord& task, const Process& program);
 void EndRun(TaskRecord& task, int exitCode);
-void FailedStart(TaskRecord& task, TimePoint now);
 
 // A lock of a task folder, held while it lives: read-modify-write of a task
 // file happens under it.
@@ -120,9 +121,14 @@ public:
     TaskFolderLock(const TaskFolderLock&) = delete;
     TaskFolderLock& operator=(const TaskFolderLock&) = delete;
     bool Held() const { return fd_ >= 0; }
+    // The errno of the failed open or lock when not held.
+    int Error() const { return error_; }
+    // Makes the changes of the folder's entries (a replace) last.
+    bool Sync() const;
 
 private:
     int fd_ = -1;
+    int error_ = 0;
 };
 
 // The scheduler service's lock on "<folder>/.service", held while it lives.
@@ -144,6 +150,16 @@ private:
 // written it yet.
 std::optional<InstanceToken> RunningService(const std::filesystem::path& folder);
 
+// The steps of a change of the task store that can fail; tests make one
+// fail as a lost lock, a full disk or a failing disk would.
+enum class TaskWriteStep {
+    Lock,     // locking the task folder
+    Replace,  // writing the file's new text and putting it in place
+    Sync,     // making the replace last (the task folder's sync)
+};
+// True makes that step of a change of task `task` fail.
+using TaskWriteFault = std::function<bool(TaskWriteStep step, const std::string& task)>;
+
 class TaskStore {
 public:
     // The store under the Windows folder (or `folder` when given).
@@ -160,27 +176,38 @@ public:
     // `problems`. A run that ended unrecorded shows as ended with
     // kTaskRunLost. Nothing when there is no such file.
     std::optional<TaskRecord> Read(const std::string& name) const;
-    // Writes every field of `task` in one replace of its file.
+    // Writes every field of `task` in one replace of its file, lasting
+    // (the folder synced) when true.
     bool Write(const TaskRecord& task) const;
     bool Remove(const std::string& name) const;
     // Reads the task, lets `change` change it and writes it back when
     // `change` says so, all under the folder's lock. False when there is no
-    // such task or the write failed.
+    // such task or the write failed. Nothing is written without the
+    // folder's lock.
     bool Update(const std::string& name, const std::function<bool(TaskRecord&)>& change) const;
+    // Why the last change of this store failed ("cannot lock the task
+    // folder ...", "cannot write ..."); empty when it did not, or when it
+    // found no such task. A write whose sync failed may show in the file
+    // without lasting.
+    const std::string& Error() const { return error_; }
 
     // Asks for a run: unless a run goes on already, starts `runner`
     // ("pallix_task") with "run NAME" without waiting, and marks the task
-    // running on the runner's behalf. False when the task is missing or the
-    // runner does not start. The runner's process goes to `started` (for
+    // running on the runner's behalf (the runner records the run itself
+    // before it starts the program). False when the task is missing, the
+    // folder cannot be locked or the runner does not start. The runner's process goes to `started` (for
     // the caller to reap once it has ended) when given.
     bool Run(const std::string& name, const std::filesystem::path& runner, Process* started = nullptr) const;
 
-    // The whole run as `pallix_task run NAME` does it: marks the task
-    // running, runs its program, records the exit code and the status.
-    enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart, Untrusted };
+    // The whole run as `pallix_task run NAME` does it: records the task
+    // running (nothing starts unless that is written), runs its program,
+    // records the exit code and the status.
+    enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart, Untrusted, NotRecorded };
     struct RunResult {
         Outcome outcome = Outcome::Missing;
         int exitCode = 0;
+        // False when the run's end could not be written (Error() says why).
+        bool endRecorded = true;
     };
     RunResult RunNow(const std::string& name) const;
 
@@ -193,8 +220,19 @@ public:
     // working folder); empty when nothing does.
     static std::vector<std::string> ProgramProblems(const TaskRecord& task);
 
+    // Tests: makes steps of this store's changes fail.
+    void SetWriteFault(TaskWriteFault fault) { fault_ = std::move(fault); }
+
 private:
+    bool Fails(TaskWriteStep step, const std::string& name) const { return fault_ && fault_(step, name); }
+    // The folder's lock for a change of task `name`; false, with the reason
+    // in Error(), when it is not held.
+    bool Locked(const TaskFolderLock& lock, const std::string& name) const;
+    bool WriteLocked(const TaskFolderLock& lock, const TaskRecord& task) const;
+
     std::filesystem::path folder_;
+    TaskWriteFault fault_;
+    mutable std::string error_;
 };
 
 // "%Y-%m-%d %H:%M:%S" in local time, and back (nothing when unreadable).

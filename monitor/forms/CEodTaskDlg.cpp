@@ -146,9 +146,15 @@ void CEodTaskDlg::OnInitDialog()
         haveNext = found == 0 && wrapper.NextRunTime(next);
     }
     runTime.SetText(u"");
+    const bool disabled = found == 0 && static_cast<std::uint32_t>(wrapper.TaskStatus()) == kTaskDisabled;
     if (haveNext) {
         const LocalTime today = LocalNow();
         runTime.SetText(FormatShortTime(FromLocal(today.year, today.month, today.day, next.tm_hour, next.tm_min)));
+    } else if (disabled) {
+        // The task is there but does not run: said as such, so nobody sets
+        // up a second one. It has no next run to test.
+        testButton.SetEnabled(false);
+        resultText = LoadString(58045);
     } else {
         testButton.SetEnabled(false);
         noTaskLabel.SetVisible(true);

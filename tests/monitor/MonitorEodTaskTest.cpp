@@ -321,12 +321,15 @@ TEST_F(MonitorEodDialog, ShowsTheScheduledTaskAndTheOutcomeOfEachNight)
     EXPECT_EQ(d->ResultText(), LoadString(58040));
     d->cancelButton.Click();
 
-    // Disabled: no next run, so no task to show or test.
+    // Disabled: there is a task, which does not run; no next run to show
+    // or test.
     ASSERT_EQ(TaskCommand({"change", "Nightly", "--disable"}, out, err), 0);
     d->OnInitDialog();
     EXPECT_EQ(d->runTime.Text(), u"");
     EXPECT_FALSE(d->testButton.Enabled());
-    EXPECT_TRUE(d->noTaskLabel.Visible());
+    EXPECT_FALSE(d->noTaskLabel.Visible());
+    EXPECT_EQ(d->ResultText(), LoadString(58045));
+    EXPECT_EQ(LoadString(58045), u"Task is disabled.");
     d->cancelButton.Click();
 
     // Without the service the monitor says so the same way.

@@ -87,6 +87,20 @@ TEST_F(TaskScheduler, FindsTheMonitorThenTheCollector)
     EXPECT_EQ(w2.Parameters(), "/x");
 }
 
+TEST_F(TaskScheduler, ATaskThatCannotBeReadHidesNoOther)
+{
+    ASSERT_EQ(::mkfifo((Tasks() / "A broken.job").c_str(), 0644), 0);
+    CTaskSchedulerWrapper w;
+    w.SetRunner("/bin/true");
+    EXPECT_EQ(w.FindTask("YRQ.exe"), 1u) << "nothing else to find";
+    AddTask("B monitor", "C:\\YRQ Pallix\\YRQ.exe");
+    EXPECT_EQ(w.FindTask("YRQ.exe"), 0u);
+    EXPECT_EQ(w.TaskName(), "B monitor");
+    EXPECT_EQ(w.RunTask("YRQ.exe"), 0u);
+    EXPECT_EQ(w.TaskName(), "B monitor");
+    EXPECT_EQ(w.FindTask("YRQeod.exe"), 1u);
+}
+
 TEST_F(TaskScheduler, RunTaskRecordsTheExitCode)
 {
     Script("YRQ", "pwd > ran.txt\necho \"$@\" >> ran.txt\nexit 4\n");

@@ -376,6 +376,10 @@ TEST_F(TaskServiceTest, BadTaskFilesGiveAClearStatusAndNeverStopTheService)
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_NE(out.find("the program " + (Jobs() / "missing").string() + " does not exist"), std::string::npos) << out;
     EXPECT_NE(out.find("the program " + (Jobs() / "nigh").string() + " does not exist"), std::string::npos) << out;
+    // A file cut short says so, and is left as it is.
+    ASSERT_EQ(Cmd({"list", "Truncated"}, &out), 0);
+    EXPECT_NE(out.find("  problem:    the file is cut: its last line has no line end\n"), std::string::npos) << out;
+    EXPECT_EQ(TempRead(Tasks() / "Truncated.job"), "[Task]\nApplicationName=C:\\Jobs\\nigh");
 
     // Run by hand, the missing program is recorded the same way, never
     // leaving an older night's good outcome in place.
@@ -448,6 +452,9 @@ TEST_F(TaskServiceTest, RunThatEndedUnrecordedShowsAsEnded)
     service.Tick();
     EXPECT_EQ(IniFile(Tasks() / "Nightly.job").ReadString("Task", "Status"), std::to_string(kTaskReady));
     EXPECT_FALSE(IniFile(Tasks() / "Nightly.job").KeyExists("Task", "RunSupervisor"));
+    EXPECT_NE(log_.find("task \"Nightly\": its run of 2026-12-17 03:00:00 ended without its end being recorded"),
+              std::string::npos)
+        << log_;
     At(2026, 12, 18, 3, 0);
     service.Tick();
     ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
@@ -544,6 +551,243 @@ TEST_F(TaskServiceTest, ServiceLockTellsWhetherTheServiceRuns)
     EXPECT_NE(out.find("Service: not running (there is no task folder"), std::string::npos) << out;
 }
 
+// A task "Nightly" at 03:00 whose program notes each run and ends with 6.
+class NightTest : public TaskServiceTest {
+protected:
+    void SetUp() override
+    {
+        TaskServiceTest::SetUp();
+        Job("nightly", "exit 6\n");
+        ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    }
+    fs::path File() const { return Tasks() / "Nightly.job"; }
+
+    // Looks once a second from `from` on, as the service's loop does while
+    // something waits, until its run has ended and been recorded (at most
+    // `passes` looks).
+    void Night(TaskService& service, TimePoint from, int passes = 30)
+    {
+        clock_.Set(from);
+        for (int pass = 0; pass < passes; ++pass) {
+            service.Tick();
+            if (service.WaitForRuns(minutes(1)) && pass > 0) {
+                const auto t = TaskStore().Read("Nightly");
+                if (t && t->mostRecentRunTime && *t->mostRecentRunTime >= from && !RunGoesOn(*t))
+                    return;
+            }
+            clock_.Advance(seconds(1));
+        }
+    }
+
+    // The night's record: the run at 03:00 (or within the seconds after)
+    // ended with the program's code, the next one tomorrow.
+    void ExpectRecorded(const std::string& what) const
+    {
+        const TaskRecord t = Task("Nightly");
+        EXPECT_EQ(t.status, kTaskReady) << what;
+        EXPECT_EQ(t.exitCode, 6) << what;
+        EXPECT_TRUE(t.runSupervisor.empty() && t.runProcess.empty()) << what;
+        ASSERT_TRUE(t.mostRecentRunTime && t.nextRunTime) << what;
+        EXPECT_EQ(Wall(*t.mostRecentRunTime).substr(0, 16), "2026-12-18 03:00") << what;
+        EXPECT_EQ(Wall(*t.nextRunTime), "2026-12-19 03:00:00") << what;
+    }
+};
+
+// What a service killed with SIGKILL at a step of the night leaves: the
+// task file as it stood, and none of the service's processes.
+void LeftByAKill(const fs::path& file, const std::string& text)
+{
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    InstanceToken gone = InstanceToken::Self();
+    gone.startTime += 1;
+    IniFile ini(file);
+    for (const char* key : {"RunSupervisor", "RunProcess"})
+        if (ini.KeyExists("Task", key) && !ini.ReadString("Task", key).empty())
+            ini.WriteString("Task", key, gone.ToString());
+}
+
+TEST_F(NightTest, AServiceKilledAtAnyStepOfTheNightNeverRunsItTwice)
+{
+    // The task file at each write (before it and once it is in place) and
+    // at the start of the program.
+    struct Point {
+        std::string what;
+        std::string text;
+        bool afterStart;
+    };
+    std::vector<Point> points;
+    bool started = false;
+    TaskStore store;
+    store.SetWriteFault([&](TaskWriteStep step, const std::string&) {
+        if (step != TaskWriteStep::Lock)
+            points.push_back({std::string(step == TaskWriteStep::Replace ? "before" : "after") + " write " +
+                                  std::to_string(points.size()),
+                              TempRead(File()), started});
+        return false;
+    });
+    options_.start = [&](const StartOptions& o, Process& p) {
+        points.push_back({"at the program's start", TempRead(File()), false});
+        started = true;
+        return p.Start(o);
+    };
+    {
+        TaskService service{store, options_};
+        Night(service, FromLocal(2026, 12, 18, 3, 0));
+    }
+    ASSERT_EQ(Runs(), 1);
+    ExpectRecorded("undisturbed");
+    ASSERT_GE(points.size(), 4u);
+
+    // A service started again within the grace time finds each of them.
+    TaskServiceOptions again;
+    again.log = options_.log;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point& at = points[i];
+        LeftByAKill(File(), at.text);
+        const int before = Runs();
+        TaskService service{TaskStore(), again};
+        clock_.Set(FromLocal(2026, 12, 18, 3, 2));
+        service.Tick();
+        ASSERT_TRUE(service.WaitForRuns(minutes(1))) << at.what;
+        service.Tick();
+        const int runs = (at.afterStart ? 1 : 0) + Runs() - before;
+        EXPECT_LE(runs, 1) << "killed " << at.what << "\n" << at.text;
+        if (i == 0) {
+            EXPECT_EQ(runs, 1) << "nothing was recorded yet: the run is made up";
+        }
+        const TaskRecord t = Task("Nightly");
+        EXPECT_FALSE(RunGoesOn(t)) << at.what;
+        EXPECT_EQ(Wall(*t.nextRunTime), "2026-12-19 03:00:00") << at.what;
+    }
+}
+
+TEST_F(NightTest, WritesThatFailNeitherRunTheNightTwiceNorLoseItsEnd)
+{
+    // The night's changes of the task file: the run taken, its program's
+    // process, its end. One of them fails (some writes, the disk full for a
+    // while, a folder that cannot be locked).
+    const struct {
+        const char* what;
+        TaskWriteStep step;
+        int first;  // the first failing step of its kind, counted from 1
+        int count;  // how many of them fail
+    } cases[] = {
+        {"taking the run is not written", TaskWriteStep::Replace, 1, 1},
+        {"the program's process is not written", TaskWriteStep::Replace, 2, 1},
+        {"the end is not written", TaskWriteStep::Replace, 3, 1},
+        {"the disk is full at the due time", TaskWriteStep::Replace, 1, 6},
+        {"the disk fills while the program runs", TaskWriteStep::Replace, 2, 6},
+        {"taking the run does not last", TaskWriteStep::Sync, 1, 1},
+        {"the program's process does not last", TaskWriteStep::Sync, 2, 1},
+        {"the end does not last", TaskWriteStep::Sync, 3, 1},
+        {"no sync lasts for a while", TaskWriteStep::Sync, 1, 6},
+        {"the folder cannot be locked at the due time", TaskWriteStep::Lock, 1, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(Jobs() / "runs.txt");
+        fs::remove(File());
+        At(2026, 12, 17, 14, 0);
+        ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+        log_.clear();
+        int seen = 0;
+        TaskStore store;
+        store.SetWriteFault([&](TaskWriteStep step, const std::string&) {
+            if (step != c.step)
+                return false;
+            ++seen;
+            return seen >= c.first && seen < c.first + c.count;
+        });
+        TaskService service{store, options_};
+        Night(service, FromLocal(2026, 12, 18, 3, 0));
+        EXPECT_EQ(Runs(), 1);
+        ExpectRecorded(c.what);
+        EXPECT_NE(log_.find("could not"), std::string::npos) << log_;
+        // The next night comes as any other.
+        Night(service, FromLocal(2026, 12, 19, 3, 0));
+        EXPECT_EQ(Runs(), 2) << log_;
+        EXPECT_EQ(Task("Nightly").exitCode, 6);
+        EXPECT_EQ(Wall(*Task("Nightly").nextRunTime), "2026-12-20 03:00:00");
+    }
+}
+
+TEST_F(NightTest, ATaskFileThatCannotBeWrittenIsNotRun)
+{
+    const std::string before = TempRead(File());
+    ::chmod(File().c_str(), 0444);
+    TaskService service{TaskStore(), options_};
+    clock_.Set(FromLocal(2026, 12, 18, 3, 0));
+    for (int pass = 0; pass < 8; ++pass) {
+        service.Tick();
+        clock_.Advance(seconds(1));
+    }
+    EXPECT_EQ(service.RunsInProgress(), 0u);
+    EXPECT_EQ(Runs(), 0) << "nothing starts that is not recorded";
+    EXPECT_EQ(TempRead(File()), before);
+    EXPECT_NE(log_.find("task \"Nightly\": the run due at 2026-12-18 03:00:00 could not be recorded"),
+              std::string::npos)
+        << log_;
+    // Once the file can be written, the night runs, once.
+    ::chmod(File().c_str(), 0644);
+    Night(service, clock_.Now());
+    EXPECT_EQ(Runs(), 1);
+    ExpectRecorded("writable again");
+}
+
+TEST_F(NightTest, WithoutTheFoldersLockNothingIsWritten)
+{
+    const std::string before = TempRead(File());
+    TaskStore store;
+    store.SetWriteFault([](TaskWriteStep step, const std::string&) { return step == TaskWriteStep::Lock; });
+    TaskRecord t = Task("Nightly");
+    t.exitCode = 99;
+    EXPECT_FALSE(store.Write(t));
+    EXPECT_FALSE(store.Update("Nightly", [](TaskRecord& r) {
+        r.exitCode = 99;
+        return true;
+    }));
+    EXPECT_FALSE(store.Remove("Nightly"));
+    EXPECT_FALSE(store.Run("Nightly", "/bin/true"));
+    EXPECT_EQ(store.RunNow("Nightly").outcome, TaskStore::Outcome::NotRecorded);
+    EXPECT_EQ(TempRead(File()), before);
+    EXPECT_EQ(Runs(), 0);
+    EXPECT_NE(store.Error().find("cannot lock the task folder " + Tasks().string()), std::string::npos)
+        << store.Error();
+}
+
+TEST_F(NightTest, ARunByHandIsRecordedBeforeItsProgramStarts)
+{
+    // Taking the run cannot be written: the program does not start.
+    TaskStore store;
+    int writes = 0;
+    store.SetWriteFault([&](TaskWriteStep step, const std::string&) {
+        return step == TaskWriteStep::Replace && ++writes == 1;
+    });
+    const std::string before = TempRead(File());
+    EXPECT_EQ(store.RunNow("Nightly").outcome, TaskStore::Outcome::NotRecorded);
+    EXPECT_EQ(Runs(), 0);
+    EXPECT_EQ(TempRead(File()), before);
+    EXPECT_NE(store.Error().find("cannot write " + File().string()), std::string::npos) << store.Error();
+    // Its end cannot be written: told; once the runner has gone, the run
+    // shows as ended unrecorded.
+    writes = -2;  // the run taken and its process are written, not the end
+    const auto result = store.RunNow("Nightly");
+    EXPECT_EQ(result.outcome, TaskStore::Outcome::Done);
+    EXPECT_EQ(result.exitCode, 6);
+    EXPECT_FALSE(result.endRecorded);
+    EXPECT_EQ(Runs(), 1);
+    LeftByAKill(File(), TempRead(File()));
+    EXPECT_TRUE(Task("Nightly").runLost);
+    std::string err;
+    ::chmod(File().c_str(), 0444);
+    EXPECT_EQ(Cmd({"run", "Nightly"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("the run of task \"Nightly\" could not be recorded"), std::string::npos) << err;
+    EXPECT_EQ(Runs(), 1);
+}
+
 TEST_F(TaskServiceTest, ServiceOnceRunsWhatIsDue)
 {
     Job("nightly", "exit 6\n");
@@ -603,6 +847,9 @@ TEST_F(TaskServiceTest, Commands)
     EXPECT_EQ(err, "");
     EXPECT_EQ(Task("Off drive").applicationName, (elsewhere / "YRQ.exe").string());
     EXPECT_EQ(Task("Off drive").workingDirectory, elsewhere.string());
+    ASSERT_EQ(Cmd({"list", "Off drive"}, &out), 0);
+    EXPECT_NE(out.find("  program:    " + (elsewhere / "YRQ").string() + " /x\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("YRQ.exe"), std::string::npos) << "no such file: " << out;
     EXPECT_EQ(Cmd({"run", "Off drive"}), 0);
     EXPECT_EQ(TempRead(elsewhere / "runs.txt"), "run /x\n");
     ASSERT_EQ(Cmd({"delete", "Off drive"}), 0);
