@@ -46,6 +46,13 @@ struct LayoutCheckOptions {
 // absent. An empty result: the window reads whole.
 std::vector<LayoutFault> CheckLayout(const QWidget& window, const LayoutCheckOptions& options = {});
 
+// Confirms the check by what is painted: each shown label and button of
+// `window` with a caption is drawn with and without it, and the pixels that
+// differ (its letters as painted) must reach as far as the check measures
+// its letters, and no farther. A caption cut by its control or a parent
+// paints less than its text holds.
+std::vector<LayoutFault> CheckPaintedCaptions(QWidget& window, const LayoutCheckOptions& options = {});
+
 // One line per fault, for a test's failure message.
 std::string Describe(const std::vector<LayoutFault>& faults);
 
