@@ -112,6 +112,22 @@ private:
     PdfCanvas& pdf_;
 };
 
+// The program's application object and services as its start sets them up:
+// the questions are answered from a script, and every dialog shown modally is
+// cancelled at once (nothing may wait for a hand).
+struct ProgramRun {
+    ProgramRun() {
+        InstallLanguages();
+        InstallPlanningServices();
+        Form::SetModalRunner([](Form& form) { form.SetModalResult(mrCancel); });
+    }
+    int argc = 1;
+    char name[9] = "PCPallix";
+    char* argv[2] = {name, nullptr};
+    Application application{argc, argv};
+    ScriptedModal modal;
+};
+
 class PCPallixLayout : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -327,14 +343,9 @@ protected:
 
 TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     const int language = GetParam();
-    int argc = 1;
-    char name[] = "PCPallix";
-    char* argv[] = {name, nullptr};
-    Application application(argc, argv);
-    ScriptedModal modal;  // answers whatever asks: nothing may wait for a hand
-    InstallLanguages();
-    InstallPlanningServices();
-    Form::SetModalRunner([](Form& form) { form.SetModalResult(mrCancel); });
+    ProgramRun run;
+    Application& application = run.application;
+    ScriptedModal& modal = run.modal;
 
     PCPallixForms forms(application);
     TForm1& main = *forms.form1;
@@ -572,14 +583,8 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
 // main window's own controls read whole in the part of it that shows.
 TEST_P(PCPallixLayout, EveryPageReadsWholeOnASmallDesktop) {
     SetDesktopSizeForTests(800, 480);
-    int argc = 1;
-    char name[] = "PCPallix";
-    char* argv[] = {name, nullptr};
-    Application application(argc, argv);
-    ScriptedModal modal;
-    InstallLanguages();
-    InstallPlanningServices();
-    Form::SetModalRunner([](Form& form) { form.SetModalResult(mrCancel); });
+    ProgramRun run;
+    Application& application = run.application;
 
     PCPallixForms forms(application);
     TForm1& main = *forms.form1;
@@ -634,14 +639,8 @@ TEST_P(PCPallixLayout, EveryPageReadsWholeOnASmallDesktop) {
 // The Data Transfer page of an installation with two or three controllers
 // (read at start), with the workbook's buttons.
 TEST_P(PCPallixLayout, TheTransferPageReadsWholeWithMoreControllers) {
-    int argc = 1;
-    char name[] = "PCPallix";
-    char* argv[] = {name, nullptr};
-    Application application(argc, argv);
-    ScriptedModal modal;
-    InstallLanguages();
-    InstallPlanningServices();
-    Form::SetModalRunner([](Form& form) { form.SetModalResult(mrCancel); });
+    ProgramRun run;
+    Application& application = run.application;
     for (int controllers : {2, 3}) {
         ResetMainWindowSettingsForTesting();
         std::ofstream(root_ / "POSInterface" / "PCPallix.ini")
