@@ -745,7 +745,7 @@ std::vector<LayoutFault> CheckPaintedCaptions(QWidget& window, const LayoutCheck
           << ".." << std::ceil(need.right()) << " x " << std::floor(need.top()) << ".." << std::ceil(need.bottom()) << ")";
         if (painted.left() > need.left() + kTolerance || painted.right() < need.right() - kTolerance ||
             painted.top() > need.top() + kTolerance || painted.bottom() < need.bottom() - kTolerance)
-            fault("cut: fewer of its letters are painted than its text holds" + s.str());
+            fault("its letters are painted short of where the check measures them: cut, or placed otherwise" + s.str());
         else if (painted.left() < need.left() - kTolerance || painted.right() > need.right() + kTolerance ||
                  painted.top() < need.top() - kTolerance || painted.bottom() > need.bottom() + kTolerance)
             fault("its letters are painted beyond where the check measures them" + s.str());
