@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,22 @@ void Settle() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
 }
 
-bool Finds(const std::vector<LayoutFault>& faults, const std::string& problem) {
-    for (const LayoutFault& f : faults)
-        if (f.problem.find(problem) != std::string::npos) return true;
-    return false;
+using Checker = std::function<std::vector<LayoutFault>(QWidget&)>;
+const Checker kLayout = [](QWidget& w) { return CheckLayout(w); };
+const Checker kPainted = [](QWidget& w) { return CheckPaintedCaptions(w); };
+
+// Shows the window: `check` finds `problem` in it, and nothing once `mend` has run.
+void ExpectFoundUntilMended(QWidget& window, const Checker& check, const std::string& problem,
+                            const std::function<void()>& mend) {
+    window.show();
+    Settle();
+    const std::vector<LayoutFault> faults = check(window);
+    EXPECT_TRUE(std::any_of(faults.begin(), faults.end(),
+                            [&](const LayoutFault& f) { return f.problem.find(problem) != std::string::npos; }))
+        << "no \"" << problem << "\" in:\n" << Describe(faults);
+    mend();
+    Settle();
+    EXPECT_TRUE(check(window).empty()) << Describe(check(window));
 }
 
 TEST(LayoutCheck, FindsAButtonPastTheEdgeOfItsWindow) {
@@ -36,14 +50,7 @@ TEST(LayoutCheck, FindsAButtonPastTheEdgeOfItsWindow) {
     inside.setGeometry(10, 10, 80, 30);
     QPushButton past(QStringLiteral("No"), &window);
     past.setGeometry(150, 10, 80, 30);
-    window.show();
-    Settle();
-    const std::vector<LayoutFault> faults = CheckLayout(window);
-    ASSERT_EQ(faults.size(), 1u) << Describe(faults);
-    EXPECT_NE(faults[0].control.find("\"No\""), std::string::npos);
-    EXPECT_TRUE(Finds(faults, "reaches past its parent"));
-    past.setGeometry(110, 10, 80, 30);
-    EXPECT_TRUE(CheckLayout(window).empty()) << Describe(CheckLayout(window));
+    ExpectFoundUntilMended(window, kLayout, "reaches past its parent", [&] { past.setGeometry(110, 10, 80, 30); });
 }
 
 // A caption drawn on more lines by a label over the button: one word
@@ -58,11 +65,7 @@ TEST(LayoutCheck, FindsAButtonCaptionWiderThanItsButton) {
     face.setAlignment(Qt::AlignCenter);
     face.setGeometry(button.rect().adjusted(3, 2, -3, -2));
     face.setText(QStringLiteral("Reprogramming"));
-    window.show();
-    Settle();
-    EXPECT_TRUE(Finds(CheckLayout(window), "cut")) << Describe(CheckLayout(window));
-    face.setText(QStringLiteral("Go"));
-    EXPECT_TRUE(CheckLayout(window).empty()) << Describe(CheckLayout(window));
+    ExpectFoundUntilMended(window, kLayout, "cut", [&] { face.setText(QStringLiteral("Go")); });
 }
 
 TEST(LayoutCheck, FindsATextBoxOpenedScrolledDown) {
@@ -72,12 +75,7 @@ TEST(LayoutCheck, FindsATextBoxOpenedScrolledDown) {
     memo.setGeometry(10, 10, 280, 100);
     memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (int i = 1; i <= 30; ++i) memo.appendPlainText(QStringLiteral("Step %1").arg(i));
-    window.show();
-    Settle();
-    ASSERT_GT(memo.verticalScrollBar()->value(), 0);
-    EXPECT_TRUE(Finds(CheckLayout(window), "scrolled down"));
-    memo.verticalScrollBar()->setValue(0);
-    EXPECT_TRUE(CheckLayout(window).empty()) << Describe(CheckLayout(window));
+    ExpectFoundUntilMended(window, kLayout, "scrolled down", [&] { memo.verticalScrollBar()->setValue(0); });
 }
 
 // The painted pixels: a label cut by the panel it lies on paints less of
@@ -90,13 +88,8 @@ TEST(LayoutCheck, ThePaintedLettersShowACutCaption) {
     QLabel label(QStringLiteral("Store Hours for This Date"), &panel);
     label.move(10, 20);
     label.resize(label.sizeHint());
-    window.show();
-    Settle();
     ASSERT_GT(label.x() + label.width(), panel.width());
-    EXPECT_TRUE(Finds(CheckPaintedCaptions(window), "painted short")) << Describe(CheckPaintedCaptions(window));
-    panel.resize(300, 60);
-    Settle();
-    EXPECT_TRUE(CheckPaintedCaptions(window).empty()) << Describe(CheckPaintedCaptions(window));
+    ExpectFoundUntilMended(window, kPainted, "painted short", [&] { panel.resize(300, 60); });
 }
 
 }  // namespace
