@@ -481,11 +481,12 @@ void TForm1::FormPaint() {
             if (pages_[static_cast<std::size_t>(tab)] == nullptr) continue;
             Form& page = Page(tab)->PageForm();
             page.Dock(*this, 0, std::max(top, kPageTop));
-            // A page takes the main window's place: its limits as a window
-            // of its own no longer apply.
-            if (!IsSmallDesktop()) page.SetSizeConstraints(0, 0, 0, 0);
-            if (!IsSmallDesktop())
+            if (!IsSmallDesktop()) {
+                // A page takes the main window's place: its limits as a
+                // window of its own no longer apply.
+                page.SetSizeConstraints(0, 0, 0, 0);
                 page.SetBounds(0, std::max(top, kPageTop), ClientWidth(), ClientHeight() - std::max(top, kPageTop));
+            }
         }
         if (!CheckStartupFiles()) return;
         pallix::Forecast().LoadDataFiles();
