@@ -5,6 +5,8 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +140,24 @@ void FitLabel(Label& label, int width, int height, double minPoints) {
     }
     label.ShowInFont(font);
     label.SetAutoSize(label.AutoSize());  // a label that sizes itself takes the new size
+}
+
+int ButtonWidthFor(const Button& button, double points) {
+    QFont font = button.ChosenFont();
+    if (points > 0) {
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(points);
+        else
+            font.setPixelSize(static_cast<int>(points * 4 / 3 + 0.5));
+    }
+    const QWidget* widget = button.Widget();
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    option.text = ToQ(button.Caption());
+    const QRect contents = widget->style()->subElementRect(QStyle::SE_PushButtonContents, &option, widget);
+    // A caption on more lines is drawn within 3 pixels of each side.
+    const int edges = std::max(6, widget->width() - contents.width());
+    return TextSize(font, button.ShownText()).width() + edges + 2;
 }
 
 }  // namespace pallix

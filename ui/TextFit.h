@@ -13,6 +13,7 @@
 
 namespace pallix {
 
+class Button;
 class Label;
 
 // The smallest type a fitted caption takes: still readable on the screens
@@ -42,5 +43,10 @@ QFont FittingFont(QFont font, std::u16string_view text, int width, int height, b
 // it fits `width` x `height` (0: no limit); a label that sizes itself takes
 // the size of the text so shown. Fitting again starts from the chosen font.
 void FitLabel(Label& label, int width, int height = 0, double minPoints = kSmallestType);
+
+// The width a button needs to show its caption whole on one line, its
+// edges included: in its chosen font, or in that font at `points` (a
+// caption the button may show in a smaller type).
+int ButtonWidthFor(const Button& button, double points = 0);
 
 }  // namespace pallix

@@ -111,13 +111,23 @@ void TKPUpdate::FirstShowLines() {
     }
     WizardBox.AddLine(kDashes55);
     WizardBox.AddLine(Msg(272));
-    PgmButton.SetCaption(Msg(172));
+    SetPgmCaption(Msg(172));
     CancelBtn.SetCaption(Msg(175));
     PgmButton.Show();
     CancelBtn.Show();
     CancelBtn.SetEnabled(true);
     firstShow_ = false;
     step_ = kIntroduction;
+}
+
+// The program button keeps its right edge; a caption longer than the
+// button's design width (a language's one long word) takes the room it
+// needs to the left, as far as the dialog's margin.
+void TKPUpdate::SetPgmCaption(std::u16string_view caption) {
+    constexpr int kRight = 270, kWidth = 120, kMargin = 16;
+    PgmButton.SetCaption(caption);
+    const int width = std::clamp(ButtonWidthFor(PgmButton), kWidth, kRight - kMargin);
+    PgmButton.SetBounds(kRight - width, PgmButton.Top(), width, PgmButton.Height());
 }
 
 void TKPUpdate::SecondShowLines() {
@@ -149,7 +159,7 @@ void TKPUpdate::SecondShowLines() {
         WizardBox.AddLine(Msg(280));
         WizardBox.AddLine(Msg(281));
         step_ = kPortFailure;
-        PgmButton.SetCaption(Msg(215));
+        SetPgmCaption(Msg(215));
         PgmButton.Show();
         CancelBtn.Hide();
         if (!toolStillRunning) {
@@ -184,7 +194,7 @@ void TKPUpdate::SecondShowLines() {
         break;
     }
     }
-    PgmButton.SetCaption(Msg(294));
+    SetPgmCaption(Msg(294));
     CancelBtn.SetCaption(Msg(175));
     PgmButton.Show();
     CancelBtn.Show();
@@ -233,7 +243,7 @@ void TKPUpdate::OnClickCancel() {
         }
     }
     WaitLabel.Hide();
-    PgmButton.SetCaption(u"OK");
+    SetPgmCaption(u"OK");
     PgmButton.Show();
     firstShow_ = true;
     Hide();

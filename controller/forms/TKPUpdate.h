@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TKPUpdate : public pallix::Form {
@@ -54,6 +55,7 @@ public:
 private:
     void FirstShowLines();
     void SecondShowLines();
+    void SetPgmCaption(std::u16string_view caption);
     void StartTool();
     void ToolTick();
     void Verdict();

@@ -23,6 +23,7 @@ using frame_link::Message;
 
 constexpr int kRows = 24;
 constexpr int kRowHeight = 15;
+constexpr int kEditorButtonWidth = 57;  // the ignore editor's arrow and Done
 constexpr int kNameWidthLimit = 250;  // NameWidthLimit
 constexpr int kNameWidthCut = 230;
 const QColor kNavy(0, 0, 128);
@@ -260,11 +261,11 @@ void TNewMixSales::BuildControls()
             key == VK_HOME || key == VK_END)
             IgnoreProductListClick();
     };
-    AcceptButton.SetBounds(727, 140, 57, 37);
+    AcceptButton.SetBounds(727, 140, kEditorButtonWidth, 37);
     AcceptButton.SetFont({u"Arial", 0, 27, true});
     AcceptButton.Hide();
     AcceptButton.OnClick = [this] { AcceptButtonOnClick(); };
-    IgnEditDone.SetBounds(727, 196, 57, 37);
+    IgnEditDone.SetBounds(727, 196, kEditorButtonWidth, 37);
     IgnEditDone.SetFont({u"Arial", 0, 16, true});
     IgnEditDone.Hide();
     IgnEditDone.OnClick = [this] { IgnEditDoneOnClick(); };
@@ -1044,6 +1045,17 @@ void TNewMixSales::ApplyLanguage()
 
 void TNewMixSales::OpenIgnoreEditor()
 {
+    // Done's caption fits its button at least in the smallest type; the
+    // arrow above it takes the same width.
+    IgnEditDone.SetCaption(Message(395));
+    const int buttons = std::max(kEditorButtonWidth, ButtonWidthFor(IgnEditDone, kSmallestType));
+    AcceptButton.SetWidth(buttons);
+    IgnEditDone.SetWidth(buttons);
+    // The list stands right of the grid within the page: a grid too wide
+    // for both moves left while the editor is open.
+    const int beside = 5 + AcceptButton.Width() + 5 + IgnoreProductList.Width();
+    if (StringGrid1.Left() + StringGrid1.Width() + beside > ClientWidth())
+        StringGrid1.SetLeft(std::max(0, ClientWidth() - beside - StringGrid1.Width()));
     AcceptButton.SetLeft(StringGrid1.Left() + StringGrid1.Width() + 5);
     AcceptButton.SetTop(StringGrid1.Top() + StringGrid1.Height() / 2);
     IgnoreProductList.SetBounds(AcceptButton.Left() + AcceptButton.Width() + 5, StringGrid1.Top(),
@@ -1053,7 +1065,6 @@ void TNewMixSales::OpenIgnoreEditor()
     FillIgnoreProductList();
     AcceptButton.Show();
     AcceptButton.SetEnabled(false);
-    IgnEditDone.SetCaption(Message(395));
     IgnEditDone.Show();
     IgnoreProductList.Show();
     IgnoreProductList.SetEnabled(true);
@@ -1105,6 +1116,7 @@ void TNewMixSales::IgnEditDoneOnClick()
     IgnoreProductList.Hide();
     ClearBtn.Show();
     AcceptButton.SetEnabled(false);
+    PlaceGrid();
     UpdateControlStates();
 }
 

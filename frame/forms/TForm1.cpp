@@ -38,6 +38,8 @@ namespace {
 
 constexpr int kSchedule = 0, kNamesAndMix = 1, kHalfHour = 2, kProductMix = 3, kWarmer = 4, kDataTransfer = 5;
 constexpr int kPageTop = 26;
+// The client area as designed: the pages are laid out for it.
+constexpr int kClientWidth = 792, kClientHeight = 556;
 // The main window on a desktop lower than 600 pixels.
 constexpr int kSmallWidth = 640, kSmallHeight = 450;
 constexpr std::u16string_view kNotAssigned = u"Not Assigned";
@@ -122,7 +124,7 @@ TForm1::TForm1() {
     SetCaption(u"PC Pallix");
     SetColor(QColor(171, 171, 171));  // the application workspace
     SetBorderStyle(BorderStyle::Single);
-    SetClientSize(792, 556);
+    SetClientSize(kClientWidth, kClientHeight);
 
     TabControl1.SetTabs({u"Manager's Schedule", u"New Product Mix and Sales", u"Half Hour Sales", u"Product Mix",
                          u"Program Warmer", u"Data Transfer"});
@@ -152,6 +154,12 @@ TForm1::TForm1() {
     OnCreate = [this] { FormCreate(); };
     OnPaint = [this] { FormPaint(); };
     OnClose = [this](CloseAction& action) { FormClose(action); };
+    // A menu bar in a taller script takes its height from the window, not
+    // from the pages: the client area keeps its designed size.
+    OnResize = [this] {
+        if (!IsSmallDesktop() && (ClientWidth() != kClientWidth || ClientHeight() != kClientHeight))
+            SetClientSize(kClientWidth, kClientHeight);
+    };
     // Function keys typed on a page are the page's: it checks and stores
     // its edits before it switches. The main window takes only the keys
     // that reach it without a page (it has the focus itself).
@@ -382,7 +390,7 @@ void TForm1::FormCreate() {
     if (!Main().GetPallixMode()) converter_->ConvertFiles();
 
     if (!IsSmallDesktop()) {
-        SetClientSize(792, 556);
+        SetClientSize(kClientWidth, kClientHeight);
         CenterOnScreen();
     } else {
         SmallDesktopGeometry(std::min(DesktopWidth() - 40, kSmallWidth), DesktopHeight() - 115);
@@ -479,8 +487,12 @@ void TForm1::FormPaint() {
             if (pages_[static_cast<std::size_t>(tab)] == nullptr) continue;
             Form& page = Page(tab)->PageForm();
             page.Dock(*this, 0, std::max(top, kPageTop));
-            if (!IsSmallDesktop())
+            if (!IsSmallDesktop()) {
+                // A page takes the main window's place: its limits as a
+                // window of its own no longer apply.
+                page.SetSizeConstraints(0, 0, 0, 0);
                 page.SetBounds(0, std::max(top, kPageTop), ClientWidth(), ClientHeight() - std::max(top, kPageTop));
+            }
         }
         if (!CheckStartupFiles()) return;
         pallix::Forecast().LoadDataFiles();

@@ -162,6 +162,32 @@ void TForm7::Prepare(AppButtons buttons, std::u16string_view text, std::u16strin
     const int widest = ErrorMessage1.Left() + ErrorMessage1.Width() + kRightMargin;
     w = std::max(w, std::min(widest, std::max(w, ownerWidth)));
     w = std::min(w, kMaxSize);
+    // The buttons' places follow the box's width; a box a little wider than
+    // its text (and narrower than its row of buttons) widens until the
+    // last button lies within it.
+    const auto placeButtons = [&](int width) {
+        switch (buttons) {
+        case AppButtons::Ok: Button1.SetLeft(width / 2 - bw / 2); break;
+        case AppButtons::YesNo:
+            Button2.SetLeft(width / 4 - bw / 2);
+            Button3.SetLeft(width / 2 + bw / 2);
+            break;
+        case AppButtons::OkCancel:
+            Button1.SetLeft(width / 4 - bw / 2);
+            Button4.SetLeft(width / 2 + bw / 2);
+            break;
+        case AppButtons::YesNoCancel:
+            Button2.SetLeft(width / 6 - bw / 2);
+            Button3.SetLeft(width / 4 + bw / 2);
+            Button4.SetLeft(4 * bw / 5 + width / 2);
+            break;
+        }
+        int end = 0;
+        for (const Button* b : {&Button1, &Button2, &Button3, &Button4})
+            if (b->Visible()) end = std::max(end, b->Left() + b->Width());
+        return end;
+    };
+    while (w < kMaxSize && placeButtons(w) > w) ++w;
     SetWidth(w);
     // A line longer than the box (one wider than the owner) breaks at
     // blanks rather than running off its edge.
@@ -178,22 +204,7 @@ void TForm7::Prepare(AppButtons buttons, std::u16string_view text, std::u16strin
 
     const int top = ErrorMessage1.Top() + ErrorMessage1.Height() + 20;
     for (Button* b : {&Button1, &Button2, &Button3, &Button4}) b->SetTop(top);
-    switch (buttons) {
-    case AppButtons::Ok: Button1.SetLeft(w / 2 - bw / 2); break;
-    case AppButtons::YesNo:
-        Button2.SetLeft(w / 4 - bw / 2);
-        Button3.SetLeft(w / 2 + bw / 2);
-        break;
-    case AppButtons::OkCancel:
-        Button1.SetLeft(w / 4 - bw / 2);
-        Button4.SetLeft(w / 2 + bw / 2);
-        break;
-    case AppButtons::YesNoCancel:
-        Button2.SetLeft(w / 6 - bw / 2);
-        Button3.SetLeft(w / 4 + bw / 2);
-        Button4.SetLeft(4 * bw / 5 + w / 2);
-        break;
-    }
+    placeButtons(w);
     SetCaption(caption);
     (ok ? Button1 : Button2).SetFocus();
 }

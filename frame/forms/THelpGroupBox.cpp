@@ -1,5 +1,7 @@
 #include "frame/forms/THelpGroupBox.h"
 
+#include <vector>
+
 #include "frame/LangTrans.h"
 
 using namespace pallix;
@@ -36,12 +38,16 @@ void THelpGroupBox::ShowHelpPage(const std::function<std::u16string(uint16_t lin
     Show();
     SetCaption(page(0));
     HelpBoxDone.SetCaption(Msg(395));
-    HelpBoxMemo.Clear();
+    // The steps go in at once: the box opens at its first line (lines added
+    // one by one would leave it scrolled to the last).
+    std::vector<std::u16string> steps;
     for (uint16_t line = 1; line < 1000; ++line) {
-        const std::u16string text = page(line);
+        std::u16string text = page(line);
         if (text.empty()) break;
-        HelpBoxMemo.AddLine(text);
+        steps.push_back(std::move(text));
     }
+    HelpBoxMemo.Clear();
+    HelpBoxMemo.SetLines(steps);
     HelpBoxMemo.SetVerticalScrollBar(true);
     SetHelpOpen(1);
     // The box opened takes the keyboard: Enter or Space is Done.

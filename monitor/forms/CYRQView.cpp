@@ -377,8 +377,11 @@ void CYRQView::OnSize(int cx, int cy)
             const int shift = r.id == 1012 ? -5 : r.id == 1014 ? 5 : 0;
             list->SetBounds(static_cast<int>(cx * r.x) + shift, top, width, height);
         } else {
-            r.control->SetBounds(static_cast<int>(cx * r.x), static_cast<int>(cy * r.y),
-                                 static_cast<int>(cx * r.width), static_cast<int>(cy * r.height));
+            // Within the view: a band at its edge ends there, whatever the
+            // ratios give after rounding.
+            const int x = static_cast<int>(cx * r.x), y = static_cast<int>(cy * r.y);
+            r.control->SetBounds(x, y, std::min(static_cast<int>(cx * r.width), cx - x),
+                                 std::min(static_cast<int>(cy * r.height), cy - y));
             if (r.fontHeight != 0)
                 ApplyFont(r, static_cast<int>(cy * r.font));
         }

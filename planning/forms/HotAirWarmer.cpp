@@ -46,6 +46,9 @@ THotAirWarmerForm::THotAirWarmerForm() {
 
     hotWarmerSelect.SetBounds(0, 1, 377, 22);
     Panel1.SetBounds(0, 24, 377, 353);
+    // A field's caption may reach past its field, not past the panel.
+    for (LabeledEdit* edit : Edits())
+        edit->EditLabel.SetWidth(std::min(edit->EditLabel.Width(), Panel1.Width() - edit->EditLabel.Left()));
     Label1.SetBounds(8, 6, 360, 16);
     Label1.SetFontBold(true);
     Label2.SetBounds(8, 28, 360, 16);

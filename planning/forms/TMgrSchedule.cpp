@@ -17,6 +17,7 @@
 #include "planning/forms/LaborCfgWrite.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "ui/Application.h"
 #include "ui/Desktop.h"
 #include "ui/TextFit.h"
 
@@ -236,11 +237,14 @@ void TMgrSchedule::SmallDesktopLayout() {
     Label4.SetBounds(344, 144, 135, 26);
 }
 
-// On a small desktop the store hours stand in the top right corner within
-// 640 pixels, their title on two lines, and the help button left of the
-// navigation buttons.
+// On a small desktop the store hours stand in the top right corner of what
+// shows of the page beside the main window's scroll bar, their title on two
+// lines, and the help button left of the navigation buttons.
 void TMgrSchedule::SmallDesktopStoreHours() {
-    constexpr int left = 420, boxes = 520, right = 630;
+    constexpr int left = 420, boxes = 520, kGap = 6;
+    const Form* main = Application::MainForm();
+    const int shown = main != nullptr && main != this ? main->ClientWidth() : ClientWidth();
+    const int right = std::min(630, shown - kGap);
     Label10.SetAutoSize(false);
     Label10.SetWordWrap(true);
     Label10.SetFontSize(12);

@@ -8,6 +8,7 @@
 #include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -224,6 +225,15 @@ QString PlainText(const QLabel& label) {
     return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
 }
 
+// The label that draws a button's caption on more lines, when it shows one.
+const QLabel* FaceOf(const QPushButton& button) {
+    if (!button.text().isEmpty()) return nullptr;
+    for (QObject* child : button.children())
+        if (auto* face = qobject_cast<const QLabel*>(child); face != nullptr && !face->isHidden() && !face->text().isEmpty())
+            return face;
+    return nullptr;
+}
+
 // The texts of one control.
 std::vector<TextItem> TextsOf(const QWidget& widget, const LayoutCheckOptions& options) {
     std::vector<TextItem> items;
@@ -238,6 +248,20 @@ std::vector<TextItem> TextsOf(const QWidget& widget, const LayoutCheckOptions& o
         t.room = LabelRoom(*label, t.alignment);
         items.push_back(t);
     } else if (auto* button = qobject_cast<const QPushButton*>(&widget)) {
+        if (const QLabel* face = FaceOf(*button)) {
+            // A caption on more lines, drawn by a label over the button:
+            // within that label, and so within the button.
+            TextItem t;
+            t.text = PlainText(*face);
+            t.font = face->font();
+            t.alignment = face->alignment();
+            t.wrap = face->wordWrap();
+            t.room = LabelRoom(*face, t.alignment).translated(face->pos());
+            t.clip = face->geometry();
+            t.what = QStringLiteral("caption");
+            items.push_back(t);
+            return items;
+        }
         if (button->text().isEmpty()) return items;
         QStyleOptionButton option;
         option.initFrom(button);
@@ -442,7 +466,12 @@ Placed Place(const QWidget& widget, const TextItem& item) {
     p.m = Measure(item.text, item.font, item.wrap, item.room.width());
     const int needW = static_cast<int>(std::ceil(p.m.width - 0.01));
     const int needH = static_cast<int>(std::ceil(p.m.height - 0.01));
-    p.block = QStyle::alignedRect(widget.layoutDirection(), item.alignment, QSize(needW, needH), item.room);
+    Qt::Alignment alignment = item.alignment;
+    // A text that wraps is laid out by paragraphs: one written from the
+    // right stands at the right where the control says left.
+    if (item.wrap && item.text.isRightToLeft() && (alignment & Qt::AlignLeft) && !(alignment & Qt::AlignAbsolute))
+        alignment = (alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignRight;
+    p.block = QStyle::alignedRect(widget.layoutDirection(), alignment, QSize(needW, needH), item.room);
     p.ink = p.m.ink.isNull() ? QRectF(p.block) : p.m.ink.translated(p.block.topLeft());
     return p;
 }
@@ -523,6 +552,10 @@ void CheckText(const QWidget& window, const QWidget& widget, const TextItem& ite
 }
 
 void CheckMemo(const QWidget& window, const QPlainTextEdit& memo, std::vector<LayoutFault>& faults) {
+    // A box opens at its first line, whatever it holds below.
+    if (memo.verticalScrollBar()->value() > 0)
+        faults.push_back({Utf8(window.windowTitle()), Describe(window, memo),
+                          "scrolled down: its first lines are out of sight"});
     // A box with a scroll bar of its design may scroll; one without must
     // show all its lines.
     if (memo.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn && memo.verticalScrollBar()->maximum() > 0)
@@ -567,6 +600,24 @@ void CheckMenuBar(const QWidget& window, const QMenuBar& bar, std::vector<Layout
     }
 }
 
+// A control lies wholly within its parent (and so within its window): a
+// part beyond the parent's edge is cut off, whatever it holds. What a scroll
+// area holds is larger than its view on purpose.
+void CheckPlace(const QWidget& window, const QWidget& widget, std::vector<LayoutFault>& faults) {
+    const QWidget* parent = widget.parentWidget();
+    if (parent == nullptr) return;
+    if (auto* area = qobject_cast<const QScrollArea*>(parent->parentWidget()); area != nullptr && area->viewport() == parent)
+        return;
+    QRect place = widget.geometry();
+    // A tab strip holds nothing past its last tab.
+    if (auto* tabs = qobject_cast<const QTabBar*>(&widget)) place.setWidth(std::min(place.width(), tabs->sizeHint().width()));
+    if (parent->rect().contains(place)) return;
+    std::ostringstream s;
+    s << "reaches past its parent " << Name(*parent) << " (" << parent->width() << "x" << parent->height()
+      << "): its place there is " << widget.x() << "," << widget.y() << " " << widget.width() << "x" << widget.height();
+    faults.push_back({Utf8(window.windowTitle()), Describe(window, widget), s.str()});
+}
+
 void CheckWidget(const QWidget& window, const QWidget& widget, const LayoutCheckOptions& options,
                  std::vector<LayoutFault>& faults) {
     // A control parked wholly outside its window (a pane the window shows
@@ -576,6 +627,7 @@ void CheckWidget(const QWidget& window, const QWidget& widget, const LayoutCheck
                                                                : ShownChildren(window, widget, options);
     if (auto* bar = qobject_cast<const QMenuBar*>(&widget)) CheckMenuBar(window, *bar, faults);
     if (auto* memo = qobject_cast<const QPlainTextEdit*>(&widget)) CheckMemo(window, *memo, faults);
+    if (&widget != &window) CheckPlace(window, widget, faults);
     if (&widget != &window) {
         const std::vector<QWidget*> siblings = ShownChildren(window, *widget.parentWidget(), options);
         const bool container = qobject_cast<const QLabel*>(&widget) != nullptr || qobject_cast<const QGroupBox*>(&widget) != nullptr;
@@ -594,6 +646,110 @@ std::vector<LayoutFault> CheckLayout(const QWidget& window, const LayoutCheckOpt
         faults.push_back({Utf8(window.windowTitle()), "title bar",
                           "no glyph for \"" + Utf8(caption.missing) + "\" in the installed fonts"});
     CheckWidget(window, window, options, faults);
+    return faults;
+}
+
+namespace {
+
+// The labels and buttons of `window` that show a caption of their own
+// (not the parts of Qt's compound controls).
+std::vector<QWidget*> CaptionedControls(const QWidget& window, const LayoutCheckOptions& options) {
+    std::vector<QWidget*> controls;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window) || (options.skip && options.skip(*w))) continue;
+        if (qobject_cast<QLabel*>(w) == nullptr && qobject_cast<QPushButton*>(w) == nullptr) continue;
+        bool inner = false;
+        for (const QWidget* p = w->parentWidget(); p != nullptr && p != &window; p = p->parentWidget())
+            inner = inner || IsCompound(*p) || (options.skip && options.skip(*p));
+        if (!inner && !TextsOf(*w, options).empty()) controls.push_back(w);
+    }
+    return controls;
+}
+
+// Takes a control's caption off while it lives and puts it back after.
+class CaptionOff {
+public:
+    explicit CaptionOff(QWidget& control) {
+        if (auto* button = qobject_cast<QPushButton*>(&control)) {
+            if (const QLabel* face = FaceOf(*button)) {
+                label_ = const_cast<QLabel*>(face);
+            } else {
+                button_ = button;
+                saved_ = button->text();
+                button->setText(QString());
+            }
+        } else {
+            label_ = qobject_cast<QLabel*>(&control);
+        }
+        if (label_ != nullptr) {
+            saved_ = label_->text();
+            label_->setText(QString());
+        }
+    }
+    ~CaptionOff() {
+        if (button_ != nullptr) button_->setText(saved_);
+        if (label_ != nullptr) label_->setText(saved_);
+    }
+    CaptionOff(const CaptionOff&) = delete;
+    CaptionOff& operator=(const CaptionOff&) = delete;
+
+private:
+    QPushButton* button_ = nullptr;
+    QLabel* label_ = nullptr;
+    QString saved_;
+};
+
+// The smallest rectangle of `area` holding every pixel that differs between the two pictures.
+QRect Differing(const QImage& a, const QImage& b, const QRect& area) {
+    QRect found;
+    const QRect inside = area & a.rect() & b.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+}  // namespace
+
+std::vector<LayoutFault> CheckPaintedCaptions(QWidget& window, const LayoutCheckOptions& options) {
+    std::vector<LayoutFault> faults;
+    const QImage with = window.grab().toImage();
+    const qreal scale = with.devicePixelRatio();
+    for (QWidget* control : CaptionedControls(window, options)) {
+        const std::vector<TextItem> items = TextsOf(*control, options);
+        if (items.size() != 1 || items.front().text.trimmed().isEmpty()) continue;
+        const Placed placed = Place(*control, items.front());
+        const QRectF need = placed.ink.translated(control->mapTo(&window, QPoint(0, 0)));
+        QImage without;
+        {
+            const CaptionOff off(*control);
+            without = window.grab().toImage();
+        }
+        const QRect place = WindowRect(window, *control, control->rect());
+        const QRect area(place.topLeft() * scale, place.size() * scale);
+        const QRect diff = Differing(with, without, area);
+        const QRectF painted(diff.x() / scale, diff.y() / scale, diff.width() / scale, diff.height() / scale);
+        const auto fault = [&](const std::string& problem) {
+            faults.push_back({Utf8(window.windowTitle()), Describe(window, *control), problem});
+        };
+        if (diff.isEmpty()) {
+            fault("no letter of its caption is painted");
+            continue;
+        }
+        // Antialiasing and glyph boxes: the painted letters and the measured
+        // ones agree within a few pixels on every side.
+        constexpr qreal kTolerance = 3;
+        std::ostringstream s;
+        s << " (painted " << std::floor(painted.left()) << ".." << std::ceil(painted.right()) << " x "
+          << std::floor(painted.top()) << ".." << std::ceil(painted.bottom()) << ", measured " << std::floor(need.left())
+          << ".." << std::ceil(need.right()) << " x " << std::floor(need.top()) << ".." << std::ceil(need.bottom()) << ")";
+        if (painted.left() > need.left() + kTolerance || painted.right() < need.right() - kTolerance ||
+            painted.top() > need.top() + kTolerance || painted.bottom() < need.bottom() - kTolerance)
+            fault("its letters are painted short of where the check measures them: cut, or placed otherwise" + s.str());
+        else if (painted.left() < need.left() - kTolerance || painted.right() > need.right() + kTolerance ||
+                 painted.top() < need.top() - kTolerance || painted.bottom() > need.bottom() + kTolerance)
+            fault("its letters are painted beyond where the check measures them" + s.str());
+    }
     return faults;
 }
 

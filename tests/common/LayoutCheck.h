@@ -4,8 +4,11 @@
 // captions, grid cells, list entries, box texts, menu bar items) has room
 // for itself in its control, is not covered by a neighbouring control, lies
 // inside its window, and finds a glyph for every character in the fonts the
-// system has. Works on any top-level widget of the window layer: the forms
-// of PC Pallix and of the batch converter as much as the monitor's windows.
+// system has; every shown control lies within its parent (and so within its
+// window), a button's caption on more lines fits the button, and a text
+// box opens at its first line. Works on any top-level widget of the window
+// layer: the forms of PC Pallix and of the batch converter as much as the
+// monitor's windows.
 //
 // It measures with the fonts, style and metrics Qt paints with, so a test
 // that wants the same answer everywhere restricts the fonts first
@@ -45,6 +48,13 @@ struct LayoutCheckOptions {
 // form's window). Hidden controls and controls of hidden parents count as
 // absent. An empty result: the window reads whole.
 std::vector<LayoutFault> CheckLayout(const QWidget& window, const LayoutCheckOptions& options = {});
+
+// Confirms the check by what is painted: each shown label and button of
+// `window` with a caption is drawn with and without it, and the pixels that
+// differ (its letters as painted) must reach as far as the check measures
+// its letters, and no farther. A caption cut by its control or a parent
+// paints less than its text holds.
+std::vector<LayoutFault> CheckPaintedCaptions(QWidget& window, const LayoutCheckOptions& options = {});
 
 // One line per fault, for a test's failure message.
 std::string Describe(const std::vector<LayoutFault>& faults);

@@ -55,6 +55,23 @@ TEST_F(MsgBoxTest, WidthsForAOneLineText) {
     EXPECT_EQ(box_.Button2.Top(), box_.ErrorMessage1.Top() + box_.ErrorMessage1.Height() + 20);
 }
 
+// A text a little wider than the buttons' row: the box that takes the
+// text's width and its margin still holds every button it shows.
+TEST_F(MsgBoxTest, EveryButtonLiesWithinTheBox) {
+    for (AppButtons buttons : {AppButtons::Ok, AppButtons::YesNo, AppButtons::OkCancel, AppButtons::YesNoCancel}) {
+        for (int letters = 1; letters <= 60; ++letters) {
+            box_.RestoreSize();
+            box_.Prepare(buttons, std::u16string(static_cast<std::size_t>(letters), u'x'), u"Information", 792, 0);
+            for (const Button* b : {&box_.Button1, &box_.Button2, &box_.Button3, &box_.Button4}) {
+                if (!b->Visible()) continue;
+                EXPECT_LE(b->Left() + b->Width(), box_.ClientWidth())
+                    << "buttons " << static_cast<int>(buttons) << ", " << letters << " letters: "
+                    << std::string(b->Caption().begin(), b->Caption().end());
+            }
+        }
+    }
+}
+
 TEST_F(MsgBoxTest, WideTextTakesTheOwnersWidth) {
     box_.Prepare(AppButtons::Ok, std::u16string(300, u'W'), u"Error Message", 600, 0);
     EXPECT_EQ(box_.Width(), 600);

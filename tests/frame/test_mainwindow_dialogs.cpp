@@ -6,10 +6,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "controller/forms/YRQStatusView.h"
 #include "forecast/forms/TNewMixSales.h"
@@ -17,6 +22,7 @@
 #include "frame/forms/InstallationPassword.h"
 #include "frame/forms/TYRQStatusDlg.h"
 #include "languages/LanguageFactory.h"
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "tests/frame/test_mainwindow_support.h"
 #include "tests/ui/KeyboardTestSupport.h"
@@ -111,6 +117,54 @@ TEST_F(MainWindowTest, HelpBoxFollowsTabClicksOnly) {
     EXPECT_EQ(help_.IsHelpOpen(), 0);
     EXPECT_TRUE(main_->TabControl1.SelectTab(5));
     EXPECT_EQ(transfer_.helped, 0);
+}
+
+// A page of steps longer than the box opens at its first step, the rest a
+// scroll away.
+TEST_F(MainWindowTest, HelpBoxOpensAtItsFirstLine) {
+    Start();
+    help_.ShowHelpPage([](uint16_t line) {
+        if (line == 0) return std::u16string(u"Steps");
+        return line <= 40 ? u"Step " + Utf8ToWide(std::to_string(line)) : std::u16string();
+    });
+    QApplication::processEvents();
+    auto* memo = qobject_cast<QPlainTextEdit*>(help_.HelpBoxMemo.Widget());
+    ASSERT_NE(memo, nullptr);
+    ASSERT_GT(memo->verticalScrollBar()->maximum(), 0) << "the steps are more than the box shows";
+    EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(memo->cursorForPosition(QPoint(4, 4)).block().text(), QStringLiteral("Step 1"));
+    EXPECT_EQ(help_.HelpBoxMemo.LineCount(), 40);
+}
+
+// The pages fill the client area under the tab strip, whatever size limits
+// they have as windows of their own.
+TEST_F(MainWindowTest, PagesFillTheClientAreaUnderTheTabs) {
+    transfer_.SetSizeConstraints(798, 598, 800, 605);
+    Start();
+    for (const Form* page : {static_cast<const Form*>(&schedule_), static_cast<const Form*>(&transfer_)}) {
+        EXPECT_EQ(page->Width(), main_->ClientWidth()) << WideToUtf8(page->Caption());
+        EXPECT_EQ(page->Top() + page->Height(), main_->ClientHeight()) << WideToUtf8(page->Caption());
+    }
+}
+
+// A menu bar in a taller script leaves the client area as designed: the
+// window grows with its bar.
+TEST_F(MainWindowTest, ATallerMenuBarKeepsTheClientArea) {
+    Start();
+    QApplication::processEvents();
+    ASSERT_EQ(main_->ClientWidth(), 792);
+    ASSERT_EQ(main_->ClientHeight(), 556);
+    auto* bar = main_->Window()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    const int before = main_->Height();
+    QFont taller = bar->font();
+    taller.setPointSizeF(taller.pointSizeF() * 2);
+    bar->setFont(taller);
+    QApplication::processEvents();
+    EXPECT_GT(main_->Height(), before);
+    EXPECT_EQ(main_->ClientWidth(), 792);
+    EXPECT_EQ(main_->ClientHeight(), 556);
+    EXPECT_EQ(schedule_.Top() + schedule_.Height(), 556);
 }
 
 bool KeyboardIn(const Control& control) {

@@ -112,6 +112,22 @@ private:
     PdfCanvas& pdf_;
 };
 
+// The program's application object and services as its start sets them up:
+// the questions are answered from a script, and every dialog shown modally is
+// cancelled at once (nothing may wait for a hand).
+struct ProgramRun {
+    ProgramRun() {
+        InstallLanguages();
+        InstallPlanningServices();
+        Form::SetModalRunner([](Form& form) { form.SetModalResult(mrCancel); });
+    }
+    int argc = 1;
+    char name[9] = "PCPallix";
+    char* argv[2] = {name, nullptr};
+    Application application{argc, argv};
+    ScriptedModal modal;
+};
+
 class PCPallixLayout : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -311,6 +327,13 @@ protected:
     void Check(const Form& form, const std::string& view, const LayoutCheckOptions& options = {}) {
         Check(*form.Window(), view, options);
     }
+    // The check confirmed by the pixels painted: every caption of the
+    // window shows as far as the check measures it.
+    static void CheckPainted(QWidget& window, const std::string& view, const LayoutCheckOptions& options = {}) {
+        Settle();
+        const std::vector<LayoutFault> faults = CheckPaintedCaptions(window, options);
+        if (!faults.empty()) ADD_FAILURE() << view << " (painted):\n" << Describe(faults);
+    }
 
     FixedClock clock_{FromLocal(2016, 3, 16, 12, 0)};  // a Wednesday
     fs::path root_;
@@ -320,14 +343,9 @@ protected:
 
 TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     const int language = GetParam();
-    int argc = 1;
-    char name[] = "PCPallix";
-    char* argv[] = {name, nullptr};
-    Application application(argc, argv);
-    ScriptedModal modal;  // answers whatever asks: nothing may wait for a hand
-    InstallLanguages();
-    InstallPlanningServices();
-    Form::SetModalRunner([](Form& form) { form.SetModalResult(mrCancel); });
+    ProgramRun run;
+    Application& application = run.application;
+    ScriptedModal& modal = run.modal;
 
     PCPallixForms forms(application);
     TForm1& main = *forms.form1;
@@ -354,6 +372,7 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
             Check(main, tabs[tab]);
             ExpectSettled({&main, &main.Page(tab)->PageForm()}, tabs[tab]);
         }
+        if (tab == 0) CheckPainted(*main.Window(), tabs[tab]);
     }
 
     // The boxes over the pages: they drop down over the tab strip and the
@@ -393,6 +412,7 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     mix.Label3.SetCaption(u"");
     mix.OpenIgnoreEditor();
     Check(main, "names-ignore");
+    CheckPainted(*main.Window(), "names-ignore");
     mix.IgnEditDoneOnClick();
     mix.MaxProductsBox.Show();
     LayoutCheckOptions notice;
@@ -400,13 +420,12 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     Check(main, "names-maxproducts", notice);
     mix.MaxProductsBox.Hide();
 
-    // The Data Transfer page with three controllers, and in Pallix Mode.
+    // The Data Transfer page with the workbook's buttons.
     main.TabControl1.SelectTab(5);
-    for (Button* send : {&forms.dataTransfer->SendKPData2, &forms.dataTransfer->SendKPData3}) send->Show();
     MainWindowSettings().SetGVTSFlag(true);
     MainWindowSettings().SetLP2Enabled(true);
     forms.dataTransfer->Paint();
-    Check(main, "transfer-three");
+    Check(main, "transfer-gvts");
     main.TabControl1.SelectTab(0);
 
     // The dialogs (the forecast naming dialog and the label printer's
@@ -489,6 +508,7 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     for (int p = 0; p < 6; ++p) {
         forms.helpGroupBox->ShowHelpPage([&](uint16_t line) { return (CurrentLang().*pages[p])(line); });
         Check(*forms.helpGroupBox, "help" + std::to_string(p + 1));
+        CheckPainted(*forms.helpGroupBox->Window(), "help" + std::to_string(p + 1));
     }
     forms.helpGroupBox->Hide();
 
@@ -497,11 +517,16 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     for (uint16_t m = 0; m < 416; ++m) {
         const std::u16string text = Msg(m);
         if (text.empty()) continue;
-        for (AppButtons buttons : {AppButtons::Ok, AppButtons::YesNoCancel}) {
+        for (AppButtons buttons : {AppButtons::Ok, AppButtons::YesNo, AppButtons::OkCancel, AppButtons::YesNoCancel}) {
             box.Prepare(buttons, text, Msg(27), main.Width(), main.Left());
             box.Show();
             const std::vector<LayoutFault> faults = CheckLayout(*box.Window());
             if (!faults.empty()) ADD_FAILURE() << "message " << m << ":\n" << Describe(faults);
+            if (m == 65) {  // the close question
+                const std::string view = "message65-" + std::to_string(static_cast<int>(buttons));
+                Picture(*box.Window(), view);
+                CheckPainted(*box.Window(), view);
+            }
             box.Hide();
         }
     }
@@ -558,14 +583,8 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
 // main window's own controls read whole in the part of it that shows.
 TEST_P(PCPallixLayout, EveryPageReadsWholeOnASmallDesktop) {
     SetDesktopSizeForTests(800, 480);
-    int argc = 1;
-    char name[] = "PCPallix";
-    char* argv[] = {name, nullptr};
-    Application application(argc, argv);
-    ScriptedModal modal;
-    InstallLanguages();
-    InstallPlanningServices();
-    Form::SetModalRunner([](Form& form) { form.SetModalResult(mrCancel); });
+    ProgramRun run;
+    Application& application = run.application;
 
     PCPallixForms forms(application);
     TForm1& main = *forms.form1;
@@ -599,6 +618,43 @@ TEST_P(PCPallixLayout, EveryPageReadsWholeOnASmallDesktop) {
         LayoutCheckOptions frame;
         frame.skip = [&main](const QWidget& w) { return w.isAncestorOf(main.Client()) || &w == main.Client(); };
         Check(main, view + "-frame", frame);
+        // What shows of the page at first, beside the scroll bars, holds its captions whole.
+        if (tab == 0) {
+            Picture(*main.Window(), view + "-shown");
+            CheckPainted(*main.Window(), view + "-shown");
+            // The store hours and the help button show at once, left of the scroll bar.
+            const TMgrSchedule& schedule = *forms.mgrSchedule;
+            const std::pair<const char*, const Control*> corner[] = {
+                {"Label10", &schedule.Label10}, {"Label8", &schedule.Label8}, {"Label9", &schedule.Label9},
+                {"OpenTimeEdit", &schedule.OpenTimeEdit}, {"CloseTimeEdit", &schedule.CloseTimeEdit},
+                {"HelpNow", &schedule.HelpNow}};
+            for (const auto& [control, c] : corner) {
+                const QPoint right = c->Widget()->mapTo(main.Client(), QPoint(c->Width(), 0));
+                EXPECT_LE(right.x(), main.ClientWidth()) << view << ": " << control << " reaches under the scroll bar";
+            }
+        }
+    }
+}
+
+// The Data Transfer page of an installation with two or three controllers
+// (read at start), with the workbook's buttons.
+TEST_P(PCPallixLayout, TheTransferPageReadsWholeWithMoreControllers) {
+    ProgramRun run;
+    Application& application = run.application;
+    for (int controllers : {2, 3}) {
+        ResetMainWindowSettingsForTesting();
+        std::ofstream(root_ / "POSInterface" / "PCPallix.ini")
+            << "[Language]\r\nSetting=" << GetParam() << "\r\n[Communication Port]\r\nPort=1\r\n"
+            << "[Multi Serial Ports]\r\nSetting=" << controllers << "\r\n";
+        PCPallixForms forms(application);
+        TForm1& main = *forms.form1;
+        ShowBusyDay(main);
+        main.TabControl1.SelectTab(5);
+        MainWindowSettings().SetGVTSFlag(true);
+        MainWindowSettings().SetLP2Enabled(true);
+        forms.dataTransfer->Paint();
+        Check(main, "transfer-" + std::to_string(controllers));
+        main.Hide();
     }
 }
 

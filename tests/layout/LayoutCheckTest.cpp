@@ -1,0 +1,96 @@
+// The layout check finds what it is there to find: a control past its
+// parent's edge, a button caption wider than its button, a text box that
+// opens scrolled down, and a caption whose painted letters are cut.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/common/LayoutCheck.h"
+
+namespace pallix::test {
+namespace {
+
+void Settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+}
+
+using Checker = std::function<std::vector<LayoutFault>(QWidget&)>;
+const Checker kLayout = [](QWidget& w) { return CheckLayout(w); };
+const Checker kPainted = [](QWidget& w) { return CheckPaintedCaptions(w); };
+
+// Shows the window: `check` finds `problem` in it, and nothing once `mend` has run.
+void ExpectFoundUntilMended(QWidget& window, const Checker& check, const std::string& problem,
+                            const std::function<void()>& mend) {
+    window.show();
+    Settle();
+    const std::vector<LayoutFault> faults = check(window);
+    EXPECT_TRUE(std::any_of(faults.begin(), faults.end(),
+                            [&](const LayoutFault& f) { return f.problem.find(problem) != std::string::npos; }))
+        << "no \"" << problem << "\" in:\n" << Describe(faults);
+    mend();
+    Settle();
+    EXPECT_TRUE(check(window).empty()) << Describe(check(window));
+}
+
+TEST(LayoutCheck, FindsAButtonPastTheEdgeOfItsWindow) {
+    QWidget window;
+    window.resize(200, 100);
+    QPushButton inside(QStringLiteral("Yes"), &window);
+    inside.setGeometry(10, 10, 80, 30);
+    QPushButton past(QStringLiteral("No"), &window);
+    past.setGeometry(150, 10, 80, 30);
+    ExpectFoundUntilMended(window, kLayout, "reaches past its parent", [&] { past.setGeometry(110, 10, 80, 30); });
+}
+
+// A caption drawn on more lines by a label over the button: one word
+// longer than the button is cut.
+TEST(LayoutCheck, FindsAButtonCaptionWiderThanItsButton) {
+    QWidget window;
+    window.resize(300, 100);
+    QPushButton button(&window);
+    button.setGeometry(10, 10, 60, 40);
+    QLabel face(&button);
+    face.setWordWrap(true);
+    face.setAlignment(Qt::AlignCenter);
+    face.setGeometry(button.rect().adjusted(3, 2, -3, -2));
+    face.setText(QStringLiteral("Reprogramming"));
+    ExpectFoundUntilMended(window, kLayout, "cut", [&] { face.setText(QStringLiteral("Go")); });
+}
+
+TEST(LayoutCheck, FindsATextBoxOpenedScrolledDown) {
+    QWidget window;
+    window.resize(300, 200);
+    QPlainTextEdit memo(&window);
+    memo.setGeometry(10, 10, 280, 100);
+    memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (int i = 1; i <= 30; ++i) memo.appendPlainText(QStringLiteral("Step %1").arg(i));
+    ExpectFoundUntilMended(window, kLayout, "scrolled down", [&] { memo.verticalScrollBar()->setValue(0); });
+}
+
+// The painted pixels: a label cut by the panel it lies on paints less of
+// its letters than the check measures; a whole one paints them all.
+TEST(LayoutCheck, ThePaintedLettersShowACutCaption) {
+    QWidget window;
+    window.resize(300, 60);
+    QWidget panel(&window);
+    panel.setGeometry(0, 0, 120, 60);
+    QLabel label(QStringLiteral("Store Hours for This Date"), &panel);
+    label.move(10, 20);
+    label.resize(label.sizeHint());
+    ASSERT_GT(label.x() + label.width(), panel.width());
+    ExpectFoundUntilMended(window, kPainted, "painted short", [&] { panel.resize(300, 60); });
+}
+
+}  // namespace
+}  // namespace pallix::test
