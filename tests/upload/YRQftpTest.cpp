@@ -81,6 +81,27 @@ TEST_F(YRQftpTest, SendsEveryFileByteForByteDeletesItAndLogsTheRun) {
     EXPECT_EQ(settings.ReadString("Settings", "InstallDir"), "C:\\Store\\Data\\InBox\\");
 }
 
+// A settings file that holds the password, left readable by all by an
+// older installation or an editor: either tool writes it back readable and
+// writable by its owner alone.
+TEST_F(YRQftpTest, ASettingsFileHoldingThePasswordIsWrittenForItsOwnerOnly) {
+    const auto server = StartServer();
+    for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
+        SCOPED_TRACE(tool);
+        inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=" + std::string(kUser) +
+                       "\r\nPassWord=" + kPassword + "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n"
+                       "[DialUpMode]\r\nDialUp=No\r\n");
+        const fs::path ini = inst_.Folder() / "YrqFtp.ini";
+        ASSERT_EQ(chmod(ini.c_str(), 0644), 0);
+        const RunResult run = inst_.Run(tool);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        struct stat st {};
+        ASSERT_EQ(stat(ini.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(IniFile(ini).ReadString("User", "PassWord"), kPassword) << "the password stays";
+    }
+}
+
 TEST_F(YRQftpTest, FirstServerDownSecondUsedAndTheWorkingModeKept) {
     auto server = StartServer();
     Defaults(DeadServerUrl(), server->Url());
