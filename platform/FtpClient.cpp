@@ -349,6 +349,16 @@ struct FtpClient::Impl {
         return std::nullopt;
     }
 
+    // Removes what a failed upload left under a temporary name, where the
+    // server allows it; the reply that told of the failure stays the last.
+    void Discard(const Target& temporary) {
+        const std::string reply = lastReply;
+        const int code = lastReplyCode;
+        Commands({"*DELE " + temporary.Path()});
+        lastReply = reply;
+        lastReplyCode = code;
+    }
+
     std::optional<std::vector<std::string>> ListFolder(const std::string& absolute) {
         std::string body;
         Prepare(FolderUrl(absolute));
@@ -634,15 +644,20 @@ bool FtpClient::Upload(const Source& source, const std::string& remoteName, bool
     // first. A refused source name leaves the file it would replace.
     const std::vector<Reply>& replies = impl_->replies;
     const bool sourceTaken = replies.size() >= 2 && replies[replies.size() - 2].code == 350;
+    bool targetGone = false;
     if (!ok && complete && impl_->lastCurlCode == CURLE_QUOTE_ERROR && sourceTaken) {
         const std::string reply = LastReply();
         const int code = LastReplyCode();
-        ok = Delete(target->Path()) && Rename(sent.Path(), target->Path());
+        targetGone = Delete(target->Path());
+        ok = targetGone && Rename(sent.Path(), target->Path());
         if (!ok) {
             impl_->lastReply = reply;
             impl_->lastReplyCode = code;
         }
     }
+    // A failed upload leaves nothing under the temporary name, unless the
+    // file it was to replace is gone already: then it holds the only copy.
+    if (!ok && complete && !targetGone) impl_->Discard(sent);
     return ok;
 }
 
@@ -664,17 +679,30 @@ bool FtpClient::PutNew(const std::filesystem::path& local, const std::string& re
     if (!target) return false;
     Impl::Target sent = *target;
     sent.name = TemporaryName(target->name);
-    if (!Upload(Source{&local, {}}, sent.Path(), binary, false)) return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(local, ec);
+    if (!Upload(Source{&local, {}}, sent.Path(), binary, false)) {
+        impl_->Discard(sent);
+        return false;
+    }
     const std::optional<bool> held = impl_->Holds(*target);
-    if (held && !*held && impl_->Commands({"RNFR " + sent.Path(), "RNTO " + target->Path()})) return true;
+    if (held && !*held) {
+        if (impl_->Commands({"RNFR " + sent.Path(), "RNTO " + target->Path()})) return true;
+        // No answer came (the link dropped): the rename may have been done.
+        // It was when the temporary name is gone and the name holds as many
+        // bytes as were sent; sending again would put the file there twice.
+        if (impl_->lastReplyCode == 0 && !ec) {
+            const std::string reply = LastReply();
+            const std::optional<bool> left = impl_->Holds(sent);
+            if (left && !*left && Size(target->Path()) == static_cast<std::int64_t>(size)) return true;
+            impl_->lastReply = reply;
+            impl_->lastReplyCode = 0;
+        }
+    }
     // Not renamed: the name is held, or what the server answered tells
     // why. The temporary name goes; the reply stays the one that told.
-    const std::string reply = held && *held ? "The server holds " + target->name + " already: it is not replaced."
-                                            : LastReply();
-    const int code = held && *held ? 0 : LastReplyCode();
-    impl_->Commands({"*DELE " + sent.Path()});
-    impl_->lastReply = reply;
-    impl_->lastReplyCode = code;
+    if (held && *held) impl_->Fail("The server holds " + target->name + " already: it is not replaced.");
+    impl_->Discard(sent);
     impl_->nameHeld = held && *held;
     return false;
 }
