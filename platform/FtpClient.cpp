@@ -644,20 +644,22 @@ bool FtpClient::Upload(const Source& source, const std::string& remoteName, bool
     // first. A refused source name leaves the file it would replace.
     const std::vector<Reply>& replies = impl_->replies;
     const bool sourceTaken = replies.size() >= 2 && replies[replies.size() - 2].code == 350;
-    bool targetGone = false;
+    bool targetMayBeGone = false;
     if (!ok && complete && impl_->lastCurlCode == CURLE_QUOTE_ERROR && sourceTaken) {
         const std::string reply = LastReply();
         const int code = LastReplyCode();
-        targetGone = Delete(target->Path());
-        ok = targetGone && Rename(sent.Path(), target->Path());
+        const bool deleted = Delete(target->Path());
+        // Only a refusal says the file is still there; a lost reply does not.
+        targetMayBeGone = deleted || LastReplyCode() == 0;
+        ok = deleted && Rename(sent.Path(), target->Path());
         if (!ok) {
             impl_->lastReply = reply;
             impl_->lastReplyCode = code;
         }
     }
     // A failed upload leaves nothing under the temporary name, unless the
-    // file it was to replace is gone already: then it holds the only copy.
-    if (!ok && complete && !targetGone) impl_->Discard(sent);
+    // file it was to replace may be gone already: then it holds the only copy.
+    if (!ok && complete && !targetMayBeGone) impl_->Discard(sent);
     return ok;
 }
 
