@@ -510,6 +510,19 @@ void CYRQeodView::WriteData()
         SendOpcode('c');
 }
 
+// The closing lines, and the run's dump and log lines into the outbox, each
+// file whole or not at all; a dump that could not take them is named in the
+// log before its last line.
+void CYRQeodView::CloseLogFiles()
+{
+    log_.Write("\n\n\n", 2);
+    if (!log_.PlaceDump())
+        NotWritten(files_.dump);
+    log_.Stamped("YRQ Closed.\n\n\n\n", 1);
+    if (!log_.PlaceLog())
+        m_bFilesNotWritten = true;
+}
+
 void CYRQeodView::NotWritten(const fs::path& file)
 {
     log_.Stamped("Could not write " + file.string() + ".\n", 1);
@@ -593,8 +606,7 @@ void CYRQeodView::Destroy()
 {
     ClosePort();
     if (m_bClearOnly) {
-        log_.Stamped("YRQ Closed.\n\n\n\n", 1);
-        log_.Write("\n\n\n", 2);
+        CloseLogFiles();
         replyTimer_.reset();
         watchdog_.reset();
         return;
@@ -629,8 +641,7 @@ void CYRQeodView::Cleanup()
             : Printf("Error Copying Labor File from %s to %s.\n\t\t%s\n", source.c_str(), copy.c_str(),
                      error.substr(0, 256).c_str());
     log_.Stamped(message, 1);
-    log_.Stamped("YRQ Closed.\n\n\n\n", 1);
-    log_.Write("\n\n\n", 2);
+    CloseLogFiles();
     IniFile(paths_.yrqIni).WriteString("Instance", "eodHandle", "0");
     replyTimer_.reset();
     watchdog_.reset();

@@ -54,6 +54,7 @@ private:
     // Logs a file of the run that could not be written; the run then ends
     // with its own result.
     void NotWritten(const fs::path& file);
+    void CloseLogFiles();
     void GiveUp();
     void OnReplyTimer();
     void OnWatchdog();

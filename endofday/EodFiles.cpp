@@ -167,20 +167,35 @@ RunFiles MakeRunFiles(const EodPaths& paths, const std::string& store, TimePoint
     return f;
 }
 
-void EodLog::Write(std::string_view text, int channel) const
+void EodLog::Write(std::string_view text, int channel)
 {
     const bool toLog = channel == 1 && level_ >= 1;
     const bool toDump = (channel == 2 && level_ >= 2) || (channel == 3 && level_ >= 3);
     if (!toLog && !toDump)
         return;
-    const std::string line = text.empty() ? FormatLocal(Now(), "%H:%M:%S - ") : std::string(text);
-    AppendToFile(toLog ? log_ : dump_, line);  // a file that cannot be opened is skipped
+    std::string& held = toLog ? logText_ : dumpText_;
+    if (text.empty())
+        held += FormatLocal(Now(), "%H:%M:%S - ");
+    else
+        held += text;
 }
 
-void EodLog::Stamped(std::string_view text, int channel) const
+void EodLog::Stamped(std::string_view text, int channel)
 {
     Write({}, channel);
     Write(text, channel);
+}
+
+bool EodLog::Place(const fs::path& file, std::string& text)
+{
+    if (text.empty())
+        return true;
+    // An earlier run's file of the same day, not sent yet, keeps its lines
+    // before this run's.
+    std::string whole;
+    const bool ok = (ReadFileBytes(file, whole) || !FileExists(file)) && WriteFileAtomic(file, whole + text);
+    text.clear();
+    return ok;
 }
 
 std::string DataRecordsText(const std::vector<std::string>& records, char open, TimePoint now,

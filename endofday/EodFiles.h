@@ -55,19 +55,30 @@ RunFiles MakeRunFiles(const EodPaths& paths, const std::string& store, TimePoint
 
 // Log (channel 1) and dump (channels 2 and 3) lines. Level 0 writes
 // nothing, 1 the log, 2 adds channel 2, 3 adds channel 3. An empty text
-// writes the local time as "%H:%M:%S - ".
+// writes the local time as "%H:%M:%S - ". The lines of a run are held until
+// the run puts them in the outbox: each file takes them at its end whole or
+// not at all (written under a temporary name, checked, synced and renamed),
+// so the uploader never finds a file cut by a full disk.
 class EodLog {
 public:
     EodLog() = default;
     EodLog(fs::path log, fs::path dump, int level) : log_(std::move(log)), dump_(std::move(dump)), level_(level) {}
-    void Write(std::string_view text, int channel) const;
+    void Write(std::string_view text, int channel);
     // The usual pair: the time stamp, then the text.
-    void Stamped(std::string_view text, int channel) const;
+    void Stamped(std::string_view text, int channel);
     int Level() const { return level_; }
+    // Puts the lines held for the dump file, or the log file, at its end.
+    // False when the file could not take them: it stays as it was and the
+    // lines are dropped. Lines written later are held for the next call.
+    bool PlaceDump() { return Place(dump_, dumpText_); }
+    bool PlaceLog() { return Place(log_, logText_); }
 
 private:
+    static bool Place(const fs::path& file, std::string& text);
+
     fs::path log_, dump_;
     int level_ = 3;
+    std::string logText_, dumpText_;
 };
 
 // The records of one controller as they go into both data files: a date

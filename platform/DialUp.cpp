@@ -187,14 +187,18 @@ int Dial(const std::string& number, const std::string& user, const std::string& 
         }
     }
 
-    const int exitCode = process.ExitCode().value_or(-1);
-    if (exitCode != 0) return exitCode < 0 ? kDeviceError : ErrorOfExitCode(exitCode);
     std::string name = printed.substr(0, printed.find('\n'));
     if (!name.empty() && name.back() == '\r') name.pop_back();
+    {
+        // A dial that failed may have brought the line up before it did:
+        // its link is held like any other until it is hung up.
+        const std::lock_guard lock(g_mutex);
+        g_connections.push_back(name);
+    }
+    const int exitCode = process.ExitCode().value_or(-1);
+    if (exitCode != 0) return exitCode < 0 ? kDeviceError : ErrorOfExitCode(exitCode);
     out.name = name;
     out.connected = true;
-    const std::lock_guard lock(g_mutex);
-    g_connections.push_back(name);
     return 0;
 }
 

@@ -4,7 +4,10 @@
 // password on its standard input (one per line, never on its command line);
 // its exit code 0 means connected, and the first line it prints is taken as
 // the connection's name. Hanging up runs PALLIX_HANGUP_COMMAND with that
-// name as its argument. Unset, dialling fails with code 623 ("The system
+// name as its argument. A dial command that ran and failed may have brought
+// the line up before it failed: its link (named by the first line it
+// printed, empty when none) is held too, so that hanging up every
+// connection also ends it. Unset, dialling fails with code 623 ("The system
 // could not find the phone book entry for this connection.").
 // A dial command that fails tells why by its exit code: 2 to 127 are the
 // remote-access error less 600 (76 line busy, 78 no answer, 91 access
@@ -29,9 +32,10 @@ int Dial(const std::string& number, const std::string& user, const std::string& 
 // not ended within the time limit (30 s) is ended and the hang-up fails.
 bool HangUp(DialConnection& connection);
 void SetHangUpTimeLimit(std::chrono::milliseconds limit);
-// Hangs up every connection this program made and still holds, and stops a
-// dial under way (which then fails with 631). 0 on success, else the code
-// of the first hang-up that failed.
+// Hangs up every connection this program made and still holds (the links
+// of failed dials included), and stops a dial under way (which then fails
+// with 631). 0 on success, else the code of the first hang-up that failed;
+// a link whose hang-up failed stays held.
 int HangUpAllConnections();
 // The names of the connections this program made and still holds.
 std::vector<std::string> DialConnections();

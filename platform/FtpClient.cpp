@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -348,6 +349,16 @@ struct FtpClient::Impl {
         return std::nullopt;
     }
 
+    // Removes what a failed upload left under a temporary name, where the
+    // server allows it; the reply that told of the failure stays the last.
+    void Discard(const Target& temporary) {
+        const std::string reply = lastReply;
+        const int code = lastReplyCode;
+        Commands({"*DELE " + temporary.Path()});
+        lastReply = reply;
+        lastReplyCode = code;
+    }
+
     std::optional<std::vector<std::string>> ListFolder(const std::string& absolute) {
         std::string body;
         Prepare(FolderUrl(absolute));
@@ -372,10 +383,23 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// A TCP connection to the first address of `host` that answers, or -1.
+// Waits for `events` on `fd` until the deadline; a signal does not end the
+// wait. True when they came.
+bool PollUntil(int fd, short events, Clock::time_point deadline) {
+    while (true) {
+        pollfd pfd{fd, events, 0};
+        const int n = poll(&pfd, 1, MillisecondsLeft(deadline));
+        if (n >= 0) return n == 1;
+        if (errno != EINTR) return false;
+    }
+}
+
+// A TCP connection to the first address of `host` that answers, or -1. The
+// host is looked up as the transfers look it up (IPv6 and IPv4), and each
+// address is tried in turn, with an equal share of the time left.
 int ConnectSocket(const std::string& host, int port, Clock::time_point deadline, std::string& error) {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
@@ -384,17 +408,20 @@ int ConnectSocket(const std::string& host, int port, Clock::time_point deadline,
         return -1;
     }
     error = "Could not connect to " + host;
+    int left = 0;
+    for (addrinfo* a = found; a != nullptr; a = a->ai_next) ++left;
     int fd = -1;
-    for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next, --left) {
+        const auto share = (deadline - std::min(deadline, Clock::now())) / left;
+        const auto until = Clock::now() + share;
         fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) continue;
         bool up = connect(fd, a->ai_addr, a->ai_addrlen) == 0;
-        if (!up && errno == EINPROGRESS) {
-            pollfd pfd{fd, POLLOUT, 0};
+        if (!up && (errno == EINPROGRESS || errno == EINTR)) {
             int soError = 0;
             socklen_t length = sizeof soError;
-            up = poll(&pfd, 1, MillisecondsLeft(deadline)) == 1 &&
-                 getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length) == 0 && soError == 0;
+            up = PollUntil(fd, POLLOUT, until) && getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length) == 0 &&
+                 soError == 0;
         }
         if (!up) {
             close(fd);
@@ -405,21 +432,30 @@ int ConnectSocket(const std::string& host, int port, Clock::time_point deadline,
     return fd;
 }
 
+// The most one reply may take, its lines together: a peer that never ends
+// its reply is given up on where libcurl gives up on one.
+constexpr std::size_t kMaxReplyBytes = 300 * 1024;
+
 // One complete reply (multi-line replies included), or nothing when the
-// line closed, the deadline passed or the first line starts no reply.
+// line closed, the deadline passed, the first line starts no reply or the
+// reply grew past its limit.
 std::optional<Reply> ReadReply(int fd, std::string& pending, Clock::time_point deadline) {
     FtpReplyReader reader;
+    std::size_t taken = 0;
     while (reader.Replies().empty()) {
         const auto eol = pending.find('\n');
         if (eol == std::string::npos) {
-            pollfd pfd{fd, POLLIN, 0};
-            if (poll(&pfd, 1, MillisecondsLeft(deadline)) != 1) return std::nullopt;
+            if (taken + pending.size() > kMaxReplyBytes) return std::nullopt;
+            if (!PollUntil(fd, POLLIN, deadline)) return std::nullopt;
             char buffer[512];
             const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return std::nullopt;
             pending.append(buffer, static_cast<size_t>(n));
             continue;
         }
+        taken += eol + 1;
+        if (taken > kMaxReplyBytes) return std::nullopt;
         const std::string line = pending.substr(0, eol);
         pending.erase(0, eol + 1);
         if (!reader.Line(line, true)) return std::nullopt;  // not an FTP server
@@ -608,15 +644,22 @@ bool FtpClient::Upload(const Source& source, const std::string& remoteName, bool
     // first. A refused source name leaves the file it would replace.
     const std::vector<Reply>& replies = impl_->replies;
     const bool sourceTaken = replies.size() >= 2 && replies[replies.size() - 2].code == 350;
+    bool targetMayBeGone = false;
     if (!ok && complete && impl_->lastCurlCode == CURLE_QUOTE_ERROR && sourceTaken) {
         const std::string reply = LastReply();
         const int code = LastReplyCode();
-        ok = Delete(target->Path()) && Rename(sent.Path(), target->Path());
+        const bool deleted = Delete(target->Path());
+        // Only a refusal says the file is still there; a lost reply does not.
+        targetMayBeGone = deleted || LastReplyCode() == 0;
+        ok = deleted && Rename(sent.Path(), target->Path());
         if (!ok) {
             impl_->lastReply = reply;
             impl_->lastReplyCode = code;
         }
     }
+    // A failed upload leaves nothing under the temporary name, unless the
+    // file it was to replace may be gone already: then it holds the only copy.
+    if (!ok && complete && !targetMayBeGone) impl_->Discard(sent);
     return ok;
 }
 
@@ -638,17 +681,30 @@ bool FtpClient::PutNew(const std::filesystem::path& local, const std::string& re
     if (!target) return false;
     Impl::Target sent = *target;
     sent.name = TemporaryName(target->name);
-    if (!Upload(Source{&local, {}}, sent.Path(), binary, false)) return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(local, ec);
+    if (!Upload(Source{&local, {}}, sent.Path(), binary, false)) {
+        impl_->Discard(sent);
+        return false;
+    }
     const std::optional<bool> held = impl_->Holds(*target);
-    if (held && !*held && impl_->Commands({"RNFR " + sent.Path(), "RNTO " + target->Path()})) return true;
+    if (held && !*held) {
+        if (impl_->Commands({"RNFR " + sent.Path(), "RNTO " + target->Path()})) return true;
+        // No answer came (the link dropped): the rename may have been done.
+        // It was when the temporary name is gone and the name holds as many
+        // bytes as were sent; sending again would put the file there twice.
+        if (impl_->lastReplyCode == 0 && !ec) {
+            const std::string reply = LastReply();
+            const std::optional<bool> left = impl_->Holds(sent);
+            if (left && !*left && Size(target->Path()) == static_cast<std::int64_t>(size)) return true;
+            impl_->lastReply = reply;
+            impl_->lastReplyCode = 0;
+        }
+    }
     // Not renamed: the name is held, or what the server answered tells
     // why. The temporary name goes; the reply stays the one that told.
-    const std::string reply = held && *held ? "The server holds " + target->name + " already: it is not replaced."
-                                            : LastReply();
-    const int code = held && *held ? 0 : LastReplyCode();
-    impl_->Commands({"*DELE " + sent.Path()});
-    impl_->lastReply = reply;
-    impl_->lastReplyCode = code;
+    if (held && *held) impl_->Fail("The server holds " + target->name + " already: it is not replaced.");
+    impl_->Discard(sent);
     impl_->nameHeld = held && *held;
     return false;
 }

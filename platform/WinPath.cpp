@@ -33,6 +33,23 @@ fs::path EnvFolder(const std::string& value) {
     return fs::path(value).lexically_normal();
 }
 
+// The Windows form of a Linux path that lies on no drive: "\\?\unix\srv\a"
+// stands for "/srv/a". The extended-length prefix keeps it an absolute
+// Windows path, so a folder written to a settings file and a relative name
+// appended to it ("Data\InBox\") come back to the same Linux folder.
+constexpr std::string_view kUnixPrefix = "//?/unix";
+
+// The Linux path of a path in the form above (slashes already forward), or
+// nothing for any other form.
+std::optional<std::string> UnixPart(const std::string& s) {
+    if (s.size() < kUnixPrefix.size()) return std::nullopt;
+    const std::string_view head(s.data(), kUnixPrefix.size());
+    if (head.substr(0, 4) != kUnixPrefix.substr(0, 4) || !NamesEqual(head.substr(4), kUnixPrefix.substr(4)))
+        return std::nullopt;
+    if (s.size() > kUnixPrefix.size() && s[kUnixPrefix.size()] != '/') return std::nullopt;
+    return s.substr(kUnixPrefix.size());
+}
+
 fs::path StripTrailingSeparator(fs::path p) {
     std::string s = p.string();
     while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -120,7 +137,9 @@ fs::path FromWindowsPath(std::string_view winPath, const fs::path& base) {
     std::string s(winPath);
     std::replace(s.begin(), s.end(), '\\', '/');
     fs::path result;
-    if (s.size() >= 2 && IsLetter(s[0]) && s[1] == ':') {
+    if (const auto onLinux = UnixPart(s)) {
+        result = fs::path("/") / BelowRoot(*onLinux);
+    } else if (s.size() >= 2 && IsLetter(s[0]) && s[1] == ':') {
         char letter = Upper(s[0]);
         std::string rest = s.substr(2);
         while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
@@ -181,6 +200,10 @@ std::string ToWindowsPath(const fs::path& path) {
             if (trailing && out.back() != '\\') out += '\\';
             return out;
         }
+        // On no drive: the Linux path behind the prefix that names it.
+        std::string out = "\\\\?\\unix" + backslashed(p.string());
+        if (trailing && out.back() != '\\') out += '\\';
+        return out;
     }
     std::string out = backslashed(p.string());
     if (trailing && !out.empty() && out.back() != '\\') out += '\\';

@@ -26,7 +26,8 @@ std::optional<std::string> GetEnv(const char* name);
 std::optional<fs::path> DriveFolder(char letter);
 
 // Windows path -> Linux path. Absolute forms: "C:\a\b", "C:/a", "\a\b" (drive
-// C). A relative path is taken relative to `base` (default: the current
+// C), "\\?\unix\a\b" (the Linux path "/a/b", a path on no drive; the prefix
+// in any case, either slash). A relative path is taken relative to `base` (default: the current
 // folder). An unmapped drive gives a path under "/nonexistent-drive-X" so
 // every file operation on it fails as on a missing drive. "." and ".." are
 // folded and a trailing backslash is dropped (the result names the folder).
@@ -43,8 +44,10 @@ fs::path FromWindowsPath(std::string_view winPath, const fs::path& base = {});
 fs::path FromAnsiWindowsPath(std::string_view ansiPath, const fs::path& base = {});
 
 // Linux path -> Windows form ("C:\a\b") when it lies under a mapped drive
-// folder; otherwise the Linux path with backslashes. Used where a path is
-// written back to a settings file.
+// folder; an absolute path on no drive gets the form "\\?\unix\a\b", which
+// FromWindowsPath takes back to it (also with a relative name appended); a
+// relative path gets backslashes. Used where a path is written back to a
+// settings file.
 std::string ToWindowsPath(const fs::path& path);
 
 // A path as the program shows it in its boxes and status lines: the Windows

@@ -17,7 +17,8 @@ CDialFtpTransfer::CDialFtpTransfer(std::atomic<int>& dialFailures) : dialFailure
 
 CDialFtpTransfer::~CDialFtpTransfer() {
     Disconnect();
-    watchdog_->Quit();  // hangs up every connection of this program
+    // Hangs up every connection of this program.
+    if (const int code = watchdog_->Quit(); code != 0) HangUpFailed(code);
     log_.Close();
 }
 
@@ -37,6 +38,12 @@ void CDialFtpTransfer::OpenLog() {
 void CDialFtpTransfer::Fail(const std::string& text) {
     Report(text);
     log_.Write(text + "\r\n");
+}
+
+void CDialFtpTransfer::HangUpFailed(int code) { Fail("Unable to Hang Up: " + DialErrorText(code)); }
+
+void CDialFtpTransfer::HangUpAll() {
+    if (const int code = HangUpAllConnections(); code != 0) HangUpFailed(code);
 }
 
 void CDialFtpTransfer::ReadSettings() {
@@ -88,20 +95,21 @@ bool CDialFtpTransfer::Dial() {
             answered = true;
             break;
         }
-        HangUpAllConnections();
+        // Whatever link the failed dial left up.
+        HangUpAll();
     }
     if (!answered) {
         std::string text = DialErrorText(code);
         if (text.size() > kMaxDialErrorText) text.resize(kMaxDialErrorText);
         Fail(text);
-        HangUpAllConnections();
+        HangUpAll();
     }
     watchdog_->Suspend();
     return answered;
 }
 
 bool CDialFtpTransfer::HangUp() {
-    HangUpAllConnections();
+    HangUpAll();
     return true;
 }
 

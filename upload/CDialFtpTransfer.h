@@ -29,7 +29,8 @@ public:
     // True when a number answered, or at once when dialling is not wanted
     // ([DialUpMode] DialUp "No"): the existing connection is used.
     bool Dial();
-    // Hangs up the connections this program made.
+    // Hangs up the connections this program made, the links of failed
+    // dials included.
     bool HangUp();
     int Connect();     // 0 connected and in the remote folder, 1 failed
     int Transfer();    // 0 every file handled, 1 failed
@@ -42,6 +43,10 @@ private:
     void OpenLog();
     void ReadSettings();
     void Fail(const std::string& text);  // box text: standard error, and the log
+    // Hangs up every link this program holds; a hang-up that fails is
+    // reported and logged.
+    void HangUpAll();
+    void HangUpFailed(int code);
 
     std::atomic<int>& dialFailures_;
     ToolPaths paths_;

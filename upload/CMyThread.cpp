@@ -35,16 +35,15 @@ void CMyThread::Suspend() {
     wake_.notify_all();
 }
 
-void CMyThread::Quit() {
+int CMyThread::Quit() {
     {
         const std::lock_guard lock(mutex_);
         quit_ = true;
         wake_.notify_all();
     }
-    if (thread_.joinable()) {
-        thread_.join();
-        HangUpAllConnections();
-    }
+    if (!thread_.joinable()) return 0;
+    thread_.join();
+    return HangUpAllConnections();
 }
 
 unsigned CMyThread::Ticks() const {

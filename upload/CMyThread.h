@@ -27,8 +27,9 @@ public:
     void Resume();
     void Suspend();
     // Ends the thread (if it still runs) and waits for it; then hangs up
-    // every connection of this program, in the calling thread.
-    void Quit();
+    // every connection of this program, in the calling thread. The code of
+    // a hang-up that failed, else 0 (also when the thread was gone already).
+    int Quit();
 
     unsigned Ticks() const;
     bool Fired() const { return fired_.load(); }

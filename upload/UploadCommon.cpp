@@ -130,6 +130,11 @@ void Report(std::string_view text) {
 
 SettingsReader::SettingsReader(const fs::path& ftpIni, RunLog& log) : ini_(ftpIni), log_(log) {
     ini_.SetCreateOwnerOnly(true);
+    // The file holds the passwords: one that others may read is closed to
+    // them before it is written again (every rewrite keeps the file's mode).
+    struct stat st {};
+    if (::stat(ftpIni.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::chmod(ftpIni.c_str(), st.st_mode & 0700);
 }
 
 std::string CutValue(std::string value) {

@@ -13,6 +13,12 @@ foreach(f POSInterface/PCPallix POSInterface/CmdLinePCPallix POSInterface/Format
     message(FATAL_ERROR "missing from the installation: ${f}")
   endif()
 endforeach()
+# The collector's data folder and its outbox.
+foreach(d "YRQ Pallix/Data" "YRQ Pallix/Data/Inbox")
+  if(NOT IS_DIRECTORY "${PREFIX}/${d}")
+    message(FATAL_ERROR "missing from the installation: the folder ${d}")
+  endif()
+endforeach()
 # The monitor's language files lie beside YRQ, one per language.
 foreach(suffix es_us de fr_ca nl_nl ja_jp sv_se no_no ru_ru ko_kr zh_cht zh_chs da_dk bg_bg it_it
                pt_pt sk_sk tk_tk th_th pt_br cs_cz hu_hu pl_pl ro_ro fr_ch sl_si fi_fi he_il)

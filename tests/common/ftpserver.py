@@ -1,7 +1,8 @@
 """The FTP server of the tests (FTP client and uploaders).
 
 Usage: python3 ftpserver.py ROOT USER PASSWORD [--drop=TEXT] [--events=FILE]
-                            [--no-rename-over] [--reply-ahead] [--watch-stdin]
+                            [--no-rename-over] [--drop-after-rnto=TEXT] [--reply-ahead]
+                            [--watch-stdin]
 
 Serves ROOT on 127.0.0.1 at a port the system picks (never one whose
 digits hold "208" or "218", which the uploaders read as an old server
@@ -14,6 +15,8 @@ receives ("NLST", "STOR", ...; never its argument).
 --no-rename-over refuses to rename a file onto a name that exists, as some
 servers do.
 --no-rename refuses every rename (an account without that right).
+--drop-after-rnto=TEXT drops the link right after renaming a file onto a
+name that contains TEXT: the rename is done, its reply never sent.
 --no-mdtm answers MDTM as a command it does not know (502).
 --appears=NAME: another writer puts NAME into a folder as soon as an upload
 whose name ends with NAME (".~part-NAME", say) has arrived there, unless
@@ -39,6 +42,7 @@ from pyftpdlib.servers import FTPServer
 DROP = None
 EVENTS = None
 APPEARS = None
+DROP_AFTER_RNTO = None
 
 
 def note(event):
@@ -63,6 +67,16 @@ class NotingFTPHandler(FTPHandler):
             self.respond("502 Command not implemented.")
             return
         return super().ftp_MDTM(path)
+
+    def ftp_RNTO(self, path):
+        if DROP_AFTER_RNTO and self._rnfr and DROP_AFTER_RNTO in os.path.basename(path):
+            source, self._rnfr = self._rnfr, None
+            try:
+                self.run_as_current_user(self.fs.rename, source, path)
+            finally:
+                self.close()
+            return
+        return super().ftp_RNTO(path)
 
     def on_file_received(self, file):
         name = os.path.basename(file)
@@ -151,7 +165,7 @@ def free_socket():
 
 
 def main():
-    global DROP, EVENTS, APPEARS
+    global DROP, EVENTS, APPEARS, DROP_AFTER_RNTO
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     for a in sys.argv[1:]:
         if a.startswith("--drop="):
@@ -160,6 +174,8 @@ def main():
             EVENTS = a[len("--events="):]
         if a.startswith("--appears="):
             APPEARS = a[len("--appears="):]
+        if a.startswith("--drop-after-rnto="):
+            DROP_AFTER_RNTO = a[len("--drop-after-rnto="):]
     if len(args) != 3:
         sys.stderr.write(__doc__)
         return 2

@@ -244,6 +244,36 @@ TEST_F(EodFilesNight, FullDiskGivesItsOwnCodeAndNothingReachesTheOutbox)
     EXPECT_NE(EodInstall::Read(inst_.Sent() / data.front()).find("{0650,005,003,001,"), std::string::npos);
 }
 
+// A disk with 4 KB left for a file: the dump of the night (some 5 KB)
+// cannot be written whole, so it never reaches the outbox, cut or empty;
+// the log says so and goes out whole with the night's other files.
+TEST_F(EodFilesNight, ADumpThatDoesNotFitIsNotSentCut)
+{
+    inst_.LeaveRoom(8);
+    EXPECT_EQ(inst_.Run(" /x"), kFilesNotWritten);
+    EXPECT_EQ(FindFiles(inst_.Inbox(), "*", FindWhat::Both), std::vector<std::string>{})
+        << "nothing left behind in the outbox";
+    EXPECT_EQ(FindFiles(inst_.Sent(), "R1234567_YRQDump_*.raw"), std::vector<std::string>{});
+    const std::string log = SentLog();
+    EXPECT_NE(log.find(" - Could not write " + (inst_.Inbox() / "R1234567_YRQDump_").string()), std::string::npos)
+        << log;
+    EXPECT_EQ(log.size() - log.rfind(" - YRQ Closed.\n\n\n\n"), std::string(" - YRQ Closed.\n\n\n\n").size())
+        << "the log is whole: " << log;
+    EXPECT_EQ(FindFiles(inst_.Sent(), "R1234567_YRQData_*.raw").size(), 1u);
+    EXPECT_EQ(FindFiles(inst_.Sent(), "R1234567_YRQProducts_*.raw").size(), 1u);
+
+    // Room again: the next night's dump goes out whole.
+    StartController();
+    inst_.LeaveRoom(std::nullopt);
+    fs::remove_all(inst_.Sent());
+    EXPECT_EQ(inst_.Run(" /x"), 0);
+    const auto dumps = FindFiles(inst_.Sent(), "R1234567_YRQDump_*.raw");
+    ASSERT_EQ(dumps.size(), 1u);
+    const std::string dump = EodInstall::Read(inst_.Sent() / dumps.front());
+    EXPECT_GT(dump.size(), 4096u);
+    EXPECT_EQ(dump.substr(dump.size() - 3), "\n\n\n") << "the dump ends as a run's dump ends";
+}
+
 TEST_F(EodFilesNight, ProductFileThatCannotBeWrittenIsReported)
 {
     // The collected products file cannot be written: a folder holds its name.

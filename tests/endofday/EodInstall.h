@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -80,16 +81,20 @@ public:
     // From now on the collector runs as on a full disk: no file it writes
     // can take a byte (a file-size limit of 0, its signal ignored), while
     // files can still be created, renamed and removed.
-    void FillDisk(bool full) { diskFull_ = full; }
+    void FillDisk(bool full) { LeaveRoom(full ? std::optional<int>(0) : std::nullopt); }
+    // As on a nearly full disk: no file it writes grows past `blocks` of
+    // 512 bytes (a write that would is cut there); nothing: no limit.
+    void LeaveRoom(std::optional<int> blocks) { room_ = blocks; }
 
     // Runs the collector; returns its exit code (-1 as 255).
     int Run(const std::string& args = " /x", std::map<std::string, std::string> env = {})
     {
         StartOptions o;
         o.program = Folder() / "YRQeod";
-        if (diskFull_) {
+        if (room_) {
             o.program = "/bin/sh";
-            o.args = {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"", (Folder() / "YRQeod").string()};
+            o.args = {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(*room_) + "; exec \"$0\" \"$@\"",
+                      (Folder() / "YRQeod").string()};
         }
         std::istringstream in(args);
         for (std::string a; in >> a;)
@@ -119,7 +124,7 @@ public:
 
 private:
     fs::path root_;
-    bool diskFull_ = false;
+    std::optional<int> room_;
 };
 
 }  // namespace pallix::eod::test

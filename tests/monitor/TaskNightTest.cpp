@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "../controller/SimProcess.h"
 #include "platform/Process.h"
 #include "platform/TaskStore.h"
+#include "platform/WinPath.h"
 #include "tests/upload/UploadTestSupport.h"
 
 namespace pallix::yrq::test {
@@ -21,33 +23,71 @@ namespace {
 
 namespace up = pallix::uploadtest;
 
+// What a night needs beside the installation: the programs of the night in
+// `folder` ("YRQ Pallix"), the store's settings, the simulated controller
+// on COM1 and a live FTP server named by the installation's defaults.
+class NightPeers {
+public:
+    void LayOut(const fs::path& folder)
+    {
+        if (!up::HavePyftpdlib())
+            GTEST_SKIP() << up::kPython << " cannot import pyftpdlib";
+        fs::create_directories(folder);
+        for (const char* program : {"YRQ", "YRQeod", "YRQftp", "pallix_task"})
+            fs::copy_file(fs::path(PALLIX_BIN_DIR) / program, folder / program);
+        IniFile yrq(folder / "YRQ.ini");
+        yrq.WriteString("Settings", "XWNum", "R1234567");
+        yrq.WriteString("Settings", "Connection", "1");
+        yrq.WriteString("Settings", "EODErrorMessage", "0");
+
+        const fs::path peers = folder.parent_path();
+        std::ofstream(peers / "errors.txt") << "0650,005,003,001\n0651,007,001,000\n";
+        std::ofstream(peers / "products.txt") << "0,0,BIGMAC\n1,23,FRIES\n";
+        sim_ = std::make_unique<pallix::test::SimProcess>(std::vector<std::string>{
+            "--errors", (peers / "errors.txt").string(), "--products", (peers / "products.txt").string()});
+        ASSERT_TRUE(sim_->Ready());
+
+        remote_ = peers / "server" / "yrqdir";
+        fs::create_directories(remote_);
+        server_ = std::make_unique<up::FtpServer>(peers / "server");
+        ASSERT_GT(server_->Port(), 0) << "the test FTP server did not start";
+        std::ofstream(folder / "YrqFtpDefaults.ini", std::ios::binary)
+            << "[Server]\r\nName=" << server_->Url() << "\r\nName2=" << up::DeadServerUrl()
+            << "\r\nName3=" << up::DeadServerUrl() << "\r\n[User]\r\nUser=" << up::kUser
+            << "\r\nPassWord=" << up::kPassword << "\r\n";
+    }
+
+    // The night's four files went out, once each, and left the outbox.
+    void ExpectNightSent(const fs::path& inbox) const
+    {
+        EXPECT_TRUE(FindFiles(inbox, "*", FindWhat::Both).empty());
+        for (const char* pattern : {"R1234567_YRQData_??????????????.raw", "R1234567_YRQProducts_????????.raw",
+                                    "R1234567_YRQLog_????????.raw", "R1234567_YRQDump_????????.raw"})
+            EXPECT_EQ(FindFiles(remote_, pattern, FindWhat::Files).size(), 1u) << pattern;
+        EXPECT_EQ(FindFiles(remote_, "*", FindWhat::Files).size(), 4u);
+        const auto data = FindFiles(remote_, "R1234567_YRQData_*.raw", FindWhat::Files);
+        ASSERT_EQ(data.size(), 1u);
+        const std::string records = up::ReadFile(remote_ / data.front());
+        EXPECT_GE(std::count(records.begin(), records.end(), '\n'), 3) << records << "a header and the records";
+    }
+
+    fs::path Remote() const { return remote_; }
+    pallix::test::SimProcess& Sim() { return *sim_; }
+
+private:
+    fs::path remote_;
+    std::unique_ptr<pallix::test::SimProcess> sim_;
+    std::unique_ptr<up::FtpServer> server_;
+};
+
 class TaskNight : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!up::HavePyftpdlib())
-            GTEST_SKIP() << up::kPython << " cannot import pyftpdlib";
-        for (const char* program : {"YRQ", "YRQeod", "YRQftp", "pallix_task"})
-            fs::copy_file(fs::path(PALLIX_BIN_DIR) / program, inst_.Folder() / program);
-        IniFile yrq = inst_.Yrq();
-        yrq.WriteString("Settings", "XWNum", "R1234567");
-        yrq.WriteString("Settings", "Connection", "1");
-        yrq.WriteString("Settings", "EODErrorMessage", "0");
-        yrq.WriteString("Settings", "InstallDir", "C:\\YRQ Pallix");
-
-        std::ofstream(inst_.Root() / "errors.txt") << "0650,005,003,001\n0651,007,001,000\n";
-        std::ofstream(inst_.Root() / "products.txt") << "0,0,BIGMAC\n1,23,FRIES\n";
-        sim_ = std::make_unique<pallix::test::SimProcess>(std::vector<std::string>{
-            "--errors", (inst_.Root() / "errors.txt").string(), "--products", (inst_.Root() / "products.txt").string()});
-        ASSERT_TRUE(sim_->Ready());
-
-        fs::create_directories(Remote());
-        server_ = std::make_unique<up::FtpServer>(inst_.Root() / "server");
-        ASSERT_GT(server_->Port(), 0) << "the test FTP server did not start";
-        std::ofstream(inst_.Folder() / "YrqFtpDefaults.ini", std::ios::binary)
-            << "[Server]\r\nName=" << server_->Url() << "\r\nName2=" << up::DeadServerUrl()
-            << "\r\nName3=" << up::DeadServerUrl() << "\r\n[User]\r\nUser=" << up::kUser
-            << "\r\nPassWord=" << up::kPassword << "\r\n";
+        ASSERT_NO_FATAL_FAILURE(peers_.LayOut(inst_.Folder()));
+        if (IsSkipped())
+            return;
+        inst_.Yrq().WriteString("Settings", "InstallDir", "C:\\YRQ Pallix");
     }
     void TearDown() override
     {
@@ -57,7 +97,6 @@ protected:
         }
     }
 
-    fs::path Remote() const { return inst_.Root() / "server" / "yrqdir"; }
     fs::path Tasks() const { return inst_.Root() / "Windows" / "Tasks"; }
 
     StartOptions Command(const std::vector<std::string>& args) const
@@ -84,8 +123,7 @@ protected:
     }
 
     TempInstall inst_;
-    std::unique_ptr<pallix::test::SimProcess> sim_;
-    std::unique_ptr<up::FtpServer> server_;
+    NightPeers peers_;
     Process service_;
 };
 
@@ -124,14 +162,7 @@ TEST_F(TaskNight, ServiceRunsTheNightlyTaskAtThreeAndTheNightIsUploaded)
     EXPECT_EQ(inst_.Yrq().ReadString("BackupLog", "lastResult"), "0");
 
     // The night's files went out and left the outbox.
-    EXPECT_TRUE(FindFiles(inst_.Inbox(), "*", FindWhat::Both).empty());
-    for (const char* pattern : {"R1234567_YRQData_??????????????.raw", "R1234567_YRQProducts_????????.raw",
-                                "R1234567_YRQLog_????????.raw", "R1234567_YRQDump_????????.raw"})
-        EXPECT_EQ(FindFiles(Remote(), pattern, FindWhat::Files).size(), 1u) << pattern;
-    const auto data = FindFiles(Remote(), "R1234567_YRQData_*.raw", FindWhat::Files);
-    ASSERT_EQ(data.size(), 1u);
-    const std::string records = up::ReadFile(Remote() / data.front());
-    EXPECT_GE(std::count(records.begin(), records.end(), '\n'), 3) << records << "a header and the records";
+    peers_.ExpectNightSent(inst_.Inbox());
 
     // The service stops when asked, and said what it did.
     ASSERT_TRUE(service_.RequestClose());
@@ -141,8 +172,54 @@ TEST_F(TaskNight, ServiceRunsTheNightlyTaskAtThreeAndTheNightIsUploaded)
     const std::string said = up::ReadFile(log);
     EXPECT_NE(said.find("task \"Nightly End of Day\": started C:\\YRQ Pallix\\YRQ.exe /x"), std::string::npos) << said;
     EXPECT_NE(said.find("task \"Nightly End of Day\": ended with exit code 0"), std::string::npos) << said;
-    const std::string tables = sim_->StopAndDump();
+    const std::string tables = peers_.Sim().StopAndDump();
     EXPECT_EQ(pallix::test::DumpValues(tables, "clears"), std::vector<std::string>{"1"});
+}
+
+
+// The installation as the README lays it out: the root on no drive, no
+// PALLIX_DRIVES nor PALLIX_WINDIR (drive C is "drive_c" beside the root and
+// the Windows folder lies on it), the task created with the README's
+// command, which names the program by its Linux path, and run as the
+// monitor's Test runs it. The monitor records its folder in YRQ.ini for the
+// collector and the uploader, which must find it again.
+TEST(ReadmeNight, TheNightlyTaskOfAnInstallationOnNoDriveUploadsTheNight)
+{
+    up::TempFolder temp("readme-night");
+    const fs::path root = temp.Path() / "root";
+    const fs::path folder = root / "YRQ Pallix";
+    NightPeers peers;
+    ASSERT_NO_FATAL_FAILURE(peers.LayOut(folder));
+    if (::testing::Test::IsSkipped())
+        return;
+    fs::create_directories(root / "POSInterface");
+    IniFile(root / "POSInterface" / "PCPallix.ini").WriteString("Communication Port", "Port", "1");
+
+    const pallix::testutil::ScopedEnv drives("PALLIX_DRIVES", std::nullopt);
+    const pallix::testutil::ScopedEnv windir("PALLIX_WINDIR", std::nullopt);
+
+    const auto run = [&](const std::vector<std::string>& args) {
+        Process p;
+        StartOptions o;
+        o.program = folder / "pallix_task";
+        o.args = args;
+        o.env["PALLIX_EOD_FAST_TIMING"] = "2000,60000";
+        EXPECT_TRUE(p.Start(o));
+        EXPECT_TRUE(p.Wait(std::chrono::minutes(3)));
+        return p.ExitCode().value_or(-1);
+    };
+    ASSERT_EQ(run({"create", "Nightly End of Day", "--program", (folder / "YRQ").string(), "--args", "/x", "--at",
+                   "03:00"}),
+              0);
+    ASSERT_TRUE(fs::exists(temp.Path() / "drive_c" / "Windows" / "Tasks" / "Nightly End of Day.job"));
+    EXPECT_EQ(run({"run", "Nightly End of Day"}), 0);
+
+    const IniFile yrq(folder / "YRQ.ini");
+    EXPECT_EQ(yrq.ReadString("BackupLog", "lastResult"), "0");
+    const std::string installDir = yrq.ReadString("Settings", "InstallDir");
+    EXPECT_EQ(FromWindowsPath(installDir), folder) << installDir;
+    peers.ExpectNightSent(folder / "Data" / "Inbox");
+    EXPECT_FALSE(fs::exists(temp.Path() / "drive_c" / root.relative_path())) << "nothing went to drive C";
 }
 
 }  // namespace

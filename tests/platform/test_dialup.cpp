@@ -74,20 +74,42 @@ TEST_F(DialUpTest, HangUpAllEndsEveryConnection) {
     EXPECT_EQ(HangUpAllConnections(), 0) << "nothing left to hang up";
 }
 
-TEST_F(DialUpTest, FailuresBecomeRemoteAccessErrors) {
+// A failed dial may have brought the line up before it failed: its link,
+// named by what it printed, is held until every connection is hung up.
+TEST_F(DialUpTest, FailuresBecomeRemoteAccessErrorsAndTheirLinksAreHungUp) {
     const struct {
         std::string script;
         int code;
+        std::string link;
     } cases[] = {
-        {"exit 76\n", 676}, {"exit 78\n", 678}, {"exit 91\n", 691},
-        {"exit 1\n", 651},  {"kill -9 $$\n", 631},
+        {"exit 76\n", 676, ""}, {"exit 78\n", 678, ""}, {"exit 91\n", 691, ""},
+        {"exit 1\n", 651, ""},  {"kill -9 $$\n", 631, ""}, {"echo ppp0\nexit 91\n", 691, "ppp0"},
     };
     for (const auto& c : cases) {
         WriteScript(temp_ / "dial.sh", c.script);
+        std::filesystem::remove(temp_ / "hungup.txt");
         DialConnection connection;
         EXPECT_EQ(Dial("1", "u", "p", connection), c.code) << c.script;
         EXPECT_FALSE(connection.connected);
+        EXPECT_EQ(DialConnections(), std::vector<std::string>{c.link}) << c.script;
+        EXPECT_EQ(HangUpAllConnections(), 0);
+        EXPECT_EQ(ReadFile(temp_ / "hungup.txt"), c.link + "|1\n") << c.script;
+        EXPECT_TRUE(DialConnections().empty());
     }
+}
+
+// A hang-up that fails keeps the link held and says so; the next one ends it.
+TEST_F(DialUpTest, AFailedHangUpKeepsTheLinkForTheNext) {
+    WriteScript(temp_ / "dial.sh", "echo ppp0\nexit 91\n");
+    DialConnection connection;
+    EXPECT_EQ(Dial("1", "u", "p", connection), 691);
+    {
+        ScopedEnv failing("PALLIX_HANGUP_COMMAND", WriteScript(temp_ / "refuse.sh", "exit 1\n").string());
+        EXPECT_NE(HangUpAllConnections(), 0);
+    }
+    EXPECT_EQ(DialConnections(), std::vector<std::string>{"ppp0"});
+    EXPECT_EQ(HangUpAllConnections(), 0);
+    EXPECT_EQ(ReadFile(temp_ / "hungup.txt"), "ppp0|1\n");
     EXPECT_TRUE(DialConnections().empty());
 }
 

@@ -143,6 +143,35 @@ TEST_F(FtpOtherWriterTest, ARefusedRenameLeavesTheFileItWouldReplace) {
     EXPECT_EQ(ReadFile(root() / "list.txt"), "old list");
     EXPECT_FALSE(client_.PutBytesComplete("new list", "list.txt"));
     EXPECT_EQ(ReadFile(root() / "list.txt"), "old list");
+    EXPECT_FALSE(client_.PutNew(local() / "list.txt", "new.txt"));
+    EXPECT_EQ(Names(), std::vector<std::string>{"list.txt"}) << "no temporary name left";
+}
+
+// An upload cut in the middle leaves nothing under its temporary name.
+TEST_F(FtpOtherWriterTest, ACutUploadLeavesNoTemporaryName) {
+    Start({"--drop=R1"});
+    WriteFile(local() / "R1.raw", std::string(4 * 1024 * 1024, 'x'));
+    WriteFile(root() / "R1.raw", "older");
+    EXPECT_FALSE(client_.PutComplete(local() / "R1.raw", "R1.raw"));
+    EXPECT_EQ(Names(), std::vector<std::string>{"R1.raw"});
+    EXPECT_EQ(ReadFile(root() / "R1.raw"), "older");
+    EXPECT_FALSE(client_.PutNew(local() / "R1.raw", "R1-new.raw"));
+    EXPECT_FALSE(client_.NameWasHeld());
+    EXPECT_EQ(Names(), std::vector<std::string>{"R1.raw"});
+}
+
+// The link drops after the server renamed the file, before its reply: the
+// file is where it was to go, and the put says so (sending it again would
+// put it on the server twice). The client goes on with the next file.
+TEST_F(FtpOtherWriterTest, ARenameWhoseReplyIsLostIsTakenAsDoneWhenTheFileIsThere) {
+    Start({"--drop-after-rnto=.raw"});
+    WriteFile(local() / "R1.raw", "ours, whole");
+    EXPECT_TRUE(client_.PutNew(local() / "R1.raw", "R1.raw")) << client_.LastReply();
+    EXPECT_FALSE(client_.NameWasHeld());
+    EXPECT_TRUE(client_.PutNew(local() / "R1.raw", "R2.raw")) << client_.LastReply();
+    EXPECT_EQ(ReadFile(root() / "R1.raw"), "ours, whole");
+    EXPECT_EQ(ReadFile(root() / "R2.raw"), "ours, whole");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"R1.raw", "R2.raw"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpPutCompleteTest, testing::Values(false, true),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdlib.h>
@@ -165,11 +166,46 @@ TEST_F(WinPathTest, ToWindowsPath) {
     EXPECT_EQ(ToWindowsPath(root_ / "c"), "C:\\");
     // The drive whose folder is the longest match wins.
     EXPECT_EQ(ToWindowsPath(root_ / "c" / "mnt" / "d" / "x"), "D:\\x");
-    // Not under a drive folder: the Linux path with backslashes.
-    EXPECT_EQ(ToWindowsPath("/elsewhere/file"), "\\elsewhere\\file");
+    // Not under a drive folder: the Linux path behind the prefix that says so.
+    EXPECT_EQ(ToWindowsPath("/elsewhere/file"), "\\\\?\\unix\\elsewhere\\file");
     EXPECT_EQ(ToWindowsPath("Data/Inbox"), "Data\\Inbox");
     // Round trip.
     EXPECT_EQ(ToWindowsPath(FromWindowsPath("C:\\POSDataForXWC\\file.csv")), "C:\\POSDataForXWC\\file.csv");
+}
+
+// An installation whose root lies on no drive (PALLIX_DRIVES unset, drive C
+// beside the root): a folder written to a settings file, and a name appended
+// to it as the programs do, come back to the same Linux folder.
+TEST_F(WinPathTest, PathsOnNoDriveRoundTripThroughTheSettingsForm) {
+    ScopedEnv drives("PALLIX_DRIVES", nullptr);
+    OverrideProgramPathForTesting(root_ / "install" / "YRQ Pallix" / "YRQ");
+    fs::create_directories(root_ / "install" / "YRQ Pallix" / "Data" / "Inbox");
+    const fs::path folder = root_ / "install" / "YRQ Pallix";
+    const std::string written = ToWindowsPath(fs::path(folder.string() + "/"));
+    EXPECT_EQ(written, "\\\\?\\unix" + [&] {
+        std::string s = folder.string() + "\\";
+        std::replace(s.begin(), s.end(), '/', '\\');
+        return s;
+    }());
+    const struct {
+        std::string windows;
+        fs::path linux;
+    } cases[] = {
+        {written, folder},
+        {written + "Data\\InBox\\", folder / "Data" / "Inbox"},    // the broadband uploader's folder
+        {written + "\\Data\\InBox\\", folder / "Data" / "Inbox"},  // the dial-up uploader's
+        {written + "YRQeod", folder / "YRQeod"},
+        {"\\\\?\\UNIX\\" + folder.relative_path().string(), folder},  // the prefix in any case
+        {"//?/unix" + folder.string(), folder},
+        {"\\\\?\\unix\\..\\..\\x", fs::path("/x")},
+        {"\\\\?\\unix", fs::path("/")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FromWindowsPath(c.windows), c.linux) << c.windows;
+    // Drive C (beside the root) keeps its form, and so does a path under it.
+    EXPECT_EQ(ToWindowsPath(root_ / "drive_c" / "out"), "C:\\out");
+    EXPECT_EQ(FromWindowsPath("\\out"), root_ / "drive_c" / "out");
+    // A name that only begins like the prefix is a path on drive C.
+    EXPECT_EQ(FromWindowsPath("\\\\?\\unixes\\a"), root_ / "drive_c" / "?" / "unixes" / "a");
 }
 
 TEST_F(WinPathTest, JoinWindows) {

@@ -70,7 +70,7 @@ TEST_F(YRQFtpModemTest, FirstNumberBusySecondAnswersAndEveryFileGoes) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Dialled(), "5550001|netstore|615724\n5550002|netstore|615724\n");
     EXPECT_EQ(Count(run.out, "Dialing Number: "), 2) << run.out;
-    EXPECT_EQ(HungUp(), "link-5550002\n") << "only the own connection is hung up";
+    EXPECT_EQ(HungUp(), "\nlink-5550002\n") << "the busy number's link (it printed no name), then the own one";
     EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Products.raw"), products);
     EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log.raw"), "old") << "a file it did not send is never replaced";
     EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log(1).raw"), "new log") << "the broadband tool's naming";
@@ -138,9 +138,49 @@ TEST_F(YRQFtpModemTest, ThreeFailedDialCyclesEndWithTwo) {
     const RunResult run = inst_.Run("YRQFtpModem");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(Count(Dialled(), "\n"), 12);
+    EXPECT_EQ(Count(HungUp(), "\n"), 12) << "a hang-up after every failed dial";
     EXPECT_EQ(Count(inst_.Log(), "The phone line is busy.\r\n"), 3) << inst_.Log();
     EXPECT_EQ(Count(run.err, "The phone line is busy."), 3);
     EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
+}
+
+// A dial program that brings the line up and then fails ("Access was
+// denied"): every link it left is hung up after its dial; a hang-up that
+// fails is logged and shown, and tried again at the next hang-up.
+TEST_F(YRQFtpModemTest, EveryFailedDialIsHungUpAndAFailedHangUpIsLogged) {
+    const fs::path t = inst_.Temp();
+    WriteScript(t / "dial.sh", "read number; read user; read password\n"
+                               "echo \"$number\" >> '" + (t / "dialled.txt").string() + "'\n"
+                               "echo \"ppp-$number\"\nexit 91\n");
+    WriteFile(inst_.Outbox() / "a.raw", "abc");
+    for (const bool hangUpFails : {false, true}) {
+        SCOPED_TRACE(hangUpFails ? "hang-ups that fail" : "hang-ups that work");
+        for (const char* file : {"dialled.txt", "hungup.txt"}) fs::remove(t / file);
+        fs::remove(inst_.Folder() / "FTPLogFile.txt");
+        WriteScript(t / "hangup.sh", "echo \"$1\" >> '" + (t / "hungup.txt").string() + "'\nexit " +
+                                         (hangUpFails ? "1" : "0") + "\n");
+        const RunResult run = inst_.Run("YRQFtpModem");
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(Count(Dialled(), "\n"), 12);
+        const std::string hungUp = HungUp();
+        const std::string unable = "Unable to Hang Up: The modem (or other connecting device) has reported an error.";
+        if (hangUpFails) {
+            // The first link stays up, so each hang-up tries it again, and says so.
+            EXPECT_GE(Count(hungUp, "\n"), 12) << hungUp;
+            EXPECT_EQ(Count(hungUp, "ppp-5550001\n"), Count(hungUp, "\n")) << hungUp;
+            EXPECT_EQ(Count(inst_.Log(), unable + "\r\n"), Count(hungUp, "\n")) << inst_.Log();
+            EXPECT_EQ(Count(run.err, unable), Count(hungUp, "\n")) << run.err;
+        } else {
+            std::string each;
+            for (int cycle = 0; cycle < 3; ++cycle)
+                for (const char* number : {"5550001", "5550002", "5550003", "5550004"})
+                    each += "ppp-" + std::string(number) + "\n";
+            EXPECT_EQ(hungUp, each) << "each link right after its dial";
+            EXPECT_EQ(Count(inst_.Log(), unable), 0) << inst_.Log();
+        }
+        EXPECT_EQ(Count(inst_.Log(), "Access was denied"), 3) << inst_.Log();
+        EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
+    }
 }
 
 TEST_F(YRQFtpModemTest, FailedTransfersAreRetriedAndNotCountedAsDialFailures) {

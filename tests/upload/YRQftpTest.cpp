@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/IniFile.h"
 #include "tests/upload/UploadTestSupport.h"
 
@@ -79,6 +81,27 @@ TEST_F(YRQftpTest, SendsEveryFileByteForByteDeletesItAndLogsTheRun) {
     EXPECT_EQ(settings.Keys("User"), std::vector<std::string>{"User"});
     EXPECT_EQ(settings.ReadString("Paths", "RemotePath"), "/yrqdir/");
     EXPECT_EQ(settings.ReadString("Settings", "InstallDir"), "C:\\Store\\Data\\InBox\\");
+}
+
+// A settings file that holds the password, left readable by all by an
+// older installation or an editor: either tool writes it back readable and
+// writable by its owner alone.
+TEST_F(YRQftpTest, ASettingsFileHoldingThePasswordIsWrittenForItsOwnerOnly) {
+    const auto server = StartServer();
+    for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
+        SCOPED_TRACE(tool);
+        inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=" + std::string(kUser) +
+                       "\r\nPassWord=" + kPassword + "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n"
+                       "[DialUpMode]\r\nDialUp=No\r\n");
+        const fs::path ini = inst_.Folder() / "YrqFtp.ini";
+        ASSERT_EQ(chmod(ini.c_str(), 0644), 0);
+        const RunResult run = inst_.Run(tool);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        struct stat st {};
+        ASSERT_EQ(stat(ini.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(IniFile(ini).ReadString("User", "PassWord"), kPassword) << "the password stays";
+    }
 }
 
 TEST_F(YRQftpTest, FirstServerDownSecondUsedAndTheWorkingModeKept) {
@@ -224,8 +247,10 @@ TEST_F(YRQftpTest, CutUploadLeavesNoFileUnderItsRealNameAndTheNextRunSendsItWhol
         const RunResult run = inst_.Run("YRQftp");
         EXPECT_EQ(run.exitCode, 0) << "a file not sent is counted, not an error of the run";
         EXPECT_FALSE(fs::exists(inst_.Remote() / "R1_Dump.raw")) << "a part never stands under the real name";
-        EXPECT_TRUE(fs::exists(inst_.Remote() / ".~part-R1_Dump.raw"));
+        EXPECT_FALSE(fs::exists(inst_.Remote() / ".~part-R1_Dump.raw")) << "nor under its temporary name";
     }
+    // A part an older version left behind.
+    WriteFile(inst_.Remote() / ".~part-R1_Dump.raw", dump.substr(0, 1000));
     auto server = StartServer();
     inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n");
     const RunResult run = inst_.Run("YRQftp");
@@ -234,6 +259,35 @@ TEST_F(YRQftpTest, CutUploadLeavesNoFileUnderItsRealNameAndTheNextRunSendsItWhol
     EXPECT_FALSE(fs::exists(inst_.Remote() / "R1_Dump(1).raw"));
     EXPECT_FALSE(fs::exists(inst_.Remote() / ".~part-R1_Dump.raw")) << "the leftover part was replaced";
     EXPECT_FALSE(fs::exists(inst_.Outbox() / "R1_Dump.raw"));
+}
+
+// The link drops after the server renamed a file into place, before its
+// reply: either tool finds the file where it was to go, counts it as sent
+// and deletes it from the outbox. Neither sends it again under another name.
+TEST_F(YRQftpTest, ARenameWhoseReplyIsLostSendsTheFileOnce) {
+    auto server = StartServer({}, {}, {"--drop-after-rnto=R1_Log"});
+    Defaults(server->Url());
+    for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
+        SCOPED_TRACE(tool);
+        fs::remove_all(inst_.Remote());
+        fs::create_directories(inst_.Remote());
+        inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n"
+                       "[DialUpMode]\r\nDialUp=No\r\n");
+        WriteFile(inst_.Outbox() / "R1_Log.raw", "log");
+        WriteFile(inst_.Outbox() / "R1_Products.raw", "products");
+        const RunResult run = inst_.Run(tool);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log.raw"), "log");
+        EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Products.raw"), "products");
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(inst_.Remote())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"R1_Log.raw", "R1_Products.raw"})) << "nothing twice, no leftover";
+        EXPECT_TRUE(fs::is_empty(inst_.Outbox()));
+        const std::string log = WithoutTimes(inst_.Log());
+        EXPECT_NE(log.find("R1_Log.raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"), std::string::npos) << log;
+        fs::remove(inst_.Folder() / "FTPLogFile.txt");
+    }
 }
 
 TEST_F(YRQftpTest, SentFileThatCannotBeDeletedCountsAsSent) {
