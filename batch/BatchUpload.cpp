@@ -73,6 +73,28 @@ private:
         return ftp_.Connect(options);
     }
 
+    // A remote file read whole; Missing only when the server holds no file
+    // of that name (550 also answers a file that may not be read: SIZE, or
+    // a listing where SIZE is not known, tells them apart). `why`: what
+    // the server answered the read.
+    enum class Remote { Read, Missing, Unreadable };
+    Remote ReadRemote(const std::string& remote, std::optional<std::string>& bytes, std::string& why) {
+        bytes = ftp_.GetBytes(remote);
+        if (bytes) return Remote::Read;
+        why = Reply("Cannot read " + remote);
+        if (ftp_.LastReplyCode() != 550) return Remote::Unreadable;
+        if (ftp_.Size(remote)) return Remote::Unreadable;
+        if (ftp_.LastReplyCode() == 550) return Remote::Missing;
+        if (ftp_.LastReplyCode() == 0) return Remote::Unreadable;  // the link is gone
+        return ftp_.Exists(remote) || ftp_.LastReplyCode() == 0 ? Remote::Unreadable : Remote::Missing;
+    }
+
+    // The restaurant's files wait: `why` ends the step when the link is gone.
+    void NotRead(const std::string& stamp, const std::string& name, std::size_t count, const std::string& why) {
+        if (!ftp_.Connected() || ftp_.LastReplyCode() == 0) outcome_.error = why;
+        NotSent(stamp, name, count, why);
+    }
+
     // The files of one restaurant's "PCP" folder.
     void Restaurant(const std::filesystem::path& pcp, const std::string& name, std::vector<std::string> files) {
         const std::string stamp = DateTimeText();
@@ -95,18 +117,40 @@ private:
             return;
         }
         const std::string remoteIndex = remoteFolder + "/" + kIndex;
-        std::optional<std::string> list = ftp_.GetBytes(remoteIndex);
+        std::optional<std::string> list;
         bool noIndex = false;
-        if (!list) {
-            if (ftp_.LastReplyCode() != 550) {
-                // Not "no such file": starting a new index would lose the old one.
-                outcome_.error = Reply("Cannot read list.txt of " + name);
-                NotSent(stamp, name, files.size(), outcome_.error);
+        std::string why;
+        switch (ReadRemote(remoteIndex, list, why)) {
+        case Remote::Read: break;
+        case Remote::Unreadable:
+            // A list the server holds is never replaced by one naming this
+            // run's files alone: the restaurant's files wait.
+            NotRead(stamp, name, files.size(), why);
+            return;
+        case Remote::Missing: {
+            // A run that lost its link while replacing the list on a server
+            // that renames onto no existing name left it under its
+            // temporary name only: it is taken back.
+            const std::string temporary = FtpClient::TemporaryName(remoteIndex);
+            const Remote left = ReadRemote(temporary, list, why);
+            if (left == Remote::Unreadable) {
+                NotRead(stamp, name, files.size(), why);
                 return;
+            }
+            if (left == Remote::Read) {
+                const std::size_t end = list->rfind('\n');  // whole lines only
+                list->erase(end == std::string::npos ? 0 : end + 1);
+                if (!ftp_.Rename(temporary, remoteIndex)) {
+                    NotRead(stamp, name, files.size(), Reply("Cannot take back list.txt of " + name));
+                    return;
+                }
+                break;
             }
             sink_.Status("No List.txt file on Server");
             noIndex = true;
             list.emplace();
+            break;
+        }
         }
 
         // A run that ended after listing files and before deleting them.

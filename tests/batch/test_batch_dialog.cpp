@@ -79,8 +79,8 @@ protected:
     }
 
     void StartServer(const std::string& user = "xwftp", const std::string& password = "jzq",
-                     const std::string& drop = {}) {
-        server_ = std::make_unique<testutil::FtpServer>(ftpRoot_, user, password, drop);
+                     const std::string& drop = {}, const std::vector<std::string>& flags = {}) {
+        server_ = std::make_unique<testutil::FtpServer>(ftpRoot_, user, password, drop, fs::path(), flags);
         ASSERT_GT(server_->Port(), 0);
         inst_.CentralServer(server_->Port());
     }
@@ -418,6 +418,61 @@ TEST_F(BatchDialogTest, ServerDroppingDuringAPutLosesNothing) {
     EXPECT_TRUE(endShown_);
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\n160513.pcp\nKPFormat.pcp\n");
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay2));
+}
+
+
+// A server that renames onto no existing name: the old list.txt goes
+// before the new one takes its name. A link lost in between leaves the
+// list under its temporary name only; the next run takes it back, and
+// lists the files that run sent once.
+TEST_F(BatchDialogTest, AListLostBetweenItsDeleteAndItsRenameIsTakenBack) {
+    const fs::path r1 = lumdir_ / "R0000001";
+    const std::string earlier = "160501.pcp\n160502.pcp\nKPFormat.pcp\n";
+    Spit(r1 / "list.txt", earlier);
+    StartServer("xwftp", "jzq", {}, {"--no-rename-over", "--drop-after-delete=list.txt"});
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    modal_.Expect(ModalKind::ErrorBox, u"list.txt", IDOK);
+    EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+    ASSERT_FALSE(fs::exists(r1 / "list.txt")) << "the link was not lost where the test means";
+    ASSERT_TRUE(fs::exists(r1 / ".~part-list.txt"));
+
+    server_.reset();
+    StartServer("xwftp", "jzq", {}, {"--no-rename-over"});
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    EXPECT_EQ(lines_.front(), u"All Converted Files Sent to the Server");
+    EXPECT_EQ(Slurp(r1 / "list.txt"), earlier + "160512.pcp\nKPFormat.pcp\n");
+    EXPECT_FALSE(fs::exists(r1 / ".~part-list.txt"));
+    EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty());
+    EXPECT_EQ(Slurp(r1 / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1));
+    const std::string history = History();
+    for (const char* file : {"KitchenPallix160512Thu.PCP", "KPFormat.PCP"}) {
+        const std::string line = std::string(" Transfered     ") + file + "\r\n";
+        EXPECT_NE(history.find(line), std::string::npos) << history;
+        EXPECT_EQ(history.find(line), history.rfind(line)) << "listed once: " << history;
+    }
+}
+
+// A list.txt the server holds but will not send ("550 Permission denied"
+// as well as "no such file") is not replaced: the restaurant's files wait
+// and the run says so; another restaurant is sent.
+TEST_F(BatchDialogTest, AListThatCannotBeReadIsKept) {
+    const std::string earlier = "160501.pcp\nKPFormat.pcp\n";
+    Spit(lumdir_ / "R0000001" / "list.txt", earlier);
+    Spit(lumdir_ / "R0000002" / "other.txt", "");
+    StartServer("xwftp", "jzq", {}, {"--unreadable=list.txt"});
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(2, 2016, 5, 12, kDay1);
+    EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), earlier);
+    EXPECT_EQ(Names(lumdir_ / "R0000001"), std::vector<std::string>{"list.txt"});
+    EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP").size(), 2u);
+    EXPECT_NE(History().find(" Not sent       2 files for Rest. No. R0000001: Cannot read /home/xwftp/lumdir/R0000001/"
+                             "list.txt: 550 Permission denied."),
+              std::string::npos)
+        << History();
+    // A folder without a list: its first.
+    EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ receives ("NLST", "STOR", ...; never its argument).
 servers do.
 --no-rename refuses every rename (an account without that right).
 --no-mdtm answers MDTM as a command it does not know (502).
+--unreadable=NAME refuses to send any file named NAME ("550 Permission
+denied."), as a server does with a file its account may not read.
+--drop-after-delete=NAME drops the link right after deleting a file named
+NAME and answering that it did; the link stays down (every later
+connection is closed at once).
 --appears=NAME: another writer puts NAME into a folder as soon as an upload
 whose name ends with NAME (".~part-NAME", say) has arrived there, unless
 the folder holds NAME already.
@@ -39,6 +44,9 @@ from pyftpdlib.servers import FTPServer
 DROP = None
 EVENTS = None
 APPEARS = None
+UNREADABLE = None
+DROP_AFTER_DELETE = None
+LINK_DOWN = False
 
 
 def note(event):
@@ -50,6 +58,8 @@ def note(event):
 class NotingFTPHandler(FTPHandler):
     def on_connect(self):
         note("connect")
+        if LINK_DOWN:
+            self.close()
 
     def on_disconnect(self):
         note("disconnect")
@@ -57,6 +67,20 @@ class NotingFTPHandler(FTPHandler):
     def pre_process_command(self, line, cmd, arg):
         note(cmd)
         return super().pre_process_command(line, cmd, arg)
+
+    def ftp_RETR(self, file):
+        if UNREADABLE and os.path.basename(file) == UNREADABLE:
+            self.respond("550 Permission denied.")
+            return
+        return super().ftp_RETR(file)
+
+    def ftp_DELE(self, path):
+        global LINK_DOWN
+        result = super().ftp_DELE(path)
+        if DROP_AFTER_DELETE and os.path.basename(path) == DROP_AFTER_DELETE and not os.path.exists(path):
+            LINK_DOWN = True
+            self.close_when_done()
+        return result
 
     def ftp_MDTM(self, path):
         if "--no-mdtm" in sys.argv:
@@ -151,7 +175,7 @@ def free_socket():
 
 
 def main():
-    global DROP, EVENTS, APPEARS
+    global DROP, EVENTS, APPEARS, UNREADABLE, DROP_AFTER_DELETE
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     for a in sys.argv[1:]:
         if a.startswith("--drop="):
@@ -160,6 +184,10 @@ def main():
             EVENTS = a[len("--events="):]
         if a.startswith("--appears="):
             APPEARS = a[len("--appears="):]
+        if a.startswith("--unreadable="):
+            UNREADABLE = a[len("--unreadable="):]
+        if a.startswith("--drop-after-delete="):
+            DROP_AFTER_DELETE = a[len("--drop-after-delete="):]
     if len(args) != 3:
         sys.stderr.write(__doc__)
         return 2
