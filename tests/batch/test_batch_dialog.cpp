@@ -710,6 +710,19 @@ TEST_F(BatchDialogTest, BrokenExportsAreNotSentAndAreTold) {
              Spit(xwc / "PeriodSales_2_2016.05.13.csv", Slurp(xwc / "PeriodSales_2_2016.05.13.csv").substr(0, 1500));
          },
          "PeriodSales_2_2016.05.13.csv holds only "},
+        {"RawUsage_2_2016.05.15.csv",
+         [&] {
+             inst_.Export(2, 2016, 5, 15, kDay1);
+             fs::remove(xwc / "PeriodSales_2_2016.05.15.csv");
+         },
+         "its partner PeriodSales_2_2016.05.15.csv is missing"},
+        {"RawUsage_1_2016.05.15.csv",
+         [&] {
+             inst_.Export(1, 2016, 5, 15, kDay1);
+             const std::string raw = Slurp(xwc / "RawUsage_1_2016.05.15.csv");
+             Spit(xwc / "RawUsage_1_2016.05.15.csv", raw.substr(0, raw.size() - 3));
+         },
+         "its last line has no line end (it may still be being written)"},
     };
     for (const Broken& b : broken) b.make();
     std::map<std::string, std::string> exports;
@@ -719,7 +732,7 @@ TEST_F(BatchDialogTest, BrokenExportsAreNotSentAndAreTold) {
     EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
     EXPECT_TRUE(endShown_);
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
-    for (const char* day : {"160513.pcp", "160514.pcp"}) {
+    for (const char* day : {"160513.pcp", "160514.pcp", "160515.pcp"}) {
         EXPECT_FALSE(fs::exists(lumdir_ / "R0000001" / day)) << day;
         EXPECT_FALSE(fs::exists(lumdir_ / "R0000002" / day)) << day;
     }
