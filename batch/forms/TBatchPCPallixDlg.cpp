@@ -30,6 +30,9 @@ TBatchPCPallixDlg::TBatchPCPallixDlg() {
     OKBtn.OnClick = [this] { OKBtnClick(); };
     OnShow = [this] { FormShow(); };
     OnPaint = [this] { FormPaint(); };
+    // The close box (and SIGTERM, which closes as it does) ends the run as
+    // the button does: the exit code tells the run's outcome.
+    OnClose = [this](pallix::CloseAction&) { FormClose(); };
     exitProgram = [](int code) { Application::Terminate(code); };
     CenterOnScreen();
 }
@@ -64,6 +67,10 @@ void TBatchPCPallixDlg::FormPaint() {
 }
 
 void TBatchPCPallixDlg::OKBtnClick() { End(run_.ExitCode()); }
+
+void TBatchPCPallixDlg::FormClose() {
+    if (!ended_) End(run_.ExitCode());
+}
 
 void TBatchPCPallixDlg::End(int exitCode) {
     // Nothing runs after this, whatever is still queued.

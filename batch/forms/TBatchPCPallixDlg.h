@@ -26,6 +26,7 @@ public:
     void FormShow();
     void FormPaint();
     void OKBtnClick();
+    void FormClose();
 
     pallix::batch::BatchRun& Run() { return run_; }
     // Ends the program with an exit code (the application's Terminate;

@@ -330,6 +330,47 @@ TEST_F(BatchDialogTest, CancelEndsAtOnceWithTheCodeOfThatMoment) {
     }
 }
 
+// Closing the window (its close box, or SIGTERM, which closes it the same
+// way) ends the program as the button does: the exit code tells the run's
+// outcome, at the end display or while the steps run.
+TEST_F(BatchDialogTest, ClosingTheWindowTellsTheRunsOutcome) {
+    StartServer();
+    const struct {
+        const char* what;
+        std::function<void()> exports;
+        std::uint16_t closedAt;  // the step the run stands at
+        int code;
+    } cases[] = {
+        {"nothing new, everything sent", [&] { inst_.Export(1, 2016, 5, 12, kDay1); }, 5, batch::kExitDone},
+        {"a new product", [&] { inst_.Export(2, 2016, 5, 13, kNewProduct); }, 5, batch::kExitNewProducts},
+        {"a new product, closed before the upload", [&] { inst_.Export(2, 2016, 5, 14, kNewProduct); }, 4,
+         batch::kExitNewProducts},
+        {"files not sent",
+         [&] {
+             fs::remove_all(lumdir_ / "R0000003");
+             inst_.Export(3, 2016, 5, 12, kDay1);
+         },
+         5, batch::kExitNotAllSent},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(inst_.pos);
+        fs::create_directories(inst_.pos);
+        c.exports();
+        TBatchPCPallixDlg dlg;
+        std::optional<int> exitCode;
+        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+        dlg.FormShow();
+        auto& run = dlg.Run();
+        while (run.step < c.closedAt) ASSERT_FALSE(run.RunStep().has_value()) << c.what;
+        dlg.Close();
+        ASSERT_TRUE(exitCode.has_value()) << c.what;
+        EXPECT_EQ(*exitCode, c.code) << c.what;
+        // Nothing runs after the close.
+        dlg.FormPaint();
+        EXPECT_EQ(run.step, c.closedAt) << c.what;
+    }
+}
+
 // The upload faults: files not sent stay in "PCP", the server's list.txt
 // names only files that arrived, and the error box tells the user.
 TEST_F(BatchDialogTest, RefusedLoginKeepsTheFiles) {
