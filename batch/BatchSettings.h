@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pallix::batch {
 
@@ -45,21 +46,39 @@ public:
     virtual void Progress() = 0;
     virtual void NewProductsFound() = 0;  // shows the two labels
     virtual void History(std::string_view line) = 0;
+    // Lines that are on the disk when this returns (the files they record
+    // are deleted next).
+    virtual void HistoryDurable(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) History(line);
+    }
+    // Whether the history holds `line` already (written by a run that ended
+    // before it deleted the file the line records).
+    virtual bool HistoryHolds(std::string_view /*line*/) { return false; }
 };
 
 // BatchHistory.txt in the program's folder: 8-bit lines, CR LF on disk,
-// each appended as it comes.
+// each appended as it comes. A line that cannot be written (a read-only
+// file, a full disk) is told through Failure().
 class HistoryFile {
 public:
     bool Open(const std::filesystem::path& path);
     void Close();
     bool IsOpen() const { return open_; }
-    void Append(std::string_view line);
+    bool Append(std::string_view line);
+    // The lines in one write, synced to the disk.
+    bool AppendDurable(const std::vector<std::string>& lines);
+    // Whether the file holds `line` as a whole line.
+    bool Holds(std::string_view line) const;
     const std::filesystem::path& Path() const { return path_; }
+    // Why the first line not written was not; empty while every line went.
+    const std::string& Failure() const { return failure_; }
 
 private:
+    bool Write(std::string_view text, bool durable);
+
     std::filesystem::path path_;
     bool open_ = false;
+    std::string failure_;
 };
 
 }  // namespace pallix::batch

@@ -95,6 +95,19 @@ private:
         NotSent(stamp, name, count, why);
     }
 
+    // Files that arrived and are listed: their history lines go to the
+    // disk before the files go here, so that a run ended in between loses
+    // no line (and the run that finishes its work writes none twice).
+    void Transfered(const std::filesystem::path& pcp, const std::vector<SentFile>& sent, const std::string& stamp) {
+        std::vector<std::string> lines;
+        for (const SentFile& f : sent) {
+            const std::string line = (f.stamp.empty() ? stamp : f.stamp) + " Transfered     " + f.local;
+            if (f.stamp.empty() || !sink_.HistoryHolds(line)) lines.push_back(line);
+        }
+        if (!lines.empty()) sink_.HistoryDurable(lines);
+        for (const SentFile& f : sent) DeleteFile(pcp / f.local);
+    }
+
     // The files of one restaurant's "PCP" folder.
     void Restaurant(const std::filesystem::path& pcp, const std::string& name, std::vector<std::string> files) {
         const std::string stamp = DateTimeText();
@@ -156,12 +169,12 @@ private:
         // A run that ended after listing files and before deleting them.
         const std::filesystem::path note = SentNotePath(context_.workFolder, name);
         if (const auto listed = ReadSentNote(note); listed && ListEndsWith(*list, *listed)) {
-            for (const SentFile& f : *listed) {
-                if (!LeftAsSent(pcp, f)) continue;
-                DeleteFile(pcp / f.local);
-                sink_.History(stamp + " Transfered     " + f.local);
-                std::erase(files, f.local);
-            }
+            std::vector<SentFile> left;
+            for (const SentFile& f : *listed)
+                if (LeftAsSent(pcp, f)) left.push_back(f);
+            // Its history lines, unless it wrote them before it ended.
+            Transfered(pcp, left, stamp);
+            for (const SentFile& f : left) std::erase(files, f.local);
         }
         DeleteFile(note);
         if (files.empty()) return;
@@ -182,7 +195,7 @@ private:
                 failure = Reply("Cannot send " + file);
                 break;
             }
-            sent.push_back({file, remote, ContentDigest(bytes)});
+            sent.push_back({file, remote, ContentDigest(bytes), stamp});
             *list += remote + "\n";
         }
         if (!sent.empty()) {
@@ -196,10 +209,7 @@ private:
             WriteSentNote(note, sent);
             if (ftp_.PutBytesComplete(*list, remoteIndex)) {
                 if (noIndex) sink_.Status("No List.txt file on Server to Delete");
-                for (const SentFile& f : sent) {
-                    DeleteFile(pcp / f.local);
-                    sink_.History(stamp + " Transfered     " + f.local);
-                }
+                Transfered(pcp, sent, stamp);
                 DeleteFile(note);
             } else {
                 if (failure.empty()) failure = Reply("Cannot send list.txt of " + name);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 
@@ -15,13 +17,20 @@ namespace pallix::batch {
 
 RunLock::~RunLock() { Release(); }
 
-bool RunLock::Take(const std::filesystem::path& folder) {
+bool RunLock::Take(const std::filesystem::path& folder, std::string* why) {
     Release();
     const std::filesystem::path file = folder / "CmdLinePCPallix.lock";
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    // The lock needs no right to write the file: a run of any user of the
+    // installation takes it, whoever made the file.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (why) *why = file.string() + ": " + std::strerror(errno);
+        return false;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
+        if (why && error != EWOULDBLOCK) *why = file.string() + ": " + std::strerror(error);
         return false;
     }
     fd_ = fd;
@@ -68,7 +77,7 @@ bool LeftAsSent(const std::filesystem::path& pcp, const SentFile& file) {
 
 bool WriteSentNote(const std::filesystem::path& note, const std::vector<SentFile>& files) {
     std::string text;
-    for (const SentFile& f : files) text += f.local + "\t" + f.remote + "\t" + f.digest + "\n";
+    for (const SentFile& f : files) text += f.local + "\t" + f.remote + "\t" + f.digest + "\t" + f.stamp + "\n";
     return WriteFileAtomic(note, text);
 }
 
@@ -85,7 +94,10 @@ std::optional<std::vector<SentFile>> ReadSentNote(const std::filesystem::path& n
         const std::size_t tab1 = line.find('\t');
         const std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
         if (tab2 == std::string::npos) return std::nullopt;  // not a note of ours
-        files.push_back({line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)});
+        const std::size_t tab3 = line.find('\t', tab2 + 1);
+        files.push_back({line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1),
+                         line.substr(tab2 + 1, tab3 == std::string::npos ? tab3 : tab3 - tab2 - 1),
+                         tab3 == std::string::npos ? std::string() : line.substr(tab3 + 1)});
     }
     return files;
 }

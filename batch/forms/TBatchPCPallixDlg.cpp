@@ -115,8 +115,8 @@ void TBatchPCPallixDlg::NewProductsFound() {
     Label2.Show();
 }
 
-void TBatchPCPallixDlg::EndDisplay(bool allSent) {
-    const std::u16string text = ToWide(allSent ? pallix::batch::kAllSent : pallix::batch::kNotAllSent);
+void TBatchPCPallixDlg::EndDisplay(std::string_view words) {
+    const std::u16string text = ToWide(words);
     Label3.SetCaption(text);
     Label3.Show();
     Label4.Show();

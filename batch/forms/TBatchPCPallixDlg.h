@@ -38,7 +38,7 @@ private:
     void ClearStatus() override;
     void Progress() override;
     void NewProductsFound() override;
-    void EndDisplay(bool allSent) override;
+    void EndDisplay(std::string_view words) override;
 
     void End(int exitCode);
     void ShowProgressNow(bool now = false);
