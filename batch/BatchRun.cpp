@@ -33,6 +33,7 @@ std::optional<int> BatchRun::RunStep() {
         case 0: Convert(); break;
         case 1:
             TellHistory(history_.Open(ProgramFile("BatchHistory.txt")));
+            historyAtOpen_ = history_.Size();
             for (const std::string& line : early_) History(line);
             early_.clear();
             view_.Status("History File Opened");

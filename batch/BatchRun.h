@@ -104,12 +104,16 @@ private:
     void NewProductsFound() override { view_.NewProductsFound(); }
     void History(std::string_view line) override;
     void HistoryDurable(const std::vector<std::string>& lines) override;
-    bool HistoryHolds(std::string_view line) override { return history_.Holds(line); }
+    std::uint64_t HistorySize() override { return history_.Size(); }
+    bool HistoryHolds(std::string_view line, std::uint64_t from) override {
+        return history_.Holds(line, from, historyAtOpen_);
+    }
     void TellHistory(bool written);
 
     BatchView& view_;
     HistoryFile history_;
     bool historyTold_ = false;
+    std::uint64_t historyAtOpen_ = 0;  // its size when this run opened it
     MasterData master_;
     RunLock lock_;
     std::filesystem::path work_;

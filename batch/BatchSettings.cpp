@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -102,13 +103,16 @@ bool HistoryFile::Write(std::string_view text, bool durable) {
     return ok;
 }
 
-bool HistoryFile::Holds(std::string_view line) const {
+bool HistoryFile::Holds(std::string_view line, std::uint64_t from, std::uint64_t to) const {
     std::string bytes;
     if (!ReadFileBytes(path_, bytes)) return false;
     const std::string whole = std::string(line) + "\r\n";
-    for (std::size_t at = bytes.find(whole); at != std::string::npos; at = bytes.find(whole, at + 1))
+    bytes.resize(std::min<std::uint64_t>(to, bytes.size()));
+    for (std::size_t at = bytes.find(whole, from); at != std::string::npos; at = bytes.find(whole, at + 1))
         if (at == 0 || bytes[at - 1] == '\n') return true;
     return false;
 }
+
+std::uint64_t HistoryFile::Size() const { return FileSize(path_).value_or(0); }
 
 }  // namespace pallix::batch

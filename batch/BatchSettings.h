@@ -3,6 +3,7 @@
 // PC Pallix's settings file it shares, the central server's login, the
 // status sink of its dialog and the history file BatchHistory.txt.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -51,9 +52,11 @@ public:
     virtual void HistoryDurable(const std::vector<std::string>& lines) {
         for (const std::string& line : lines) History(line);
     }
-    // Whether the history holds `line` already (written by a run that ended
-    // before it deleted the file the line records).
-    virtual bool HistoryHolds(std::string_view /*line*/) { return false; }
+    // The history's size now, and whether it holds `line` from `from` on
+    // among the lines of earlier runs (written by a run that ended before
+    // it deleted the file the line records).
+    virtual std::uint64_t HistorySize() { return 0; }
+    virtual bool HistoryHolds(std::string_view /*line*/, std::uint64_t /*from*/) { return false; }
 };
 
 // BatchHistory.txt in the program's folder: 8-bit lines, CR LF on disk,
@@ -67,8 +70,10 @@ public:
     bool Append(std::string_view line);
     // The lines in one write, synced to the disk.
     bool AppendDurable(const std::vector<std::string>& lines);
-    // Whether the file holds `line` as a whole line.
-    bool Holds(std::string_view line) const;
+    // Whether the file holds `line` as a whole line, beginning at or after
+    // byte `from` and ending at or before byte `to`.
+    bool Holds(std::string_view line, std::uint64_t from, std::uint64_t to) const;
+    std::uint64_t Size() const;
     const std::filesystem::path& Path() const { return path_; }
     // Why the first line not written was not; empty while every line went.
     const std::string& Failure() const { return failure_; }

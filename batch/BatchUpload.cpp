@@ -97,12 +97,14 @@ private:
 
     // Files that arrived and are listed: their history lines go to the
     // disk before the files go here, so that a run ended in between loses
-    // no line (and the run that finishes its work writes none twice).
-    void Transfered(const std::filesystem::path& pcp, const std::vector<SentFile>& sent, const std::string& stamp) {
+    // no line. Finishing the work of such a run (`ended`), a line it wrote
+    // already is not written twice.
+    void Transfered(const std::filesystem::path& pcp, const std::vector<SentFile>& sent, const std::string& stamp,
+                    bool ended) {
         std::vector<std::string> lines;
         for (const SentFile& f : sent) {
             const std::string line = (f.stamp.empty() ? stamp : f.stamp) + " Transfered     " + f.local;
-            if (f.stamp.empty() || !sink_.HistoryHolds(line)) lines.push_back(line);
+            if (!ended || f.stamp.empty() || !sink_.HistoryHolds(line, f.historyAt)) lines.push_back(line);
         }
         if (!lines.empty()) sink_.HistoryDurable(lines);
         for (const SentFile& f : sent) DeleteFile(pcp / f.local);
@@ -173,7 +175,7 @@ private:
             for (const SentFile& f : *listed)
                 if (LeftAsSent(pcp, f)) left.push_back(f);
             // Its history lines, unless it wrote them before it ended.
-            Transfered(pcp, left, stamp);
+            Transfered(pcp, left, stamp, true);
             for (const SentFile& f : left) std::erase(files, f.local);
         }
         DeleteFile(note);
@@ -195,7 +197,7 @@ private:
                 failure = Reply("Cannot send " + file);
                 break;
             }
-            sent.push_back({file, remote, ContentDigest(bytes), stamp});
+            sent.push_back({file, remote, ContentDigest(bytes), stamp, 0});
             *list += remote + "\n";
         }
         if (!sent.empty()) {
@@ -206,10 +208,12 @@ private:
             }
             // The index names what arrived; the note lets a run that ends
             // before the local files are gone leave them listed once.
+            const std::uint64_t historyAt = sink_.HistorySize();
+            for (SentFile& f : sent) f.historyAt = historyAt;
             WriteSentNote(note, sent);
             if (ftp_.PutBytesComplete(*list, remoteIndex)) {
                 if (noIndex) sink_.Status("No List.txt file on Server to Delete");
-                Transfered(pcp, sent, stamp);
+                Transfered(pcp, sent, stamp, false);
                 DeleteFile(note);
             } else {
                 if (failure.empty()) failure = Reply("Cannot send list.txt of " + name);

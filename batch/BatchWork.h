@@ -8,6 +8,7 @@
 // process ends, so a run that was killed leaves nothing that blocks the
 // next one.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ struct SentFile {
     std::string remote;  // its name on the server
     std::string digest;  // of its contents (the file sent, not a newer one)
     std::string stamp;   // the date and time of its history line ("" in older notes)
+    // The size of BatchHistory.txt before the line was written: a run that
+    // finishes this one's work looks for the line from there on.
+    std::uint64_t historyAt = 0;
 };
 std::filesystem::path SentNotePath(const std::filesystem::path& work, const std::string& restaurant);
 // Whether the note's file is still in the PCP folder `pcp` as it was sent.

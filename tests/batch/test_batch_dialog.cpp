@@ -190,6 +190,12 @@ TEST_F(BatchDialogTest, TwoRestaurantsBuiltSentAndANewProductSetAside) {
           stamp + " Transfered     KitchenPallix160512Thu.PCP",
           stamp + " Transfered     KitchenPallix160513Fri.PCP", stamp + " Transfered     KPFormat.PCP"})
         EXPECT_NE(history.find(line + "\r\n"), std::string::npos) << line;
+    // One line per file sent: each restaurant's KPFormat.PCP, in the same second.
+    std::size_t formats = 0;
+    for (std::size_t at = history.find(" Transfered     KPFormat.PCP\r\n"); at != std::string::npos;
+         at = history.find(" Transfered     KPFormat.PCP\r\n", at + 1))
+        ++formats;
+    EXPECT_EQ(formats, 2u) << history;
 
     // Settings written back for PC Pallix.
     IniFile ini(inst_.program / "PCPallix.ini");
@@ -637,7 +643,7 @@ TEST_F(BatchDialogTest, ARunEndedBetweenListingAndDeletingListsEachFileOnce) {
             for (const auto& [local, remote] : {std::pair<std::string, std::string>{"KitchenPallix160512Thu.PCP",
                                                                                      "160512.pcp"},
                                                 {"KPFormat.PCP", "KPFormat.pcp"}})
-                sent.push_back({local, remote, batch::ContentDigest(Slurp(pcp / local)), ""});
+                sent.push_back({local, remote, batch::ContentDigest(Slurp(pcp / local)), "", 0});
             ASSERT_TRUE(batch::WriteSentNote(batch::SentNotePath(inst_.program / "BatchWork", "R0000001"), sent));
         }
         EXPECT_EQ(RunDialog(), batch::kExitDone) << noted;
@@ -699,7 +705,7 @@ TEST_F(BatchDialogTest, ASentFilesHistoryLineComesBeforeItsDelete) {
     for (const auto& [local, remote] : {std::pair<std::string, std::string>{"KitchenPallix160512Thu.PCP", "160512.pcp"},
                                         {"KPFormat.PCP", "KPFormat.pcp"}}) {
         Spit(pcp / local, Slurp(r1 / remote));
-        sent.push_back({local, remote, batch::ContentDigest(Slurp(r1 / remote)), stamp});
+        sent.push_back({local, remote, batch::ContentDigest(Slurp(r1 / remote)), stamp, 0});
         lines += stamp + " Transfered     " + local + "\r\n";
     }
     Spit(inst_.program / "BatchHistory.txt", lines);
@@ -722,7 +728,7 @@ TEST_F(BatchDialogTest, ANoteWhoseFilesAreGoneHoldsNothingBack) {
     std::vector<batch::SentFile> sent;
     for (const auto& [local, remote] : {std::pair<std::string, std::string>{"KitchenPallix160512Thu.PCP", "160512.pcp"},
                                         {"KPFormat.PCP", "KPFormat.pcp"}})
-        sent.push_back({local, remote, batch::ContentDigest(Slurp(r1 / remote)), ""});
+        sent.push_back({local, remote, batch::ContentDigest(Slurp(r1 / remote)), "", 0});
     ASSERT_TRUE(batch::WriteSentNote(batch::SentNotePath(inst_.program / "BatchWork", "R0000001"), sent));
     const std::string format = Slurp(r1 / "KPFormat.pcp");
     fs::remove(r1 / "KPFormat.pcp");
