@@ -302,10 +302,20 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
     const std::string folderText = context.posFolderText + "\\" + name;
     const std::filesystem::path pcp = ResolveCase(folder / "PCP");
     const PcpForm form = context.kpVersion ? PcpForm::Current : PcpForm::Older;
-    bool builtInFolder = false;
     std::uint16_t changeOverInForce = master.changeOverMinutes;
     std::string bytes;
     ForecastState state;
+    // The forecasts built, put in place together with the KPFormat.PCP
+    // they go with (a day never stands in PCP without its format file).
+    struct Built {
+        std::string file;
+        std::filesystem::path dayFile;
+        std::string dayText;
+        const ConvertToPOS::Converted* now;
+        std::optional<std::filesystem::path> source;  // its "convert" copy on disk
+        std::string adjusted;                         // its history line, if any
+    };
+    std::vector<Built> built;
 
     CreateFolder(pcp);
     for (const std::string& file : files) {
@@ -352,22 +362,13 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
             sink.Status(ForRestaurant("Building", file, folderText));
             sink.Progress();
             FieldFits fits;
-            const std::string dayText = DayPcpText(tables, dayFile, values, form, &fits);
-            // This run's forecast marks its pair as converted: it goes in
-            // place after the restaurant's controller files, so that a crash
-            // before leaves the pair to be converted and built again.
-            const bool staged = now ? writes.StageAll({{dayFile, dayText}, {now->forecast, now->text, true}})
-                                    : writes.Stage(dayFile, dayText);
-            if (staged) {
-                if (sourceOnDisk) writes.AfterPlaced([source] { DeleteFile(source); });
-                builtInFolder = true;
-                changeOverInForce = state.changeOverMinutes;
-                if (!state.adjusted.empty() || !fits.empty())
-                    sink.History(stamp + " Adjusted       " + file + " for Rest. No. " + name + ": " +
-                                 FitsText(state.adjusted, fits));
-            } else {
-                problem = ForecastProblem::NotWritten;
-            }
+            Built day{file, dayFile, DayPcpText(tables, dayFile, values, form, &fits), now, std::nullopt, {}};
+            if (sourceOnDisk) day.source = source;
+            if (!state.adjusted.empty() || !fits.empty())
+                day.adjusted = stamp + " Adjusted       " + file + " for Rest. No. " + name + ": " +
+                               FitsText(state.adjusted, fits);
+            changeOverInForce = state.changeOverMinutes;
+            built.push_back(std::move(day));
         }
         if (problem != ForecastProblem::None) {
             // Stays in "convert" for the next run (this run's forecast as
@@ -380,16 +381,41 @@ void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder,
             sink.Progress();
         }
     }
-    if (builtInFolder) {
-        FieldFits fits;
-        const std::string text = FormatPcpText(FormatTables(master, changeOverInForce), form, &fits);
-        if (!writes.Stage(pcp / "KPFormat.PCP", text)) {
-            ++context.notBuilt;
-            sink.Status(ForRestaurant("Could Not Build", "KPFormat.PCP", folderText));
-            sink.History(NotBuiltLine(stamp, "KPFormat.PCP", name, ProblemText(ForecastProblem::NotWritten)));
-        } else if (!fits.empty()) {
-            sink.History(stamp + " Adjusted       KPFormat.PCP for Rest. No. " + name + ": " + FitsText({}, fits));
+    if (built.empty()) return;
+    FieldFits fits;
+    const std::string formatText = FormatPcpText(FormatTables(master, changeOverInForce), form, &fits);
+    // The days first, then KPFormat.PCP once they are all in place, then
+    // this run's forecasts (which mark their pairs as converted) once it is.
+    std::vector<StagedWrites::File> placed;
+    for (const Built& day : built) placed.push_back({day.dayFile, day.dayText});
+    placed.push_back({pcp / "KPFormat.PCP", formatText, true});
+    for (const Built& day : built)
+        if (day.now) placed.push_back({day.now->forecast, day.now->text, true});
+    if (writes.StageAll(placed)) {
+        std::vector<std::filesystem::path> sources;
+        for (const Built& day : built) {
+            if (day.source) sources.push_back(*day.source);
+            if (!day.adjusted.empty()) sink.History(day.adjusted);
         }
+        if (!sources.empty())
+            writes.AfterPlaced([sources] {
+                for (const std::filesystem::path& source : sources) DeleteFile(source);
+            });
+        if (!fits.empty())
+            sink.History(stamp + " Adjusted       KPFormat.PCP for Rest. No. " + name + ": " + FitsText({}, fits));
+        return;
+    }
+    // Not written (a full disk): the restaurant's forecasts wait in
+    // "convert" for the next run, which builds its files again.
+    const std::string_view why = ProblemText(ForecastProblem::NotWritten);
+    ++context.notBuilt;
+    sink.Status(ForRestaurant("Could Not Build", "KPFormat.PCP", folderText));
+    sink.History(NotBuiltLine(stamp, "KPFormat.PCP", name, why));
+    for (const Built& day : built) {
+        if (day.now) StageConverted(writes, *day.now);
+        ++context.notBuilt;
+        sink.Status(ForRestaurant("Could Not Build", day.file, folderText));
+        sink.History(NotBuiltLine(stamp, day.file, name, why));
     }
 }
 

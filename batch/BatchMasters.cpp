@@ -44,6 +44,22 @@ std::string_view UpToSemicolon(std::string_view text) { return text.substr(0, te
 
 long g_lastNumber = 0;  // the readers' last number, kept across lines
 
+// The lines of a master file, and its problems told in `master`.
+std::optional<std::vector<std::string>> ReadMaster(const std::filesystem::path& file, MasterData& master) {
+    std::string bytes;
+    if (!ReadFileBytes(file, bytes)) {
+        master.problems.push_back(file.string() + " cannot be read");
+        return std::nullopt;
+    }
+    std::size_t longLine = 0;
+    std::vector<std::string> lines = MasterLines(bytes, &longLine);
+    if (longLine > 0)
+        master.problems.push_back(file.filename().string() + " line " + std::to_string(longLine) +
+                                  " is longer than " + std::to_string(kMaxLineLength) +
+                                  " characters: it and the lines after it are not read");
+    return lines;
+}
+
 }  // namespace
 
 std::optional<long> ReadWhole(std::string_view text) {
@@ -63,7 +79,8 @@ std::optional<long> ReadWhole(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::vector<std::string> MasterLines(std::string_view bytes) {
+std::vector<std::string> MasterLines(std::string_view bytes, std::size_t* longLine) {
+    if (longLine) *longLine = 0;
     std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
@@ -72,7 +89,10 @@ std::vector<std::string> MasterLines(std::string_view bytes) {
         if (end == std::string_view::npos) end = bytes.size();
         std::string_view line = bytes.substr(pos, end - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > kMaxLineLength) break;
+        if (line.size() > kMaxLineLength) {
+            if (longLine) *longLine = lines.size() + 1;
+            break;
+        }
         lines.emplace_back(line);
         pos = next;
     }
@@ -80,9 +100,9 @@ std::vector<std::string> MasterLines(std::string_view bytes) {
 }
 
 MasterResult ReadIgnoreFile(const std::filesystem::path& file, MasterData& master) {
-    std::string bytes;
-    if (!ReadFileBytes(file, bytes)) return MasterResult::IgnoreMissing;
-    const std::vector<std::string> lines = MasterLines(bytes);
+    const auto read = ReadMaster(file, master);
+    if (!read) return MasterResult::IgnoreMissing;
+    const std::vector<std::string>& lines = *read;
     master.ignore.assign(lines.size(), ssIgnoreMix{});
     std::size_t next = 0;
     for (const std::string& line : lines) {
@@ -130,10 +150,16 @@ ssProductMix ParseFormatProduct(std::string_view line) {
 }
 
 MasterResult ReadFormatFile(const std::filesystem::path& file, MasterData& master) {
-    std::string bytes;
-    if (!ReadFileBytes(file, bytes)) return MasterResult::FormatMissing;
-    const std::vector<std::string> lines = MasterLines(bytes);
-    if (lines.empty() || lines[0] != kProductHeader) return MasterResult::BadFormat;
+    const std::size_t problemsBefore = master.problems.size();
+    const auto read = ReadMaster(file, master);
+    if (!read) return MasterResult::FormatMissing;
+    const std::vector<std::string>& lines = *read;
+    const std::string name = file.filename().string();
+    if (lines.empty() || lines[0] != kProductHeader) {
+        if (master.problems.size() == problemsBefore)
+            master.problems.push_back(name + " line 1 is not " + std::string(kProductHeader));
+        return MasterResult::BadFormat;
+    }
     for (std::size_t i = 1; i < 49 && i < lines.size(); ++i) {
         const std::size_t list = i <= 24 ? 0 : 1;
         const std::size_t slot = list == 0 ? i - 1 : i - 25;
@@ -141,7 +167,14 @@ MasterResult ReadFormatFile(const std::filesystem::path& file, MasterData& maste
     }
     // The header, the change-over line and 48 half hours: a file cut within
     // them would send 0 for the missing ones to every restaurant.
-    if (lines.size() < 99 || lines[49] != kHalfHourHeader) return MasterResult::BadHalfHours;
+    if (lines.size() < 99 || lines[49] != kHalfHourHeader) {
+        if (master.problems.size() == problemsBefore)
+            master.problems.push_back(lines.size() < 50 || lines[49] != kHalfHourHeader
+                                          ? name + " line 50 is not " + std::string(kHalfHourHeader)
+                                          : name + " ends at line " + std::to_string(lines.size()) +
+                                                ", within its half-hour sales");
+        return MasterResult::BadHalfHours;
+    }
     if (auto minutes = ParseChangeOverTime(lines[50])) master.changeOverMinutes = *minutes;
     for (std::size_t i = 51; i < 99; ++i) {
         const std::string_view line = lines[i];

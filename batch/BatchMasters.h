@@ -56,6 +56,9 @@ struct MasterData {
     std::array<std::array<ssProductMix, 24>, 2> products;
     std::array<int, 48> halfHours{};  // slot s = s x 30 minutes after midnight
     std::uint16_t changeOverMinutes = 0;
+    // Where a master file's reading ended early, or why it could not be
+    // read: "KPFormat.txt line 37 is longer than 127 characters".
+    std::vector<std::string> problems;
 };
 
 enum class MasterResult {
@@ -67,8 +70,9 @@ enum class MasterResult {
 };
 
 // The lines of 8-bit text (line ends dropped). The reading ends before the
-// first line longer than kMaxLineLength.
-std::vector<std::string> MasterLines(std::string_view bytes);
+// first line longer than kMaxLineLength; `longLine` then gets its number
+// (from 1), else 0.
+std::vector<std::string> MasterLines(std::string_view bytes, std::size_t* longLine = nullptr);
 
 // Fills master.ignore from `file`. IgnoreMissing when it cannot be read.
 MasterResult ReadIgnoreFile(const std::filesystem::path& file, MasterData& master);

@@ -21,17 +21,20 @@ std::optional<int> BatchRun::RunStep() {
     const std::uint16_t current = step;
     if (current >= 5) return std::nullopt;
     step = static_cast<std::uint16_t>(current + 1);
-    if (current == 0 && !Begin()) {
-        step = 5;
-        ShowMessageBox(ToWide(kAlreadyRunning), u"Batch PC Pallix", MB_OK | MB_ICONERROR);
-        return kExitAlreadyRunning;
+    if (current == 0) {
+        if (const auto refused = Begin()) {
+            step = 5;
+            ShowMessageBox(ToWide(*refused), u"Batch PC Pallix", MB_OK | MB_ICONERROR);
+            return *refused == kAlreadyRunning ? kExitAlreadyRunning : kExitNotAllSent;
+        }
     }
     try {
         switch (current) {
         case 0: Convert(); break;
         case 1:
-            history_.Open(ProgramFile("BatchHistory.txt"));
-            for (const std::string& line : early_) history_.Append(line);
+            TellHistory(history_.Open(ProgramFile("BatchHistory.txt")));
+            historyAtOpen_ = history_.Size();
+            for (const std::string& line : early_) History(line);
             early_.clear();
             view_.Status("History File Opened");
             view_.Progress();
@@ -49,14 +52,33 @@ std::optional<int> BatchRun::RunStep() {
     return std::nullopt;
 }
 
-bool BatchRun::Begin() {
-    if (!lock_.Held() && !lock_.Take(ProgramFolder())) return false;
+std::optional<std::string> BatchRun::Begin() {
+    std::string why;
+    if (!lock_.Held() && !lock_.Take(ProgramFolder(), &why))
+        return why.empty() ? std::string(kAlreadyRunning) : std::string(kCannotLock) + why;
     failures = 0;
     work_ = WorkFolder(ProgramFolder());
     SweepWorkFolder(work_);
     // A settings file a run ended in the middle of writing.
     RemoveStaleTemporaryFiles(ProgramFolder());
-    return true;
+    return std::nullopt;
+}
+
+void BatchRun::History(std::string_view line) { TellHistory(history_.Append(line)); }
+
+void BatchRun::HistoryDurable(const std::vector<std::string>& lines) { TellHistory(history_.AppendDurable(lines)); }
+
+// A history that cannot be written is told once, when it is found.
+void BatchRun::TellHistory(bool written) {
+    if (written || historyTold_ || !history_.IsOpen()) return;
+    historyTold_ = true;
+    view_.Status("BatchHistory.txt Cannot Be Written: " + history_.Failure());
+}
+
+std::string_view BatchRun::EndWords() const {
+    const bool sent = failures == 0;
+    if (!history_.Failure().empty()) return sent ? kAllSentNoHistory : kNotAllSentNoHistory;
+    return sent ? kAllSent : kNotAllSent;
 }
 
 BatchRun::~BatchRun() {
@@ -112,10 +134,23 @@ std::optional<int> BatchRun::ReadMasters() {
     master_ = MasterData{};
     MasterResult result = ReadIgnoreFile(ProgramFile("Ignore.txt"), master_);
     if (result == MasterResult::Ok) result = ReadFormatFile(ProgramFile("KPFormat.txt"), master_);
+    // What cut a master file short is told, whether it stops the run or not.
+    const std::string stamp = DateTimeText();
+    std::string problems;
+    for (const std::string& problem : master_.problems) {
+        problems += "\n" + problem;
+        if (result == MasterResult::Ok) {
+            view_.Status(problem);
+            History(stamp + " Master file    " + problem);
+        }
+    }
     if (result != MasterResult::Ok) {
         WriteConverted();
         const MasterFailure failure = FailureOf(result);
-        ShowMessageBox(ToWide(failure.text), ToWide(failure.caption), MB_OK | MB_ICONERROR);
+        History(stamp + " Stopped        " + std::string(failure.text) +
+                (master_.problems.empty() ? std::string() : ": " + master_.problems.back()));
+        ShowMessageBox(ToWide(std::string(failure.text) + (problems.empty() ? "" : "\n" + problems)),
+                       ToWide(failure.caption), MB_OK | MB_ICONERROR);
         history_.Close();
         return failure.exitCode;
     }
@@ -155,7 +190,7 @@ void BatchRun::Upload() {
     history_.Close();
     failures += outcome.notSent;
     if (!outcome.error.empty()) ShowErrorBox(ToWide(outcome.error));
-    view_.EndDisplay(failures == 0);
+    view_.EndDisplay(EndWords());
 }
 
 }  // namespace pallix::batch

@@ -30,21 +30,25 @@ public:
     virtual void Progress() = 0;
     virtual void NewProductsFound() = 0;  // labels 1 and 2 shown
     // Labels 3 and 4 shown, the button reads "OK", the last status line,
-    // the progress bar back to 0. `allSent`: every export was converted and
-    // every forecast built and sent; otherwise the labels say that files
-    // were not sent.
-    virtual void EndDisplay(bool allSent) = 0;
+    // the progress bar back to 0. `words`: whether every export was
+    // converted and every forecast built, sent and recorded (EndWords).
+    virtual void EndDisplay(std::string_view words) = 0;
 };
 
 // The end display's words.
 inline constexpr std::string_view kAllSent = "All Converted Files Sent to the Server";
 inline constexpr std::string_view kNotAllSent = "Not All Files Sent - See BatchHistory.txt";
+// When BatchHistory.txt could not be written.
+inline constexpr std::string_view kAllSentNoHistory = "All Converted Files Sent - BatchHistory.txt Not Written";
+inline constexpr std::string_view kNotAllSentNoHistory = "Not All Files Sent - BatchHistory.txt Not Written";
 
 // Exit codes of the program.
 inline constexpr int kExitDone = 0;          // nothing new, everything sent (or the window closed)
 inline constexpr int kExitNewProducts = 33;  // a forecast named a new product, everything else sent
 inline constexpr int kExitMasterFault = 1;   // Ignore.txt or KPFormat.txt missing or bad
-inline constexpr int kExitNotAllSent = 2;    // an export, forecast or file was not converted, built or sent
+// An export, forecast or file was not converted, built or sent, a line of
+// BatchHistory.txt was not written, or the run could not begin.
+inline constexpr int kExitNotAllSent = 2;
 inline constexpr int kExitAlreadyRunning = 3;  // another run of this installation is going
 
 class BatchRun : private BatchSink {
@@ -74,13 +78,20 @@ public:
     std::optional<int> RunStep();
     // The exit code of a click on the button: what was not sent outweighs
     // new products.
-    int ExitCode() const { return failures > 0 ? kExitNotAllSent : newProducts ? kExitNewProducts : kExitDone; }
+    int ExitCode() const {
+        return failures > 0 || !history_.Failure().empty() ? kExitNotAllSent
+               : newProducts                               ? kExitNewProducts
+                                                           : kExitDone;
+    }
+    // The end display's words for the run so far.
+    std::string_view EndWords() const;
 
     // Deletes the forecasts left in "New Products Found" by the last run.
     void EmptyNewProductsFolder() const;
 
 private:
-    bool Begin();
+    // Takes the run lock; the reason when the run cannot begin.
+    std::optional<std::string> Begin();
     void Convert();
     std::optional<int> ReadMasters();
     void Build();
@@ -91,10 +102,18 @@ private:
     void ClearStatus() override { view_.ClearStatus(); }
     void Progress() override { view_.Progress(); }
     void NewProductsFound() override { view_.NewProductsFound(); }
-    void History(std::string_view line) override { history_.Append(line); }
+    void History(std::string_view line) override;
+    void HistoryDurable(const std::vector<std::string>& lines) override;
+    std::uint64_t HistorySize() override { return history_.Size(); }
+    bool HistoryHolds(std::string_view line, std::uint64_t from) override {
+        return history_.Holds(line, from, historyAtOpen_);
+    }
+    void TellHistory(bool written);
 
     BatchView& view_;
     HistoryFile history_;
+    bool historyTold_ = false;
+    std::uint64_t historyAtOpen_ = 0;  // its size when this run opened it
     MasterData master_;
     RunLock lock_;
     std::filesystem::path work_;
@@ -106,6 +125,8 @@ private:
 
 // The message of a second start while a run is going.
 inline constexpr std::string_view kAlreadyRunning = "Batch PC Pallix is already running for this installation.";
+// The message when the run lock cannot be taken for another reason.
+inline constexpr std::string_view kCannotLock = "Batch PC Pallix cannot run: ";
 
 // PCPallix.ini, Ignore.txt, KPFormat.txt, BatchHistory.txt and the own INI
 // beside the program.

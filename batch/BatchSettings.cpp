@@ -7,6 +7,12 @@
 #include "platform/IniFile.h"
 #include "platform/WinPath.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace pallix::batch {
@@ -58,18 +64,55 @@ std::string DateTimeText() {
 
 bool HistoryFile::Open(const std::filesystem::path& path) {
     path_ = path;
+    failure_.clear();
     // Created when missing; each line is appended on its own.
-    open_ = AppendToFile(path_, "");
-    return open_;
+    open_ = true;
+    return Write("", false);
 }
 
 void HistoryFile::Close() { open_ = false; }
 
-void HistoryFile::Append(std::string_view line) {
-    if (!open_) return;
+bool HistoryFile::Append(std::string_view line) {
+    if (!open_) return false;
     std::string text(line);
     text += "\r\n";
-    AppendToFile(path_, text);
+    return Write(text, false);
 }
+
+bool HistoryFile::AppendDurable(const std::vector<std::string>& lines) {
+    if (!open_) return false;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return Write(text, true);
+}
+
+bool HistoryFile::Write(std::string_view text, bool durable) {
+    errno = 0;
+    bool ok = AppendToFile(path_, text);
+    int error = errno;
+    if (ok && durable) {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        ok = fd >= 0 && ::fdatasync(fd) == 0;
+        error = errno;
+        if (fd >= 0) ::close(fd);
+    }
+    if (!ok && failure_.empty())
+        failure_ = IsReadOnly(path_) ? std::string("it is read-only")
+                   : error != 0      ? std::string(std::strerror(error))
+                                     : std::string("it cannot be written");
+    return ok;
+}
+
+bool HistoryFile::Holds(std::string_view line, std::uint64_t from, std::uint64_t to) const {
+    std::string bytes;
+    if (!ReadFileBytes(path_, bytes)) return false;
+    const std::string whole = std::string(line) + "\r\n";
+    bytes.resize(std::min<std::uint64_t>(to, bytes.size()));
+    for (std::size_t at = bytes.find(whole, from); at != std::string::npos; at = bytes.find(whole, at + 1))
+        if (at == 0 || bytes[at - 1] == '\n') return true;
+    return false;
+}
+
+std::uint64_t HistoryFile::Size() const { return FileSize(path_).value_or(0); }
 
 }  // namespace pallix::batch

@@ -3,9 +3,11 @@
 // PC Pallix's settings file it shares, the central server's login, the
 // status sink of its dialog and the history file BatchHistory.txt.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pallix::batch {
 
@@ -45,21 +47,43 @@ public:
     virtual void Progress() = 0;
     virtual void NewProductsFound() = 0;  // shows the two labels
     virtual void History(std::string_view line) = 0;
+    // Lines that are on the disk when this returns (the files they record
+    // are deleted next).
+    virtual void HistoryDurable(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) History(line);
+    }
+    // The history's size now, and whether it holds `line` from `from` on
+    // among the lines of earlier runs (written by a run that ended before
+    // it deleted the file the line records).
+    virtual std::uint64_t HistorySize() { return 0; }
+    virtual bool HistoryHolds(std::string_view /*line*/, std::uint64_t /*from*/) { return false; }
 };
 
 // BatchHistory.txt in the program's folder: 8-bit lines, CR LF on disk,
-// each appended as it comes.
+// each appended as it comes. A line that cannot be written (a read-only
+// file, a full disk) is told through Failure().
 class HistoryFile {
 public:
     bool Open(const std::filesystem::path& path);
     void Close();
     bool IsOpen() const { return open_; }
-    void Append(std::string_view line);
+    bool Append(std::string_view line);
+    // The lines in one write, synced to the disk.
+    bool AppendDurable(const std::vector<std::string>& lines);
+    // Whether the file holds `line` as a whole line, beginning at or after
+    // byte `from` and ending at or before byte `to`.
+    bool Holds(std::string_view line, std::uint64_t from, std::uint64_t to) const;
+    std::uint64_t Size() const;
     const std::filesystem::path& Path() const { return path_; }
+    // Why the first line not written was not; empty while every line went.
+    const std::string& Failure() const { return failure_; }
 
 private:
+    bool Write(std::string_view text, bool durable);
+
     std::filesystem::path path_;
     bool open_ = false;
+    std::string failure_;
 };
 
 }  // namespace pallix::batch

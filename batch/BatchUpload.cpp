@@ -73,6 +73,43 @@ private:
         return ftp_.Connect(options);
     }
 
+    // A remote file read whole; Missing only when the server holds no file
+    // of that name (550 also answers a file that may not be read: SIZE, or
+    // a listing where SIZE is not known, tells them apart). `why`: what
+    // the server answered the read.
+    enum class Remote { Read, Missing, Unreadable };
+    Remote ReadRemote(const std::string& remote, std::optional<std::string>& bytes, std::string& why) {
+        bytes = ftp_.GetBytes(remote);
+        if (bytes) return Remote::Read;
+        why = Reply("Cannot read " + remote);
+        if (ftp_.LastReplyCode() != 550) return Remote::Unreadable;
+        if (ftp_.Size(remote)) return Remote::Unreadable;
+        if (ftp_.LastReplyCode() == 550) return Remote::Missing;
+        if (ftp_.LastReplyCode() == 0) return Remote::Unreadable;  // the link is gone
+        return ftp_.Exists(remote) || ftp_.LastReplyCode() == 0 ? Remote::Unreadable : Remote::Missing;
+    }
+
+    // The restaurant's files wait: `why` ends the step when the link is gone.
+    void NotRead(const std::string& stamp, const std::string& name, std::size_t count, const std::string& why) {
+        if (!ftp_.Connected() || ftp_.LastReplyCode() == 0) outcome_.error = why;
+        NotSent(stamp, name, count, why);
+    }
+
+    // Files that arrived and are listed: their history lines go to the
+    // disk before the files go here, so that a run ended in between loses
+    // no line. Finishing the work of such a run (`ended`), a line it wrote
+    // already is not written twice.
+    void Transfered(const std::filesystem::path& pcp, const std::vector<SentFile>& sent, const std::string& stamp,
+                    bool ended) {
+        std::vector<std::string> lines;
+        for (const SentFile& f : sent) {
+            const std::string line = (f.stamp.empty() ? stamp : f.stamp) + " Transfered     " + f.local;
+            if (!ended || f.stamp.empty() || !sink_.HistoryHolds(line, f.historyAt)) lines.push_back(line);
+        }
+        if (!lines.empty()) sink_.HistoryDurable(lines);
+        for (const SentFile& f : sent) DeleteFile(pcp / f.local);
+    }
+
     // The files of one restaurant's "PCP" folder.
     void Restaurant(const std::filesystem::path& pcp, const std::string& name, std::vector<std::string> files) {
         const std::string stamp = DateTimeText();
@@ -95,29 +132,51 @@ private:
             return;
         }
         const std::string remoteIndex = remoteFolder + "/" + kIndex;
-        std::optional<std::string> list = ftp_.GetBytes(remoteIndex);
+        std::optional<std::string> list;
         bool noIndex = false;
-        if (!list) {
-            if (ftp_.LastReplyCode() != 550) {
-                // Not "no such file": starting a new index would lose the old one.
-                outcome_.error = Reply("Cannot read list.txt of " + name);
-                NotSent(stamp, name, files.size(), outcome_.error);
+        std::string why;
+        switch (ReadRemote(remoteIndex, list, why)) {
+        case Remote::Read: break;
+        case Remote::Unreadable:
+            // A list the server holds is never replaced by one naming this
+            // run's files alone: the restaurant's files wait.
+            NotRead(stamp, name, files.size(), why);
+            return;
+        case Remote::Missing: {
+            // A run that lost its link while replacing the list on a server
+            // that renames onto no existing name left it under its
+            // temporary name only: it is taken back.
+            const std::string temporary = FtpClient::TemporaryName(remoteIndex);
+            const Remote left = ReadRemote(temporary, list, why);
+            if (left == Remote::Unreadable) {
+                NotRead(stamp, name, files.size(), why);
                 return;
+            }
+            if (left == Remote::Read) {
+                const std::size_t end = list->rfind('\n');  // whole lines only
+                list->erase(end == std::string::npos ? 0 : end + 1);
+                if (!ftp_.Rename(temporary, remoteIndex)) {
+                    NotRead(stamp, name, files.size(), Reply("Cannot take back list.txt of " + name));
+                    return;
+                }
+                break;
             }
             sink_.Status("No List.txt file on Server");
             noIndex = true;
             list.emplace();
+            break;
+        }
         }
 
         // A run that ended after listing files and before deleting them.
         const std::filesystem::path note = SentNotePath(context_.workFolder, name);
         if (const auto listed = ReadSentNote(note); listed && ListEndsWith(*list, *listed)) {
-            for (const SentFile& f : *listed) {
-                if (!LeftAsSent(pcp, f)) continue;
-                DeleteFile(pcp / f.local);
-                sink_.History(stamp + " Transfered     " + f.local);
-                std::erase(files, f.local);
-            }
+            std::vector<SentFile> left;
+            for (const SentFile& f : *listed)
+                if (LeftAsSent(pcp, f)) left.push_back(f);
+            // Its history lines, unless it wrote them before it ended.
+            Transfered(pcp, left, stamp, true);
+            for (const SentFile& f : left) std::erase(files, f.local);
         }
         DeleteFile(note);
         if (files.empty()) return;
@@ -138,7 +197,7 @@ private:
                 failure = Reply("Cannot send " + file);
                 break;
             }
-            sent.push_back({file, remote, ContentDigest(bytes)});
+            sent.push_back({file, remote, ContentDigest(bytes), stamp, 0});
             *list += remote + "\n";
         }
         if (!sent.empty()) {
@@ -149,13 +208,12 @@ private:
             }
             // The index names what arrived; the note lets a run that ends
             // before the local files are gone leave them listed once.
+            const std::uint64_t historyAt = sink_.HistorySize();
+            for (SentFile& f : sent) f.historyAt = historyAt;
             WriteSentNote(note, sent);
             if (ftp_.PutBytesComplete(*list, remoteIndex)) {
                 if (noIndex) sink_.Status("No List.txt file on Server to Delete");
-                for (const SentFile& f : sent) {
-                    DeleteFile(pcp / f.local);
-                    sink_.History(stamp + " Transfered     " + f.local);
-                }
+                Transfered(pcp, sent, stamp, false);
                 DeleteFile(note);
             } else {
                 if (failure.empty()) failure = Reply("Cannot send list.txt of " + name);

@@ -8,20 +8,30 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace pallix::batch {
 
 RunLock::~RunLock() { Release(); }
 
-bool RunLock::Take(const std::filesystem::path& folder) {
+bool RunLock::Take(const std::filesystem::path& folder, std::string* why) {
     Release();
     const std::filesystem::path file = folder / "CmdLinePCPallix.lock";
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    // The lock needs no right to write the file: a run of any user of the
+    // installation takes it, whoever made the file.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (why) *why = file.string() + ": " + std::strerror(errno);
+        return false;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
+        if (why && error != EWOULDBLOCK) *why = file.string() + ": " + std::strerror(error);
         return false;
     }
     fd_ = fd;
@@ -68,7 +78,8 @@ bool LeftAsSent(const std::filesystem::path& pcp, const SentFile& file) {
 
 bool WriteSentNote(const std::filesystem::path& note, const std::vector<SentFile>& files) {
     std::string text;
-    for (const SentFile& f : files) text += f.local + "\t" + f.remote + "\t" + f.digest + "\n";
+    for (const SentFile& f : files)
+        text += f.local + "\t" + f.remote + "\t" + f.digest + "\t" + f.stamp + "\t" + std::to_string(f.historyAt) + "\n";
     return WriteFileAtomic(note, text);
 }
 
@@ -85,7 +96,16 @@ std::optional<std::vector<SentFile>> ReadSentNote(const std::filesystem::path& n
         const std::size_t tab1 = line.find('\t');
         const std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
         if (tab2 == std::string::npos) return std::nullopt;  // not a note of ours
-        files.push_back({line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)});
+        // Older notes end with the digest.
+        const std::size_t tab3 = line.find('\t', tab2 + 1);
+        const std::size_t tab4 = tab3 == std::string::npos ? tab3 : line.find('\t', tab3 + 1);
+        SentFile f{line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1),
+                   line.substr(tab2 + 1, tab3 == std::string::npos ? tab3 : tab3 - tab2 - 1), {}, 0};
+        if (tab4 != std::string::npos) {
+            f.stamp = line.substr(tab3 + 1, tab4 - tab3 - 1);
+            f.historyAt = std::strtoull(line.c_str() + tab4 + 1, nullptr, 10);
+        }
+        files.push_back(std::move(f));
     }
     return files;
 }

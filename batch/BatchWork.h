@@ -8,6 +8,7 @@
 // process ends, so a run that was killed leaves nothing that blocks the
 // next one.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,8 +24,10 @@ public:
     RunLock& operator=(const RunLock&) = delete;
 
     // Takes the lock of the installation whose program folder is `folder`.
-    // False when another run holds it (or the lock file cannot be made).
-    bool Take(const std::filesystem::path& folder);
+    // False when another run holds it, or when the lock file cannot be
+    // opened or made: `why` then tells why (it stays empty when another run
+    // holds the lock).
+    bool Take(const std::filesystem::path& folder, std::string* why = nullptr);
     bool Held() const { return fd_ >= 0; }
     void Release();
 
@@ -45,6 +48,10 @@ struct SentFile {
     std::string local;   // the local controller file's name
     std::string remote;  // its name on the server
     std::string digest;  // of its contents (the file sent, not a newer one)
+    std::string stamp;   // the date and time of its history line ("" in older notes)
+    // The size of BatchHistory.txt before the line was written: a run that
+    // finishes this one's work looks for the line from there on.
+    std::uint64_t historyAt = 0;
 };
 std::filesystem::path SentNotePath(const std::filesystem::path& work, const std::string& restaurant);
 // Whether the note's file is still in the PCP folder `pcp` as it was sent.

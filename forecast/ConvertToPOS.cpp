@@ -326,6 +326,16 @@ Built BuildText(View<Ch> raw, View<Ch> sales, const Recipe& r)
         if (up != "V5.3" && up != "V5.4") return refuse("its report version \"" + version + "\" is not read");
     }
 
+    // Batch mode: an export still being written may end inside its last
+    // line; a line without its line end is not a whole line (an end-of-file
+    // mark apart), and the pair waits for the whole export.
+    if (r.wholeExports) {
+        const std::size_t lastEnd = raw.rfind(Ch('\n'));
+        const View<Ch> tail = raw.substr(lastEnd == View<Ch>::npos ? 0 : lastEnd + 1);
+        if (!tail.empty() && tail != View<Ch>(std::basic_string<Ch>(1, Ch(0x1A))))
+            return refuse("its last line has no line end (it may still be being written)");
+    }
+
     auto second = in.Next();
     if (!r.wide && (!second || !second->lf)) return refuse("it ends within its header lines");  // nothing written
     if (second && IsProductLine(View<Ch>(second->text), r.wide)) return refuse(noHeader);
@@ -571,7 +581,15 @@ bool ConvertToPOS::ConvertFile(const Pair& pair)
     // Batch mode: a missing export simply cannot be read.
     if (mode_ != Mode::Batch && (!FileExists(pair.rawUsage) || !FileExists(pair.periodSales))) return false;
     std::string rawBytes, salesBytes;
-    if (!ReadFileBytes(pair.rawUsage, rawBytes) || !ReadFileBytes(pair.periodSales, salesBytes)) return false;
+    if (!ReadFileBytes(pair.rawUsage, rawBytes) || !ReadFileBytes(pair.periodSales, salesBytes)) {
+        // Batch mode tells an export that waits (its partner not there yet,
+        // or one that cannot be read); it is tried again by the next run.
+        if (mode_ == Mode::Batch)
+            refusal_ = !FileExists(pair.periodSales) ? "its partner " + pair.periodSales.filename().string() +
+                                                           " is missing"
+                                                     : "it cannot be read";
+        return false;
+    }
 
     std::optional<std::string> text =
         BuildForecast(rawBytes, salesBytes, pair.weekday, pair.periodSales.filename().string(), refusal_);

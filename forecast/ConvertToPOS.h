@@ -78,12 +78,13 @@ public:
     // The export pairs of the last ConvertFiles that were not converted
     // because they are not exports the converter reads (not text, header
     // lines missing, a report version not read; in batch mode also no
-    // product line or fewer than 48 half hours), and in batch mode those
-    // whose forecast could not be written (a folder or file that cannot be
-    // made). The exports stay where they are and are tried again by the next
-    // run. Pairs passed over for other reasons (converted before, no partner
-    // yet, no dated name) are not listed. `folderName` is empty in
-    // interactive mode.
+    // product line, fewer than 48 half hours, or a raw-usage export whose
+    // last line has no line end), and in batch mode those whose forecast
+    // could not be written (a folder or file that cannot be made) and those
+    // whose partner is missing or cannot be read. The exports stay where
+    // they are and are tried again by the next run. Pairs passed over for
+    // other reasons (converted before, no dated name; in interactive mode no
+    // partner yet) are not listed. `folderName` is empty in interactive mode.
     struct NotWritten {
         std::string exportName;  // the raw-usage export's name
         std::string folderName;  // the restaurant folder, "R%07i"

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -406,6 +407,15 @@ bool WriteFileAtomic(const fs::path& pathIn, std::string_view bytes, bool ownerO
     return true;
 }
 
+namespace {
+std::function<void()>& AppendProbe() {
+    static std::function<void()> probe;
+    return probe;
+}
+}  // namespace
+
+void SetAppendProbe(std::function<void()> probe) { AppendProbe() = std::move(probe); }
+
 bool AppendToFile(const fs::path& pathIn, std::string_view bytes) {
     fs::path path = ResolveCase(pathIn);
     struct stat st {};
@@ -417,19 +427,42 @@ bool AppendToFile(const fs::path& pathIn, std::string_view bytes) {
         fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     }
     if (fd < 0) return false;
-    struct stat before {};
-    if (::fstat(fd, &before) != 0) {
-        if (created) ::unlink(path.c_str());
-        ::close(fd);
-        return false;
+    if (AppendProbe()) AppendProbe()();
+    // Where this call's bytes went: other processes may append to the same
+    // file meanwhile, so each write's place is taken from the offset it
+    // left, and only a run of this call's own bytes at the end is undone.
+    off_t ownStart = -1;
+    off_t ownEnd = -1;
+    bool ownRun = true;  // every write followed the one before
+    bool ok = true;
+    for (std::string_view left = bytes; !left.empty();) {
+        const ssize_t n = ::write(fd, left.data(), left.size());
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        const off_t start = end - static_cast<off_t>(n);
+        if (ownStart < 0) ownStart = start;
+        else if (start != ownEnd) ownRun = false;
+        ownEnd = end;
+        left.remove_prefix(static_cast<std::size_t>(n));
     }
-    bool ok = WriteAll(fd, bytes);
     if (!ok) {
         // All or nothing (a full disk): no part of the text stays, and a file
-        // this call created is not left behind empty.
-        if (created)
-            ::unlink(path.c_str());
-        else if (::ftruncate(fd, before.st_size) != 0) { /* the file keeps the part written */ }
+        // this call created is not left behind empty. A line another writer
+        // appended is never cut: bytes of this call followed by another's
+        // stay.
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) {
+            /* nothing is known of the file: it is left */
+        } else if (ownStart < 0) {
+            if (created && now.st_size == 0) ::unlink(path.c_str());
+        } else if (ownRun && now.st_size == ownEnd) {
+            if (created && ownStart == 0) ::unlink(path.c_str());
+            else if (::ftruncate(fd, ownStart) != 0) { /* the file keeps the part written */ }
+        }
     }
     if (::close(fd) != 0) ok = false;
     return ok;

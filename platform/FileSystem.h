@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,8 +55,12 @@ bool ReadFileBytes(const fs::path& path, std::string& out);
 // its mode).
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, bool ownerOnly = false);
 // Appends (creating the file if needed), all or nothing: a write that fails
-// (a full disk) leaves the file as it was, and creates none.
+// (a full disk) takes back the bytes of this call, and creates no file.
+// What other processes append to the file meanwhile is never cut.
 bool AppendToFile(const fs::path& path, std::string_view bytes);
+// Called by AppendToFile once the file is open, before it writes; tests
+// append as another writer there. Empty: nothing is called.
+void SetAppendProbe(std::function<void()> probe);
 
 // A temporary file name beside `path` for an atomic replace: hidden
 // (".<name>.~pallix-<pid>-<n>-<nonce>"), so no "*.ext" pattern of the target matches it.

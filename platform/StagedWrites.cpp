@@ -123,11 +123,19 @@ void StagedWrites::AfterPlaced(std::function<void()> action) {
 bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
     bool ok = true;
     std::vector<bool> placed(staged_.size(), false);
+    auto allFailed = [this, failed] {
+        if (failed)
+            for (const Entry& e : staged_) failed->push_back(e.target);
+    };
     if (!staged_.empty()) {
         FileSystemSync sync;
         for (const Entry& e : staged_) sync.Add(e.temporary);
         // The contents first, then the names that point at them.
-        sync.Sync();
+        if (!sync.Sync()) {
+            allFailed();
+            Discard();
+            return false;
+        }
         CrashPoint();
         for (const bool last : {false, true}) {
             for (std::size_t i = 0; i < staged_.size(); ++i) {
@@ -135,7 +143,7 @@ bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
                 if (e.last != last) continue;
                 bool groupPlaced = true;
                 for (std::size_t j = e.group; last && j < i; ++j)
-                    if (!staged_[j].last && !placed[j]) groupPlaced = false;
+                    if (!placed[j]) groupPlaced = false;
                 if (!groupPlaced || ::rename(e.temporary.c_str(), e.target.c_str()) != 0) {
                     ::unlink(e.temporary.c_str());
                     if (failed) failed->push_back(e.target);
@@ -147,7 +155,13 @@ bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
                 CrashPoint();
             }
         }
-        sync.Sync();
+        if (!sync.Sync()) {
+            // In place, but not safe: what they replace stays.
+            allFailed();
+            staged_.clear();
+            after_.clear();
+            return false;
+        }
     }
     staged_.clear();
     std::vector<Action> actions;
@@ -198,19 +212,30 @@ void FileSystemSync::Add(const std::filesystem::path& path) {
     folders_.push_back(*known);
 }
 
-void FileSystemSync::Sync() {
+namespace {
+std::function<int(int)>& SyncCall() {
+    static std::function<int(int)> call;
+    return call;
+}
+}  // namespace
+
+void FileSystemSync::SetSyncCall(std::function<int(int fd)> call) { SyncCall() = std::move(call); }
+
+bool FileSystemSync::Sync() {
+    bool ok = true;
     for (const std::string& folder : folders_) {
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        } else {
-            ::sync();
+        if (fd < 0) {
+            ::sync();  // every file system (it tells nothing)
+            continue;
         }
+        if ((SyncCall() ? SyncCall()(fd) : ::syncfs(fd)) != 0) ok = false;
+        ::close(fd);
     }
     seen_.clear();
     folders_.clear();
     devices_.clear();
+    return ok;
 }
 
 }  // namespace pallix

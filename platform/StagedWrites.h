@@ -54,7 +54,10 @@ public:
     std::size_t Pending() const { return staged_.size(); }
     // Puts the staged files in place. A target whose rename fails is left
     // as it was; its temporary is removed and `failed` lists it. False when
-    // any file failed.
+    // any file failed. When the contents cannot be synced nothing is placed
+    // and no action runs; when the renames cannot be synced no action runs
+    // (the sources they would delete stay). Either way every file is listed
+    // in `failed`.
     bool Commit(std::vector<std::filesystem::path>* failed = nullptr);
     // Drops what was staged (temporaries removed, actions not run).
     void Discard();
@@ -91,7 +94,13 @@ private:
 class FileSystemSync {
 public:
     void Add(const std::filesystem::path& path);
-    void Sync();  // syncs each file system added once, and starts again
+    // Syncs each file system added once, and starts again. False when a
+    // sync failed (what was written may not be on the disk).
+    bool Sync();
+
+    // The call that syncs one file system (syncfs); tests make it fail.
+    // Empty: syncfs.
+    static void SetSyncCall(std::function<int(int fd)> call);
 
 private:
     std::unordered_set<std::string> seen_;  // folders

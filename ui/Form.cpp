@@ -442,7 +442,8 @@ void Form::Close() {
         return;
     }
     Hide();
-    if (Application::MainForm() == this) Application::Terminate();
+    // A close handler that ended the program with its own exit code keeps it.
+    if (Application::MainForm() == this && !Application::Terminated()) Application::Terminate();
 }
 
 void Form::SetModalResult(int result) {

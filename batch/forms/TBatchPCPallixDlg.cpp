@@ -30,6 +30,9 @@ TBatchPCPallixDlg::TBatchPCPallixDlg() {
     OKBtn.OnClick = [this] { OKBtnClick(); };
     OnShow = [this] { FormShow(); };
     OnPaint = [this] { FormPaint(); };
+    // The close box (and SIGTERM, which closes as it does) ends the run as
+    // the button does: the exit code tells the run's outcome.
+    OnClose = [this](pallix::CloseAction&) { FormClose(); };
     exitProgram = [](int code) { Application::Terminate(code); };
     CenterOnScreen();
 }
@@ -64,6 +67,10 @@ void TBatchPCPallixDlg::FormPaint() {
 }
 
 void TBatchPCPallixDlg::OKBtnClick() { End(run_.ExitCode()); }
+
+void TBatchPCPallixDlg::FormClose() {
+    if (!ended_) End(run_.ExitCode());
+}
 
 void TBatchPCPallixDlg::End(int exitCode) {
     // Nothing runs after this, whatever is still queued.
@@ -108,8 +115,8 @@ void TBatchPCPallixDlg::NewProductsFound() {
     Label2.Show();
 }
 
-void TBatchPCPallixDlg::EndDisplay(bool allSent) {
-    const std::u16string text = ToWide(allSent ? pallix::batch::kAllSent : pallix::batch::kNotAllSent);
+void TBatchPCPallixDlg::EndDisplay(std::string_view words) {
+    const std::u16string text = ToWide(words);
     Label3.SetCaption(text);
     Label3.Show();
     Label4.Show();

@@ -26,6 +26,7 @@ public:
     void FormShow();
     void FormPaint();
     void OKBtnClick();
+    void FormClose();
 
     pallix::batch::BatchRun& Run() { return run_; }
     // Ends the program with an exit code (the application's Terminate;
@@ -37,7 +38,7 @@ private:
     void ClearStatus() override;
     void Progress() override;
     void NewProductsFound() override;
-    void EndDisplay(bool allSent) override;
+    void EndDisplay(std::string_view words) override;
 
     void End(int exitCode);
     void ShowProgressNow(bool now = false);

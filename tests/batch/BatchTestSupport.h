@@ -34,7 +34,7 @@ public:
     void ClearStatus() override {}
     void Progress() override {}
     void NewProductsFound() override {}
-    void EndDisplay(bool) override {}
+    void EndDisplay(std::string_view) override {}
 };
 
 inline std::string Slurp(const fs::path& p) {

@@ -7,8 +7,11 @@
 
 #include "tests/batch/BatchTestSupport.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,50 @@ TEST(BatchRunWrites, TheSameFilesWhetherForecastsWaitInMemoryOrOnDisk) {
         }
         EXPECT_EQ(files, expected) << inMemory;
         EXPECT_EQ(shape, expectedHistory) << inMemory;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A disk nearly full (a file-size limit under which a day's controller
+// file fits and KPFormat.PCP does not): no day is placed without its format
+// file, the restaurant's forecasts wait, and the next run builds them all.
+TEST(BatchRunWrites, ADayIsPlacedOnlyWithItsFormatFile) {
+    const std::size_t day = ExpectedDayPcp(4, "Thu0512", kDay).size();
+    const std::size_t format = ExpectedKPFormatPcp(630).size();
+    ASSERT_LT(day + 100, format);
+    for (const std::size_t inMemory : {batch::kConvertedInMemory, std::size_t{0}}) {
+        std::map<std::string, std::string> finished;
+        {
+            Installation inst;
+            Exports(inst);
+            ConvertAndBuild(4096, inMemory);
+            finished = Files(inst.pos);
+        }
+        Installation inst;
+        Exports(inst);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(format - 50), RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ConvertAndBuild(4096, inMemory);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        for (const char* r : {"R0000001", "R0000002"})
+            EXPECT_TRUE(Names(inst.pos / r / "PCP").empty()) << r << " " << inMemory;
+        const std::string history = Slurp(inst.program / "BatchHistory.txt");
+        EXPECT_NE(history.find(" Not built      KPFormat.PCP for Rest. No. R0000001: file cannot be written"),
+                  std::string::npos)
+            << history;
+        ConvertAndBuild(4096, inMemory);
+        EXPECT_EQ(Files(inst.pos), finished) << inMemory;
     }
 }
 

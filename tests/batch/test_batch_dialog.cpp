@@ -4,8 +4,10 @@
 #include "batch/forms/TBatchPCPallixDlg.h"
 #include "batch/BatchRun.h"
 #include "batch/BatchSettings.h"
+#include "batch/BatchUpload.h"
 #include "batch/BatchWork.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
 
@@ -79,8 +81,8 @@ protected:
     }
 
     void StartServer(const std::string& user = "xwftp", const std::string& password = "jzq",
-                     const std::string& drop = {}) {
-        server_ = std::make_unique<testutil::FtpServer>(ftpRoot_, user, password, drop);
+                     const std::string& drop = {}, const std::vector<std::string>& flags = {}) {
+        server_ = std::make_unique<testutil::FtpServer>(ftpRoot_, user, password, drop, fs::path(), flags);
         ASSERT_GT(server_->Port(), 0);
         inst_.CentralServer(server_->Port());
     }
@@ -188,6 +190,12 @@ TEST_F(BatchDialogTest, TwoRestaurantsBuiltSentAndANewProductSetAside) {
           stamp + " Transfered     KitchenPallix160512Thu.PCP",
           stamp + " Transfered     KitchenPallix160513Fri.PCP", stamp + " Transfered     KPFormat.PCP"})
         EXPECT_NE(history.find(line + "\r\n"), std::string::npos) << line;
+    // One line per file sent: each restaurant's KPFormat.PCP, in the same second.
+    std::size_t formats = 0;
+    for (std::size_t at = history.find(" Transfered     KPFormat.PCP\r\n"); at != std::string::npos;
+         at = history.find(" Transfered     KPFormat.PCP\r\n", at + 1))
+        ++formats;
+    EXPECT_EQ(formats, 2u) << history;
 
     // Settings written back for PC Pallix.
     IniFile ini(inst_.program / "PCPallix.ini");
@@ -239,22 +247,38 @@ TEST_F(BatchDialogTest, MasterFileFaultsEndWithOne) {
         const char* file;
         std::string text;  // empty: the file is removed
         std::u16string box;
+        std::string told;  // in the box and the history, after the box's words
     } cases[] = {
-        {"Ignore.txt", "", u"Ignore File Missing"},
-        {"KPFormat.txt", "", u"KPFormat File Missing"},
-        {"KPFormat.txt", "[PRODUCT MIX]\r\n", u"Bad KPFormat"},
-        {"KPFormat.txt", "[PRODUCT MIX AND SALES]\r\n", u"Bad Half Hour Sales"},
+        {"Ignore.txt", "", u"Ignore File Missing", "Ignore.txt cannot be read"},
+        {"KPFormat.txt", "", u"KPFormat File Missing", "KPFormat.txt cannot be read"},
+        {"KPFormat.txt", "[PRODUCT MIX]\r\n", u"Bad KPFormat", "KPFormat.txt line 1 is not [PRODUCT MIX AND SALES]"},
+        {"KPFormat.txt", "[PRODUCT MIX AND SALES]\r\n", u"Bad Half Hour Sales",
+         "KPFormat.txt line 50 is not [HALF HOUR SALES]"},
+        {"KPFormat.txt", [] {
+             std::string t = KPFormatText();
+             std::size_t at = 0;
+             for (int line = 1; line < 37; ++line) at = t.find('\n', at) + 1;
+             return t.insert(at, std::string(130, 'x') + "\r\n");
+         }(),
+         u"Bad Half Hour Sales",
+         "KPFormat.txt line 37 is longer than 127 characters: it and the lines after it are not read"},
     };
     for (const auto& c : cases) {
         const fs::path file = inst_.program / c.file;
         const std::string kept = Slurp(file);
         if (c.text.empty()) fs::remove(file);
         else Spit(file, c.text);
-        modal_.Expect(ModalKind::MessageBox, c.box, IDOK);
+        modal_.Expect(ModalKind::MessageBox, c.box + u"\n\n", IDOK);
         const std::optional<int> code = RunDialog(false);
         ASSERT_TRUE(code.has_value()) << WideToUtf8(c.box);
         EXPECT_EQ(*code, 1) << WideToUtf8(c.box);
         EXPECT_EQ(modal_.Pending(), 0u);
+        ASSERT_FALSE(modal_.Asked().empty());
+        EXPECT_NE(WideToUtf8(modal_.Asked().back().text).find(c.told), std::string::npos)
+            << WideToUtf8(modal_.Asked().back().text);
+        const std::string line = " Stopped        " + WideToUtf8(c.box) + ": ";
+        EXPECT_NE(History().find(line), std::string::npos) << History();
+        EXPECT_NE(History().find(c.told + "\r\n", History().rfind(line)), std::string::npos) << History();
         Spit(file, kept);
     }
 }
@@ -327,6 +351,47 @@ TEST_F(BatchDialogTest, CancelEndsAtOnceWithTheCodeOfThatMoment) {
         EXPECT_EQ(*exitCode, afterBuild ? 33 : 0);
         // Nothing was sent: the run ended where it stood.
         EXPECT_TRUE(Names(lumdir_ / "R0000002").empty());
+    }
+}
+
+// Closing the window (its close box, or SIGTERM, which closes it the same
+// way) ends the program as the button does: the exit code tells the run's
+// outcome, at the end display or while the steps run.
+TEST_F(BatchDialogTest, ClosingTheWindowTellsTheRunsOutcome) {
+    StartServer();
+    const struct {
+        const char* what;
+        std::function<void()> exports;
+        std::uint16_t closedAt;  // the step the run stands at
+        int code;
+    } cases[] = {
+        {"nothing new, everything sent", [&] { inst_.Export(1, 2016, 5, 12, kDay1); }, 5, batch::kExitDone},
+        {"a new product", [&] { inst_.Export(2, 2016, 5, 13, kNewProduct); }, 5, batch::kExitNewProducts},
+        {"a new product, closed before the upload", [&] { inst_.Export(2, 2016, 5, 14, kNewProduct); }, 4,
+         batch::kExitNewProducts},
+        {"files not sent",
+         [&] {
+             fs::remove_all(lumdir_ / "R0000003");
+             inst_.Export(3, 2016, 5, 12, kDay1);
+         },
+         5, batch::kExitNotAllSent},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(inst_.pos);
+        fs::create_directories(inst_.pos);
+        c.exports();
+        TBatchPCPallixDlg dlg;
+        std::optional<int> exitCode;
+        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+        dlg.FormShow();
+        auto& run = dlg.Run();
+        while (run.step < c.closedAt) ASSERT_FALSE(run.RunStep().has_value()) << c.what;
+        dlg.Close();
+        ASSERT_TRUE(exitCode.has_value()) << c.what;
+        EXPECT_EQ(*exitCode, c.code) << c.what;
+        // Nothing runs after the close.
+        dlg.FormPaint();
+        EXPECT_EQ(run.step, c.closedAt) << c.what;
     }
 }
 
@@ -420,6 +485,61 @@ TEST_F(BatchDialogTest, ServerDroppingDuringAPutLosesNothing) {
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay2));
 }
 
+
+// A server that renames onto no existing name: the old list.txt goes
+// before the new one takes its name. A link lost in between leaves the
+// list under its temporary name only; the next run takes it back, and
+// lists the files that run sent once.
+TEST_F(BatchDialogTest, AListLostBetweenItsDeleteAndItsRenameIsTakenBack) {
+    const fs::path r1 = lumdir_ / "R0000001";
+    const std::string earlier = "160501.pcp\n160502.pcp\nKPFormat.pcp\n";
+    Spit(r1 / "list.txt", earlier);
+    StartServer("xwftp", "jzq", {}, {"--no-rename-over", "--drop-after-delete=list.txt"});
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    modal_.Expect(ModalKind::ErrorBox, u"list.txt", IDOK);
+    EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+    ASSERT_FALSE(fs::exists(r1 / "list.txt")) << "the link was not lost where the test means";
+    ASSERT_TRUE(fs::exists(r1 / ".~part-list.txt"));
+
+    server_.reset();
+    StartServer("xwftp", "jzq", {}, {"--no-rename-over"});
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    EXPECT_EQ(lines_.front(), u"All Converted Files Sent to the Server");
+    EXPECT_EQ(Slurp(r1 / "list.txt"), earlier + "160512.pcp\nKPFormat.pcp\n");
+    EXPECT_FALSE(fs::exists(r1 / ".~part-list.txt"));
+    EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty());
+    EXPECT_EQ(Slurp(r1 / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1));
+    const std::string history = History();
+    for (const char* file : {"KitchenPallix160512Thu.PCP", "KPFormat.PCP"}) {
+        const std::string line = std::string(" Transfered     ") + file + "\r\n";
+        EXPECT_NE(history.find(line), std::string::npos) << history;
+        EXPECT_EQ(history.find(line), history.rfind(line)) << "listed once: " << history;
+    }
+}
+
+// A list.txt the server holds but will not send ("550 Permission denied"
+// as well as "no such file") is not replaced: the restaurant's files wait
+// and the run says so; another restaurant is sent.
+TEST_F(BatchDialogTest, AListThatCannotBeReadIsKept) {
+    const std::string earlier = "160501.pcp\nKPFormat.pcp\n";
+    Spit(lumdir_ / "R0000001" / "list.txt", earlier);
+    Spit(lumdir_ / "R0000002" / "other.txt", "");
+    StartServer("xwftp", "jzq", {}, {"--unreadable=list.txt"});
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(2, 2016, 5, 12, kDay1);
+    EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), earlier);
+    EXPECT_EQ(Names(lumdir_ / "R0000001"), std::vector<std::string>{"list.txt"});
+    EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP").size(), 2u);
+    EXPECT_NE(History().find(" Not sent       2 files for Rest. No. R0000001: Cannot read /home/xwftp/lumdir/R0000001/"
+                             "list.txt: 550 Permission denied."),
+              std::string::npos)
+        << History();
+    // A folder without a list: its first.
+    EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+}
+
 }  // namespace
 
 namespace {
@@ -455,6 +575,50 @@ TEST_F(BatchDialogTest, OneRunPerInstallation) {
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
 }
 
+// The lock needs no right to write its file: a run as root leaves nothing
+// that holds back a later run of another user. A lock that cannot be made
+// is told as what it is, not as a run going on.
+TEST_F(BatchDialogTest, TheLockIsTakenByEveryUserAndItsFaultsAreTold) {
+    StartServer();
+    if (::geteuid() == 0) {
+        {
+            batch::RunLock root;
+            ASSERT_TRUE(root.Take(inst_.program));
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            batch::RunLock other;
+            ::_exit(other.Take(inst_.program) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user's run was held back";
+    }
+    fs::remove(inst_.program / "CmdLinePCPallix.lock");
+    fs::create_symlink(inst_.root / "gone" / "CmdLinePCPallix.lock", inst_.program / "CmdLinePCPallix.lock");
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    modal_.Expect(ModalKind::MessageBox, u"Batch PC Pallix cannot run: ", IDOK);
+    EXPECT_EQ(RunDialog(false), batch::kExitNotAllSent);
+    EXPECT_NE(WideToUtf8(modal_.Asked().back().text).find("CmdLinePCPallix.lock: No such file or directory"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(inst_.pos / "R0000001"));
+}
+
+// A history that cannot be written is told, and the run does not end as
+// a clean one.
+TEST_F(BatchDialogTest, AHistoryThatCannotBeWrittenIsTold) {
+    StartServer();
+    Spit(inst_.program / "BatchHistory.txt", "earlier\r\n");
+    ASSERT_TRUE(SetReadOnly(inst_.program / "BatchHistory.txt", true));
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+    EXPECT_TRUE(HasLine(u"BatchHistory.txt Cannot Be Written: it is read-only"));
+    EXPECT_EQ(lines_.front(), u"All Converted Files Sent - BatchHistory.txt Not Written");
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+}
+
 // A run ended after the server's list.txt named its files and before they
 // were deleted here: the next run deletes them without sending and listing
 // them again. Without that run's note the files are a new send, and a day
@@ -479,7 +643,7 @@ TEST_F(BatchDialogTest, ARunEndedBetweenListingAndDeletingListsEachFileOnce) {
             for (const auto& [local, remote] : {std::pair<std::string, std::string>{"KitchenPallix160512Thu.PCP",
                                                                                      "160512.pcp"},
                                                 {"KPFormat.PCP", "KPFormat.pcp"}})
-                sent.push_back({local, remote, batch::ContentDigest(Slurp(pcp / local))});
+                sent.push_back({local, remote, batch::ContentDigest(Slurp(pcp / local)), "", 0});
             ASSERT_TRUE(batch::WriteSentNote(batch::SentNotePath(inst_.program / "BatchWork", "R0000001"), sent));
         }
         EXPECT_EQ(RunDialog(), batch::kExitDone) << noted;
@@ -489,6 +653,67 @@ TEST_F(BatchDialogTest, ARunEndedBetweenListingAndDeletingListsEachFileOnce) {
             << noted;
         EXPECT_TRUE(Names(inst_.program / "BatchWork").empty()) << noted;
     }
+}
+
+// A sent file's history line is on the disk before the file is deleted
+// here: a run ended between the two loses no line, and the run after it,
+// finishing that run's work, writes none twice.
+TEST_F(BatchDialogTest, ASentFilesHistoryLineComesBeforeItsDelete) {
+    StartServer();
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    {
+        QuietView view;
+        batch::BatchRun built(view);
+        while (built.step < 4) built.RunStep();
+    }
+    const fs::path pcp = inst_.pos / "R0000001" / "PCP";
+    ASSERT_EQ(Names(pcp).size(), 2u);
+    class Watching : public batch::BatchSink {
+    public:
+        explicit Watching(fs::path folder) : pcp_(std::move(folder)) {}
+        void Status(std::string_view) override {}
+        void ClearStatus() override {}
+        void Progress() override {}
+        void NewProductsFound() override {}
+        void History(std::string_view line) override {
+            const std::string_view mark = " Transfered     ";
+            const std::size_t at = line.find(mark);
+            if (at != std::string_view::npos)
+                present[std::string(line.substr(at + mark.size()))] = fs::exists(pcp_ / line.substr(at + mark.size()));
+        }
+        std::map<std::string, bool> present;  // each file told, and whether it was still here then
+
+    private:
+        fs::path pcp_;
+    } sink(pcp);
+    batch::UploadContext context;
+    context.posFolder = inst_.pos;
+    context.login = batch::ReadCentralFtpLogin(inst_.program / "CmdLinePCPallix.ini", inst_.program / "PCPallixDefaults.ini");
+    context.sink = &sink;
+    context.workFolder = inst_.program / "BatchWork";
+    fs::create_directories(context.workFolder);
+    EXPECT_EQ(batch::UploadAllRestaurants(context).notSent, 0);
+    EXPECT_EQ(sink.present, (std::map<std::string, bool>{{"KPFormat.PCP", true}, {"KitchenPallix160512Thu.PCP", true}}));
+    EXPECT_TRUE(Names(pcp).empty());
+
+    // A run ended after that line and before the delete: its files here as
+    // sent, its note, its lines in the history.
+    const fs::path r1 = lumdir_ / "R0000001";
+    const std::string stamp = "05/13/16 23:59:59";
+    std::vector<batch::SentFile> sent;
+    std::string lines;
+    for (const auto& [local, remote] : {std::pair<std::string, std::string>{"KitchenPallix160512Thu.PCP", "160512.pcp"},
+                                        {"KPFormat.PCP", "KPFormat.pcp"}}) {
+        Spit(pcp / local, Slurp(r1 / remote));
+        sent.push_back({local, remote, batch::ContentDigest(Slurp(r1 / remote)), stamp, 0});
+        lines += stamp + " Transfered     " + local + "\r\n";
+    }
+    Spit(inst_.program / "BatchHistory.txt", lines);
+    ASSERT_TRUE(batch::WriteSentNote(batch::SentNotePath(context.workFolder, "R0000001"), sent));
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    EXPECT_TRUE(Names(pcp).empty());
+    EXPECT_EQ(History(), lines);
+    EXPECT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
 }
 
 // A run that ended after deleting its sent files, just before its note:
@@ -503,7 +728,7 @@ TEST_F(BatchDialogTest, ANoteWhoseFilesAreGoneHoldsNothingBack) {
     std::vector<batch::SentFile> sent;
     for (const auto& [local, remote] : {std::pair<std::string, std::string>{"KitchenPallix160512Thu.PCP", "160512.pcp"},
                                         {"KPFormat.PCP", "KPFormat.pcp"}})
-        sent.push_back({local, remote, batch::ContentDigest(Slurp(r1 / remote))});
+        sent.push_back({local, remote, batch::ContentDigest(Slurp(r1 / remote)), "", 0});
     ASSERT_TRUE(batch::WriteSentNote(batch::SentNotePath(inst_.program / "BatchWork", "R0000001"), sent));
     const std::string format = Slurp(r1 / "KPFormat.pcp");
     fs::remove(r1 / "KPFormat.pcp");
@@ -655,6 +880,19 @@ TEST_F(BatchDialogTest, BrokenExportsAreNotSentAndAreTold) {
              Spit(xwc / "PeriodSales_2_2016.05.13.csv", Slurp(xwc / "PeriodSales_2_2016.05.13.csv").substr(0, 1500));
          },
          "PeriodSales_2_2016.05.13.csv holds only "},
+        {"RawUsage_2_2016.05.15.csv",
+         [&] {
+             inst_.Export(2, 2016, 5, 15, kDay1);
+             fs::remove(xwc / "PeriodSales_2_2016.05.15.csv");
+         },
+         "its partner PeriodSales_2_2016.05.15.csv is missing"},
+        {"RawUsage_1_2016.05.15.csv",
+         [&] {
+             inst_.Export(1, 2016, 5, 15, kDay1);
+             const std::string raw = Slurp(xwc / "RawUsage_1_2016.05.15.csv");
+             Spit(xwc / "RawUsage_1_2016.05.15.csv", raw.substr(0, raw.size() - 3));
+         },
+         "its last line has no line end (it may still be being written)"},
     };
     for (const Broken& b : broken) b.make();
     std::map<std::string, std::string> exports;
@@ -664,7 +902,7 @@ TEST_F(BatchDialogTest, BrokenExportsAreNotSentAndAreTold) {
     EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
     EXPECT_TRUE(endShown_);
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
-    for (const char* day : {"160513.pcp", "160514.pcp"}) {
+    for (const char* day : {"160513.pcp", "160514.pcp", "160515.pcp"}) {
         EXPECT_FALSE(fs::exists(lumdir_ / "R0000001" / day)) << day;
         EXPECT_FALSE(fs::exists(lumdir_ / "R0000002" / day)) << day;
     }

@@ -18,6 +18,11 @@ servers do.
 --drop-after-rnto=TEXT drops the link right after renaming a file onto a
 name that contains TEXT: the rename is done, its reply never sent.
 --no-mdtm answers MDTM as a command it does not know (502).
+--unreadable=NAME refuses to send any file named NAME ("550 Permission
+denied."), as a server does with a file its account may not read.
+--drop-after-delete=NAME drops the link right after deleting a file named
+NAME and answering that it did; the link stays down (every later
+connection is closed at once).
 --appears=NAME: another writer puts NAME into a folder as soon as an upload
 whose name ends with NAME (".~part-NAME", say) has arrived there, unless
 the folder holds NAME already.
@@ -43,6 +48,9 @@ DROP = None
 EVENTS = None
 APPEARS = None
 DROP_AFTER_RNTO = None
+UNREADABLE = None
+DROP_AFTER_DELETE = None
+LINK_DOWN = False
 
 
 def note(event):
@@ -54,6 +62,8 @@ def note(event):
 class NotingFTPHandler(FTPHandler):
     def on_connect(self):
         note("connect")
+        if LINK_DOWN:
+            self.close()
 
     def on_disconnect(self):
         note("disconnect")
@@ -61,6 +71,20 @@ class NotingFTPHandler(FTPHandler):
     def pre_process_command(self, line, cmd, arg):
         note(cmd)
         return super().pre_process_command(line, cmd, arg)
+
+    def ftp_RETR(self, file):
+        if UNREADABLE and os.path.basename(file) == UNREADABLE:
+            self.respond("550 Permission denied.")
+            return
+        return super().ftp_RETR(file)
+
+    def ftp_DELE(self, path):
+        global LINK_DOWN
+        result = super().ftp_DELE(path)
+        if DROP_AFTER_DELETE and os.path.basename(path) == DROP_AFTER_DELETE and not os.path.exists(path):
+            LINK_DOWN = True
+            self.close_when_done()
+        return result
 
     def ftp_MDTM(self, path):
         if "--no-mdtm" in sys.argv:
@@ -165,7 +189,7 @@ def free_socket():
 
 
 def main():
-    global DROP, EVENTS, APPEARS, DROP_AFTER_RNTO
+    global DROP, EVENTS, APPEARS, DROP_AFTER_RNTO, UNREADABLE, DROP_AFTER_DELETE
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     for a in sys.argv[1:]:
         if a.startswith("--drop="):
@@ -176,6 +200,10 @@ def main():
             APPEARS = a[len("--appears="):]
         if a.startswith("--drop-after-rnto="):
             DROP_AFTER_RNTO = a[len("--drop-after-rnto="):]
+        if a.startswith("--unreadable="):
+            UNREADABLE = a[len("--unreadable="):]
+        if a.startswith("--drop-after-delete="):
+            DROP_AFTER_DELETE = a[len("--drop-after-delete="):]
     if len(args) != 3:
         sys.stderr.write(__doc__)
         return 2

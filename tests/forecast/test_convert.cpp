@@ -606,7 +606,14 @@ TEST_F(ConvertBatchTest, FoldersFromTheBatchProgramsSettings)
 TEST_F(ConvertBatchTest, RestaurantFolderIsMadeAlsoBeforeThePartnerArrives)
 {
     Spit(Xwc() / "RawUsage_55_2016.05.12.csv", kHeader8 + "a,b,1,1,c,Burger,1\r\n");
-    EXPECT_TRUE(Run(ConvertToPOS::Mode::Batch).empty());
+    {
+        // Told, and tried again by the next run.
+        ConvertToPOS converter(ConvertToPOS::Mode::Batch);
+        converter.ConvertFiles();
+        EXPECT_TRUE(converter.WrittenFiles().empty());
+        ASSERT_EQ(converter.NotWrittenPairs().size(), 1u);
+        EXPECT_EQ(converter.NotWrittenPairs()[0].reason, "its partner PeriodSales_55_2016.05.12.csv is missing");
+    }
     const fs::path folder = Out() / "R0000055";
     EXPECT_TRUE(fs::is_directory(folder / "convert"));
     EXPECT_EQ(Snapshot(folder).size(), 1u);  // only "convert"
@@ -614,6 +621,20 @@ TEST_F(ConvertBatchTest, RestaurantFolderIsMadeAlsoBeforeThePartnerArrives)
     Spit(Xwc() / "PeriodSales_55_2016.05.12.csv", WholeDaySales());
     EXPECT_EQ(Run(ConvertToPOS::Mode::Batch).size(), 1u);
     EXPECT_TRUE(fs::exists(folder / "convert" / "KitchenPallix160512Thu.csv"));
+}
+
+// An export read while it is still being written (cut inside its last
+// line) waits: once it is whole, it is converted with every product.
+TEST_F(ConvertBatchTest, AnExportCutInsideItsLastLineWaitsForTheWholeExport)
+{
+    const std::string whole = kHeader8 + "a,b,1,1,c,Burger,1\r\na,b,7,1,c,Nuggets,2\r\n";
+    Spit(Xwc() / "RawUsage_56_2016.05.12.csv", whole.substr(0, whole.size() - 5));
+    Spit(Xwc() / "PeriodSales_56_2016.05.12.csv", WholeDaySales());
+    EXPECT_TRUE(Run(ConvertToPOS::Mode::Batch).empty());
+    Spit(Xwc() / "RawUsage_56_2016.05.12.csv", whole);
+    ASSERT_EQ(Run(ConvertToPOS::Mode::Batch).size(), 1u);
+    const std::string forecast = Slurp(Out() / "R0000056" / "KitchenPallix160512Thu.csv");
+    EXPECT_NE(forecast.find("Nuggets,7,"), std::string::npos) << forecast;
 }
 
 TEST_F(ConvertBatchTest, MissingPosFolderIsNotCreated)
@@ -693,6 +714,10 @@ std::vector<BrokenCase> BrokenCases()
          Wide(cut), "PeriodSales_04217_2016.05.14.csv holds only 15 of the 48 half hours", nullptr},
         {"UTF-16 RawUsage of random code units", "\xFF\xFE" + RandomBytes(1500), Wide(day),
          "it is not a text export", "it is not a text export"},
+        {"RawUsage cut inside its last line", Cut(kRawUsage4217, kRawUsage4217.size() - 4), day,
+         "its last line has no line end (it may still be being written)", nullptr},
+        {"UTF-16 RawUsage cut inside its last line", Wide("v5.4,Raw Usage\n04217,Store\na,b,3,1,c,Burger,1\na,b,4"),
+         Wide(day), "its last line has no line end (it may still be being written)", nullptr},
     };
 }
 
@@ -768,7 +793,7 @@ TEST_F(ConvertBatchTest, EveryRealExportLayoutIsStillConverted)
     lastWithoutLineEnd.resize(lastWithoutLineEnd.size() - 2);
     Spit(Xwc() / "RawUsage_1_2016.05.12.csv", "Report 6.1,x\r\n0001,y\r\n\r\na,b,3.5,1,c,\"Oni,on\",0\r\n");
     Spit(Xwc() / "PeriodSales_1_2016.05.12.csv", lastWithoutLineEnd);
-    Spit(Xwc() / "RawUsage_2_2016.05.12.csv", "V5.4\n2\na,b,3,1,c,Shake,1\na,b,4,1,c,Fries,2");
+    Spit(Xwc() / "RawUsage_2_2016.05.12.csv", "V5.4\n2\na,b,3,1,c,Shake,1\na,b,4,1,c,Fries,2\n\x1A");
     Spit(Xwc() / "PeriodSales_2_2016.05.12.csv", WholeDaySales() + "\r\n");
     ConvertToPOS converter(ConvertToPOS::Mode::Batch);
     converter.ConvertFiles();

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -329,6 +331,43 @@ TEST_F(FileSystemTest, AppendToFile) {
     ASSERT_TRUE(SetReadOnly(root_ / "log.txt", true));
     EXPECT_FALSE(AppendToFile(root_ / "log.txt", "three"));
     EXPECT_EQ(Get(root_ / "log.txt"), "one\r\ntwo\r\n");
+}
+
+// An append that fails part way (here a file-size limit, as on a full
+// disk) takes back only its own bytes: a line another process appended to
+// the same file meanwhile stays whole.
+TEST_F(FileSystemTest, AFailedAppendTakesBackOnlyItsOwnBytes) {
+    const struct {
+        const char* what;
+        bool otherWriter;  // another process appends "B" once the file is open
+        off_t room;        // bytes the failing append may still write
+        std::string expected;
+    } cases[] = {
+        {"nothing written, another line meanwhile", true, 0, "one\r\nB\r\n"},
+        {"three bytes written, then the limit", false, 3, "one\r\n"},
+        {"nothing written", false, 0, "one\r\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path log = root_ / "log.txt";
+        fs::remove(log);
+        ASSERT_TRUE(AppendToFile(log, "one\r\n"));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            SetAppendProbe([&] {
+                if (c.otherWriter) std::ofstream(log, std::ios::app | std::ios::binary) << "B\r\n";
+                const rlimit limit{static_cast<rlim_t>(fs::file_size(log) + static_cast<std::uintmax_t>(c.room)),
+                                   RLIM_INFINITY};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+            ::_exit(AppendToFile(log, "a line that does not fit\r\n") ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": told as appended";
+        EXPECT_EQ(Get(log), c.expected) << c.what;
+    }
 }
 
 TEST_F(FileSystemTest, LongNamesAreWrittenCopiedAndMoved) {

@@ -161,6 +161,56 @@ TEST_F(StagedWritesTest, FilesStagedLastFollowEveryOtherAndTheirGroup) {
                                                                        "ran1"}));
 }
 
+// A sync that fails (an I/O error): before the renames nothing is placed;
+// after them the files stand but are not safe. Either way no source is
+// deleted, every file is listed as failed and the commit says so.
+TEST_F(StagedWritesTest, AFailedSyncPlacesNothingAndDeletesNothing) {
+    for (const int failing : {1, 2}) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "old.txt") << "old";
+        std::ofstream(dir_ / "source.txt") << "source";
+        StagedWrites writes;
+        ASSERT_TRUE(writes.Stage(dir_ / "old.txt", "new"));
+        ASSERT_TRUE(writes.Stage(dir_ / "a.txt", "alpha"));
+        writes.AfterPlaced([&] { fs::remove(dir_ / "source.txt"); });
+        writes.After([&] { fs::remove(dir_ / "source.txt"); });
+        int calls = 0;
+        pallix::FileSystemSync::SetSyncCall([&](int) {
+            if (++calls != failing) return 0;
+            errno = EIO;
+            return -1;
+        });
+        std::vector<fs::path> failed;
+        const bool committed = writes.Commit(&failed);
+        pallix::FileSystemSync::SetSyncCall(nullptr);
+        EXPECT_FALSE(committed) << failing;
+        EXPECT_EQ(failed, (std::vector<fs::path>{dir_ / "old.txt", dir_ / "a.txt"})) << failing;
+        EXPECT_EQ(Slurp(dir_ / "source.txt"), "source") << failing;
+        EXPECT_EQ(writes.Pending(), 0u);
+        if (failing == 1) {
+            EXPECT_EQ(pallix::FindFiles(dir_, "*"), (std::vector<std::string>{"old.txt", "source.txt"}));
+            EXPECT_EQ(Slurp(dir_ / "old.txt"), "old");
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no temporary left";
+        }
+    }
+}
+
+// Files staged last in one call go in place in their order, each only when
+// every file staged before it in that call is in place.
+TEST_F(StagedWritesTest, FilesStagedLastWaitForTheLastOnesBeforeThem) {
+    fs::create_directories(dir_ / "folder" / "inside");  // cannot be replaced by a file
+    StagedWrites writes;
+    ASSERT_TRUE(writes.StageAll({{dir_ / "day.pcp", "day"},
+                                 {dir_ / "folder", "format", true},
+                                 {dir_ / "day.csv", "forecast", true}}));
+    writes.AfterPlaced([&] { std::ofstream(dir_ / "ran"); });
+    std::vector<fs::path> failed;
+    EXPECT_FALSE(writes.Commit(&failed));
+    EXPECT_EQ(failed, (std::vector<fs::path>{dir_ / "folder", dir_ / "day.csv"}));
+    EXPECT_EQ(pallix::FindFiles(dir_, "*"), (std::vector<std::string>{"day.pcp"}));
+}
+
 TEST_F(StagedWritesTest, LeftoversOfDeadWritersGo) {
     // A process id that is surely gone: a child that has ended.
     const pid_t child = ::fork();
