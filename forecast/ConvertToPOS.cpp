@@ -16,6 +16,8 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -498,32 +500,30 @@ void ConvertToPOS::ConvertFiles()
 
     // The pairs are taken in order, a chunk at a time: first each pair's
     // folder and whether it is converted already, then the chunk's exports
-    // read and built on worker threads, then each pair taken in turn.
+    // read and built on worker threads while the chunk before is taken,
+    // pair by pair in turn.
     struct Entry {
         Pair pair;
         std::string name;
         std::optional<NotWritten> noFolder;
     };
-    std::vector<Entry> chunk;
-    auto takeChunk = [&] {
+    struct Chunk {
+        std::vector<Entry> entries;
         std::vector<const Pair*> pairs;
         std::vector<std::optional<Prepared>> ready;
-        for (const Entry& e : chunk) {
-            pairs.push_back(&e.pair);
-            ready.emplace_back();
-            // Prepared only when it is not converted already (nor could be,
-            // having no partner: interactive mode looks first).
-            if (!e.noFolder && !(batch ? KnownInFolder(e.pair.output) : FileExists(e.pair.output)))
-                ready.back().emplace();
-        }
-        PrepareAll(pairs, ready);
-        for (std::size_t i = 0; i < chunk.size(); ++i) {
-            const Entry& e = chunk[i];
+        std::future<void> preparing;
+    };
+    auto chunk = std::make_unique<Chunk>();
+    std::unique_ptr<Chunk> underWay;
+    auto take = [&](Chunk& c) {
+        if (c.preparing.valid()) c.preparing.get();
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            const Entry& e = c.entries[i];
             if (e.noFolder) {
                 notWritten_.push_back(*e.noFolder);
                 continue;
             }
-            if (!ConvertFile(e.pair, ready[i].has_value() ? &ready[i] : nullptr)) {
+            if (!ConvertFile(e.pair, c.ready[i].has_value() ? &c.ready[i] : nullptr)) {
                 const std::string folder = batch ? RestaurantFolderName(e.name) : std::string();
                 if (!refusal_.empty()) notWritten_.push_back({e.name, folder, refusal_});
                 else if (batch && stageFailed_) notWritten_.push_back({e.name, folder, "the forecast cannot be written"});
@@ -532,7 +532,25 @@ void ConvertToPOS::ConvertFiles()
             written_.push_back(batch ? e.pair.output : ResolveCase(e.pair.output));
             if (batch && staged_->Pending() >= kStagedBatch) staged_->Commit();
         }
-        chunk.clear();
+    };
+    // Starts preparing `chunk` and takes the chunk under way before it.
+    auto next = [&] {
+        Chunk& c = *chunk;
+        for (const Entry& e : c.entries) {
+            c.pairs.push_back(&e.pair);
+            c.ready.emplace_back();
+            // Prepared only when it is not converted already (nor could be,
+            // having no partner: interactive mode looks first).
+            if (!e.noFolder && !(batch ? KnownInFolder(e.pair.output) : FileExists(e.pair.output)))
+                c.ready.back().emplace();
+        }
+        try {
+            c.preparing = std::async(std::launch::async, [this, &c] { PrepareAll(c.pairs, c.ready); });
+        } catch (const std::system_error&) {
+            PrepareAll(c.pairs, c.ready);
+        }
+        std::unique_ptr<Chunk> before = std::exchange(underWay, std::exchange(chunk, std::make_unique<Chunk>()));
+        if (before) take(*before);
     };
     for (const std::string& name : FindFiles(xwc, batch ? "RawUsage*.csv" : "RawUsage_*.csv")) {
         const auto dated = ForecastNameFor(name);
@@ -572,10 +590,11 @@ void ConvertToPOS::ConvertFiles()
             if (!FileExists(pair.periodSales)) continue;
             pair.output = pos / dated->forecastName;
         }
-        chunk.push_back(std::move(entry));
-        if (chunk.size() >= kPreparedChunk) takeChunk();
+        chunk->entries.push_back(std::move(entry));
+        if (chunk->entries.size() >= kPreparedChunk) next();
     }
-    takeChunk();
+    next();
+    take(*underWay);
     if (!batch && !notWritten_.empty()) TellNotConverted();
     if (batch) {
         std::vector<std::filesystem::path> failed;
