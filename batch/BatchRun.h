@@ -66,8 +66,10 @@ public:
     bool kpVersion = true;
     std::string posFolder;    // Windows form
     // Files the build stages before they are put in place together (whole
-    // restaurants at a time).
-    std::size_t filesPerSync = 4096;
+    // restaurants at a time). Each time costs two syncs of the file system,
+    // whatever it holds: a backlog of weeks for hundreds of restaurants goes
+    // in place at once.
+    std::size_t filesPerSync = 16384;
     // Bytes of converted forecasts kept in memory for the build; the rest
     // are written at once, with their "convert" copies.
     std::size_t convertedInMemory = kConvertedInMemory;

@@ -1,10 +1,10 @@
 // The batch run's steps 0 to 3 (convert, history, masters, build) for 200
 // restaurants x 14 days with the batch dialog shown, against the file
-// system's floor: a minimal loop that creates, renames and deletes the same
-// files (a forecast and its "convert" copy per export pair, each through a
-// temporary; the per-day controller file the same way; the "convert" copy
-// deleted; one KPFormat.PCP per restaurant) with one sync. Each starts with
-// nothing left to write (a sync before, not timed). Prints the median of
+// system's floor: what the output needs and no more. The floor reads every
+// export, makes the folders the run left and creates, writes and renames
+// (through a temporary beside it) each file the run left, at its size, then
+// syncs the file system once (syncfs). Each starts with nothing left to
+// write (a sync before, not timed). Prints the median of
 // PALLIX_BENCH_ROUNDS rounds (default 5) of each, their ratio, and the
 // median and range of the ratios of the rounds (a round runs both, one after
 // the other, so a busy moment of the machine weighs on both).
@@ -20,14 +20,15 @@
 #include <QApplication>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -60,56 +61,53 @@ double DialogRun(const Site& s, int& lines) {
     return seconds;
 }
 
-void WriteNew(const fs::path& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    if (::write(fd, bytes.data(), bytes.size()) < 0) std::perror("write");
-    ::close(fd);
+// What a run left: its folders (each after the one holding it) and files
+// with their sizes, under the POS folder, and its history.
+struct Output {
+    std::vector<fs::path> folders;
+    std::vector<std::pair<fs::path, std::uintmax_t>> files;
+    std::uintmax_t largest = 0;
+};
+
+Output WhatTheRunLeft(const Site& s) {
+    Output out;
+    for (const auto& e : fs::recursive_directory_iterator(s.pos)) {
+        if (e.is_directory()) {
+            out.folders.push_back(e.path());
+        } else if (e.is_regular_file()) {
+            out.files.emplace_back(e.path(), e.file_size());
+        }
+    }
+    const fs::path history = s.root / "POSInterface" / "BatchHistory.txt";
+    if (fs::exists(history)) out.files.emplace_back(history, fs::file_size(history));
+    std::sort(out.folders.begin(), out.folders.end());
+    for (const auto& [path, size] : out.files) out.largest = std::max(out.largest, size);
+    return out;
 }
 
-// The same files created, renamed and deleted, and one sync.
-double Floor(const Site& s, std::size_t forecastBytes, std::size_t pcpBytes) {
+// The same output made the cheapest way that still makes it whole: every
+// export read, the folders made, each file written through a temporary
+// and renamed, one syncfs.
+double Floor(const Site& s, const Output& out) {
     ClearOutputs(s);
-    const std::string forecast(forecastBytes, 'f');
-    const std::string pcp(pcpBytes, 'p');
+    fs::remove(s.root / "POSInterface" / "BatchHistory.txt");
+    const std::string bytes(out.largest, 'f');
     ::sync();
     const auto start = Clock::now();
-    std::string last;
-    for (std::size_t i = 0; i + 1 < s.exports.size(); i += 2) {
-        // RawUsage_<store>_<date>.csv: one folder per store.
-        const std::string& name = s.exports[i];
-        const std::string store = name.substr(9, name.find('_', 9) - 9);
-        const fs::path folder = s.pos / ("R" + store);
-        if (store != last) {
-            fs::create_directories(folder / "convert");
-            fs::create_directories(folder / "PCP");
-            if (!last.empty()) {
-                WriteNew(s.pos / ("R" + last) / "PCP" / ".KPFormat.tmp", pcp);
-                fs::rename(s.pos / ("R" + last) / "PCP" / ".KPFormat.tmp", s.pos / ("R" + last) / "PCP" / "KPFormat.PCP");
-            }
-            last = store;
-        }
-        const std::string day = "KitchenPallix" + std::to_string(i) + "Thu";
-        WriteNew(folder / "convert" / ("." + day + ".tmp"), forecast);
-        WriteNew(folder / ("." + day + ".tmp"), forecast);
-        fs::rename(folder / "convert" / ("." + day + ".tmp"), folder / "convert" / (day + ".csv"));
-        fs::rename(folder / ("." + day + ".tmp"), folder / (day + ".csv"));
-        WriteNew(folder / "PCP" / ("." + day + ".tmp"), pcp);
-        fs::rename(folder / "PCP" / ("." + day + ".tmp"), folder / "PCP" / (day + ".PCP"));
-        fs::remove(folder / "convert" / (day + ".csv"));
+    ReadAllExports(s.xwc);
+    for (const fs::path& folder : out.folders) ::mkdir(folder.c_str(), 0777);
+    for (const auto& [path, size] : out.files) {
+        const fs::path temporary = path.parent_path() / ("." + path.filename().string() + ".tmp");
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) continue;
+        if (::write(fd, bytes.data(), static_cast<std::size_t>(size)) < 0) std::perror("write");
+        ::close(fd);
+        ::rename(temporary.c_str(), path.c_str());
     }
-    if (!last.empty()) {
-        WriteNew(s.pos / ("R" + last) / "PCP" / ".KPFormat.tmp", pcp);
-        fs::rename(s.pos / ("R" + last) / "PCP" / ".KPFormat.tmp", s.pos / ("R" + last) / "PCP" / "KPFormat.PCP");
-    }
-    ::sync();
+    const int root = ::open(s.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::syncfs(root);
+    ::close(root);
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::size_t AnyFileSize(const fs::path& folder, std::string_view extension) {
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file() && e.path().extension() == extension) return e.file_size();
-    return 0;
 }
 
 }  // namespace
@@ -124,16 +122,18 @@ int main(int argc, char** argv) {
     const int rounds = EnvInt("PALLIX_BENCH_ROUNDS", 5);
     std::vector<double> runs, floors, ratios;
     int lines = 0;
+    Output left;
     for (int r = 0; r < rounds; ++r) {
         runs.push_back(DialogRun(s, lines));
-        const std::size_t forecastBytes = AnyFileSize(s.pos, ".csv");
-        const std::size_t pcpBytes = AnyFileSize(s.pos, ".PCP");
-        floors.push_back(Floor(s, forecastBytes, pcpBytes));
+        left = WhatTheRunLeft(s);
+        floors.push_back(Floor(s, left));
         ratios.push_back(runs.back() / floors.back());
     }
-    std::printf("%d export pairs, %d status lines; median of %d rounds: steps 0-3 with the dialog %.3f s, "
-                "create/rename/delete floor %.3f s; ratio %.2f; ratio of the rounds: median %.2f, %.2f to %.2f\n",
-                s.pairs, lines, rounds, Median(runs), Median(floors), Median(runs) / Median(floors), Median(ratios),
+    std::printf("%d export pairs, %d status lines, %zu files in %zu folders left; median of %d rounds: "
+                "steps 0-3 with the dialog %.3f s, floor (read, create, write, rename, one syncfs) %.3f s; "
+                "ratio %.2f; ratio of the rounds: median %.2f, %.2f to %.2f\n",
+                s.pairs, lines, left.files.size(), left.folders.size(), rounds, Median(runs), Median(floors),
+                Median(runs) / Median(floors), Median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
     fs::remove_all(s.root);
     return 0;

@@ -86,6 +86,21 @@ std::string Digits(long long value, int digits)
     return Fields({{value, digits}});
 }
 
+// PcpLine(Fields(fields)) appended to `out` (a day file holds a hundred
+// such lines: written in place).
+void AppendPcpLine(std::string& out, std::initializer_list<std::pair<long long, int>> fields)
+{
+    out += '{';
+    const std::size_t start = out.size();
+    for (const auto& [value, width] : fields) {
+        AppendPadded(out, value, width);
+        out += ',';
+    }
+    const int checksum = TextChecksum(std::string_view(out).substr(start));
+    AppendPadded(out, checksum, 3);
+    out += "}\r\n";
+}
+
 }  // namespace
 
 std::string PcpLine(std::string_view text)
@@ -182,19 +197,19 @@ std::string DayPcpText(const ControllerFileTables& tables, const std::filesystem
     std::string text = BeginDayRecord(d, d + 7);
     text.reserve(4096);
     text += DayLabelRecord(dayFile, d);
-    text += PcpLine(Fields({{kp::kFileChangeOver, 2}, {d, 2}}) +
-                    Digits(Fit(tables.changeOverMinutes, 4, "change-over", 0, fits), 4));
+    AppendPcpLine(text,
+                  {{kp::kFileChangeOver, 2}, {d, 2}, {Fit(tables.changeOverMinutes, 4, "change-over", 0, fits), 4}});
     for (int slot = 0; slot < 48; ++slot) {
         const long long v = Fit(tables.halfHours[static_cast<std::size_t>(slot)], current ? 4 : 3,
                                 current ? "55" : "30", slot, fits);
-        text += PcpLine(Fields({{current ? kp::kFileHalfHour4 : kp::kFileHalfHour, 2}, {d, 2}, {slot, 2}}) +
-                        Digits(v, current ? 4 : 3));
+        AppendPcpLine(text, {{current ? kp::kFileHalfHour4 : kp::kFileHalfHour, 2}, {d, 2}, {slot, 2},
+                             {v, current ? 4 : 3}});
     }
     for (int list = 0; list < 2; ++list)
         for (int i = 0; i < kp::kProductsPerDayPart; ++i) {
             const long long v = Fit(productValues[static_cast<std::size_t>(list)][static_cast<std::size_t>(i)], 3, "29",
                                     list * kp::kProductsPerDayPart + i, fits);
-            text += PcpLine(Fields({{kp::kFileProductValue, 2}, {list, 1}, {d, 2}, {i, 2}}) + Digits(v, 3));
+            AppendPcpLine(text, {{kp::kFileProductValue, 2}, {list, 1}, {d, 2}, {i, 2}, {v, 3}});
         }
     return text;
 }

@@ -9,11 +9,17 @@
 #include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 namespace pallix {
@@ -448,6 +454,7 @@ ConvertToPOS::~ConvertToPOS() = default;
 
 namespace {
 constexpr std::size_t kStagedBatch = 4096;  // files per sync in batch mode
+constexpr std::size_t kPreparedChunk = 256;  // pairs read and built at once
 
 std::string UpperName(const std::filesystem::path& file) { return Upper(file.filename().string()); }
 }  // namespace
@@ -501,10 +508,66 @@ void ConvertToPOS::ConvertFiles()
     keptBytes_ = 0;
     if (batch) staged_ = std::make_unique<StagedWrites>();
 
+    // The pairs are taken in order, a chunk at a time: first each pair's
+    // folder and whether it is converted already, then the chunk's exports
+    // read and built on worker threads while the chunk before is taken,
+    // pair by pair in turn.
+    struct Entry {
+        Pair pair;
+        std::string name;
+        std::optional<NotWritten> noFolder;
+    };
+    struct Chunk {
+        std::vector<Entry> entries;
+        std::vector<const Pair*> pairs;
+        std::vector<std::optional<Prepared>> ready;
+        std::future<void> preparing;
+    };
+    auto chunk = std::make_unique<Chunk>();
+    std::unique_ptr<Chunk> underWay;
+    auto take = [&](Chunk& c) {
+        if (c.preparing.valid()) c.preparing.get();
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            const Entry& e = c.entries[i];
+            if (e.noFolder) {
+                notWritten_.push_back(*e.noFolder);
+                continue;
+            }
+            if (!ConvertFile(e.pair, c.ready[i].has_value() ? &c.ready[i] : nullptr)) {
+                const std::string folder = batch ? RestaurantFolderName(e.name) : std::string();
+                if (!refusal_.empty()) notWritten_.push_back({e.name, folder, refusal_});
+                else if (batch && stageFailed_) notWritten_.push_back({e.name, folder, "the forecast cannot be written"});
+                continue;
+            }
+            written_.push_back(batch ? e.pair.output : ResolveCase(e.pair.output));
+            if (batch && staged_->Pending() >= kStagedBatch) staged_->Commit();
+        }
+    };
+    // Starts preparing `chunk` and takes the chunk under way before it.
+    auto next = [&] {
+        Chunk& c = *chunk;
+        for (const Entry& e : c.entries) {
+            c.pairs.push_back(&e.pair);
+            c.ready.emplace_back();
+            // Prepared only when it is not converted already (nor could be,
+            // having no partner: interactive mode looks first).
+            if (!e.noFolder && !(batch ? KnownInFolder(e.pair.output) : FileExists(e.pair.output)))
+                c.ready.back().emplace();
+        }
+        try {
+            c.preparing = std::async(std::launch::async, [this, &c] { PrepareAll(c.pairs, c.ready); });
+        } catch (const std::system_error&) {
+            PrepareAll(c.pairs, c.ready);
+        }
+        std::unique_ptr<Chunk> before = std::exchange(underWay, std::exchange(chunk, std::make_unique<Chunk>()));
+        if (before) take(*before);
+    };
     for (const std::string& name : FindFiles(xwc, batch ? "RawUsage*.csv" : "RawUsage_*.csv")) {
         const auto dated = ForecastNameFor(name);
         if (!dated) continue;
-        Pair pair;
+        Entry entry;
+        entry.name = name;
+        Pair& pair = entry.pair;
         pair.rawUsage = xwc / name;
         pair.periodSales = xwc / ("PeriodSales" + name.substr(8));  // from the '_' after "RawUsage"
         pair.weekday = dated->weekday;
@@ -526,26 +589,22 @@ void ConvertToPOS::ConvertFiles()
                 ready = readyFolders_.emplace(folder, std::move(made)).first;
             }
             if (!ready->second.ok) {
-                if (!KnownInFolder(folder / dated->forecastName))
-                    notWritten_.push_back({name, RestaurantFolderName(name), "its folder cannot be made"});
-                continue;
+                if (KnownInFolder(folder / dated->forecastName)) continue;
+                entry.noFolder = NotWritten{name, RestaurantFolderName(name), "its folder cannot be made"};
+            } else {
+                pair.output = ready->second.restaurant / dated->forecastName;
+                pair.convertCopy = ready->second.convert / dated->forecastName;
             }
-            pair.output = ready->second.restaurant / dated->forecastName;
-            pair.convertCopy = ready->second.convert / dated->forecastName;
         } else {
             // The partner may come later: the next start tries again.
             if (!FileExists(pair.periodSales)) continue;
             pair.output = pos / dated->forecastName;
         }
-        if (!ConvertFile(pair)) {
-            const std::string folder = batch ? RestaurantFolderName(name) : std::string();
-            if (!refusal_.empty()) notWritten_.push_back({name, folder, refusal_});
-            else if (batch && stageFailed_) notWritten_.push_back({name, folder, "the forecast cannot be written"});
-            continue;
-        }
-        written_.push_back(batch ? pair.output : ResolveCase(pair.output));
-        if (batch && staged_->Pending() >= kStagedBatch) staged_->Commit();
+        chunk->entries.push_back(std::move(entry));
+        if (chunk->entries.size() >= kPreparedChunk) next();
     }
+    next();
+    take(*underWay);
     if (!batch && !notWritten_.empty()) TellNotConverted();
     if (batch) {
         std::vector<std::filesystem::path> failed;
@@ -572,27 +631,66 @@ void ConvertToPOS::TellNotConverted() const
     ShowMessageBox(ToWide(text), u"POS Data For XWC", MB_OK | MB_ICONWARNING);
 }
 
-bool ConvertToPOS::ConvertFile(const Pair& pair)
+ConvertToPOS::Prepared ConvertToPOS::Prepare(const Pair& pair) const
 {
-    stageFailed_ = false;
-    refusal_.clear();
-    // An existing forecast is the record that the pair was converted.
-    if (mode_ == Mode::Batch ? KnownInFolder(pair.output) : FileExists(pair.output)) return false;
+    Prepared prepared;
     // Batch mode: a missing export simply cannot be read.
-    if (mode_ != Mode::Batch && (!FileExists(pair.rawUsage) || !FileExists(pair.periodSales))) return false;
+    if (mode_ != Mode::Batch && (!FileExists(pair.rawUsage) || !FileExists(pair.periodSales))) return prepared;
     std::string rawBytes, salesBytes;
     if (!ReadFileBytes(pair.rawUsage, rawBytes) || !ReadFileBytes(pair.periodSales, salesBytes)) {
         // Batch mode tells an export that waits (its partner not there yet,
         // or one that cannot be read); it is tried again by the next run.
         if (mode_ == Mode::Batch)
-            refusal_ = !FileExists(pair.periodSales) ? "its partner " + pair.periodSales.filename().string() +
-                                                           " is missing"
-                                                     : "it cannot be read";
-        return false;
+            prepared.refusal = !FileExists(pair.periodSales)
+                                   ? "its partner " + pair.periodSales.filename().string() + " is missing"
+                                   : "it cannot be read";
+        return prepared;
     }
+    prepared.read = true;
+    prepared.text =
+        BuildForecast(rawBytes, salesBytes, pair.weekday, pair.periodSales.filename().string(), prepared.refusal);
+    return prepared;
+}
 
-    std::optional<std::string> text =
-        BuildForecast(rawBytes, salesBytes, pair.weekday, pair.periodSales.filename().string(), refusal_);
+void ConvertToPOS::PrepareAll(const std::vector<const Pair*>& pairs, std::vector<std::optional<Prepared>>& ready) const
+{
+    std::vector<std::size_t> todo;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        if (ready[i]) todo.push_back(i);
+    const std::size_t threads = std::min<std::size_t>({todo.size() / 8, std::thread::hardware_concurrency(), 8});
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < todo.size();) {
+            const std::size_t i = todo[k];
+            try {
+                *ready[i] = Prepare(*pairs[i]);
+            } catch (...) {
+                ready[i].reset();  // prepared again in turn, where the failure is told
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads
+        }
+    }
+    work();
+    for (std::thread& w : workers) w.join();
+}
+
+bool ConvertToPOS::ConvertFile(const Pair& pair, std::optional<Prepared>* ready)
+{
+    stageFailed_ = false;
+    refusal_.clear();
+    // An existing forecast is the record that the pair was converted.
+    if (mode_ == Mode::Batch ? KnownInFolder(pair.output) : FileExists(pair.output)) return false;
+    Prepared prepared = ready && *ready ? std::move(**ready) : Prepare(pair);
+    refusal_ = std::move(prepared.refusal);
+    if (!prepared.read) return false;
+    std::optional<std::string>& text = prepared.text;
     if (!text) return false;
 
     if (mode_ == Mode::Batch) {

@@ -147,7 +147,18 @@ public:
 
 private:
     struct Pair;
-    bool ConvertFile(const Pair& pair);
+    // A pair's exports read and its forecast built, before it is decided
+    // in turn whether it is taken (worker threads prepare many at once).
+    struct Prepared {
+        bool read = false;  // both exports were read
+        std::optional<std::string> text;
+        std::string refusal;
+    };
+    Prepared Prepare(const Pair& pair) const;
+    // Prepares each pair that `ready` marks, on as many threads as help.
+    void PrepareAll(const std::vector<const Pair*>& pairs, std::vector<std::optional<Prepared>>& ready) const;
+    // `ready`: the pair prepared already (taken from), or nullptr.
+    bool ConvertFile(const Pair& pair, std::optional<Prepared>* ready);
     void TellNotConverted() const;
     // Batch mode: whether the folder holds (or will hold) the file, by its
     // name without regard to case; the folder is listed once per run.

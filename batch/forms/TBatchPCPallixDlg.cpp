@@ -86,10 +86,12 @@ void TBatchPCPallixDlg::Status(std::string_view line) {
 // A step runs without the event loop: what it adds is painted here, at
 // most ten times a second (a paint per line would cost more than the
 // step's own work), and when the step ends. The bar moves here too, as it
-// paints itself whenever it moves visibly.
+// paints itself whenever it moves visibly. The time is the suite's clock's
+// (a clock set back paints at once).
 void TBatchPCPallixDlg::ShowProgressNow(bool now) {
-    constexpr qint64 kMilliseconds = 100;
-    if (!now && shownAt_.isValid() && shownAt_.elapsed() < kMilliseconds) return;
+    constexpr std::chrono::milliseconds kInterval{100};
+    const TimePoint time = Now();
+    if (!now && shownAt_ && time >= *shownAt_ && time - *shownAt_ < kInterval) return;
     if (stepsNotShown_ > 0) {
         int position = ProgressBar1.Position();
         for (; stepsNotShown_ > 0; --stepsNotShown_) {
@@ -100,7 +102,7 @@ void TBatchPCPallixDlg::ShowProgressNow(bool now) {
     }
     // The lines are painted by the list's inner area, not by its frame.
     static_cast<QListWidget*>(ListBox1.Widget())->viewport()->repaint();
-    shownAt_.start();
+    shownAt_ = Now();
 }
 
 void TBatchPCPallixDlg::ClearStatus() { ListBox1.Clear(); }

@@ -3,12 +3,12 @@
 // repaint, shows a status line for each, and waits for OK.
 
 #include "batch/BatchRun.h"
+#include "platform/Clock.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 
-#include <QElapsedTimer>
-
 #include <functional>
+#include <optional>
 
 class TBatchPCPallixDlg : public pallix::Form, private pallix::batch::BatchView {
 public:
@@ -47,5 +47,5 @@ private:
     bool stepRunning_ = false;  // a step is under way (its boxes may repaint)
     bool ended_ = false;        // the program is ending
     int stepsNotShown_ = 0;     // steps of the bar not made yet
-    QElapsedTimer shownAt_;     // the last paint of the list during a step
+    std::optional<pallix::TimePoint> shownAt_;  // the last paint of the list during a step
 };

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -126,17 +127,10 @@ protected:
     std::string History() const { return Slurp(inst_.program / "BatchHistory.txt"); }
 
     // The exports of twenty restaurants over ten days, and `dlg` shown on
-    // screen (exposed, so that a repaint paints at once), its steps not run.
-    void ShowWithTwoHundredForecasts(TBatchPCPallixDlg& dlg) {
-        for (int store = 1; store <= 20; ++store)
-            for (int day = 1; day <= 10; ++day) inst_.Export(store, 2016, 5, day, kDay1);
-        dlg.exitProgram = [](int) {};
-        dlg.Show();
-        QElapsedTimer ceiling;
-        ceiling.start();
-        while (!dlg.ListBox1.Widget()->window()->windowHandle()->isExposed() && ceiling.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    // screen, its steps not run. Shown means painted once: the window
+    // system's expose comes after the window reports itself exposed, and
+    // until it has come a repaint paints nothing.
+    void ShowWithTwoHundredForecasts(TBatchPCPallixDlg& dlg);
 
     Installation inst_;
     ScriptedModal modal_;
@@ -949,10 +943,30 @@ public:
     long paints = 0;
 };
 
+void BatchDialogTest::ShowWithTwoHundredForecasts(TBatchPCPallixDlg& dlg) {
+    for (int store = 1; store <= 20; ++store)
+        for (int day = 1; day <= 10; ++day) inst_.Export(store, 2016, 5, day, kDay1);
+    dlg.exitProgram = [](int) {};
+    auto* firstPaint = new PaintCounter(static_cast<QListWidget*>(dlg.ListBox1.Widget())->viewport());
+    // Painted without running a step.
+    auto runsSteps = std::exchange(dlg.OnPaint, nullptr);
+    dlg.Show();
+    // The ceiling only ends a hang.
+    QElapsedTimer ceiling;
+    ceiling.start();
+    while (firstPaint->paints == 0 && ceiling.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    dlg.OnPaint = std::move(runsSteps);
+    ASSERT_GT(firstPaint->paints, 0) << "the dialog was never painted";
+    ASSERT_EQ(dlg.Run().step, 0);
+    delete firstPaint;
+}
+
 // The bar moves with every step and forecast, but is painted only with the
 // status lines (at most ten times a second), not once per forecast; where
 // it stands at the end of a step is where it would stand had it been
-// painted every time.
+// painted every time. The installation's clock stands still: within a step
+// the lines are painted once, and once more when it ends.
 TEST_F(BatchDialogTest, TheBarIsPaintedWithTheStatusLinesNotForEachForecast) {
     TBatchPCPallixDlg dlg;
     ShowWithTwoHundredForecasts(dlg);
@@ -961,10 +975,13 @@ TEST_F(BatchDialogTest, TheBarIsPaintedWithTheStatusLinesNotForEachForecast) {
     auto* barPaints = new PaintCounter(dlg.ProgressBar1.Widget());
     // One step per paint, as the window runs them (without the event loop,
     // so that nothing else paints).
-    while (dlg.Run().step < 4) dlg.FormPaint();
+    int steps = 0;
+    for (; dlg.Run().step < 4; ++steps) dlg.FormPaint();
+    ASSERT_EQ(steps, 4);
     // Steps 0 to 3 and the 200 forecasts built: 204 steps of 10 on 0 to 100.
     EXPECT_EQ(dlg.ProgressBar1.Position(), 40);
-    EXPECT_GT(listPaints->paints, 0);
+    EXPECT_GE(listPaints->paints, steps);
+    EXPECT_LE(listPaints->paints, 2 * steps);
     EXPECT_LE(barPaints->paints, listPaints->paints);
 }
 

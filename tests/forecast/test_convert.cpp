@@ -800,3 +800,55 @@ TEST_F(ConvertBatchTest, EveryRealExportLayoutIsStillConverted)
     EXPECT_EQ(converter.WrittenFiles().size(), 2u);
     EXPECT_TRUE(converter.NotWrittenPairs().empty()) << converter.NotWrittenPairs()[0].reason;
 }
+
+namespace {
+
+// Six hundred pairs of thirty restaurants, read and built many at a time:
+// every seventh without a product line, and one day of restaurant 4217
+// exported twice under two spellings of its number, the two far apart in
+// the list. They are taken and listed in their order, the second spelling
+// as converted already.
+TEST_F(ConvertTest, ManyPairsAreTakenInTheirOrderWhateverIsReadAtOnce)
+{
+    const std::string noProduct = "V5.4,Raw Usage Report\r\n04217,Store\r\n";
+    std::vector<std::string> names;
+    for (int store = 1; store <= 30; ++store)
+        for (int day = 1; day <= 20; ++day) {
+            char name[64];
+            std::snprintf(name, sizeof name, "_%05d_2016.03.%02d.csv", store == 30 ? 4217 : store, day);
+            names.push_back(name);
+        }
+    std::vector<std::string> refused;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool refuse = i % 7 == 3;
+        Spit(Xwc() / ("RawUsage" + names[i]), refuse ? noProduct : kRawUsage4217);
+        Spit(Xwc() / ("PeriodSales" + names[i]), WholeDaySales());
+        if (refuse) refused.push_back("RawUsage" + names[i]);
+    }
+    Spit(Xwc() / "RawUsage_4217_2016.03.04.csv", kRawUsage4217);
+    Spit(Xwc() / "PeriodSales_4217_2016.03.04.csv", WholeDaySales());
+
+    UseProgram("CmdLinePCPallix");
+    ConvertToPOS batch(ConvertToPOS::Mode::Batch);
+    batch.ConvertFiles();
+    std::vector<fs::path> written;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (i % 7 != 3) {
+            const std::string exportName = "RawUsage" + names[i];
+            written.push_back(Out() / ConvertToPOS::RestaurantFolderName(exportName) /
+                              ConvertToPOS::ForecastNameFor(exportName)->forecastName);
+        }
+    EXPECT_EQ(batch.WrittenFiles(), written);
+    std::vector<std::string> listed;
+    for (const auto& pair : batch.NotWrittenPairs()) {
+        listed.push_back(pair.exportName);
+        EXPECT_EQ(pair.reason, "it holds no product line") << pair.exportName;
+    }
+    EXPECT_EQ(listed, refused);
+    // The exports are alike: so are their forecasts, each whole.
+    const std::string forecast = Slurp(written.back());
+    EXPECT_FALSE(forecast.empty());
+    for (const fs::path& file : written) EXPECT_EQ(Slurp(file), forecast) << file;
+}
+
+}  // namespace
