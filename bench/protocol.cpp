@@ -4,7 +4,7 @@
 // its own: the measured time is what the protocol and the port cost beyond
 // the line. The counter wire_ms gives the time the same bytes need on a
 // real line at 19200 baud (10 bits per byte).
-#include "controller/ControllerTiming.h"
+#include "wire/ControllerTiming.h"
 #include "controller/TSerialComm.h"
 
 #include <benchmark/benchmark.h>

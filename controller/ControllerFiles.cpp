@@ -1,7 +1,7 @@
 #include "controller/ControllerFiles.h"
 
-#include "controller/ControllerCommands.h"
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerCommands.h"
+#include "wire/ControllerFrame.h"
 #include "controller/PlanRecords.h"
 #include "forecast/ForecastModel.h"
 #include "frame/LangTrans.h"

@@ -1,6 +1,6 @@
 #include "controller/PlanReadBack.h"
 
-#include "controller/ControllerCommands.h"
+#include "wire/ControllerCommands.h"
 #include "controller/PlanRecords.h"
 #include "forecast/ForecastModel.h"
 #include "frame/LangTrans.h"

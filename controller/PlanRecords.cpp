@@ -1,6 +1,6 @@
 #include "controller/PlanRecords.h"
 
-#include "controller/ControllerCommands.h"
+#include "wire/ControllerCommands.h"
 #include "forecast/ForecastModel.h"
 #include "planning/TimeText.h"
 #include "platform/CodePage.h"

@@ -1,6 +1,6 @@
 #include "controller/PlanSend.h"
 
-#include "controller/ControllerCommands.h"
+#include "wire/ControllerCommands.h"
 #include "controller/ControllerFiles.h"
 #include "forecast/ForecastModel.h"
 #include "frame/LangTrans.h"

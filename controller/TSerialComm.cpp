@@ -1,6 +1,6 @@
 #include "controller/TSerialComm.h"
 
-#include "controller/ControllerTiming.h"
+#include "wire/ControllerTiming.h"
 
 #include <algorithm>
 #include <limits>

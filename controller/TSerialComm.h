@@ -5,9 +5,9 @@
 // Status letters: 'g' good, 'b' reply checksum wrong, 'c' reply
 // incomplete, 't' time-out.
 
-#include "controller/CSerial.h"
-#include "controller/ControllerCommands.h"
-#include "controller/ControllerFrame.h"
+#include "wire/CSerial.h"
+#include "wire/ControllerCommands.h"
+#include "wire/ControllerFrame.h"
 #include "controller/ReadBackTables.h"
 #include "controller/TransferPage.h"
 

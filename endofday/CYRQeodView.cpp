@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "controller/ControllerFrame.h"
-#include "controller/ControllerTiming.h"
+#include "wire/ControllerFrame.h"
+#include "wire/ControllerTiming.h"
 #include "endofday/CYRQeodApp.h"
 #include "endofday/EodDecision.h"
 #include "endofday/Uploader.h"

@@ -12,7 +12,7 @@
 #include <limits>
 #include <utility>
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "controller/CSerial.h"
+#include "wire/CSerial.h"
 
 namespace pallix::eod {
 

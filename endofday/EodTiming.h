@@ -11,7 +11,7 @@
 
 #include <chrono>
 
-#include "controller/ControllerTiming.h"
+#include "wire/ControllerTiming.h"
 
 namespace pallix::eod {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "endofday/CYRQeodApp.h"
 #include "endofday/EodFiles.h"
 #include "platform/CodePage.h"

@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "controller/ControllerFrame.h"
-#include "controller/ControllerTiming.h"
+#include "wire/ControllerFrame.h"
+#include "wire/ControllerTiming.h"
 #include "endofday/CYRQeodApp.h"
 #include "endofday/EodTiming.h"
 #include "fuzz/FuzzPty.h"

@@ -2,7 +2,7 @@
 // the plan send and the read-back check them, matched against the fixed
 // reply layouts and read as error-buffer records, in both framings.
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "controller/TSerialComm.h"
 #include "fuzz/FuzzSupport.h"
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <memory>
 
-#include "controller/ControllerFrame.h"
-#include "controller/ControllerTiming.h"
+#include "wire/ControllerFrame.h"
+#include "wire/ControllerTiming.h"
 #include "controller/ReadBackTables.h"
 #include "controller/TSerialComm.h"
 #include "controller/TransferPage.h"

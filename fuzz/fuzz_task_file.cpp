@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/TaskCommand.h"
-#include "platform/TaskSchedule.h"
-#include "platform/TaskService.h"
-#include "platform/TaskStore.h"
+#include "scheduler/TaskCommand.h"
+#include "scheduler/TaskSchedule.h"
+#include "scheduler/TaskService.h"
+#include "scheduler/TaskStore.h"
 
 using namespace pallix;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TaskStore.h"
+#include "scheduler/TaskStore.h"
 
 namespace pallix::yrq {
 

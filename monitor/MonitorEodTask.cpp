@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "platform/IniFile.h"
-#include "platform/TaskStore.h"
+#include "scheduler/TaskStore.h"
 
 namespace pallix::yrq {
 

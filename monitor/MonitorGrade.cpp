@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 
 namespace pallix::yrq {
 

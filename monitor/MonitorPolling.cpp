@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "monitor/MonitorStrings.h"
 #include "platform/CodePage.h"
 

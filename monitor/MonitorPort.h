@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "controller/CSerial.h"
+#include "wire/CSerial.h"
 
 namespace pallix::yrq {
 

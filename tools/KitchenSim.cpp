@@ -1,6 +1,6 @@
 #include "tools/KitchenSim.h"
 
-#include "controller/ControllerCommands.h"
+#include "wire/ControllerCommands.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // to make. KitchenController is the controller itself (bytes in, replies
 // out); KitchenSimServer serves one controller per pseudo-terminal.
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 
 #include <array>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "controller/forms/TCommDiagnostics.h"
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
 #include "frame/MessageFormat.h"

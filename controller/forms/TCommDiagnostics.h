@@ -5,7 +5,7 @@
 // plug. Both run one step per tick of the dialog's 100 ms timer, on the
 // dialog's own port object.
 
-#include "controller/CSerial.h"
+#include "wire/CSerial.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/Timer.h"

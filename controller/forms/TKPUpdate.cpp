@@ -1,6 +1,6 @@
 #include "controller/forms/TKPUpdate.h"
 
-#include "controller/ControllerTiming.h"
+#include "wire/ControllerTiming.h"
 #include "controller/DeviceUpdate.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"

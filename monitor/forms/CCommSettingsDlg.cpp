@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "monitor/MonitorGrade.h"
 #include "monitor/MonitorPort.h"
 #include "monitor/MonitorTiming.h"

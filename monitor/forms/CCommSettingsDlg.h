@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "controller/CSerial.h"
+#include "wire/CSerial.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/RadioButton.h"

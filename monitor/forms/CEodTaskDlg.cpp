@@ -6,7 +6,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
-#include "platform/TaskStore.h"
+#include "scheduler/TaskStore.h"
 #include "platform/WinPath.h"
 #include "ui/QtText.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "controller/CSerial.h"
+#include "wire/CSerial.h"
 #include "monitor/MonitorPolling.h"
 #include "monitor/MonitorSetup.h"
 #include "monitor/MonitorHistory.h"

@@ -1,5 +1,5 @@
-#include "controller/ControllerCommands.h"
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerCommands.h"
+#include "wire/ControllerFrame.h"
 #include "controller/TSerialComm.h"
 
 #include <gtest/gtest.h>

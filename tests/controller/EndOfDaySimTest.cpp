@@ -2,9 +2,9 @@
 // monitor's requests, as they frame them.
 #include "SimProcess.h"
 
-#include "controller/CSerial.h"
-#include "controller/ControllerCommands.h"
-#include "controller/ControllerFrame.h"
+#include "wire/CSerial.h"
+#include "wire/ControllerCommands.h"
+#include "wire/ControllerFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SimProcess.h"
 
-#include "controller/ControllerTiming.h"
+#include "wire/ControllerTiming.h"
 #include "controller/TSerialComm.h"
 
 #include <gtest/gtest.h>

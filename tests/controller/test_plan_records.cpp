@@ -1,8 +1,8 @@
 // The records of a plan send, byte for byte.
 #include "test_plan_support.h"
 
-#include "controller/ControllerCommands.h"
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerCommands.h"
+#include "wire/ControllerFrame.h"
 #include "controller/PlanRecords.h"
 
 namespace pallix::plantest {

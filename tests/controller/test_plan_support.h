@@ -4,7 +4,7 @@
 // model and schedule, short controller time limits, scripted boxes and a
 // temporary installation of the test's own.
 
-#include "controller/ControllerTiming.h"
+#include "wire/ControllerTiming.h"
 #include "controller/TransferPage.h"
 #include "forecast/ForecastModel.h"
 #include "forecast/PlanningServices.h"

@@ -1,7 +1,7 @@
 // A controller that stops answering in the middle of a send.
 #include "test_plan_support.h"
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "controller/PlanSend.h"
 #include "controller/TSerialComm.h"
 

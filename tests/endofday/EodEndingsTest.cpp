@@ -2,7 +2,7 @@
 #include "EodInstall.h"
 #include "tests/controller/SimProcess.h"
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "endofday/EodDecision.h"
 #include "endofday/EodFiles.h"
 

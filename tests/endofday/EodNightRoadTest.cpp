@@ -6,7 +6,7 @@
 #include "tests/controller/SimProcess.h"
 #include "tests/upload/UploadTestSupport.h"
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "endofday/EodFiles.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"

@@ -3,7 +3,7 @@
 #include "EodInstall.h"
 #include "tests/controller/SimProcess.h"
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "endofday/EodFiles.h"
 #include "platform/CodePage.h"
 

@@ -2,7 +2,7 @@
 #include "endofday/EodDecision.h"
 #include "endofday/EodFiles.h"
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "controller/PlanRecords.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"

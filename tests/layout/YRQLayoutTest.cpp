@@ -42,7 +42,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
-#include "platform/TaskStore.h"
+#include "scheduler/TaskStore.h"
 #include "platform/WinPath.h"
 #include "tests/common/LayoutCheck.h"
 #include "ui/Desktop.h"

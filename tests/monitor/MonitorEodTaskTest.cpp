@@ -10,9 +10,9 @@
 #include "monitor/MonitorStrings.h"
 #include "monitor/forms/CEodTaskDlg.h"
 #include "platform/Modal.h"
-#include "platform/TaskCommand.h"
-#include "platform/TaskService.h"
-#include "platform/TaskStore.h"
+#include "scheduler/TaskCommand.h"
+#include "scheduler/TaskService.h"
+#include "scheduler/TaskStore.h"
 #include "ui/InstallationPassword.h"
 #include "ui/Timer.h"
 

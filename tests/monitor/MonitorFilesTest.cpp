@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "monitor/CYRQApp.h"
 #include "monitor/MonitorStrings.h"
 #include "platform/Clock.h"

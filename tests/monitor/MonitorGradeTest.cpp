@@ -1,7 +1,7 @@
 // Records, counters and the grade, fed straight to the polling.
 #include "MonitorTestSupport.h"
 
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "monitor/MonitorStrings.h"
 #include "platform/Clock.h"
 

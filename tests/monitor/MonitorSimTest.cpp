@@ -2,7 +2,7 @@
 #include "MonitorTestSupport.h"
 
 #include "../controller/SimProcess.h"
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 #include "monitor/MonitorStrings.h"
 #include "platform/Clock.h"
 

@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "controller/CSerial.h"
+#include "wire/CSerial.h"
 #include "monitor/MonitorPolling.h"
 #include "monitor/MonitorPort.h"
 #include "monitor/MonitorSetup.h"

@@ -14,7 +14,7 @@
 
 #include "../controller/SimProcess.h"
 #include "platform/Process.h"
-#include "platform/TaskStore.h"
+#include "scheduler/TaskStore.h"
 #include "platform/WinPath.h"
 #include "tests/upload/UploadTestSupport.h"
 

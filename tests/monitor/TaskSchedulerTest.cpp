@@ -7,7 +7,7 @@
 
 #include "monitor/CTaskSchedulerWrapper.h"
 #include "platform/Process.h"
-#include "platform/TaskStore.h"
+#include "scheduler/TaskStore.h"
 #include "platform/WinPath.h"
 
 namespace pallix::yrq::test {

@@ -1,7 +1,7 @@
 #include "tools/KitchenSim.h"
 
-#include "controller/ControllerCommands.h"
-#include "controller/ControllerTiming.h"
+#include "wire/ControllerCommands.h"
+#include "wire/ControllerTiming.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "controller/CSerial.h"
+#include "wire/CSerial.h"
 
-#include "controller/ControllerTiming.h"
+#include "wire/ControllerTiming.h"
 
 #include <fcntl.h>
 #include <poll.h>

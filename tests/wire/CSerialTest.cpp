@@ -1,5 +1,5 @@
-#include "controller/CSerial.h"
-#include "controller/ControllerTiming.h"
+#include "wire/CSerial.h"
+#include "wire/ControllerTiming.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "controller/ControllerTiming.h"
+#include "wire/ControllerTiming.h"
 
 #include <mutex>
 

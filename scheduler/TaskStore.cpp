@@ -1,4 +1,4 @@
-#include "platform/TaskStore.h"
+#include "scheduler/TaskStore.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,7 +13,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
-#include "platform/TaskSchedule.h"
+#include "scheduler/TaskSchedule.h"
 #include "platform/WinPath.h"
 
 namespace pallix {

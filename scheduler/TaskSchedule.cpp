@@ -1,4 +1,4 @@
-#include "platform/TaskSchedule.h"
+#include "scheduler/TaskSchedule.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "platform/TaskCommand.h"
+#include "scheduler/TaskCommand.h"
 
 #include <cctype>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "platform/FileSystem.h"
-#include "platform/TaskSchedule.h"
-#include "platform/TaskService.h"
-#include "platform/TaskStore.h"
+#include "scheduler/TaskSchedule.h"
+#include "scheduler/TaskService.h"
+#include "scheduler/TaskStore.h"
 #include "platform/WinPath.h"
 
 namespace pallix {

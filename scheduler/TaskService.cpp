@@ -1,4 +1,4 @@
-#include "platform/TaskService.h"
+#include "scheduler/TaskService.h"
 
 #include <poll.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "platform/FileSystem.h"
-#include "platform/TaskSchedule.h"
+#include "scheduler/TaskSchedule.h"
 
 namespace pallix {
 

@@ -32,7 +32,7 @@
 #include <string>
 
 #include "platform/Process.h"
-#include "platform/TaskStore.h"
+#include "scheduler/TaskStore.h"
 
 namespace pallix {
 

@@ -1,10 +1,10 @@
 // The task scheduler: the daily trigger (daylight saving included), the
 // service that runs tasks at their time on a clock the test sets, the
 // `pallix_task` commands, bad task files and concurrent writers.
-#include "platform/TaskCommand.h"
-#include "platform/TaskSchedule.h"
-#include "platform/TaskService.h"
-#include "platform/TaskStore.h"
+#include "scheduler/TaskCommand.h"
+#include "scheduler/TaskSchedule.h"
+#include "scheduler/TaskService.h"
+#include "scheduler/TaskStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "controller/ControllerFrame.h"
+#include "wire/ControllerFrame.h"
 
 #include <cstdio>
 
