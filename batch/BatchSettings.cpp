@@ -1,5 +1,6 @@
 #include "batch/BatchSettings.h"
 
+#include "frame/PCPallixIni.h"
 #include "frame/Settings.h"
 #include "frame/SharedConsts.h"
 #include "platform/Clock.h"
@@ -27,7 +28,7 @@ BatchSettings ReadBatchSettings(const std::filesystem::path& pcpallixIni) {
     IniFile ini = OpenSettings(pcpallixIni);
     BatchSettings settings;
     settings.kpVersion = ini.ReadInt("KP Version", "Flag", 1) != 0;
-    settings.posFolder = ini.ReadString("POS File Directory", "Path", DefaultPosFolder);
+    settings.posFolder = ReadPosFileDirectory(ini);
     const bool kpVersion = settings.kpVersion;
     ini.Edit([kpVersion](IniFile::Editor& e) {
         e.WriteString("KP Version", "Flag", kpVersion ? "1" : "0");

@@ -1,5 +1,6 @@
 #include "controller/LabelPrinterTransfer.h"
 
+#include "frame/PCPallixIni.h"
 #include "frame/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -68,7 +69,7 @@ bool LabelPrinterLink::Transfer()
     options_.passive = login.passive;
     login.passwordDefaulted = true;  // the password is never written back
     WriteLabelPrinterLogin(ini, login);
-    const std::string posFolder = IniFile(ini).ReadString("POS File Directory", "Path", "C:\\out");
+    const std::string posFolder = ReadPosFileDirectory(IniFile(ini));
 
     if (!client_.Connect(options_)) {
         if (client_.LastConnectError() != FtpClient::ConnectError::LoginRefused) {

@@ -5,6 +5,7 @@
 #include "forecast/ForecastModel.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
+#include "frame/PCPallixIni.h"
 #include "frame/Settings.h"
 #include "planning/MgrScheduleModel.h"
 #include "planning/ProductMixCalc.h"
@@ -31,7 +32,7 @@ std::string SettingsLastFileLoaded()
 
 std::string SettingsPosFileDirectory()
 {
-    return IniFile(SettingsFilePath()).ReadString("POS File Directory", "Path", "C:\\out");
+    return ReadPosFileDirectory(IniFile(SettingsFilePath()));
 }
 
 PlanSend::PlanSend(TSerialComm& comm, TransferPage& page) : comm_(comm), page_(page) {}

@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::eod {
 
@@ -21,7 +22,8 @@ constexpr const char* kVersion = "5.04.04";
 
 int ReadConnection(const std::filesystem::path& yrqIni)
 {
-    return std::atoi(IniFile(yrqIni).ReadString("Settings", "Connection", "1").c_str());
+    // An empty value reads as 0: nothing is sent.
+    return yrq_ini::ReadConnection(IniFile(yrqIni)).value_or(0);
 }
 
 CYRQeodApp::CYRQeodApp(std::string commandLine) : commandLine_(std::move(commandLine)) {}
@@ -67,7 +69,7 @@ int CYRQeodApp::Run()
     paths_ = *paths;
     IniFile yrq(paths_.yrqIni);
     settingsWritable_ = yrq.WriteString("Settings", "YRQeodVersion", kVersion);
-    const int corpInst = yrq.ReadInt("Settings", "CorpInst", 0);
+    const int corpInst = yrq_ini::ReadCorpInst(yrq);
     const std::string handle = yrq.ReadString("Instance", "Handle", "0");
     const std::string eodHandle = yrq.ReadString("Instance", "eodHandle", "0");
     const TimePoint now = Now();

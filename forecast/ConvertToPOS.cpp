@@ -1,5 +1,6 @@
 #include "forecast/ConvertToPOS.h"
 
+#include "frame/PCPallixIni.h"
 #include "frame/Settings.h"
 #include "frame/SharedConsts.h"
 #include "platform/CodePage.h"
@@ -479,8 +480,8 @@ void ConvertToPOS::NoteInFolder(const std::filesystem::path& file)
 void ConvertToPOS::LoadSettings()
 {
     IniFile ini = OpenSettings(SettingsFilePath());
-    posDirectory_ = ini.ReadString("POS File Directory", "Path", DefaultPosFolder);
-    xwcDirectory_ = ini.ReadString("XWC File Directory", "Path", DefaultXwcFolder);
+    posDirectory_ = ReadPosFileDirectory(ini);
+    xwcDirectory_ = ReadXwcFileDirectory(ini);
     if (mode_ == Mode::Batch) {
         fryName_.clear();
         fryMultiplier_ = 0;

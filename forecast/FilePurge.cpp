@@ -2,6 +2,7 @@
 
 #include "forecast/DataFiles.h"
 #include "forecast/TextLines.h"
+#include "frame/PCPallixIni.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -94,8 +95,8 @@ FilePurge::Moment FilePurge::NowMoment()
 void FilePurge::PurgePosFiles()
 {
     IniFile ini(ProgramSettingsPath());
-    const std::string folderText = ini.ReadString("XWC File Directory", "Path", "C:\\POSDataForXWC");
-    ini.WriteString("XWC File Directory", "Path", folderText);
+    const std::string folderText = ReadXwcFileDirectory(ini);
+    ini.WriteString(pcpallix_ini::kXwcFileDirectory, pcpallix_ini::kPath, folderText);
     const Moment cutOff = DaysBefore(NowMoment(), PurgeDays(ini, "POS Data"));
 
     const auto folder = FromAnsiWindowsPath(folderText);

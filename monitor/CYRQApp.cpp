@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::yrq {
 
@@ -102,7 +103,7 @@ bool CYRQApp::ForwardToRunningInstance() const
 int CYRQApp::InitialShowState() const
 {
     const IniFile yrq(paths_.yrqIni);
-    if (yrq.ReadInt("Settings", "CorpInst", 0) == 3 || yrq.ReadInt("Settings", "Maximized", 0) == 1)
+    if (yrq_ini::ReadCorpInst(yrq) == 3 || yrq.ReadInt("Settings", "Maximized", 0) == 1)
         return 3;
     if (yrq.ReadInt("Settings", "Minimized", 0) == 1)
         return 2;

@@ -5,6 +5,7 @@
 #include "controller/forms/TDataTransfer.h"
 
 #include "frame/MainSettings.h"
+#include "frame/PCPallixIni.h"
 #include "frame/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -54,7 +55,7 @@ std::string WorkbookFileName()
 // A label file in the POS file folder, as the settings name it (8-bit).
 std::string LabelFileText(const char* name)
 {
-    std::string pos = pallix::IniFile(pallix::SettingsFilePath()).ReadString("POS File Directory", "Path", "C:\\out");
+    std::string pos = pallix::ReadPosFileDirectory(pallix::IniFile(pallix::SettingsFilePath()));
     if (pos.empty() || (pos.back() != '\\' && pos.back() != '/'))
         pos += '\\';
     return pos + name;

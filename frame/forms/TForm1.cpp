@@ -14,6 +14,7 @@
 #include "frame/Currency.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
+#include "frame/PCPallixIni.h"
 #include "frame/MessageFormat.h"
 #include "frame/Settings.h"
 #include "frame/SharedConsts.h"
@@ -28,6 +29,7 @@
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 #include "ui/Application.h"
 #include "ui/Desktop.h"
 
@@ -461,7 +463,7 @@ bool TForm1::CheckStartupFiles() {
 }
 
 std::string TForm1::ReadPosFileDirectory() const {
-    return IniFile(SettingsFilePath()).ReadString("POS File Directory", "Path", std::string(DefaultPosFolder));
+    return pallix::ReadPosFileDirectory(IniFile(SettingsFilePath()));
 }
 
 void TForm1::FormPaint() {
@@ -565,9 +567,7 @@ void TForm1::SetLanguageMarks() {
 
 std::u16string TForm1::RestaurantNumber() const {
     const fs::path yrq = ResolveCase(SiblingFolder("YRQ Pallix") / "YRQ.ini");
-    std::error_code ec;
-    if (!fs::exists(yrq, ec)) return std::u16string(kNotAssigned);
-    std::u16string number = ToWide(IniFile(yrq).ReadString("Settings", "XWNum", "Not Assigned"));
+    std::u16string number = ToWide(yrq_ini::ReadStoreNumber(IniFile(yrq), FromWide(kNotAssigned)));
     if (number == kNotAssigned) return number;
     // "R" + seven digits: the letter goes, a leading 9 reads as 0. A value
     // too short for that is shown as it is.

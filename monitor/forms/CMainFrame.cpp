@@ -17,6 +17,7 @@
 #include "platform/Modal.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 #include "ui/Application.h"
 #include "ui/Desktop.h"
 
@@ -164,7 +165,7 @@ void CMainFrame::SetLock(int lock)
 
 void CMainFrame::LoadLanguage()
 {
-    languageIndex = IniFile(setup_.paths.yrqIni).ReadInt("Settings", "Language", 0);
+    languageIndex = yrq_ini::ReadLanguage(IniFile(setup_.paths.yrqIni));
     ApplyLanguage(languageIndex);
 }
 

@@ -12,12 +12,16 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 
 namespace pallix {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The report's restaurant number when YRQ.ini or its number is missing.
+constexpr std::string_view kNoRestaurantNumber = "No Restaurant Number";
 
 // 8-bit text of an INI file, or `fallback` when the file or the key is
 // missing.
@@ -56,7 +60,7 @@ void DrawHalfHourReport(Canvas& canvas) {
     const DayPartSalesCalc& totals = DayPartSales();
     const long divisor = MainWindowSettings().GetSalesDivisor();
     const std::string restaurant =
-        IniText(ResolveCase(SiblingFolder("YRQ Pallix") / "YRQ.ini"), "Settings", "XWNum", "No Restaurant Number");
+        yrq_ini::ReadStoreNumber(IniFile(ResolveCase(SiblingFolder("YRQ Pallix") / "YRQ.ini")), kNoRestaurantNumber);
     const std::string lastFile = IniText(SettingsFilePath(), "LastFileLoaded", "FileName", "No File Loaded");
 
     canvas.SetFontSize(18);

@@ -1,0 +1,49 @@
+#pragma once
+// The keys of YRQ.ini [Settings] that several programs read: the monitor
+// YRQ, the end-of-day collector YRQeod and the main program PCPallix. One
+// place names them and gives their defaults; each program that shows a
+// missing value in its own way passes its text explicitly.
+
+#include "platform/IniFile.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pallix::yrq_ini {
+
+inline constexpr std::string_view kSettings = "Settings";
+inline constexpr std::string_view kStoreNumberKey = "XWNum";
+inline constexpr std::string_view kLanguageKey = "Language";
+inline constexpr std::string_view kPurgeKey = "Purge";
+
+// The store number no one has set yet: the monitor asks for one while
+// XWNum holds it, and the collector names its files with it.
+inline constexpr std::string_view kUnsetStoreNumber = "R0000000";
+
+// [Settings] XWNum: the restaurant's store number, "R" and seven digits,
+// as stored. A missing key (or file) gives `whenMissing`.
+std::string ReadStoreNumber(const IniFile& yrq, std::string_view whenMissing = kUnsetStoreNumber);
+bool WriteStoreNumber(IniFile& yrq, std::string_view number);
+
+// [Settings] CorpInst: non-zero on a corporate installation (3: the monitor
+// starts maximised). Default 0.
+int ReadCorpInst(const IniFile& yrq);
+
+// [Settings] Language: the index of the monitor's language. Default 0.
+int ReadLanguage(const IniFile& yrq);
+bool WriteLanguage(IniFile& yrq, int language);
+
+// [Settings] Connection: 0 none, 1 broadband, 2 dial-up; default 1. An
+// empty value gives nothing (each program has its own reading of it); any
+// other text reads as its leading number, 0 without one.
+std::optional<int> ReadConnection(const IniFile& yrq);
+
+// [Settings] EODErrorMessage: whether a failed end of day is told. Default 1.
+int ReadEodErrorMessage(const IniFile& yrq);
+
+// [Settings] Purge: days to keep dated files. The monitor and the collector
+// differ on a missing key, so each passes its own.
+int ReadPurgeDays(const IniFile& yrq, int whenMissing);
+
+}  // namespace pallix::yrq_ini
