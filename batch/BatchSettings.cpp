@@ -1,11 +1,11 @@
 #include "batch/BatchSettings.h"
 
-#include "frame/PCPallixIni.h"
 #include "frame/Settings.h"
 #include "frame/SharedConsts.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
 #include <fcntl.h>

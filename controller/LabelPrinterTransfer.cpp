@@ -1,10 +1,10 @@
 #include "controller/LabelPrinterTransfer.h"
 
-#include "frame/PCPallixIni.h"
 #include "frame/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
 #include <cctype>

@@ -5,13 +5,13 @@
 #include "forecast/ForecastModel.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
-#include "frame/PCPallixIni.h"
 #include "frame/Settings.h"
 #include "planning/MgrScheduleModel.h"
 #include "planning/ProductMixCalc.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
 namespace pallix {
@@ -27,7 +27,7 @@ constexpr uint16_t kMsgProductMixEmpty = 359;
 
 std::string SettingsLastFileLoaded()
 {
-    return IniFile(SettingsFilePath()).ReadString("LastFileLoaded", "FileName", "C:\\out\\None");
+    return ReadLastFileLoaded(IniFile(SettingsFilePath()));
 }
 
 std::string SettingsPosFileDirectory()

@@ -13,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 #include "platform/YrqIni.h"
@@ -36,7 +37,7 @@ std::string Printf(const char* format, ...)
 // leaves no port (0, which never opens).
 int ReadPort(const IniFile& pcp, const char* section)
 {
-    return std::atoi(pcp.ReadString(section, "Port", "4").c_str());
+    return ReadComPortText(pcp, section).value_or(0);
 }
 
 const char* TimeoutText(char state)
@@ -90,7 +91,7 @@ void CYRQeodView::Create()
     m_nPortA = ReadPort(pcp, "Communication Port");
     m_nPortB = ReadPort(pcp, "Communication Port0");
     m_nPortC = ReadPort(pcp, "Communication Port1");
-    m_nControllers = pcp.ReadInt("Multi Serial Ports", "Setting", 1);
+    m_nControllers = ReadMultiSerialPorts(pcp, 1);
     if (m_nControllers <= 1)
         m_nPortB = m_nPortC = m_nPortA;
     else if (m_nControllers == 2)

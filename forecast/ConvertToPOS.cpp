@@ -1,12 +1,12 @@
 #include "forecast/ConvertToPOS.h"
 
-#include "frame/PCPallixIni.h"
 #include "frame/Settings.h"
 #include "frame/SharedConsts.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/PCPallixIni.h"
 #include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 

@@ -2,12 +2,12 @@
 
 #include "forecast/DataFiles.h"
 #include "forecast/TextLines.h"
-#include "frame/PCPallixIni.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
 #include <array>

@@ -3,10 +3,10 @@
 #include "frame/Currency.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
-#include "frame/PCPallixIni.h"
 #include "frame/SharedConsts.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
 #include <tuple>

@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 #include "platform/YrqIni.h"
 
@@ -62,8 +63,7 @@ int LogLevelOf(const std::string& commandLine)
 
 int ReadComPort(const fs::path& pcpIni, int current)
 {
-    const std::string port = IniFile(pcpIni).ReadString("Communication Port", "Port", "4");
-    return port.empty() ? current : std::atoi(port.c_str());
+    return ReadComPortText(IniFile(pcpIni), "Communication Port").value_or(current);
 }
 
 ProductNameTable ReadProductNames(const fs::path& productsFile, TimePoint now)

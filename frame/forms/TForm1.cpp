@@ -14,7 +14,6 @@
 #include "frame/Currency.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
-#include "frame/PCPallixIni.h"
 #include "frame/MessageFormat.h"
 #include "frame/Settings.h"
 #include "frame/SharedConsts.h"
@@ -28,6 +27,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 #include "platform/YrqIni.h"
 #include "ui/Application.h"
@@ -380,7 +380,7 @@ void TForm1::FormCreate() {
     }
     Main().SetPallixModeFlag(file.ReadInt("Pallix Mode", "Setting", 0) != 0);
     ReadBoolWriteBack(ini, "Dual Temp PHU", "Setting", true);
-    const int controllers = ReadIntWriteBack(ini, "Multi Serial Ports", "Setting", 1);
+    const int controllers = ReadIntWriteBack(ini, pcpallix_ini::kMultiSerialPorts, pcpallix_ini::kSetting, 1);
     ReadBoolWriteBack(ini, "Temperature", "Setting", false);
     ReadBoolWriteBack(ini, "Warmer Type", "Setting", false);
     const bool purge = file.ReadInt("POS File Purge", "Settings", 1) != 0;
@@ -529,7 +529,7 @@ void TForm1::FormPaint() {
         Main().SetCurrentDayPart(Msg(0));
         firstPaintDone_ = true;
         Main().SetLastFileLoaded(
-            IniFile(SettingsFilePath()).ReadString("LastFileLoaded", "FileName", "C:\\out\\None"));
+            pallix::ReadLastFileLoaded(IniFile(SettingsFilePath())));
     }
 
     CheckPortAtPaint(0);
@@ -974,12 +974,13 @@ void TForm1::TempaUnits1Click(int position) {
 void TForm1::KP2Enabled(int position) {
     const fs::path ini = SettingsFilePath();
     if (!Gate()) {
-        const int stored = IniFile(ini).ReadInt("Multi Serial Ports", "Setting", 1);
+        const int stored = pallix::ReadMultiSerialPorts(IniFile(ini), 1);
         for (Item* item : {&KPEnabled1, &KPEnabled2, &KPEnabled3}) item->SetChecked(false);
         if (stored >= 1 && stored <= 3) (stored == 1 ? KPEnabled1 : stored == 2 ? KPEnabled2 : KPEnabled3).SetChecked(true);
         return;
     }
-    OpenSettings(ini).WriteInt("Multi Serial Ports", "Setting", position + 1);
+    IniFile file = OpenSettings(ini);
+    pallix::WriteMultiSerialPorts(file, position + 1);
 }
 
 // ---------------------------------------------------------------------------

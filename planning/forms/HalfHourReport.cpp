@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 #include "platform/YrqIni.h"
 
@@ -22,14 +23,8 @@ namespace fs = std::filesystem;
 
 // The report's restaurant number when YRQ.ini or its number is missing.
 constexpr std::string_view kNoRestaurantNumber = "No Restaurant Number";
-
-// 8-bit text of an INI file, or `fallback` when the file or the key is
-// missing.
-std::string IniText(const fs::path& file, const char* section, const char* key, const char* fallback) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return fallback;
-    return IniFile(file).ReadString(section, key, fallback);
-}
+// The report's last file when the settings do not name one.
+constexpr std::string_view kNoFileLoaded = "No File Loaded";
 
 std::u16string DateText(const std::string& format, const LocalTime& today) {
     if (format == "mm/dd/yyyy") return FormatMessage(u"%s %2d/%2d/%4d", Msg(15), today.month, today.day, today.year);
@@ -61,7 +56,7 @@ void DrawHalfHourReport(Canvas& canvas) {
     const long divisor = MainWindowSettings().GetSalesDivisor();
     const std::string restaurant =
         yrq_ini::ReadStoreNumber(IniFile(ResolveCase(SiblingFolder("YRQ Pallix") / "YRQ.ini")), kNoRestaurantNumber);
-    const std::string lastFile = IniText(SettingsFilePath(), "LastFileLoaded", "FileName", "No File Loaded");
+    const std::string lastFile = ReadLastFileLoaded(IniFile(SettingsFilePath()), kNoFileLoaded);
 
     canvas.SetFontSize(18);
     const std::u16string title = FormatMessage(u"%s", Msg(186));

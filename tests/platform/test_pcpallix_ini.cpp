@@ -1,5 +1,5 @@
-// The shared folder keys of PCPallix.ini, for the forms the file is found in.
-#include "frame/PCPallixIni.h"
+// The shared keys of PCPallix.ini, for the forms the file is found in.
+#include "platform/PCPallixIni.h"
 
 #include "platform/FileSystem.h"
 #include "tests/platform/ChildProcessTestUtil.h"
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 namespace pallix {
 namespace {
@@ -62,6 +63,50 @@ TEST_F(PCPallixIniTest, PosFolderOfAUtf16FileReadsAs8BitAndIsWrittenInPlace) {
     std::string after;
     ReadFileBytes(Path(), after);
     EXPECT_EQ(after.substr(0, 2), "\xff\xfe");
+}
+
+TEST_F(PCPallixIniTest, LastFileAndControllerCountWithEachCallersDefault) {
+    struct Case {
+        const char* bytes;
+        const char* lastFile;   // with the main program's default
+        int portsMain, portsTransferPage;
+    };
+    const Case cases[] = {
+        {"", "C:\\out\\None", 1, 0},
+        {"[LastFileLoaded]\r\nFileName=\r\n[Multi Serial Ports]\r\nSetting=\r\n", "", 1, 0},
+        {"[LastFileLoaded]\r\nFileName=C:\\out\\KitchenPallix0101.csv\r\n[Multi Serial Ports]\r\nSetting=3\r\n",
+         "C:\\out\\KitchenPallix0101.csv", 3, 3},
+        {"[Multi Serial Ports]\r\nSetting=two\r\n", "C:\\out\\None", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const IniFile ini = With(c.bytes);
+        EXPECT_EQ(ReadLastFileLoaded(ini), c.lastFile);
+        EXPECT_EQ(ReadMultiSerialPorts(ini, 1), c.portsMain);
+        EXPECT_EQ(ReadMultiSerialPorts(ini, 0), c.portsTransferPage);
+    }
+    EXPECT_EQ(ReadLastFileLoaded(IniFile(temp_ / "none.ini"), "No File Loaded"), "No File Loaded");
+    IniFile ini = With("[Multi Serial Ports]\r\nSetting=1\r\n");
+    ASSERT_TRUE(WriteMultiSerialPorts(ini, 2));
+    EXPECT_EQ(ReadMultiSerialPorts(ini, 1), 2);
+}
+
+TEST_F(PCPallixIniTest, ComPortTextIsFourWhenMissingAndNothingWhenEmpty) {
+    struct Case {
+        const char* bytes;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {"", 4},
+        {"[Communication Port]\r\nPort=\r\n", std::nullopt},
+        {"[communication port]\r\nport = 7\r\n", 7},
+        {"[Communication Port]\r\nPort=COM3\r\n", 0},
+        {"[Communication Port0]\r\nPort=2\r\n", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(ReadComPortText(With(c.bytes), "Communication Port"), c.expected);
+    }
 }
 
 }  // namespace
