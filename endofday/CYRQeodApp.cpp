@@ -55,7 +55,8 @@ int CYRQeodApp::CloseMonitor(const std::string& handle, const std::string& thres
     std::this_thread::sleep_for(CurrentEodTiming().monitorCloseWait);
     if (monitor->IsAlive())
         return MonitorStayedCode(m_nPrevResult, m_strPrevLastRun, threshold);
-    IniFile(paths_.yrqIni).WriteString("Instance", "Handle", "0");
+    IniFile yrq(paths_.yrqIni);
+    yrq_ini::WriteInstanceHandle(yrq, yrq_ini::kNoInstance);
     return 0;
 }
 
@@ -70,7 +71,7 @@ int CYRQeodApp::Run()
     IniFile yrq(paths_.yrqIni);
     settingsWritable_ = yrq.WriteString("Settings", "YRQeodVersion", kVersion);
     const int corpInst = yrq_ini::ReadCorpInst(yrq);
-    const std::string handle = yrq.ReadString("Instance", "Handle", "0");
+    const std::string handle = yrq_ini::ReadInstanceHandle(yrq);
     const std::string eodHandle = yrq.ReadString("Instance", "eodHandle", "0");
     const TimePoint now = Now();
     const std::string threshold = ThresholdText(now);

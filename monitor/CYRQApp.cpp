@@ -32,7 +32,7 @@ bool CYRQApp::FindProfile()
     IniFile yrq(paths_.yrqIni);
     yrq.Edit([&](IniFile::Editor& e) {
         e.WriteString("Settings", "YRQVersion", kMonitorVersion);
-        e.WriteString("Settings", "InstallDir", folder);
+        e.WriteString(yrq_ini::kSettings, yrq_ini::kInstallDirKey, folder);
     });
     return true;
 }
@@ -46,7 +46,7 @@ bool CYRQApp::IsScheduledStart() const
 int CYRQApp::RunScheduledEod()
 {
     const IniFile yrq(paths_.yrqIni);
-    std::string installDir = yrq.ReadString("Settings", "InstallDir", "C:\\Program Files\\QMK\\YRQ Pallix");
+    std::string installDir = yrq_ini::ReadInstallDir(yrq);
     if (installDir.empty() || installDir.back() != '\\')
         installDir += '\\';
     const fs::path folder = FromAnsiWindowsPath(installDir);
@@ -92,7 +92,7 @@ int CYRQApp::RunScheduledEod()
 
 bool CYRQApp::ForwardToRunningInstance() const
 {
-    const std::string handle = IniFile(paths_.yrqIni).ReadString("Instance", "Handle", "0");
+    const std::string handle = yrq_ini::ReadInstanceHandle(IniFile(paths_.yrqIni));
     const auto token = InstanceToken::Parse(handle);
     if (!token || !token->IsAlive() || *token == InstanceToken::Self())
         return false;

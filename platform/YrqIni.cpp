@@ -30,4 +30,14 @@ int ReadEodErrorMessage(const IniFile& yrq) { return yrq.ReadInt(kSettings, "EOD
 
 int ReadPurgeDays(const IniFile& yrq, int whenMissing) { return yrq.ReadInt(kSettings, kPurgeKey, whenMissing); }
 
+std::string ReadInstallDir(const IniFile& yrq, std::string_view whenMissing) {
+    return yrq.ReadString(kSettings, kInstallDirKey, whenMissing);
+}
+
+std::string ReadInstanceHandle(const IniFile& yrq) { return yrq.ReadString("Instance", "Handle", kNoInstance); }
+
+bool WriteInstanceHandle(IniFile& yrq, std::string_view token) {
+    return yrq.WriteString("Instance", "Handle", token);
+}
+
 }  // namespace pallix::yrq_ini

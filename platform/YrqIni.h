@@ -16,6 +16,7 @@ inline constexpr std::string_view kSettings = "Settings";
 inline constexpr std::string_view kStoreNumberKey = "XWNum";
 inline constexpr std::string_view kLanguageKey = "Language";
 inline constexpr std::string_view kPurgeKey = "Purge";
+inline constexpr std::string_view kInstallDirKey = "InstallDir";
 
 // The store number no one has set yet: the monitor asks for one while
 // XWNum holds it, and the collector names its files with it.
@@ -45,5 +46,18 @@ int ReadEodErrorMessage(const IniFile& yrq);
 // [Settings] Purge: days to keep dated files. The monitor and the collector
 // differ on a missing key, so each passes its own.
 int ReadPurgeDays(const IniFile& yrq, int whenMissing);
+
+// [Settings] InstallDir: the monitor's folder in Windows form, as the
+// monitor wrote it at its last start (with a trailing backslash). A missing
+// key gives `whenMissing`; the monitor and the broadband uploader take the
+// installation folder without the backslash.
+inline constexpr std::string_view kDefaultInstallDir = "C:\\Program Files\\QMK\\YRQ Pallix";
+std::string ReadInstallDir(const IniFile& yrq, std::string_view whenMissing = kDefaultInstallDir);
+
+// [Instance] Handle: the instance token of the running monitor, "0" when
+// none runs (also for a missing key).
+inline constexpr std::string_view kNoInstance = "0";
+std::string ReadInstanceHandle(const IniFile& yrq);
+bool WriteInstanceHandle(IniFile& yrq, std::string_view token);
 
 }  // namespace pallix::yrq_ini

@@ -63,8 +63,8 @@ CMainFrame::CMainFrame(MonitorSetup& setup) : setup_(setup)
 {
     // The instance token goes out first: the collector and a second start
     // look for it.
-    const bool handleWritten =
-        IniFile(setup_.paths.yrqIni).WriteString("Instance", "Handle", InstanceToken::Self().ToString());
+    IniFile yrq(setup_.paths.yrqIni);
+    const bool handleWritten = yrq_ini::WriteInstanceHandle(yrq, InstanceToken::Self().ToString());
     SetCaption(LoadString(IDS_TITLE));
     if (setup_.corporate) {
         SetStayOnTop(true);

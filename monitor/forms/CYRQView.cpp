@@ -879,7 +879,8 @@ void CYRQView::EndProgram()
 
 void CYRQView::WriteInstanceHandle(const std::string& value)
 {
-    IniFile(setup.paths.yrqIni).WriteString("Instance", "Handle", value);
+    IniFile yrq(setup.paths.yrqIni);
+    yrq_ini::WriteInstanceHandle(yrq, value);
 }
 
 }  // namespace pallix::yrq

@@ -110,4 +110,20 @@ TEST_F(YrqIniTest, ConnectionIsBroadbandWhenMissingAndNothingWhenEmpty) {
     }
 }
 
+TEST_F(YrqIniTest, InstallFolderAndInstanceHandle) {
+    const IniFile bare = With("");
+    EXPECT_EQ(yrq_ini::ReadInstallDir(bare), "C:\\Program Files\\QMK\\YRQ Pallix");
+    EXPECT_EQ(yrq_ini::ReadInstallDir(bare, "C:\\Program Files\\QMK\\YRQ Pallix\\"),
+              "C:\\Program Files\\QMK\\YRQ Pallix\\");
+    EXPECT_EQ(yrq_ini::ReadInstanceHandle(bare), "0");
+    // Stored forms come back as they are: a trailing backslash, an empty
+    // folder, a token that is no number.
+    EXPECT_EQ(yrq_ini::ReadInstallDir(With("InstallDir=D:\\YRQ\\\r\n")), "D:\\YRQ\\");
+    EXPECT_EQ(yrq_ini::ReadInstallDir(With("InstallDir=\r\n")), "");
+    IniFile yrq = With("XWNum=R0001234\r\n");
+    ASSERT_TRUE(yrq_ini::WriteInstanceHandle(yrq, "4711:1734440000"));
+    EXPECT_EQ(yrq_ini::ReadInstanceHandle(yrq), "4711:1734440000");
+    EXPECT_EQ(Bytes(), "[Instance]\r\nHandle=4711:1734440000\r\n[Settings]\r\nXWNum=R0001234\r\n");
+}
+
 }  // namespace
