@@ -107,10 +107,10 @@ void ReadAll(const Writer& file, DataHubSettings& hub) {
     hub.posFileDirectory = ReadPosFileDirectory(file.ini());
     hub.posFilePurge = file.ReadBool("POS File Purge Setting", "Setting", false) ? 1 : 0;
     hub.corporateInstallation = file.ReadBool("Corporate Installation", "Setting", false) ? 1 : 0;
-    SetLanguage(static_cast<int16_t>(file.ReadInt("Language", "Setting", 0)));
+    SetLanguage(static_cast<int16_t>(ReadLanguageSetting(file.ini())));
     main.ApplyCurrency(static_cast<int16_t>(file.ReadInt("Currency", "Setting", 0)));
     main.SetLanguageEnable(file.ReadBool("Language Enable", "Setting", true));
-    main.SetPallixModeFlag(file.ReadBool("Pallix Mode", "Setting", false));
+    main.SetPallixModeFlag(ReadPallixMode(file.ini()));
     // A hand-edited format longer than the field holds is refused.
     if (!main.SetDateFormat(file.Read("DateFormat", "Setting", DefaultDateFormat)))
         main.SetDateFormat(DefaultDateFormat);
@@ -183,12 +183,12 @@ void WriteDefaultSettings(const std::filesystem::path& ini) {
     file.Write(kGvts, "FileName", kDefaultGvtsFileName);
     file.WriteBool(kGvts, "GVTS Flag", false);
     file.WriteBool("POS File Purge Setting", "Setting", false);
-    file.WriteInt("Language", "Setting", 0);
+    file.WriteInt(pcpallix_ini::kLanguage, pcpallix_ini::kSetting, 0);
     file.WriteInt("Currency", "Setting", 0);
     file.Write("DateFormat", "Setting", DefaultDateFormat);
     file.WriteInt("TimeFormat", "Setting", 1);
     file.WriteBool("Language Enable", "Setting", true);
-    file.WriteBool("Pallix Mode", "Setting", false);
+    file.WriteBool(pcpallix_ini::kPallixMode, pcpallix_ini::kSetting, false);
     file.WriteBool("Corporate Installation", "Setting", false);
     file.Commit();
 }
@@ -203,12 +203,12 @@ void SaveSettings(const std::filesystem::path& ini, const DataHubSettings& hub) 
     file.Write(pcpallix_ini::kPosFileDirectory, pcpallix_ini::kPath, ReadPosFileDirectory(file.ini()));
     file.Write(pcpallix_ini::kXwcFileDirectory, pcpallix_ini::kPath, ReadXwcFileDirectory(file.ini()));
     file.WriteBool("POS File Purge Setting", "Setting", hub.posFilePurge != 0);
-    file.WriteInt("Language", "Setting", main.GetLanguageIndex());
+    file.WriteInt(pcpallix_ini::kLanguage, pcpallix_ini::kSetting, main.GetLanguageIndex());
     file.WriteInt("Currency", "Setting", main.GetCurrencyIndex());
     file.Write("DateFormat", "Setting", main.GetDateFormat());
     file.WriteInt("TimeFormat", "Setting", main.GetTimeFormat() ? 1 : 0);
     file.WriteBool("Language Enable", "Setting", main.GetLanguageEnable());
-    file.WriteBool("Pallix Mode", "Setting", main.GetPallixMode());
+    file.WriteBool(pcpallix_ini::kPallixMode, pcpallix_ini::kSetting, main.GetPallixMode());
     file.WriteBool("Corporate Installation", "Setting", hub.corporateInstallation != 0);
     file.Write(kGvts, "Directory", main.GetGVTSDirectory());
     file.Write(kGvts, "FileName", main.GetGVTSFileName());

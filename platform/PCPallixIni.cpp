@@ -36,4 +36,12 @@ std::optional<int> ReadComPortText(const IniFile& ini, std::string_view section)
     return std::atoi(text.c_str());
 }
 
+int ReadLanguageSetting(const IniFile& ini) { return ini.ReadInt(kLanguage, kSetting, 0); }
+
+bool ReadPallixMode(const IniFile& ini) { return ini.ReadInt(kPallixMode, kSetting, 0) != 0; }
+
+bool ReadCelsius(const IniFile& ini) { return ini.ReadInt(kTemperature, kSetting, 0) != 0; }
+
+bool WriteCelsius(IniFile& ini, bool celsius) { return ini.WriteInt(kTemperature, kSetting, celsius ? 1 : 0); }
+
 }  // namespace pallix

@@ -19,6 +19,9 @@ inline constexpr std::string_view kXwcFileDirectory = "XWC File Directory";
 inline constexpr std::string_view kPath = "Path";
 inline constexpr std::string_view kMultiSerialPorts = "Multi Serial Ports";
 inline constexpr std::string_view kSetting = "Setting";
+inline constexpr std::string_view kLanguage = "Language";
+inline constexpr std::string_view kPallixMode = "Pallix Mode";
+inline constexpr std::string_view kTemperature = "Temperature";
 
 inline constexpr std::string_view kDefaultPosFolder = "C:\\out";
 inline constexpr std::string_view kDefaultXwcFolder = "C:\\POSDataForXWC";
@@ -53,5 +56,16 @@ bool WriteMultiSerialPorts(IniFile& ini, int controllers);
 // as text: a missing key gives 4, an empty value nothing (each program has
 // its own reading of it), any other text its leading number, 0 without one.
 std::optional<int> ReadComPortText(const IniFile& ini, std::string_view section);
+
+// [Language] Setting: the index of the main program's language. Default 0.
+int ReadLanguageSetting(const IniFile& ini);
+
+// [Pallix Mode] Setting: non-zero in Pallix mode. Default off.
+bool ReadPallixMode(const IniFile& ini);
+
+// [Temperature] Setting: 1 shows temperatures in Celsius, 0 in Fahrenheit.
+// Default Fahrenheit.
+bool ReadCelsius(const IniFile& ini);
+bool WriteCelsius(IniFile& ini, bool celsius);
 
 }  // namespace pallix

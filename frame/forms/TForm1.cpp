@@ -374,14 +374,14 @@ void TForm1::FormCreate() {
     // once with the start-up check's box, in the installation's language:
     // every command keeps its setting in this file, none could.
     if (!file.WriteString("Version", "Number", VersionText) && !SettingsFileMissing(ini)) {
-        SetLanguage(static_cast<int16_t>(file.ReadInt("Language", "Setting", 0)));
+        SetLanguage(static_cast<int16_t>(pallix::ReadLanguageSetting(file)));
         RefuseStart(OpenError(ini), u"File Open Read Error");
         return;
     }
-    Main().SetPallixModeFlag(file.ReadInt("Pallix Mode", "Setting", 0) != 0);
+    Main().SetPallixModeFlag(pallix::ReadPallixMode(file));
     ReadBoolWriteBack(ini, "Dual Temp PHU", "Setting", true);
     const int controllers = ReadIntWriteBack(ini, pcpallix_ini::kMultiSerialPorts, pcpallix_ini::kSetting, 1);
-    ReadBoolWriteBack(ini, "Temperature", "Setting", false);
+    ReadBoolWriteBack(ini, pcpallix_ini::kTemperature, pcpallix_ini::kSetting, false);
     ReadBoolWriteBack(ini, "Warmer Type", "Setting", false);
     const bool purge = file.ReadInt("POS File Purge", "Settings", 1) != 0;
     file.WriteInt("POS File Purge Setting", "Setting", purge ? 1 : 0);
@@ -965,7 +965,8 @@ void TForm1::FormatHour(int groupIndex) {
 
 void TForm1::TempaUnits1Click(int position) {
     const bool celsius = position == 1;
-    OpenSettings(SettingsFilePath()).WriteInt("Temperature", "Setting", celsius ? 1 : 0);
+    IniFile file = OpenSettings(SettingsFilePath());
+    pallix::WriteCelsius(file, celsius);
     if (hooks.setCelsius) hooks.setCelsius(celsius);
     Fahrenheit1.SetChecked(!celsius);
     Celsius1.SetChecked(celsius);

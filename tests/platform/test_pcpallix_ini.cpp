@@ -109,5 +109,31 @@ TEST_F(PCPallixIniTest, ComPortTextIsFourWhenMissingAndNothingWhenEmpty) {
     }
 }
 
+TEST_F(PCPallixIniTest, LanguageModeAndTemperatureUnit) {
+    struct Case {
+        const char* bytes;
+        int language;
+        bool pallixMode, celsius;
+    };
+    const Case cases[] = {
+        {"", 0, false, false},
+        {"[Language]\r\nSetting=\r\n[Pallix Mode]\r\nSetting=\r\n[Temperature]\r\nSetting=\r\n", 0, false, false},
+        {"[Language]\r\nSetting=5\r\n[Pallix Mode]\r\nSetting=1\r\n[Temperature]\r\nSetting=1\r\n", 5, true, true},
+        {"[language]\r\nsetting= 3 \r\n[Pallix Mode]\r\nSetting=yes\r\n[Temperature]\r\nSetting=-1\r\n", 3, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const IniFile ini = With(c.bytes);
+        EXPECT_EQ(ReadLanguageSetting(ini), c.language);
+        EXPECT_EQ(ReadPallixMode(ini), c.pallixMode);
+        EXPECT_EQ(ReadCelsius(ini), c.celsius);
+    }
+    IniFile ini = With("[Temperature]\r\nSetting=0\r\n");
+    ASSERT_TRUE(WriteCelsius(ini, true));
+    EXPECT_TRUE(ReadCelsius(ini));
+    ASSERT_TRUE(WriteCelsius(ini, false));
+    EXPECT_FALSE(ReadCelsius(ini));
+}
+
 }  // namespace
 }  // namespace pallix
