@@ -30,7 +30,8 @@ CYRQeodApp::CYRQeodApp(std::string commandLine) : commandLine_(std::move(command
 
 void CYRQeodApp::RecordResult(int code)
 {
-    IniFile(paths_.yrqIni).WriteInt("BackupLog", "lastResult", code);
+    IniFile yrq(paths_.yrqIni);
+    yrq_ini::WriteLastResult(yrq, code);
     SetResult(code);
 }
 
@@ -75,12 +76,12 @@ int CYRQeodApp::Run()
     const std::string eodHandle = yrq.ReadString("Instance", "eodHandle", "0");
     const TimePoint now = Now();
     const std::string threshold = ThresholdText(now);
-    m_strPrevLastRun = yrq.ReadString("BackupLog", "lastRun", "");
-    m_nPrevResult = yrq.ReadInt("BackupLog", "lastResult", -1);
+    m_strPrevLastRun = yrq_ini::ReadLastRun(yrq);
+    m_nPrevResult = yrq_ini::ReadLastResult(yrq);
     m_strPrevCaller = yrq.ReadString("BackupLog", "lastCaller", "");
     const int connection = ReadConnection(paths_.yrqIni);
     const bool pending = OutboxPending(paths_.inbox());
-    yrq.WriteString("BackupLog", "lastRun", StampText(now));
+    yrq_ini::WriteLastRun(yrq, StampText(now));
 
     if (const auto running = InstanceToken::Parse(eodHandle); running && running->IsAlive())
         return EndWith(kAlreadyRunning);

@@ -59,8 +59,8 @@ int CYRQApp::RunScheduledEod()
     o.hidden = true;
     // What the collector finds of the night before: a collector that cannot
     // write YRQ.ini (a full disk, a read-only file) leaves both as they are.
-    const std::string runBefore = yrq.ReadString("BackupLog", "lastRun", "");
-    const std::string resultBefore = yrq.ReadString("BackupLog", "lastResult", "");
+    const std::string runBefore = yrq_ini::ReadLastRun(yrq);
+    const std::string resultBefore = yrq.ReadString(yrq_ini::kBackupLog, yrq_ini::kLastResultKey, "");
     Process collector;
     if (!collector.Start(o)) {
         // An older run's result would be taken for tonight's.
@@ -77,10 +77,10 @@ int CYRQApp::RunScheduledEod()
             collector.Wait(std::chrono::seconds(10));
         }
     }
-    exitResult = yrq.ReadInt("BackupLog", "lastResult", -1);
-    const bool untouched = yrq.KeyExists("BackupLog", "lastResult") &&
-                           yrq.ReadString("BackupLog", "lastRun", "") == runBefore &&
-                           yrq.ReadString("BackupLog", "lastResult", "") == resultBefore;
+    exitResult = yrq_ini::ReadLastResult(yrq);
+    const bool untouched = yrq.KeyExists(yrq_ini::kBackupLog, yrq_ini::kLastResultKey) &&
+                           yrq_ini::ReadLastRun(yrq) == runBefore &&
+                           yrq.ReadString(yrq_ini::kBackupLog, yrq_ini::kLastResultKey, "") == resultBefore;
     if (endedItself && untouched) {
         // Tonight's result could not be recorded: the collector's exit code
         // carries it, not an older night's lastResult.

@@ -40,4 +40,12 @@ bool WriteInstanceHandle(IniFile& yrq, std::string_view token) {
     return yrq.WriteString("Instance", "Handle", token);
 }
 
+std::string ReadLastRun(const IniFile& yrq) { return yrq.ReadString(kBackupLog, kLastRunKey, ""); }
+
+bool WriteLastRun(IniFile& yrq, std::string_view stamp) { return yrq.WriteString(kBackupLog, kLastRunKey, stamp); }
+
+int ReadLastResult(const IniFile& yrq) { return yrq.ReadInt(kBackupLog, kLastResultKey, -1); }
+
+bool WriteLastResult(IniFile& yrq, int code) { return yrq.WriteInt(kBackupLog, kLastResultKey, code); }
+
 }  // namespace pallix::yrq_ini

@@ -17,6 +17,9 @@ inline constexpr std::string_view kStoreNumberKey = "XWNum";
 inline constexpr std::string_view kLanguageKey = "Language";
 inline constexpr std::string_view kPurgeKey = "Purge";
 inline constexpr std::string_view kInstallDirKey = "InstallDir";
+inline constexpr std::string_view kBackupLog = "BackupLog";
+inline constexpr std::string_view kLastRunKey = "lastRun";
+inline constexpr std::string_view kLastResultKey = "lastResult";
 
 // The store number no one has set yet: the monitor asks for one while
 // XWNum holds it, and the collector names its files with it.
@@ -59,5 +62,13 @@ std::string ReadInstallDir(const IniFile& yrq, std::string_view whenMissing = kD
 inline constexpr std::string_view kNoInstance = "0";
 std::string ReadInstanceHandle(const IniFile& yrq);
 bool WriteInstanceHandle(IniFile& yrq, std::string_view token);
+
+// [BackupLog], written by the collector and read by the monitor: lastRun,
+// the stamp of the collector's last start ("" when missing), and
+// lastResult, its last exit code (-1 when missing).
+std::string ReadLastRun(const IniFile& yrq);
+bool WriteLastRun(IniFile& yrq, std::string_view stamp);
+int ReadLastResult(const IniFile& yrq);
+bool WriteLastResult(IniFile& yrq, int code);
 
 }  // namespace pallix::yrq_ini

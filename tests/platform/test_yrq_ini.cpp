@@ -126,4 +126,20 @@ TEST_F(YrqIniTest, InstallFolderAndInstanceHandle) {
     EXPECT_EQ(Bytes(), "[Instance]\r\nHandle=4711:1734440000\r\n[Settings]\r\nXWNum=R0001234\r\n");
 }
 
+TEST_F(YrqIniTest, BackupLogOfTheCollector) {
+    std::ofstream(Path(), std::ios::binary) << "[BackupLog]\r\nlastCaller=yrq\r\n";
+    IniFile yrq(Path());
+    EXPECT_EQ(yrq_ini::ReadLastRun(yrq), "");
+    EXPECT_EQ(yrq_ini::ReadLastResult(yrq), -1);
+    ASSERT_TRUE(yrq_ini::WriteLastRun(yrq, "2026-12-17 03:00"));
+    ASSERT_TRUE(yrq_ini::WriteLastResult(yrq, 0));
+    EXPECT_EQ(yrq_ini::ReadLastRun(yrq), "2026-12-17 03:00");
+    EXPECT_EQ(yrq_ini::ReadLastResult(yrq), 0);
+    EXPECT_EQ(Bytes(), "[BackupLog]\r\nlastCaller=yrq\r\nlastRun=2026-12-17 03:00\r\nlastResult=0\r\n");
+    // An empty result reads as "no result".
+    EXPECT_EQ(yrq_ini::ReadLastResult(With("")), -1);
+    std::ofstream(Path(), std::ios::binary) << "[BackupLog]\r\nlastResult=\r\n";
+    EXPECT_EQ(yrq_ini::ReadLastResult(IniFile(Path())), -1);
+}
+
 }  // namespace
