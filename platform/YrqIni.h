@@ -1,8 +1,8 @@
 #pragma once
-// The keys of YRQ.ini [Settings] that several programs read: the monitor
-// YRQ, the end-of-day collector YRQeod and the main program PCPallix. One
-// place names them and gives their defaults; each program that shows a
-// missing value in its own way passes its text explicitly.
+// The keys of YRQ.ini that several programs read: the monitor YRQ, the
+// end-of-day collector YRQeod, the uploaders and the main program PCPallix.
+// One place names them and gives their defaults; a program that makes
+// something else of a missing value passes its own explicitly.
 
 #include "platform/IniFile.h"
 
