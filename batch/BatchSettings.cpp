@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
 #include <fcntl.h>
@@ -27,7 +28,7 @@ BatchSettings ReadBatchSettings(const std::filesystem::path& pcpallixIni) {
     IniFile ini = OpenSettings(pcpallixIni);
     BatchSettings settings;
     settings.kpVersion = ini.ReadInt("KP Version", "Flag", 1) != 0;
-    settings.posFolder = ini.ReadString("POS File Directory", "Path", DefaultPosFolder);
+    settings.posFolder = ReadPosFileDirectory(ini);
     const bool kpVersion = settings.kpVersion;
     ini.Edit([kpVersion](IniFile::Editor& e) {
         e.WriteString("KP Version", "Flag", kpVersion ? "1" : "0");

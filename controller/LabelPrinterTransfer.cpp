@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
 #include <cctype>
@@ -68,7 +69,7 @@ bool LabelPrinterLink::Transfer()
     options_.passive = login.passive;
     login.passwordDefaulted = true;  // the password is never written back
     WriteLabelPrinterLogin(ini, login);
-    const std::string posFolder = IniFile(ini).ReadString("POS File Directory", "Path", "C:\\out");
+    const std::string posFolder = ReadPosFileDirectory(IniFile(ini));
 
     if (!client_.Connect(options_)) {
         if (client_.LastConnectError() != FtpClient::ConnectError::LoginRefused) {

@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
 namespace pallix {
@@ -26,12 +27,12 @@ constexpr uint16_t kMsgProductMixEmpty = 359;
 
 std::string SettingsLastFileLoaded()
 {
-    return IniFile(SettingsFilePath()).ReadString("LastFileLoaded", "FileName", "C:\\out\\None");
+    return ReadLastFileLoaded(IniFile(SettingsFilePath()));
 }
 
 std::string SettingsPosFileDirectory()
 {
-    return IniFile(SettingsFilePath()).ReadString("POS File Directory", "Path", "C:\\out");
+    return ReadPosFileDirectory(IniFile(SettingsFilePath()));
 }
 
 PlanSend::PlanSend(TSerialComm& comm, TransferPage& page) : comm_(comm), page_(page) {}

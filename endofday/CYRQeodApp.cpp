@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::eod {
 
@@ -21,14 +22,16 @@ constexpr const char* kVersion = "5.04.04";
 
 int ReadConnection(const std::filesystem::path& yrqIni)
 {
-    return std::atoi(IniFile(yrqIni).ReadString("Settings", "Connection", "1").c_str());
+    // An empty value reads as 0: nothing is sent.
+    return yrq_ini::ReadConnection(IniFile(yrqIni)).value_or(0);
 }
 
 CYRQeodApp::CYRQeodApp(std::string commandLine) : commandLine_(std::move(commandLine)) {}
 
 void CYRQeodApp::RecordResult(int code)
 {
-    IniFile(paths_.yrqIni).WriteInt("BackupLog", "lastResult", code);
+    IniFile yrq(paths_.yrqIni);
+    yrq_ini::WriteLastResult(yrq, code);
     SetResult(code);
 }
 
@@ -53,7 +56,8 @@ int CYRQeodApp::CloseMonitor(const std::string& handle, const std::string& thres
     std::this_thread::sleep_for(CurrentEodTiming().monitorCloseWait);
     if (monitor->IsAlive())
         return MonitorStayedCode(m_nPrevResult, m_strPrevLastRun, threshold);
-    IniFile(paths_.yrqIni).WriteString("Instance", "Handle", "0");
+    IniFile yrq(paths_.yrqIni);
+    yrq_ini::WriteInstanceHandle(yrq, yrq_ini::kNoInstance);
     return 0;
 }
 
@@ -67,17 +71,17 @@ int CYRQeodApp::Run()
     paths_ = *paths;
     IniFile yrq(paths_.yrqIni);
     settingsWritable_ = yrq.WriteString("Settings", "YRQeodVersion", kVersion);
-    const int corpInst = yrq.ReadInt("Settings", "CorpInst", 0);
-    const std::string handle = yrq.ReadString("Instance", "Handle", "0");
+    const int corpInst = yrq_ini::ReadCorpInst(yrq);
+    const std::string handle = yrq_ini::ReadInstanceHandle(yrq);
     const std::string eodHandle = yrq.ReadString("Instance", "eodHandle", "0");
     const TimePoint now = Now();
     const std::string threshold = ThresholdText(now);
-    m_strPrevLastRun = yrq.ReadString("BackupLog", "lastRun", "");
-    m_nPrevResult = yrq.ReadInt("BackupLog", "lastResult", -1);
+    m_strPrevLastRun = yrq_ini::ReadLastRun(yrq);
+    m_nPrevResult = yrq_ini::ReadLastResult(yrq);
     m_strPrevCaller = yrq.ReadString("BackupLog", "lastCaller", "");
     const int connection = ReadConnection(paths_.yrqIni);
     const bool pending = OutboxPending(paths_.inbox());
-    yrq.WriteString("BackupLog", "lastRun", StampText(now));
+    yrq_ini::WriteLastRun(yrq, StampText(now));
 
     if (const auto running = InstanceToken::Parse(eodHandle); running && running->IsAlive())
         return EndWith(kAlreadyRunning);

@@ -13,8 +13,10 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::eod {
 
@@ -35,7 +37,7 @@ std::string Printf(const char* format, ...)
 // leaves no port (0, which never opens).
 int ReadPort(const IniFile& pcp, const char* section)
 {
-    return std::atoi(pcp.ReadString(section, "Port", "4").c_str());
+    return ReadComPortText(pcp, section).value_or(0);
 }
 
 const char* TimeoutText(char state)
@@ -89,15 +91,15 @@ void CYRQeodView::Create()
     m_nPortA = ReadPort(pcp, "Communication Port");
     m_nPortB = ReadPort(pcp, "Communication Port0");
     m_nPortC = ReadPort(pcp, "Communication Port1");
-    m_nControllers = pcp.ReadInt("Multi Serial Ports", "Setting", 1);
+    m_nControllers = ReadMultiSerialPorts(pcp, 1);
     if (m_nControllers <= 1)
         m_nPortB = m_nPortC = m_nPortA;
     else if (m_nControllers == 2)
         m_nPortC = m_nPortB;
-    corpInst_ = yrq.ReadInt("Settings", "CorpInst", 0);
-    xwNum_ = yrq.ReadString("Settings", "XWNum", "R0000000");
+    corpInst_ = yrq_ini::ReadCorpInst(yrq);
+    xwNum_ = yrq_ini::ReadStoreNumber(yrq);
     store_ = StoreForFileNames(xwNum_);
-    language_ = yrq.ReadInt("Settings", "Language", 0);
+    language_ = yrq_ini::ReadLanguage(yrq);
 
     const std::string& cmd = app_.CommandLine();
     m_bClearOnly = cmd.find("/cKP") != std::string::npos;
@@ -114,7 +116,7 @@ void CYRQeodView::Create()
     const TimePoint t0 = Now();
     files_ = MakeRunFiles(paths_, store_, t0);
     log_ = EodLog(files_.log, files_.dump, level);
-    PurgeOldFiles(paths_, store_, yrq.ReadInt("Settings", "Purge", 45), t0);
+    PurgeOldFiles(paths_, store_, yrq_ini::ReadPurgeDays(yrq, 45), t0);
 
     // The frame records this instance, so a second start is refused.
     IniFile(paths_.yrqIni).WriteString("Instance", "eodHandle", InstanceToken::Self().ToString());
@@ -659,9 +661,9 @@ void CYRQeodView::Upload()
     in.prevResult = app_.GetPrevResult();
     in.pendingAfter = OutboxPending(paths_.inbox());
     in.connection = connection;
-    in.corpInst = yrq.ReadInt("Settings", "CorpInst", 0);
+    in.corpInst = yrq_ini::ReadCorpInst(yrq);
     in.dataFileExisted = m_bDataFileExisted;
-    in.eodErrorMessage = yrq.ReadInt("Settings", "EODErrorMessage", 1);
+    in.eodErrorMessage = yrq_ini::ReadEodErrorMessage(yrq);
     in.backupLowerCase = app_.CommandLine().find("/b") != std::string::npos;
     in.backupRun = app_.IsBackupRun();
     in.filesNotWritten = m_bFilesNotWritten;

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/PCPallixIni.h"
 #include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 
@@ -479,8 +480,8 @@ void ConvertToPOS::NoteInFolder(const std::filesystem::path& file)
 void ConvertToPOS::LoadSettings()
 {
     IniFile ini = OpenSettings(SettingsFilePath());
-    posDirectory_ = ini.ReadString("POS File Directory", "Path", DefaultPosFolder);
-    xwcDirectory_ = ini.ReadString("XWC File Directory", "Path", DefaultXwcFolder);
+    posDirectory_ = ReadPosFileDirectory(ini);
+    xwcDirectory_ = ReadXwcFileDirectory(ini);
     if (mode_ == Mode::Batch) {
         fryName_.clear();
         fryMultiplier_ = 0;

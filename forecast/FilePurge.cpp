@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
 #include <array>
@@ -94,8 +95,8 @@ FilePurge::Moment FilePurge::NowMoment()
 void FilePurge::PurgePosFiles()
 {
     IniFile ini(ProgramSettingsPath());
-    const std::string folderText = ini.ReadString("XWC File Directory", "Path", "C:\\POSDataForXWC");
-    ini.WriteString("XWC File Directory", "Path", folderText);
+    const std::string folderText = ReadXwcFileDirectory(ini);
+    ini.WriteString(pcpallix_ini::kXwcFileDirectory, pcpallix_ini::kPath, folderText);
     const Moment cutOff = DaysBefore(NowMoment(), PurgeDays(ini, "POS Data"));
 
     const auto folder = FromAnsiWindowsPath(folderText);

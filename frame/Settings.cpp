@@ -6,6 +6,7 @@
 #include "frame/SharedConsts.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
 #include <tuple>
@@ -32,9 +33,7 @@ class Batch {
 public:
     explicit Batch(const std::filesystem::path& path) : ini_(OpenSettings(path)) {}
 
-    std::string Read(std::string_view section, std::string_view key, std::string_view def) const {
-        return ini_.ReadString(section, key, def);
-    }
+    const IniFile& ini() const { return ini_; }
     void Write(std::string_view section, std::string_view key, std::string_view value) {
         changes_.emplace_back(std::string(section), std::string(key), std::string(value));
     }
@@ -42,10 +41,6 @@ public:
         Write(section, key, std::to_string(value));
     }
     void WriteBool(std::string_view section, std::string_view key, bool value) { WriteInt(section, key, value ? 1 : 0); }
-    // The rule of the file: read with a default, write the value back.
-    void KeepString(std::string_view section, std::string_view key, std::string_view def) {
-        Write(section, key, Read(section, key, def));
-    }
     void Commit() {
         const bool ok = ini_.Edit([this](IniFile::Editor& editor) {
             for (const auto& [section, key, value] : changes_) editor.WriteString(section, key, value);
@@ -64,6 +59,7 @@ public:
     explicit Writer(const std::filesystem::path& path) : ini_(OpenSettings(path)) {}
 
     IniFile& ini() { return ini_; }
+    const IniFile& ini() const { return ini_; }
     std::string Read(std::string_view section, std::string_view key, std::string_view def) const {
         return ini_.ReadString(section, key, def);
     }
@@ -108,13 +104,13 @@ void ReadAll(const Writer& file, DataHubSettings& hub) {
     hub.workingDirectory = file.Read("Working Directory", "Path", DefaultInstallFolder);
     hub.windowsSystemDirectory = file.Read("Windows System Directory", "Path", DefaultInstallFolder);
     hub.windowsDirectory = file.Read("Windows Directory", "Path", DefaultWindowsFolder);
-    hub.posFileDirectory = file.Read("POS File Directory", "Path", DefaultPosFolder);
+    hub.posFileDirectory = ReadPosFileDirectory(file.ini());
     hub.posFilePurge = file.ReadBool("POS File Purge Setting", "Setting", false) ? 1 : 0;
     hub.corporateInstallation = file.ReadBool("Corporate Installation", "Setting", false) ? 1 : 0;
-    SetLanguage(static_cast<int16_t>(file.ReadInt("Language", "Setting", 0)));
+    SetLanguage(static_cast<int16_t>(ReadLanguageSetting(file.ini())));
     main.ApplyCurrency(static_cast<int16_t>(file.ReadInt("Currency", "Setting", 0)));
     main.SetLanguageEnable(file.ReadBool("Language Enable", "Setting", true));
-    main.SetPallixModeFlag(file.ReadBool("Pallix Mode", "Setting", false));
+    main.SetPallixModeFlag(ReadPallixMode(file.ini()));
     // A hand-edited format longer than the field holds is refused.
     if (!main.SetDateFormat(file.Read("DateFormat", "Setting", DefaultDateFormat)))
         main.SetDateFormat(DefaultDateFormat);
@@ -123,7 +119,7 @@ void ReadAll(const Writer& file, DataHubSettings& hub) {
     main.SetGVTSFileName(file.Read(kGvts, "FileName", kDefaultGvtsFileName));
     main.SetGVTSFlag(file.ReadBool(kGvts, "GVTS Flag", false));
     main.SetLP2Enabled(file.ReadBool(kGvts, "LP2Enabled", false));
-    hub.posFileDirectory = file.Read("POS File Directory", "Path", DefaultPosFolder);
+    hub.posFileDirectory = ReadPosFileDirectory(file.ini());
 }
 
 }  // namespace
@@ -181,18 +177,18 @@ void WriteDefaultSettings(const std::filesystem::path& ini) {
     file.WriteInt("Communication Port0", "Port", 4);
     file.Write("Windows System Directory", "Path", WindowsFolderSetting());
     file.Write("Windows Directory", "Path", ProgramFolderSetting());
-    file.KeepString("POS File Directory", "Path", DefaultPosFolder);
-    file.Write("XWC File Directory", "Path", DefaultXwcFolder);
+    file.Write(pcpallix_ini::kPosFileDirectory, pcpallix_ini::kPath, ReadPosFileDirectory(file.ini()));
+    file.Write(pcpallix_ini::kXwcFileDirectory, pcpallix_ini::kPath, DefaultXwcFolder);
     file.Write(kGvts, "Directory", kDefaultGvtsDirectory);
     file.Write(kGvts, "FileName", kDefaultGvtsFileName);
     file.WriteBool(kGvts, "GVTS Flag", false);
     file.WriteBool("POS File Purge Setting", "Setting", false);
-    file.WriteInt("Language", "Setting", 0);
+    file.WriteInt(pcpallix_ini::kLanguage, pcpallix_ini::kSetting, 0);
     file.WriteInt("Currency", "Setting", 0);
     file.Write("DateFormat", "Setting", DefaultDateFormat);
     file.WriteInt("TimeFormat", "Setting", 1);
     file.WriteBool("Language Enable", "Setting", true);
-    file.WriteBool("Pallix Mode", "Setting", false);
+    file.WriteBool(pcpallix_ini::kPallixMode, pcpallix_ini::kSetting, false);
     file.WriteBool("Corporate Installation", "Setting", false);
     file.Commit();
 }
@@ -204,15 +200,15 @@ void SaveSettings(const std::filesystem::path& ini, const DataHubSettings& hub) 
     file.WriteInt("Communication Port0", "Port", main.GetComPortB());
     file.Write("Windows System Directory", "Path", hub.windowsSystemDirectory);
     file.Write("Windows Directory", "Path", hub.windowsDirectory);
-    file.KeepString("POS File Directory", "Path", DefaultPosFolder);
-    file.KeepString("XWC File Directory", "Path", DefaultXwcFolder);
+    file.Write(pcpallix_ini::kPosFileDirectory, pcpallix_ini::kPath, ReadPosFileDirectory(file.ini()));
+    file.Write(pcpallix_ini::kXwcFileDirectory, pcpallix_ini::kPath, ReadXwcFileDirectory(file.ini()));
     file.WriteBool("POS File Purge Setting", "Setting", hub.posFilePurge != 0);
-    file.WriteInt("Language", "Setting", main.GetLanguageIndex());
+    file.WriteInt(pcpallix_ini::kLanguage, pcpallix_ini::kSetting, main.GetLanguageIndex());
     file.WriteInt("Currency", "Setting", main.GetCurrencyIndex());
     file.Write("DateFormat", "Setting", main.GetDateFormat());
     file.WriteInt("TimeFormat", "Setting", main.GetTimeFormat() ? 1 : 0);
     file.WriteBool("Language Enable", "Setting", main.GetLanguageEnable());
-    file.WriteBool("Pallix Mode", "Setting", main.GetPallixMode());
+    file.WriteBool(pcpallix_ini::kPallixMode, pcpallix_ini::kSetting, main.GetPallixMode());
     file.WriteBool("Corporate Installation", "Setting", hub.corporateInstallation != 0);
     file.Write(kGvts, "Directory", main.GetGVTSDirectory());
     file.Write(kGvts, "FileName", main.GetGVTSFileName());
@@ -230,8 +226,8 @@ void SaveComPorts(const std::filesystem::path& ini) {
 }
 
 void SavePosFileDirectory(const std::filesystem::path& ini, const DataHubSettings& hub) {
-    Writer file(ini);
-    file.Write("POS File Directory", "Path", hub.posFileDirectory);
+    IniFile file = OpenSettings(ini);
+    if (!WritePosFileDirectory(file, hub.posFileDirectory)) throw SettingsWriteError(SaveFailureText(ini));
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // them is translated: texts the user reads in his language come from the
 // message catalogue.
 
+#include "platform/PCPallixIni.h"
+
 #include <array>
 #include <string_view>
 
@@ -27,8 +29,8 @@ inline constexpr std::string_view ForecastFilePrefix = "KitchenPallix";
 inline constexpr std::string_view PosFolderName = "out";
 inline constexpr std::string_view DefaultInstallFolder = "C:\\Program Files\\QMK\\POSInterface";
 inline constexpr std::string_view DefaultWindowsFolder = "C:";
-inline constexpr std::string_view DefaultPosFolder = "C:\\out";
-inline constexpr std::string_view DefaultXwcFolder = "C:\\POSDataForXWC";
+inline constexpr std::string_view DefaultPosFolder = pcpallix_ini::kDefaultPosFolder;
+inline constexpr std::string_view DefaultXwcFolder = pcpallix_ini::kDefaultXwcFolder;
 inline constexpr std::string_view SampleForecastFile = "KitchenPallixSampleData.csv";
 inline constexpr std::string_view DefaultDateFormat = "mm/dd/yyyy";
 inline constexpr std::string_view FormatFileName = "KPFormat.txt";

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
 #include <array>
@@ -123,7 +124,7 @@ void RunFormatMigrate() {
     const fs::path folder = FromAnsiWindowsPath(folderText);
     RemoveStaleTemporaryFiles(folder);
     IniFile settings(ResolveCase(folder / "PCPallix.ini"));
-    MigrateFolder(folder, settings.ReadInt("Language", "Setting", 0));
+    MigrateFolder(folder, ReadLanguageSetting(settings));
 }
 
 }  // namespace pallix::migrate

@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::yrq {
 
@@ -31,7 +32,7 @@ bool CYRQApp::FindProfile()
     IniFile yrq(paths_.yrqIni);
     yrq.Edit([&](IniFile::Editor& e) {
         e.WriteString("Settings", "YRQVersion", kMonitorVersion);
-        e.WriteString("Settings", "InstallDir", folder);
+        e.WriteString(yrq_ini::kSettings, yrq_ini::kInstallDirKey, folder);
     });
     return true;
 }
@@ -45,7 +46,7 @@ bool CYRQApp::IsScheduledStart() const
 int CYRQApp::RunScheduledEod()
 {
     const IniFile yrq(paths_.yrqIni);
-    std::string installDir = yrq.ReadString("Settings", "InstallDir", "C:\\Program Files\\QMK\\YRQ Pallix");
+    std::string installDir = yrq_ini::ReadInstallDir(yrq);
     if (installDir.empty() || installDir.back() != '\\')
         installDir += '\\';
     const fs::path folder = FromAnsiWindowsPath(installDir);
@@ -58,8 +59,8 @@ int CYRQApp::RunScheduledEod()
     o.hidden = true;
     // What the collector finds of the night before: a collector that cannot
     // write YRQ.ini (a full disk, a read-only file) leaves both as they are.
-    const std::string runBefore = yrq.ReadString("BackupLog", "lastRun", "");
-    const std::string resultBefore = yrq.ReadString("BackupLog", "lastResult", "");
+    const std::string runBefore = yrq_ini::ReadLastRun(yrq);
+    const std::string resultBefore = yrq.ReadString(yrq_ini::kBackupLog, yrq_ini::kLastResultKey, "");
     Process collector;
     if (!collector.Start(o)) {
         // An older run's result would be taken for tonight's.
@@ -76,10 +77,10 @@ int CYRQApp::RunScheduledEod()
             collector.Wait(std::chrono::seconds(10));
         }
     }
-    exitResult = yrq.ReadInt("BackupLog", "lastResult", -1);
-    const bool untouched = yrq.KeyExists("BackupLog", "lastResult") &&
-                           yrq.ReadString("BackupLog", "lastRun", "") == runBefore &&
-                           yrq.ReadString("BackupLog", "lastResult", "") == resultBefore;
+    exitResult = yrq_ini::ReadLastResult(yrq);
+    const bool untouched = yrq.KeyExists(yrq_ini::kBackupLog, yrq_ini::kLastResultKey) &&
+                           yrq_ini::ReadLastRun(yrq) == runBefore &&
+                           yrq.ReadString(yrq_ini::kBackupLog, yrq_ini::kLastResultKey, "") == resultBefore;
     if (endedItself && untouched) {
         // Tonight's result could not be recorded: the collector's exit code
         // carries it, not an older night's lastResult.
@@ -91,7 +92,7 @@ int CYRQApp::RunScheduledEod()
 
 bool CYRQApp::ForwardToRunningInstance() const
 {
-    const std::string handle = IniFile(paths_.yrqIni).ReadString("Instance", "Handle", "0");
+    const std::string handle = yrq_ini::ReadInstanceHandle(IniFile(paths_.yrqIni));
     const auto token = InstanceToken::Parse(handle);
     if (!token || !token->IsAlive() || *token == InstanceToken::Self())
         return false;
@@ -102,7 +103,7 @@ bool CYRQApp::ForwardToRunningInstance() const
 int CYRQApp::InitialShowState() const
 {
     const IniFile yrq(paths_.yrqIni);
-    if (yrq.ReadInt("Settings", "CorpInst", 0) == 3 || yrq.ReadInt("Settings", "Maximized", 0) == 1)
+    if (yrq_ini::ReadCorpInst(yrq) == 3 || yrq.ReadInt("Settings", "Maximized", 0) == 1)
         return 3;
     if (yrq.ReadInt("Settings", "Minimized", 0) == 1)
         return 2;

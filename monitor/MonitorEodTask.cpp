@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/IniFile.h"
+#include "platform/YrqIni.h"
 #include "scheduler/TaskStore.h"
 
 namespace pallix::yrq {
@@ -12,10 +13,9 @@ EodSettings LoadEodSettings(const std::filesystem::path& yrqIni, const std::file
 {
     EodSettings s;
     const IniFile yrq(yrqIni);
-    const std::string connection = yrq.ReadString("Settings", "Connection", "1");
-    if (!connection.empty())
-        s.connection = std::atoi(connection.c_str());
-    s.eodErrorMessage = yrq.ReadInt("Settings", "EODErrorMessage", 1);
+    // An empty value keeps the default.
+    s.connection = yrq_ini::ReadConnection(yrq).value_or(s.connection);
+    s.eodErrorMessage = yrq_ini::ReadEodErrorMessage(yrq);
     const IniFile defaults(defaultsIni);
     const IniFile ftp(ftpIni);
     s.number = ftp.ReadString("NetTelephoneNumber", "PhoneNumber", "");

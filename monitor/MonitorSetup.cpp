@@ -10,13 +10,13 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::yrq {
 
 namespace {
-
-constexpr const char* kUnsetStore = "R0000000";
 
 std::u16string TrimW(std::u16string_view s)
 {
@@ -63,8 +63,7 @@ int LogLevelOf(const std::string& commandLine)
 
 int ReadComPort(const fs::path& pcpIni, int current)
 {
-    const std::string port = IniFile(pcpIni).ReadString("Communication Port", "Port", "4");
-    return port.empty() ? current : std::atoi(port.c_str());
+    return ReadComPortText(IniFile(pcpIni), "Communication Port").value_or(current);
 }
 
 ProductNameTable ReadProductNames(const fs::path& productsFile, TimePoint now)
@@ -107,17 +106,17 @@ std::optional<MonitorSetup> LoadSetup(const std::string& commandLine)
     MonitorSetup s;
     s.paths = *paths;
     const IniFile yrq(paths->yrqIni);
-    s.purgeDays = yrq.ReadInt("Settings", "Purge", 90);
+    s.purgeDays = yrq_ini::ReadPurgeDays(yrq, 90);
     const int maxPurge = yrq.ReadInt("Settings", "MaxPurge", 90);
     if (maxPurge < s.purgeDays)
         s.purgeDays = maxPurge;
-    s.corporate = yrq.ReadInt("Settings", "CorpInst", 0);
-    s.language = yrq.ReadInt("Settings", "Language", 0);
+    s.corporate = yrq_ini::ReadCorpInst(yrq);
+    s.language = yrq_ini::ReadLanguage(yrq);
     s.installDir = paths->folder;
     CreateFolder(ResolveCase(s.installDir / "Charts"));
     CreateFolder(ResolveCase(s.installDir / "Data"));
     s.logLevel = LogLevelOf(commandLine);
-    s.storeNumber = yrq.ReadString("Settings", "XWNum", kUnsetStore);
+    s.storeNumber = yrq_ini::ReadStoreNumber(yrq);
     s.liveDataPath = ResolveCase(s.installDir / "YRQLiveData.raw");
     s.pcpIniPath = paths->pcpIni;
     s.comPort = ReadComPort(s.pcpIniPath, 4);
@@ -143,10 +142,10 @@ void FormStorePaths(MonitorSetup& s)
 void MoveDefaultStoreFiles(const fs::path& dataFolder, const std::string& storeNumber)
 {
     const std::string store = eod::StoreForFileNames(storeNumber);
-    if (store == kUnsetStore)
+    if (store == yrq_ini::kUnsetStoreNumber)
         return;
     for (const char* tail : {"_Data.yrq", "_Products.yrq"}) {
-        const fs::path from = ResolveCase(dataFolder / (std::string(kUnsetStore) + tail));
+        const fs::path from = ResolveCase(dataFolder / (std::string(yrq_ini::kUnsetStoreNumber) + tail));
         const fs::path to = ResolveCase(dataFolder / (store + tail));
         if (FileExists(from) && !FileExists(to))
             MoveFile(from, to, false);
@@ -160,8 +159,8 @@ bool SaveExitSettings(const MonitorSetup& setup)
     return yrq.Edit([&](IniFile::Editor& e) {
         e.DeleteKey("Settings", "MaxPurge");
         eod::WriteTimeZoneKeys(e, keys);
-        e.WriteString("Settings", "Purge", std::to_string(setup.purgeDays));
-        e.WriteString("Settings", "Language", std::to_string(setup.language));
+        e.WriteString(yrq_ini::kSettings, yrq_ini::kPurgeKey, std::to_string(setup.purgeDays));
+        e.WriteString(yrq_ini::kSettings, yrq_ini::kLanguageKey, std::to_string(setup.language));
     });
 }
 

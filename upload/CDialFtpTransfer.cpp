@@ -5,6 +5,7 @@
 #include "platform/DialUp.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::upload {
 
@@ -55,8 +56,9 @@ void CDialFtpTransfer::ReadSettings() {
     password_ = s.TakePassword("User", "PassWord", d.password, "Password: ");
     remotePath_ = s.Take("Paths", "RemotePath", d.user.empty() ? "/yrqdir/" : "/home/" + d.user + "/yrqdir/",
                          "Remote Path: ");
-    const std::string install = CutValue(
-        IniFile(paths_.yrqIni).ReadString("Settings", "InstallDir", "C:\\Program Files\\QMK\\YRQ Pallix\\"));
+    // This uploader's own default ends with a backslash.
+    const std::string install =
+        CutValue(yrq_ini::ReadInstallDir(IniFile(paths_.yrqIni), std::string(yrq_ini::kDefaultInstallDir) + "\\"));
     s.WriteBack("Settings", "InstallDir", install);
     uploadFolder_ = install + "\\Data\\InBox\\";
     localFolder_ = LocalFolder(uploadFolder_);

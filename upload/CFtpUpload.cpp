@@ -4,6 +4,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::upload {
 
@@ -45,7 +46,7 @@ void CFtpUpload::ReadSettings() {
     mode_ = s.Take("Server", "Mode", "passive", "FTP Mode: ");
     remotePath_ = s.Take("Paths", "RemotePath", "/yrqdir/", "Remote Path: ");
     std::string install =
-        CutValue(IniFile(paths_.yrqIni).ReadString("Settings", "InstallDir", "C:\\Program Files\\QMK\\YRQ Pallix"));
+        CutValue(yrq_ini::ReadInstallDir(IniFile(paths_.yrqIni)));
     uploadFolder_ = install + (!install.empty() && install.back() == '\\' ? "Data\\InBox\\" : "\\Data\\InBox\\");
     s.WriteBack("Settings", "InstallDir", uploadFolder_);
     s.LogSetting("Local Path: ", uploadFolder_);

@@ -5,6 +5,7 @@
 #include "frame/MainSettings.h"
 #include "frame/Settings.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "ui/Application.h"
 #include "ui/Desktop.h"
 #include "ui/TextFit.h"
@@ -158,8 +159,8 @@ void TDataTransfer::SetStatusView(pallix::EodStatusView* view)
 void TDataTransfer::FormCreate()
 {
     pallix::IniFile ini(pallix::SettingsFilePath());
-    const int ports = ini.ReadInt("Multi Serial Ports", "Setting", 0);
-    ini.WriteInt("Multi Serial Ports", "Setting", ports);
+    const int ports = ReadMultiSerialPorts(ini, 0);
+    WriteMultiSerialPorts(ini, ports);
     switch (ports) {
     case 1:
         SendKPData2.SetEnabled(false);

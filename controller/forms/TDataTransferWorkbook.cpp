@@ -10,6 +10,7 @@
 #include "platform/IniFile.h"
 #include "platform/Launcher.h"
 #include "platform/Modal.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
 #include <chrono>
@@ -54,7 +55,7 @@ std::string WorkbookFileName()
 // A label file in the POS file folder, as the settings name it (8-bit).
 std::string LabelFileText(const char* name)
 {
-    std::string pos = pallix::IniFile(pallix::SettingsFilePath()).ReadString("POS File Directory", "Path", "C:\\out");
+    std::string pos = pallix::ReadPosFileDirectory(pallix::IniFile(pallix::SettingsFilePath()));
     if (pos.empty() || (pos.back() != '\\' && pos.back() != '/'))
         pos += '\\';
     return pos + name;
@@ -87,7 +88,7 @@ pallix::LabelPrinterView& TDataTransfer::LabelPrinterProgress()
 std::string TDataTransfer::GetGVTSDate()
 {
     const std::string path =
-        pallix::IniFile(pallix::SettingsFilePath()).ReadString("LastFileLoaded", "FileName", "C:\\out\\None");
+        pallix::ReadLastFileLoaded(pallix::IniFile(pallix::SettingsFilePath()));
     const std::size_t slash = path.rfind('\\');
     const std::string name = slash == std::string::npos ? std::string() : path.substr(slash + 1);
     if (name.size() >= 13) {
@@ -177,7 +178,7 @@ void TDataTransfer::GVTS_Click()
 // controllers; with fewer the combined buttons address controller A.
 std::string TDataTransfer::CombinedSenderName(const char* button) const
 {
-    const int controllers = pallix::IniFile(pallix::SettingsFilePath()).ReadInt("Multi Serial Ports", "Setting", 0);
+    const int controllers = pallix::ReadMultiSerialPorts(pallix::IniFile(pallix::SettingsFilePath()), 0);
     return controllers == 1 || controllers == 2 ? "SendKPData1" : button;
 }
 

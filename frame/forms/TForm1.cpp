@@ -27,7 +27,9 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 #include "ui/Application.h"
 #include "ui/Desktop.h"
 
@@ -372,14 +374,14 @@ void TForm1::FormCreate() {
     // once with the start-up check's box, in the installation's language:
     // every command keeps its setting in this file, none could.
     if (!file.WriteString("Version", "Number", VersionText) && !SettingsFileMissing(ini)) {
-        SetLanguage(static_cast<int16_t>(file.ReadInt("Language", "Setting", 0)));
+        SetLanguage(static_cast<int16_t>(pallix::ReadLanguageSetting(file)));
         RefuseStart(OpenError(ini), u"File Open Read Error");
         return;
     }
-    Main().SetPallixModeFlag(file.ReadInt("Pallix Mode", "Setting", 0) != 0);
+    Main().SetPallixModeFlag(pallix::ReadPallixMode(file));
     ReadBoolWriteBack(ini, "Dual Temp PHU", "Setting", true);
-    const int controllers = ReadIntWriteBack(ini, "Multi Serial Ports", "Setting", 1);
-    ReadBoolWriteBack(ini, "Temperature", "Setting", false);
+    const int controllers = ReadIntWriteBack(ini, pcpallix_ini::kMultiSerialPorts, pcpallix_ini::kSetting, 1);
+    ReadBoolWriteBack(ini, pcpallix_ini::kTemperature, pcpallix_ini::kSetting, false);
     ReadBoolWriteBack(ini, "Warmer Type", "Setting", false);
     const bool purge = file.ReadInt("POS File Purge", "Settings", 1) != 0;
     file.WriteInt("POS File Purge Setting", "Setting", purge ? 1 : 0);
@@ -461,7 +463,7 @@ bool TForm1::CheckStartupFiles() {
 }
 
 std::string TForm1::ReadPosFileDirectory() const {
-    return IniFile(SettingsFilePath()).ReadString("POS File Directory", "Path", std::string(DefaultPosFolder));
+    return pallix::ReadPosFileDirectory(IniFile(SettingsFilePath()));
 }
 
 void TForm1::FormPaint() {
@@ -527,7 +529,7 @@ void TForm1::FormPaint() {
         Main().SetCurrentDayPart(Msg(0));
         firstPaintDone_ = true;
         Main().SetLastFileLoaded(
-            IniFile(SettingsFilePath()).ReadString("LastFileLoaded", "FileName", "C:\\out\\None"));
+            pallix::ReadLastFileLoaded(IniFile(SettingsFilePath())));
     }
 
     CheckPortAtPaint(0);
@@ -565,9 +567,7 @@ void TForm1::SetLanguageMarks() {
 
 std::u16string TForm1::RestaurantNumber() const {
     const fs::path yrq = ResolveCase(SiblingFolder("YRQ Pallix") / "YRQ.ini");
-    std::error_code ec;
-    if (!fs::exists(yrq, ec)) return std::u16string(kNotAssigned);
-    std::u16string number = ToWide(IniFile(yrq).ReadString("Settings", "XWNum", "Not Assigned"));
+    std::u16string number = ToWide(yrq_ini::ReadStoreNumber(IniFile(yrq), FromWide(kNotAssigned)));
     if (number == kNotAssigned) return number;
     // "R" + seven digits: the letter goes, a leading 9 reads as 0. A value
     // too short for that is shown as it is.
@@ -965,7 +965,8 @@ void TForm1::FormatHour(int groupIndex) {
 
 void TForm1::TempaUnits1Click(int position) {
     const bool celsius = position == 1;
-    OpenSettings(SettingsFilePath()).WriteInt("Temperature", "Setting", celsius ? 1 : 0);
+    IniFile file = OpenSettings(SettingsFilePath());
+    pallix::WriteCelsius(file, celsius);
     if (hooks.setCelsius) hooks.setCelsius(celsius);
     Fahrenheit1.SetChecked(!celsius);
     Celsius1.SetChecked(celsius);
@@ -974,12 +975,13 @@ void TForm1::TempaUnits1Click(int position) {
 void TForm1::KP2Enabled(int position) {
     const fs::path ini = SettingsFilePath();
     if (!Gate()) {
-        const int stored = IniFile(ini).ReadInt("Multi Serial Ports", "Setting", 1);
+        const int stored = pallix::ReadMultiSerialPorts(IniFile(ini), 1);
         for (Item* item : {&KPEnabled1, &KPEnabled2, &KPEnabled3}) item->SetChecked(false);
         if (stored >= 1 && stored <= 3) (stored == 1 ? KPEnabled1 : stored == 2 ? KPEnabled2 : KPEnabled3).SetChecked(true);
         return;
     }
-    OpenSettings(ini).WriteInt("Multi Serial Ports", "Setting", position + 1);
+    IniFile file = OpenSettings(ini);
+    pallix::WriteMultiSerialPorts(file, position + 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "monitor/MonitorTiming.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/PCPallixIni.h"
 
 namespace pallix::yrq {
 
@@ -46,9 +47,8 @@ CCommSettingsDlg::CCommSettingsDlg(std::filesystem::path pcpIniPath) : pcpIniPat
     noteLabel.SetWordWrap(true);
     replyTimer.SetEnabled(false);
     replyTimer.OnTimer = [this] { OnReplyTimer(); };
-    const std::string port = IniFile(pcpIniPath_).ReadString("Communication Port", "Port", "4");
-    if (!port.empty())
-        portIndex = std::atoi(port.c_str()) - 1;
+    if (const auto port = ReadComPortText(IniFile(pcpIniPath_), "Communication Port"))
+        portIndex = *port - 1;
     CenterOnScreen();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Modal.h"
 #include "scheduler/TaskStore.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 #include "ui/QtText.h"
 
 namespace pallix::yrq {
@@ -132,8 +133,8 @@ void CEodTaskDlg::OnInitDialog()
     // The handle is kept as its text: it is the instance token the
     // collector checks, which a number would break.
     IniFile yrq(yrqIni_);
-    savedHandle = yrq.ReadString("Instance", "Handle", "0");
-    yrq.WriteString("Instance", "Handle", "0");
+    savedHandle = yrq_ini::ReadInstanceHandle(yrq);
+    yrq_ini::WriteInstanceHandle(yrq, yrq_ini::kNoInstance);
 
     std::uint32_t found = wrapper.FindTask("YRQ.exe");
     if (found != 0 && found != kServiceNotRunning)
@@ -224,7 +225,8 @@ void CEodTaskDlg::OnOK()
         return;
     }
     resultText.clear();
-    IniFile(yrqIni_).WriteString("Instance", "Handle", savedHandle);
+    IniFile yrq(yrqIni_);
+    yrq_ini::WriteInstanceHandle(yrq, savedHandle);
     saved = settings;
     SetModalResult(mrOk);
     Close();
@@ -233,7 +235,8 @@ void CEodTaskDlg::OnOK()
 void CEodTaskDlg::OnCancel()
 {
     resultText.clear();
-    IniFile(yrqIni_).WriteString("Instance", "Handle", savedHandle);
+    IniFile yrq(yrqIni_);
+    yrq_ini::WriteInstanceHandle(yrq, savedHandle);
     settings = saved;
     if (ModalResult() == mrNone)
         SetModalResult(mrCancel);

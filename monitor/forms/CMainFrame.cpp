@@ -17,6 +17,7 @@
 #include "platform/Modal.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 #include "ui/Application.h"
 #include "ui/Desktop.h"
 
@@ -62,8 +63,8 @@ CMainFrame::CMainFrame(MonitorSetup& setup) : setup_(setup)
 {
     // The instance token goes out first: the collector and a second start
     // look for it.
-    const bool handleWritten =
-        IniFile(setup_.paths.yrqIni).WriteString("Instance", "Handle", InstanceToken::Self().ToString());
+    IniFile yrq(setup_.paths.yrqIni);
+    const bool handleWritten = yrq_ini::WriteInstanceHandle(yrq, InstanceToken::Self().ToString());
     SetCaption(LoadString(IDS_TITLE));
     if (setup_.corporate) {
         SetStayOnTop(true);
@@ -164,7 +165,7 @@ void CMainFrame::SetLock(int lock)
 
 void CMainFrame::LoadLanguage()
 {
-    languageIndex = IniFile(setup_.paths.yrqIni).ReadInt("Settings", "Language", 0);
+    languageIndex = yrq_ini::ReadLanguage(IniFile(setup_.paths.yrqIni));
     ApplyLanguage(languageIndex);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::yrq {
 
@@ -81,9 +82,9 @@ void CStoreNumberDlg::OnInitDialog()
         frontTimer.SetInterval(200);
         frontTimer.SetEnabled(true);
     }
-    const std::string value = IniFile(yrqIni_).ReadString("Settings", "XWNum", "R0000000");
+    const std::string value = yrq_ini::ReadStoreNumber(IniFile(yrqIni_));
     writeFailed = false;
-    cancelButton.SetEnabled(value != "R0000000");
+    cancelButton.SetEnabled(value != yrq_ini::kUnsetStoreNumber);
     std::string last = value.size() > 7 ? value.substr(value.size() - 7) : value;
     const auto nonZero = last.find_first_not_of('0');
     last = nonZero == std::string::npos ? std::string() : last.substr(nonZero);
@@ -104,7 +105,8 @@ void CStoreNumberDlg::OnOK()
     std::string digits = FromWide(value);
     if (digits.size() < 7)
         digits.insert(0, 7 - digits.size(), '0');
-    if (!IniFile(yrqIni_).WriteString("Settings", "XWNum", "R" + digits)) {
+    IniFile yrq(yrqIni_);
+    if (!yrq_ini::WriteStoreNumber(yrq, "R" + digits)) {
         // Stays open with the entry: OK tries again, Cancel leaves.
         writeFailed = true;
         cancelButton.SetEnabled(true);

@@ -22,6 +22,7 @@
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 #include "ui/Application.h"
 #include "ui/TextFit.h"
 
@@ -555,7 +556,8 @@ void CYRQView::OnLanguageCommand(unsigned id)
     frame_.OnLanguageItem(id);
     // Kept at once, and again at exit.
     frame_.SaveLanguage();
-    if (!IniFile(setup.paths.yrqIni).WriteString("Settings", "Language", std::to_string(setup.language)))
+    IniFile yrq(setup.paths.yrqIni);
+    if (!yrq_ini::WriteLanguage(yrq, setup.language))
         ShowNotice(LoadString(IDS_SETTINGS_NOT_SAVED));
     OnSize(ClientWidth(), ClientHeight());
     if (frame_.Window()->isMaximized()) {
@@ -706,15 +708,15 @@ bool CYRQView::AskFirstStoreNumber()
     do {
         storeNumberDlg.SetKeepInFront(setup.corporate);
         result = storeNumberDlg.DoModal();
-        setup.storeNumber = IniFile(setup.paths.yrqIni).ReadString("Settings", "XWNum", "R0000000");
+        setup.storeNumber = yrq_ini::ReadStoreNumber(IniFile(setup.paths.yrqIni));
         // The number could not be saved and the user gave up: the monitor
         // ends (it told what failed).
         if (result != IDOK && storeNumberDlg.WriteFailed())
             break;
-    } while (!destroyed_ && !Application::Terminated() && (result != IDOK || setup.storeNumber == "R0000000"));
+    } while (!destroyed_ && !Application::Terminated() && (result != IDOK || setup.storeNumber == yrq_ini::kUnsetStoreNumber));
     // Closed while it asked (a close request ends every dialog), or given
     // up: the closing lines are written, nothing more starts.
-    if (setup.storeNumber == "R0000000" || destroyed_ || Application::Terminated()) {
+    if (setup.storeNumber == yrq_ini::kUnsetStoreNumber || destroyed_ || Application::Terminated()) {
         OnDestroy();
         return false;
     }
@@ -731,17 +733,16 @@ void CYRQView::OnStoreNumber()
     // The number in use goes back into YRQ.ini; a failure is told (the
     // dialog told its own).
     auto writeBack = [&] {
-        if (yrq.ReadString("Settings", "XWNum", "R0000000") != setup.storeNumber &&
-            !yrq.WriteString("Settings", "XWNum", setup.storeNumber))
+        if (yrq_ini::ReadStoreNumber(yrq) != setup.storeNumber && !yrq_ini::WriteStoreNumber(yrq, setup.storeNumber))
             ShowNotice(LoadString(IDS_SETTINGS_NOT_SAVED));
     };
     storeNumberDlg.SetKeepInFront(setup.corporate);
     int result = storeNumberDlg.DoModal();
-    std::string value = yrq.ReadString("Settings", "XWNum", "R0000000");
-    while (result == IDOK && value == "R0000000") {
+    std::string value = yrq_ini::ReadStoreNumber(yrq);
+    while (result == IDOK && value == yrq_ini::kUnsetStoreNumber) {
         writeBack();
         result = storeNumberDlg.DoModal();
-        value = yrq.ReadString("Settings", "XWNum", "R0000000");
+        value = yrq_ini::ReadStoreNumber(yrq);
     }
     if (result != IDOK) {
         writeBack();
@@ -878,7 +879,8 @@ void CYRQView::EndProgram()
 
 void CYRQView::WriteInstanceHandle(const std::string& value)
 {
-    IniFile(setup.paths.yrqIni).WriteString("Instance", "Handle", value);
+    IniFile yrq(setup.paths.yrqIni);
+    yrq_ini::WriteInstanceHandle(yrq, value);
 }
 
 }  // namespace pallix::yrq

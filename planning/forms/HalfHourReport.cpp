@@ -11,7 +11,9 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 
 namespace pallix {
 
@@ -19,13 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 8-bit text of an INI file, or `fallback` when the file or the key is
-// missing.
-std::string IniText(const fs::path& file, const char* section, const char* key, const char* fallback) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return fallback;
-    return IniFile(file).ReadString(section, key, fallback);
-}
+// The report's restaurant number when YRQ.ini or its number is missing.
+constexpr std::string_view kNoRestaurantNumber = "No Restaurant Number";
+// The report's last file when the settings do not name one.
+constexpr std::string_view kNoFileLoaded = "No File Loaded";
 
 std::u16string DateText(const std::string& format, const LocalTime& today) {
     if (format == "mm/dd/yyyy") return FormatMessage(u"%s %2d/%2d/%4d", Msg(15), today.month, today.day, today.year);
@@ -56,8 +55,8 @@ void DrawHalfHourReport(Canvas& canvas) {
     const DayPartSalesCalc& totals = DayPartSales();
     const long divisor = MainWindowSettings().GetSalesDivisor();
     const std::string restaurant =
-        IniText(ResolveCase(SiblingFolder("YRQ Pallix") / "YRQ.ini"), "Settings", "XWNum", "No Restaurant Number");
-    const std::string lastFile = IniText(SettingsFilePath(), "LastFileLoaded", "FileName", "No File Loaded");
+        yrq_ini::ReadStoreNumber(IniFile(ResolveCase(SiblingFolder("YRQ Pallix") / "YRQ.ini")), kNoRestaurantNumber);
+    const std::string lastFile = ReadLastFileLoaded(IniFile(SettingsFilePath()), kNoFileLoaded);
 
     canvas.SetFontSize(18);
     const std::u16string title = FormatMessage(u"%s", Msg(186));

@@ -18,6 +18,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/PCPallixIni.h"
 
 using namespace pallix;
 
@@ -98,7 +99,7 @@ THotAirWarmerForm::THotAirWarmerForm() {
     }
 
     const std::filesystem::path ini = SettingsFilePath();
-    Celsius = IniFile(ini).ReadInt("Temperature", "Setting", 0) != 0;
+    Celsius = ReadCelsius(IniFile(ini));
     EditsEnabled = IniFile(ini).ReadInt("Warmer Type", "Setting", 0) != 0;
     EnableEdits(EditsEnabled);
     const bool dualTemp = ReadBoolWriteBack(ini, "Dual Temp PHU", "Setting", false);

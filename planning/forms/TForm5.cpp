@@ -18,6 +18,7 @@
 #include "planning/ProgrammedPans.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/PCPallixIni.h"
 #include "ui/Desktop.h"
 #include "ui/TextFit.h"
 
@@ -158,7 +159,7 @@ int TForm5::ShownDayPart() const {
     return -1;
 }
 
-bool TForm5::ShowCelsius() { return IniFile(SettingsFilePath()).ReadInt("Temperature", "Setting", 0) != 0; }
+bool TForm5::ShowCelsius() { return ReadCelsius(IniFile(SettingsFilePath())); }
 
 void TForm5::CreateCells() {
     if (CellsCreated) return;

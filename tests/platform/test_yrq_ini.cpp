@@ -1,0 +1,145 @@
+// The shared keys of YRQ.ini [Settings] as the monitor, the collector and
+// the main program read them, for the forms the file is found in.
+#include "platform/YrqIni.h"
+
+#include "platform/FileSystem.h"
+#include "tests/platform/ChildProcessTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+
+using namespace pallix;
+namespace fs = std::filesystem;
+
+namespace {
+
+class YrqIniTest : public ::testing::Test {
+protected:
+    // YRQ.ini holding `settings` as the lines of its [Settings] section.
+    IniFile With(const std::string& settings) {
+        std::ofstream(Path(), std::ios::binary) << "[Instance]\r\nHandle=0\r\n[Settings]\r\n" << settings;
+        return IniFile(Path());
+    }
+    fs::path Path() const { return temp_ / "YRQ.ini"; }
+    std::string Bytes() const {
+        std::string s;
+        ReadFileBytes(Path(), s);
+        return s;
+    }
+    testutil::TempFolder temp_{"yrqini"};
+};
+
+TEST_F(YrqIniTest, StoreNumberAsStoredOrTheCallersTextWhenMissing) {
+    struct Case {
+        const char* lines;  // nullptr: no file
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, "R0000000"},
+        {"Language=1\r\n", "R0000000"},
+        {"XWNum=R0001234\r\n", "R0001234"},
+        {"xwnum = R9012345  \r\n", "R9012345"},
+        {"XWNum=\"R0001234\"\r\n", "R0001234"},
+        {"XWNum=\r\n", ""},
+        {"XWNum=R0001234\r\nXWNum=R0005678\r\n", "R0001234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines ? c.lines : "(no file)");
+        fs::remove(Path());
+        const IniFile yrq = c.lines ? With(c.lines) : IniFile(Path());
+        EXPECT_EQ(yrq_ini::ReadStoreNumber(yrq), c.expected);
+    }
+    // The main program shows its own text for a missing number; a stored
+    // one, even empty, is what it shows.
+    EXPECT_EQ(yrq_ini::ReadStoreNumber(IniFile(temp_ / "none.ini"), "Not Assigned"), "Not Assigned");
+    EXPECT_EQ(yrq_ini::ReadStoreNumber(With("Purge=3\r\n"), "No Restaurant Number"), "No Restaurant Number");
+    EXPECT_EQ(yrq_ini::ReadStoreNumber(With("XWNum=\r\n"), "Not Assigned"), "");
+}
+
+TEST_F(YrqIniTest, WrittenStoreNumberAndLanguageKeepTheRestOfTheFile) {
+    IniFile yrq = With("; set by the installer\r\nXWNum=R0000000\r\nCorpInst=3\r\n");
+    ASSERT_TRUE(yrq_ini::WriteStoreNumber(yrq, "R0004217"));
+    ASSERT_TRUE(yrq_ini::WriteLanguage(yrq, 2));
+    EXPECT_EQ(Bytes(),
+              "[Instance]\r\nHandle=0\r\n[Settings]\r\n; set by the installer\r\nXWNum=R0004217\r\nCorpInst=3\r\n"
+              "Language=2\r\n");
+    EXPECT_EQ(yrq_ini::ReadStoreNumber(yrq), "R0004217");
+    EXPECT_EQ(yrq_ini::ReadLanguage(yrq), 2);
+}
+
+TEST_F(YrqIniTest, NumbersTheirDefaultsAndOddForms) {
+    struct Case {
+        const char* lines;
+        int corpInst, language, eodErrorMessage, purgeMonitor, purgeCollector;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 1, 90, 45},
+        {"CorpInst=\r\nLanguage=\r\nEODErrorMessage=\r\nPurge=\r\n", 0, 0, 1, 90, 45},
+        {"CorpInst=3\r\nLanguage= 4\r\nEODErrorMessage=0\r\nPurge=30\r\n", 3, 4, 0, 30, 30},
+        {"CorpInst=yes\r\nLanguage=2nd\r\nEODErrorMessage=-1\r\nPurge=7 days\r\n", 0, 2, -1, 7, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const IniFile yrq = With(c.lines);
+        EXPECT_EQ(yrq_ini::ReadCorpInst(yrq), c.corpInst);
+        EXPECT_EQ(yrq_ini::ReadLanguage(yrq), c.language);
+        EXPECT_EQ(yrq_ini::ReadEodErrorMessage(yrq), c.eodErrorMessage);
+        EXPECT_EQ(yrq_ini::ReadPurgeDays(yrq, 90), c.purgeMonitor);
+        EXPECT_EQ(yrq_ini::ReadPurgeDays(yrq, 45), c.purgeCollector);
+    }
+}
+
+TEST_F(YrqIniTest, ConnectionIsBroadbandWhenMissingAndNothingWhenEmpty) {
+    struct Case {
+        const char* lines;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {"", 1},
+        {"Connection=\r\n", std::nullopt},
+        {"Connection=0\r\n", 0},
+        {"Connection=2\r\n", 2},
+        {"Connection=dial-up\r\n", 0},
+        {"Connection=2 (modem)\r\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        EXPECT_EQ(yrq_ini::ReadConnection(With(c.lines)), c.expected);
+    }
+}
+
+TEST_F(YrqIniTest, InstallFolderAndInstanceHandle) {
+    const IniFile bare = With("");
+    EXPECT_EQ(yrq_ini::ReadInstallDir(bare), "C:\\Program Files\\QMK\\YRQ Pallix");
+    EXPECT_EQ(yrq_ini::ReadInstallDir(bare, "C:\\Program Files\\QMK\\YRQ Pallix\\"),
+              "C:\\Program Files\\QMK\\YRQ Pallix\\");
+    EXPECT_EQ(yrq_ini::ReadInstanceHandle(bare), "0");
+    // Stored forms come back as they are: a trailing backslash, an empty
+    // folder, a token that is no number.
+    EXPECT_EQ(yrq_ini::ReadInstallDir(With("InstallDir=D:\\YRQ\\\r\n")), "D:\\YRQ\\");
+    EXPECT_EQ(yrq_ini::ReadInstallDir(With("InstallDir=\r\n")), "");
+    IniFile yrq = With("XWNum=R0001234\r\n");
+    ASSERT_TRUE(yrq_ini::WriteInstanceHandle(yrq, "4711:1734440000"));
+    EXPECT_EQ(yrq_ini::ReadInstanceHandle(yrq), "4711:1734440000");
+    EXPECT_EQ(Bytes(), "[Instance]\r\nHandle=4711:1734440000\r\n[Settings]\r\nXWNum=R0001234\r\n");
+}
+
+TEST_F(YrqIniTest, BackupLogOfTheCollector) {
+    std::ofstream(Path(), std::ios::binary) << "[BackupLog]\r\nlastCaller=yrq\r\n";
+    IniFile yrq(Path());
+    EXPECT_EQ(yrq_ini::ReadLastRun(yrq), "");
+    EXPECT_EQ(yrq_ini::ReadLastResult(yrq), -1);
+    ASSERT_TRUE(yrq_ini::WriteLastRun(yrq, "2026-12-17 03:00"));
+    ASSERT_TRUE(yrq_ini::WriteLastResult(yrq, 0));
+    EXPECT_EQ(yrq_ini::ReadLastRun(yrq), "2026-12-17 03:00");
+    EXPECT_EQ(yrq_ini::ReadLastResult(yrq), 0);
+    EXPECT_EQ(Bytes(), "[BackupLog]\r\nlastCaller=yrq\r\nlastRun=2026-12-17 03:00\r\nlastResult=0\r\n");
+    // An empty result reads as "no result".
+    EXPECT_EQ(yrq_ini::ReadLastResult(With("")), -1);
+    std::ofstream(Path(), std::ios::binary) << "[BackupLog]\r\nlastResult=\r\n";
+    EXPECT_EQ(yrq_ini::ReadLastResult(IniFile(Path())), -1);
+}
+
+}  // namespace
