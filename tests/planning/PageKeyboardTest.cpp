@@ -28,7 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
-#include "tests/frame/test_mainwindow_support.h"
+#include "tests/pcpallix/MainWindowTestSupport.h"
 #include "ui/QtText.h"
 
 namespace pallix::test {

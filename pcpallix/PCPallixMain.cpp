@@ -4,8 +4,8 @@
 
 #include <exception>
 
-#include "frame/forms/PCPallixForms.h"
-#include "frame/forms/TForm1.h"
+#include "pcpallix/PCPallixForms.h"
+#include "pcpallix/TForm1.h"
 #include "languages/LanguageFactory.h"
 #include "planning/PlanningLink.h"
 #include "platform/FileSystem.h"

@@ -1,4 +1,4 @@
-#include "frame/forms/THelpGroupBox.h"
+#include "pcpallix/THelpGroupBox.h"
 
 #include <vector>
 

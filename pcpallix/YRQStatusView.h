@@ -2,7 +2,7 @@
 // The end-of-day run's view of the status dialog TYRQStatusDlg.
 
 #include "controller/EodAfterSend.h"
-#include "frame/forms/TYRQStatusDlg.h"
+#include "pcpallix/TYRQStatusDlg.h"
 
 class YRQStatusView : public pallix::EodStatusView {
 public:

@@ -1,4 +1,4 @@
-#include "frame/forms/TNameForecastDlg.h"
+#include "pcpallix/TNameForecastDlg.h"
 
 using namespace pallix;
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "frame/forms/InstallationPassword.h"
+#include "pcpallix/InstallationPassword.h"
 #include "platform/IniFile.h"
 #include "tests/common/FtpTestServer.h"
-#include "tests/frame/test_mainwindow_support.h"
+#include "tests/pcpallix/MainWindowTestSupport.h"
 #include "tests/ui/KeyboardTestSupport.h"
 
 namespace pallix::test {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "forecast/ForecastFile.h"
-#include "frame/forms/InstallationPassword.h"
-#include "frame/forms/TNameForecastDlg.h"
+#include "pcpallix/InstallationPassword.h"
+#include "pcpallix/TNameForecastDlg.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
-#include "tests/frame/test_mainwindow_support.h"
+#include "tests/pcpallix/MainWindowTestSupport.h"
 
 namespace pallix::test {
 namespace {

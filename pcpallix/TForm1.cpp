@@ -1,4 +1,4 @@
-#include "frame/forms/TForm1.h"
+#include "pcpallix/TForm1.h"
 
 #include <QColor>
 
@@ -17,10 +17,10 @@
 #include "frame/MessageFormat.h"
 #include "frame/Settings.h"
 #include "frame/SharedConsts.h"
-#include "frame/forms/THelpGroupBox.h"
-#include "frame/forms/TForm7.h"
-#include "frame/forms/TForm9.h"
-#include "frame/forms/TPasswordDlg.h"
+#include "pcpallix/THelpGroupBox.h"
+#include "pcpallix/TForm7.h"
+#include "pcpallix/TForm9.h"
+#include "pcpallix/TPasswordDlg.h"
 #include "languages/LanguageFactory.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"

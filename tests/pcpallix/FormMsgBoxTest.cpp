@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/LangTrans.h"
-#include "frame/forms/TForm7.h"
+#include "pcpallix/TForm7.h"
 #include "platform/Modal.h"
 #include "ui/Application.h"
 #include "ui/Form.h"

@@ -1,4 +1,4 @@
-#include "frame/forms/TForm7.h"
+#include "pcpallix/TForm7.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

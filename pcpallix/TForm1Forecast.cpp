@@ -2,7 +2,7 @@
 // the first paint, the Recall, Remove and Save As boxes with their lists of
 // forecast files and folders, and the "Special Days" folder.
 
-#include "frame/forms/TForm1.h"
+#include "pcpallix/TForm1.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "frame/forms/ProgramSettings.h"
+#include "pcpallix/ProgramSettings.h"
 
 #include "forecast/ForecastModel.h"
 #include "frame/Settings.h"
-#include "frame/forms/TForm7.h"
+#include "pcpallix/TForm7.h"
 
 namespace pallix {
 

@@ -16,15 +16,15 @@
 #include <fstream>
 #include <string>
 
-#include "controller/forms/YRQStatusView.h"
+#include "pcpallix/YRQStatusView.h"
 #include "forecast/forms/TNewMixSales.h"
 #include "frame/LangTrans.h"
-#include "frame/forms/InstallationPassword.h"
-#include "frame/forms/TYRQStatusDlg.h"
+#include "pcpallix/InstallationPassword.h"
+#include "pcpallix/TYRQStatusDlg.h"
 #include "languages/LanguageFactory.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
-#include "tests/frame/test_mainwindow_support.h"
+#include "tests/pcpallix/MainWindowTestSupport.h"
 #include "tests/ui/KeyboardTestSupport.h"
 #include "ui/Application.h"
 

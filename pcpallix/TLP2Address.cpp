@@ -1,4 +1,4 @@
-#include "frame/forms/TLP2Address.h"
+#include "pcpallix/TLP2Address.h"
 
 using namespace pallix;
 

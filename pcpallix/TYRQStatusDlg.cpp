@@ -1,4 +1,4 @@
-#include "frame/forms/TYRQStatusDlg.h"
+#include "pcpallix/TYRQStatusDlg.h"
 
 #include <QWidget>
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "frame/forms/MainPages.h"
+#include "planning/forms/MainPages.h"
 
 class TForm1;
 class TForm7;

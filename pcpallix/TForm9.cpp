@@ -1,4 +1,4 @@
-#include "frame/forms/TForm9.h"
+#include "pcpallix/TForm9.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include "forecast/ForecastModel.h"
 #include "frame/LangTrans.h"
 #include "frame/Settings.h"
-#include "frame/forms/TForm7.h"
+#include "pcpallix/TForm7.h"
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"

@@ -2,7 +2,7 @@
 // Label Pallix 2 Setup, the connection test and the transfer of the day's
 // lists, which the Data Transfer page's run calls.
 
-#include "frame/forms/TForm1.h"
+#include "pcpallix/TForm1.h"
 
 #include <QColor>
 #include <QPalette>

@@ -1,8 +1,8 @@
-#include "frame/forms/TPasswordDlg.h"
+#include "pcpallix/TPasswordDlg.h"
 
 #include "frame/LangTrans.h"
 #include "frame/Settings.h"
-#include "frame/forms/InstallationPassword.h"
+#include "pcpallix/InstallationPassword.h"
 #include "platform/Modal.h"
 
 using namespace pallix;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "controller/LabelPrinterTransfer.h"
-#include "frame/forms/MainPages.h"
+#include "planning/forms/MainPages.h"
 #include "platform/Process.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "frame/forms/InstallationPassword.h"
-#include "tests/frame/test_mainwindow_support.h"
+#include "pcpallix/InstallationPassword.h"
+#include "tests/pcpallix/MainWindowTestSupport.h"
 #include "ui/Application.h"
 #include "ui/Desktop.h"
 

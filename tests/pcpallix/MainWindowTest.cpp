@@ -4,11 +4,11 @@
 
 #include "frame/Currency.h"
 #include "frame/LangTrans.h"
-#include "frame/forms/InstallationPassword.h"
+#include "pcpallix/InstallationPassword.h"
 #include "languages/LanguageFactory.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
-#include "tests/frame/test_mainwindow_support.h"
+#include "tests/pcpallix/MainWindowTestSupport.h"
 
 namespace pallix::test {
 namespace {
