@@ -1,7 +1,7 @@
 #include "pcpallix/ProgramSettings.h"
 
 #include "forecast/ForecastModel.h"
-#include "frame/Settings.h"
+#include "core/Settings.h"
 #include "pcpallix/TForm7.h"
 
 namespace pallix {

@@ -20,8 +20,8 @@
 
 #include "forecast/ForecastFile.h"
 #include "forecast/ForecastModel.h"
-#include "frame/LangTrans.h"
-#include "frame/SharedConsts.h"
+#include "core/LangTrans.h"
+#include "core/SharedConsts.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"

@@ -8,9 +8,9 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "frame/LangTrans.h"
-#include "frame/MainSettings.h"
-#include "frame/Settings.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
+#include "core/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "ui/Application.h"
 #include "ui/QtModal.h"
 #include "ui/QtText.h"

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "forecast/ForecastModel.h"
-#include "frame/LangTrans.h"
-#include "frame/Settings.h"
+#include "core/LangTrans.h"
+#include "core/Settings.h"
 #include "pcpallix/TForm7.h"
 #include "platform/CodePage.h"
 #include "platform/Modal.h"

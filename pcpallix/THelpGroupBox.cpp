@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 
 using namespace pallix;
 

@@ -1,7 +1,7 @@
 #include "pcpallix/TPasswordDlg.h"
 
-#include "frame/LangTrans.h"
-#include "frame/Settings.h"
+#include "core/LangTrans.h"
+#include "core/Settings.h"
 #include "pcpallix/InstallationPassword.h"
 #include "platform/Modal.h"
 

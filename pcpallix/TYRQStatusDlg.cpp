@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "ui/TextFit.h"
 
 using namespace pallix;

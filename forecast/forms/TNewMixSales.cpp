@@ -2,9 +2,9 @@
 
 #include "forecast/FrameLinks.h"
 #include "forecast/PlanningServices.h"
-#include "frame/LangTrans.h"
-#include "frame/MainSettings.h"
-#include "frame/SharedConsts.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
+#include "core/SharedConsts.h"
 #include "ui/Desktop.h"
 #include "ui/TextFit.h"
 

@@ -6,7 +6,7 @@
 
 #include "forecast/DataFiles.h"
 #include "forecast/forms/TNewMixSales.h"
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "languages/LanguageFactory.h"
 #include "test_resolution_fixture.h"
 #include "tests/ui/KeyboardTestSupport.h"

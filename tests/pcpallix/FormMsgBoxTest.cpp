@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "pcpallix/TForm7.h"
 #include "platform/Modal.h"
 #include "ui/Application.h"

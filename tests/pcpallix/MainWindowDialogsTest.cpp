@@ -18,7 +18,7 @@
 
 #include "pcpallix/YRQStatusView.h"
 #include "forecast/forms/TNewMixSales.h"
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "pcpallix/InstallationPassword.h"
 #include "pcpallix/TYRQStatusDlg.h"
 #include "languages/LanguageFactory.h"

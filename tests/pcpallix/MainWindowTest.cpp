@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "frame/Currency.h"
-#include "frame/LangTrans.h"
+#include "core/Currency.h"
+#include "core/LangTrans.h"
 #include "pcpallix/InstallationPassword.h"
 #include "languages/LanguageFactory.h"
 #include "platform/FileSystem.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "forecast/ForecastModel.h"
-#include "frame/MainSettings.h"
-#include "frame/Settings.h"
+#include "core/MainSettings.h"
+#include "core/Settings.h"
 #include "planning/forms/MainPages.h"
 #include "pcpallix/ProgramSettings.h"
 #include "pcpallix/TForm1.h"
@@ -18,7 +18,7 @@
 #include "pcpallix/THelpGroupBox.h"
 #include "pcpallix/TPasswordDlg.h"
 #include "platform/Modal.h"
-#include "tests/frame/FrameTestSupport.h"
+#include "tests/core/FrameTestSupport.h"
 #include "ui/Timer.h"
 
 namespace pallix::test {

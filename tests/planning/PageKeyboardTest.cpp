@@ -18,8 +18,8 @@
 
 #include "forecast/ForecastModel.h"
 #include "forecast/forms/TNewMixSales.h"
-#include "frame/LangTrans.h"
-#include "frame/Settings.h"
+#include "core/LangTrans.h"
+#include "core/Settings.h"
 #include "planning/forms/HotAirWarmer.h"
 #include "planning/forms/TForm5.h"
 #include "planning/forms/THalfHourSales.h"

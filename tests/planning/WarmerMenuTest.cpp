@@ -8,8 +8,8 @@
 
 #include "forecast/ForecastModel.h"
 #include "forecast/PlanningServices.h"
-#include "frame/LangTrans.h"
-#include "frame/Settings.h"
+#include "core/LangTrans.h"
+#include "core/Settings.h"
 #include "pcpallix/InstallationPassword.h"
 #include "planning/forms/TForm5.h"
 #include "tests/pcpallix/MainWindowTestSupport.h"

@@ -2,8 +2,8 @@
 // Shared set-up of the frame tests: a fresh main window, English, and a
 // private installation tree per test.
 
-#include "frame/LangTrans.h"
-#include "frame/MainSettings.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
 #include "platform/WinPath.h"
 
 #include <gtest/gtest.h>

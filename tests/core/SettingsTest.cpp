@@ -1,7 +1,7 @@
-#include "frame/Settings.h"
+#include "core/Settings.h"
 
 #include "FrameTestSupport.h"
-#include "frame/MainSettings.h"
+#include "core/MainSettings.h"
 #include "platform/IniFile.h"
 
 #include <sys/inotify.h>

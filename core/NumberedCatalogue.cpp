@@ -1,6 +1,6 @@
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
-#include "frame/EnglishTrans.h"
+#include "core/EnglishTrans.h"
 
 namespace pallix {
 

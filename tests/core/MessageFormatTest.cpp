@@ -1,6 +1,6 @@
-#include "frame/MessageFormat.h"
+#include "core/MessageFormat.h"
 
-#include "frame/EnglishTrans.h"
+#include "core/EnglishTrans.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>

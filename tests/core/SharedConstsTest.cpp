@@ -1,4 +1,4 @@
-#include "frame/SharedConsts.h"
+#include "core/SharedConsts.h"
 
 #include "FrameTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "frame/MainSettings.h"
+#include "core/MainSettings.h"
 
-#include "frame/Currency.h"
+#include "core/Currency.h"
 
 namespace pallix {
 

@@ -1,4 +1,4 @@
-#include "frame/MessageFormat.h"
+#include "core/MessageFormat.h"
 
 #include "platform/CodePage.h"
 

@@ -1,4 +1,4 @@
-#include "frame/Currency.h"
+#include "core/Currency.h"
 
 #include "FrameTestSupport.h"
 

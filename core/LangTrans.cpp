@@ -1,7 +1,7 @@
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 
-#include "frame/EnglishTrans.h"
-#include "frame/MainSettings.h"
+#include "core/EnglishTrans.h"
+#include "core/MainSettings.h"
 
 namespace pallix {
 

@@ -1,6 +1,6 @@
-#include "frame/Currency.h"
+#include "core/Currency.h"
 
-#include "frame/MainSettings.h"
+#include "core/MainSettings.h"
 
 namespace pallix {
 

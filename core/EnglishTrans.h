@@ -1,7 +1,7 @@
 #pragma once
 // The English catalogue: the reference for every message number.
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 
 #include <cstddef>
 #include <string_view>

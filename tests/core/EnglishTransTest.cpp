@@ -1,4 +1,4 @@
-#include "frame/EnglishTrans.h"
+#include "core/EnglishTrans.h"
 
 #include "FrameTestSupport.h"
 

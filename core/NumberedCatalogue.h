@@ -19,7 +19,7 @@
 //
 // Texts are held as Unicode and returned unchanged.
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 
 #include <array>
 #include <cstddef>
