@@ -39,9 +39,14 @@ void Create(Form& form) {
 // The Names and Mix page as the main window sees it.
 class PCPallixForms::NamesAndMixPage : public MainPage {
 public:
-    explicit NamesAndMixPage(TNewMixSales& page) : page_(page) {}
+    NamesAndMixPage(TNewMixSales& page, TForm1& main) : page_(page), main_(main) {}
     Form& PageForm() override { return page_; }
-    void FormShow() override { page_.FormShow(); }
+    // The page's captions and the main window's come from the catalogue
+    // whenever the page is shown.
+    void FormShow() override {
+        page_.FormShow();
+        main_.ApplyCatalogueCaptions();
+    }
     void WhatDoIDoNow() override { page_.WhatDoIDoNow(); }
     void StoreGridEdits() override { page_.StoreGridEdits(); }
     std::u16string DayPartCaption() const override { return page_.DayPartBtn.Caption(); }
@@ -49,6 +54,7 @@ public:
 
 private:
     TNewMixSales& page_;
+    TForm1& main_;
 };
 
 // The Data Transfer page as the main window sees it.
@@ -72,16 +78,6 @@ public:
     void FocusMainWindow() override { main_.SetFocus(); }
     void SelectTabByKey(std::uint16_t key) override { main_.SelectTabByKey(key); }
     void ShowNamesAndMix() override { main_.ShowNamesAndMix(); }
-    void SetMainCaption(std::string_view control, std::u16string_view text) override {
-        main_.SetMainCaption(control, text);
-    }
-    std::vector<std::u16string> TabTexts() const override { return main_.TabControl1.Tabs(); }
-    void SetTabTexts(const std::vector<std::u16string>& texts) override {
-        const int index = main_.TabControl1.TabIndex();
-        main_.TabControl1.SetTabs(texts);
-        main_.TabControl1.SetTabIndex(index);
-    }
-    void SetTabFontPoints(int points) override { main_.TabControl1.SetFontSize(points); }
     void SetIgnoreFileItemsEnabled(bool enabled) override {
         main_.EraseIgnoreFile1.SetEnabled(enabled);
         main_.EditIgnoreFile1.SetEnabled(enabled);
@@ -138,7 +134,7 @@ void PCPallixForms::Wire() {
     (hotAirWarmerForm->Celsius ? main.Celsius1 : main.Fahrenheit1).SetChecked(true);
     productMix->SetWarmerDialog(hotAirWarmerForm.get());
 
-    namesAndMixPage_ = std::make_unique<NamesAndMixPage>(*newMixSales);
+    namesAndMixPage_ = std::make_unique<NamesAndMixPage>(*newMixSales, main);
     dataTransferPage_ = std::make_unique<DataTransferPage>(*dataTransfer);
     main.SetPages(*mgrSchedule, *namesAndMixPage_, *halfHourSales, *productMix, *form5, *dataTransferPage_);
     main.SetDialogs(*helpGroupBox, *passwordDlg, *form9);
@@ -170,7 +166,10 @@ void PCPallixForms::Wire() {
     hooks.scanForecastFiles = [&main] { main.ScanForecastFiles(); };
     hooks.checkForSpecialDay = [&main] { main.CheckForSpecialDay(); };
     hooks.closeForecastBoxes = [&main] { main.CloseForecastBoxes(); };
-    hooks.applyLanguage = [&newMix] { newMix.ApplyLanguage(); };
+    hooks.applyLanguage = [&main, &newMix] {
+        main.ApplyCatalogueCaptions();
+        newMix.ApplyLanguage();
+    };
     hooks.editIgnoreFile = [&newMix] { newMix.OpenIgnoreEditor(); };
     hooks.getForecast = [&transfer] { transfer.GetKPDataClick(); };
     hooks.fillStoreHoursTimeLists = [&storeHours](bool twelve) { storeHours.FillTimeLists(twelve); };

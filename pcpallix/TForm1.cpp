@@ -17,6 +17,7 @@
 #include "core/MessageFormat.h"
 #include "core/Settings.h"
 #include "core/SharedConsts.h"
+#include "pcpallix/MainWindowCaptions.h"
 #include "pcpallix/THelpGroupBox.h"
 #include "pcpallix/TForm7.h"
 #include "pcpallix/TForm9.h"
@@ -338,6 +339,17 @@ bool TForm1::SetMainCaption(std::string_view name, std::u16string_view text) {
             return true;
         }
     return SetForecastCaption(name, text);
+}
+
+void TForm1::ApplyCatalogueCaptions() {
+    const std::vector<std::u16string> tabs = CatalogueTabTexts();
+    if (TabControl1.Tabs() != tabs) {
+        const int index = TabControl1.TabIndex();
+        TabControl1.SetTabs(tabs);
+        TabControl1.SetTabIndex(index);
+    }
+    for (const MainCaption& c : MainWindowCaptions()) SetMainCaption(c.control, c.text);
+    TabControl1.SetFontSize(Main().GetLanguageIndex() == 2 ? 8 : 10);
 }
 
 void TForm1::SetPages(SchedulePage& schedule, MainPage& namesAndMix, HalfHourPage& halfHour, MainPage& productMix,

@@ -196,6 +196,9 @@ public:
     // A caption of the catalogue for a menu item or panel by its component
     // name; false when the window has no such control.
     bool SetMainCaption(std::string_view name, std::u16string_view text);
+    // The tabs, menus and forecast boxes in the words of the current
+    // catalogue (MainWindowCaptions), the tabs in the type of its language.
+    void ApplyCatalogueCaptions();
     Item* FindItem(std::string_view name) const;
 
     // --- start-up and closing -----------------------------------------------

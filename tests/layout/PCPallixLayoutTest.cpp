@@ -42,6 +42,7 @@
 #include "core/EnglishTrans.h"
 #include "core/LangTrans.h"
 #include "core/MainSettings.h"
+#include "pcpallix/MainWindowCaptions.h"
 #include "pcpallix/PCPallixForms.h"
 #include "pcpallix/TForm1.h"
 #include "pcpallix/TForm7.h"
@@ -374,6 +375,9 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
         }
         if (tab == 0) CheckPainted(*main.Window(), tabs[tab]);
     }
+    // The menus and tabs speak the catalogue of the language shown.
+    EXPECT_EQ(main.File1.Caption(), Msg(107));
+    EXPECT_EQ(main.TabControl1.Tabs(), CatalogueTabTexts());
 
     // The boxes over the pages: they drop down over the tab strip and the
     // page on purpose.

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "pcpallix/YRQStatusView.h"
-#include "forecast/forms/TNewMixSales.h"
 #include "core/LangTrans.h"
 #include "pcpallix/InstallationPassword.h"
+#include "pcpallix/MainWindowCaptions.h"
 #include "pcpallix/TYRQStatusDlg.h"
 #include "languages/LanguageFactory.h"
 #include "platform/CodePage.h"
@@ -251,6 +251,42 @@ TEST_F(MainWindowTest, EveryCaptionOfTheTableFindsItsControl) {
     EXPECT_TRUE(main_->SetMainCaption("Warmer42", u"PHU 4"));
     EXPECT_EQ(main_->CopyWarmerItems[3]->Caption(), u"PHU 4");
     EXPECT_FALSE(main_->PurgePOSFileSetting1.Visible());
+}
+
+// The catalogue's captions reach the menus and the tabs; the tabs keep the
+// page shown.
+TEST_F(MainWindowTest, CatalogueCaptionsReachTheMenusAndTabs) {
+    Start();
+    ASSERT_TRUE(main_->TabControl1.SelectTab(3));
+    main_->ApplyCatalogueCaptions();
+    EXPECT_EQ(main_->File1.Caption(), u"&File");
+    ASSERT_NE(main_->FindItem("Warmer93"), nullptr);
+    EXPECT_EQ(main_->FindItem("Warmer93")->Caption(), u"PHU 9");
+    ASSERT_NE(main_->FindItem("Spanish1"), nullptr);
+    EXPECT_EQ(main_->FindItem("Spanish1")->Caption(), u"Espa\u00f1ol (Spanish)");
+    const std::vector<std::u16string> tabs = main_->TabControl1.Tabs();
+    ASSERT_EQ(tabs.size(), 6u);
+    EXPECT_EQ(tabs[1], u"Product Mix");
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 3);
+    EXPECT_EQ(main_->TabControl1.ChosenFont().pointSizeF(), 10.0);
+}
+
+// A catalogue may close its tab captions with a line break; the tab bar
+// still gets six tabs, none of them empty, in every language, and German's
+// tabs take the smaller type.
+TEST_F(MainWindowTest, EveryLanguageGivesSixTabs) {
+    Start();
+    InstallLanguages();
+    for (int16_t index = 0; index < kLanguageCount; ++index) {
+        SetLanguage(index);
+        main_->ApplyCatalogueCaptions();
+        const std::vector<std::u16string> tabs = main_->TabControl1.Tabs();
+        ASSERT_EQ(tabs.size(), 6u) << "language " << index;
+        for (const auto& tab : tabs) EXPECT_FALSE(tab.empty()) << "language " << index;
+        EXPECT_EQ(main_->TabControl1.ChosenFont().pointSizeF(), index == 2 ? 8.0 : 10.0) << "language " << index;
+    }
+    ReleaseCurrentLang();
+    InstallLangFactory(nullptr);
 }
 
 // A format file that cannot be read at start brings the Names and Mix page
