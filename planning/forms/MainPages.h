@@ -1,7 +1,7 @@
 #pragma once
 // What the main window asks of the six page forms under its tab strip. The
 // pages live in the libraries of their subsystems; the program's entry hands
-// them to the main window (TForm1::SetPages), so the frame needs none of
+// them to the main window (TForm1::SetPages), so the main window needs none of
 // them to build. Every operation has a harmless default for pages that do
 // not offer it.
 

@@ -1,5 +1,5 @@
 #pragma once
-// Shared set-up of the frame tests: a fresh main window, English, and a
+// Shared set-up of the core and main-window tests: a fresh main window, English, and a
 // private installation tree per test.
 
 #include "core/LangTrans.h"
