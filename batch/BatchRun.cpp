@@ -4,7 +4,7 @@
 #include "batch/BatchWork.h"
 #include "batch/BatchUpload.h"
 #include "forecast/ConvertToPOS.h"
-#include "frame/Settings.h"
+#include "core/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Modal.h"

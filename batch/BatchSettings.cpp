@@ -1,7 +1,7 @@
 #include "batch/BatchSettings.h"
 
-#include "frame/Settings.h"
-#include "frame/SharedConsts.h"
+#include "core/Settings.h"
+#include "core/SharedConsts.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"

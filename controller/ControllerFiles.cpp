@@ -4,7 +4,7 @@
 #include "wire/ControllerFrame.h"
 #include "controller/PlanRecords.h"
 #include "forecast/ForecastModel.h"
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "planning/ProductMixCalc.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"

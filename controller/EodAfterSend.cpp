@@ -1,6 +1,6 @@
 #include "controller/EodAfterSend.h"
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"

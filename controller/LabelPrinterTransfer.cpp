@@ -1,6 +1,6 @@
 #include "controller/LabelPrinterTransfer.h"
 
-#include "frame/Settings.h"
+#include "core/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"

@@ -1,7 +1,7 @@
 #include "controller/TransferPage.h"
 
 #include "forecast/FrameLinks.h"
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 
 namespace pallix {
 

@@ -1,7 +1,7 @@
 #include "forecast/ConvertToPOS.h"
 
-#include "frame/Settings.h"
-#include "frame/SharedConsts.h"
+#include "core/Settings.h"
+#include "core/SharedConsts.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"

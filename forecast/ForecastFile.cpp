@@ -10,7 +10,7 @@
 #include "forecast/FrameLinks.h"
 #include "forecast/PlanningServices.h"
 #include "forecast/TextLines.h"
-#include "frame/Settings.h"
+#include "core/Settings.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"

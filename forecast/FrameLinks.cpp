@@ -1,7 +1,7 @@
 #include "forecast/FrameLinks.h"
 
-#include "frame/LangTrans.h"
-#include "frame/MainSettings.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Bulgarian (language index 14).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Chinese in simplified characters (language index 11).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

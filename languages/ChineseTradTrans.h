@@ -1,7 +1,7 @@
 #pragma once
 // Chinese in traditional characters (language index 10).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Czech (language index 20).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Danish (language index 17).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Dutch (language index 4).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

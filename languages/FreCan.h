@@ -1,7 +1,7 @@
 #pragma once
 // Canadian French (language indexes 3 and 27).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // German (language index 2).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Hebrew in logical order (language index 28).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

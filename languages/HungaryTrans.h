@@ -1,7 +1,7 @@
 #pragma once
 // Hungarian (language index 22).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

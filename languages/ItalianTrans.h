@@ -1,7 +1,7 @@
 #pragma once
 // Italian (language index 12).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

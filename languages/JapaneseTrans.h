@@ -1,7 +1,7 @@
 #pragma once
 // Japanese (language indexes 5 and 19).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

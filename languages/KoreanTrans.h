@@ -1,7 +1,7 @@
 #pragma once
 // Korean (language index 9).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

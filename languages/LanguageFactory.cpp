@@ -1,6 +1,6 @@
 #include "languages/LanguageFactory.h"
 
-#include "frame/EnglishTrans.h"
+#include "core/EnglishTrans.h"
 #include "languages/BulgarianTrans.h"
 #include "languages/ChineseSimpTrans.h"
 #include "languages/ChineseTradTrans.h"

@@ -3,7 +3,7 @@
 // Adding a catalogue: one source file in languages/ with its class and one
 // line in the table of LanguageFactory.cpp.
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Spanish (language index 1).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Mongolian (language index 29).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Norwegian (language index 7; chosen through PCPallix.ini only).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

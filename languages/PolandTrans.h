@@ -1,7 +1,7 @@
 #pragma once
 // Polish (language index 23).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

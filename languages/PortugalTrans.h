@@ -1,7 +1,7 @@
 #pragma once
 // Portuguese (language index 13).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

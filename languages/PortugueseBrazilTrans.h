@@ -1,7 +1,7 @@
 #pragma once
 // Brazilian Portuguese (language index 21).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Romanian (language index 24).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

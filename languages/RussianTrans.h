@@ -1,7 +1,7 @@
 #pragma once
 // Russian (language index 8).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Slovak (language index 15).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

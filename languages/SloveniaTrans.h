@@ -1,7 +1,7 @@
 #pragma once
 // Slovenian (language index 26).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

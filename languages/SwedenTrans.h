@@ -1,7 +1,7 @@
 #pragma once
 // Swedish (language index 6).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

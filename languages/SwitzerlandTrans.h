@@ -1,7 +1,7 @@
 #pragma once
 // Swiss French (language index 25).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

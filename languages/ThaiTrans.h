@@ -1,7 +1,7 @@
 #pragma once
 // Thai (language index 18).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Turkish (language index 16).
 
-#include "frame/NumberedCatalogue.h"
+#include "core/NumberedCatalogue.h"
 
 namespace pallix {
 

@@ -1,6 +1,6 @@
 #include "planning/MgrScheduleModel.h"
 
-#include "frame/MainSettings.h"
+#include "core/MainSettings.h"
 #include "planning/TimeText.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"

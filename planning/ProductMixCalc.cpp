@@ -2,8 +2,8 @@
 
 #include "forecast/ForecastModel.h"
 #include "forecast/FrameLinks.h"
-#include "frame/Currency.h"
-#include "frame/MainSettings.h"
+#include "core/Currency.h"
+#include "core/MainSettings.h"
 #include "planning/DayPartSales.h"
 #include "planning/TimeText.h"
 

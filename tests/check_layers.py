@@ -17,15 +17,6 @@ import os
 import re
 import sys
 
-# Includes known to run against the links, as (including folder, included
-# folder): pages that include the main window's forms, which still live in
-# the ground floor's folder. Empty this when the main window has a folder of
-# its own.
-KNOWN_UPWARD = {
-    ("controller/forms", "frame/forms"),
-    ("planning/forms", "frame/forms"),
-}
-
 CALL = re.compile(r"\b(pallix_library|pallix_program)\s*\(([^)]*)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCE_EXT = (".h", ".cpp")
@@ -93,7 +84,6 @@ def main():
         return 1
     reach = {t: closure(links, t) for t in links}
     failures = []
-    used_known = set()
     for folder in sorted(lib_of):
         base = os.path.join(root, folder)
         for name in sorted(os.listdir(base)):
@@ -110,14 +100,9 @@ def main():
                 for t in mine:
                     if all(o == t or o in reach[t] for o in theirs):
                         continue
-                    if (folder, inc_folder) in KNOWN_UPWARD:
-                        used_known.add((folder, inc_folder))
-                        continue
                     upward = any(t in reach.get(o, ()) for o in theirs)
                     why = ("links above it: " if upward else "is not among its links: ") + ", ".join(theirs)
                     failures.append(f"{path} ({t}) includes {inc}, whose target {why}")
-    for pair in sorted(KNOWN_UPWARD - used_known):
-        print(f"note: KNOWN_UPWARD lists {pair[0]} -> {pair[1]}, which no longer happens: remove it")
     for line in failures:
         print(line)
     if failures:

@@ -1,7 +1,7 @@
 #pragma once
 // The modal service of the window layer: the questions of platform/Modal.h
 // shown as Qt dialogs. The program's own message box (ModalKind::
-// AppMessageBox) is drawn by a renderer that the frame registers; until one
+// AppMessageBox) is drawn by a renderer that the program registers; until one
 // is registered a plain Qt box with the same buttons stands in.
 
 #include <QString>

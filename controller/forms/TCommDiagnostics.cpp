@@ -1,10 +1,10 @@
 #include "controller/forms/TCommDiagnostics.h"
 
 #include "wire/ControllerFrame.h"
-#include "frame/LangTrans.h"
-#include "frame/MainSettings.h"
-#include "frame/MessageFormat.h"
-#include "frame/Settings.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
+#include "core/MessageFormat.h"
+#include "core/Settings.h"
 
 using namespace pallix;
 

@@ -1,9 +1,9 @@
 #include "controller/forms/TDataTransfer.h"
 
 #include "forecast/ForecastModel.h"
-#include "frame/LangTrans.h"
-#include "frame/MainSettings.h"
-#include "frame/Settings.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
+#include "core/Settings.h"
 #include "platform/IniFile.h"
 #include "platform/PCPallixIni.h"
 #include "ui/Application.h"

@@ -4,8 +4,8 @@
 
 #include "controller/forms/TDataTransfer.h"
 
-#include "frame/MainSettings.h"
-#include "frame/Settings.h"
+#include "core/MainSettings.h"
+#include "core/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Launcher.h"

@@ -2,9 +2,9 @@
 
 #include "wire/ControllerTiming.h"
 #include "controller/DeviceUpdate.h"
-#include "frame/LangTrans.h"
-#include "frame/MainSettings.h"
-#include "frame/MessageFormat.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
+#include "core/MessageFormat.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Launcher.h"

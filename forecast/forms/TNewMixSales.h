@@ -29,17 +29,6 @@ public:
     virtual void SelectTabByKey(std::uint16_t key) { (void)key; }
     // The main window shows this page (a recall from its forecast panel).
     virtual void ShowNamesAndMix() {}
-    // Captions from the catalogue: a menu item, panel, button or label of
-    // the main window by its name ("File1", "ForecastSelectBox",
-    // "SaveAsBox.Label1", ...; see MainWindowCaptions()).
-    virtual void SetMainCaption(std::string_view control, std::u16string_view text)
-    {
-        (void)control;
-        (void)text;
-    }
-    virtual std::vector<std::u16string> TabTexts() const { return {}; }
-    virtual void SetTabTexts(const std::vector<std::u16string>& texts) { (void)texts; }
-    virtual void SetTabFontPoints(int points) { (void)points; }
     // Tools "Erase Ignore File" and "Edit Ignore File".
     virtual void SetIgnoreFileItemsEnabled(bool enabled) { (void)enabled; }
     // The help box: caption, memo lines, caption of its Done button.
@@ -51,17 +40,6 @@ public:
         (void)doneText;
     }
 };
-
-// One caption of the main window set from the catalogue.
-struct MainCaption {
-    std::string control;
-    std::u16string text;
-};
-// The main window's captions of the current catalogue, in the order they
-// are set.
-std::vector<MainCaption> MainWindowCaptions();
-// The six tab texts of the current catalogue (message 105, one per line).
-std::vector<std::u16string> CatalogueTabTexts();
 
 class TNewMixSales : public Form, public ForecastView {
 public:

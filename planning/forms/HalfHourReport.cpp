@@ -3,10 +3,10 @@
 #include <string>
 
 #include "forecast/ForecastModel.h"
-#include "frame/LangTrans.h"
-#include "frame/MainSettings.h"
-#include "frame/MessageFormat.h"
-#include "frame/Settings.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
+#include "core/MessageFormat.h"
+#include "core/Settings.h"
 #include "planning/DayPartSales.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"

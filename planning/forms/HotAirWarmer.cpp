@@ -10,9 +10,9 @@
 #include <string>
 
 #include "forecast/ForecastModel.h"
-#include "frame/LangTrans.h"
-#include "frame/Settings.h"
-#include "frame/SharedConsts.h"
+#include "core/LangTrans.h"
+#include "core/Settings.h"
+#include "core/SharedConsts.h"
 #include "planning/forms/CellNumbers.h"
 #include "planning/forms/TProductMix.h"
 #include "platform/CodePage.h"

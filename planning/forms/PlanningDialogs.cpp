@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "forecast/FrameLinks.h"
-#include "frame/LangTrans.h"
-#include "frame/MainSettings.h"
-#include "frame/Settings.h"
-#include "frame/SharedConsts.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
+#include "core/Settings.h"
+#include "core/SharedConsts.h"
 #include "planning/MgrScheduleModel.h"
 #include "planning/ProductMixCalc.h"
 #include "planning/forms/LaborCfgWrite.h"

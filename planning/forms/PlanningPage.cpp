@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 
 namespace pallix {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "frame/forms/MainPages.h"
+#include "planning/forms/MainPages.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/StringGrid.h"

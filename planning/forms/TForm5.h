@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/forms/MainPages.h"
+#include "planning/forms/MainPages.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/TextBox.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/forms/MainPages.h"
+#include "planning/forms/MainPages.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/StringGrid.h"

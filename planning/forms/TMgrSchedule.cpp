@@ -10,9 +10,9 @@
 
 #include "forecast/ForecastModel.h"
 #include "forecast/FrameLinks.h"
-#include "frame/LangTrans.h"
-#include "frame/MainSettings.h"
-#include "frame/SharedConsts.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
+#include "core/SharedConsts.h"
 #include "planning/MgrScheduleModel.h"
 #include "planning/forms/LaborCfgWrite.h"
 #include "platform/Clock.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/forms/MainPages.h"
+#include "planning/forms/MainPages.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/StringGrid.h"

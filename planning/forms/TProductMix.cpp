@@ -15,8 +15,8 @@
 
 #include "forecast/ForecastModel.h"
 #include "forecast/FrameLinks.h"
-#include "frame/LangTrans.h"
-#include "frame/MainSettings.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
 #include "planning/forms/CellNumbers.h"
 #include "planning/DayPartSales.h"
 #include "planning/ProductMixCalc.h"

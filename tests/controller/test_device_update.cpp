@@ -7,7 +7,7 @@
 #include "controller/DeviceUpdate.h"
 #include "controller/forms/TCommDiagnostics.h"
 #include "controller/forms/TKPUpdate.h"
-#include "frame/Settings.h"
+#include "core/Settings.h"
 #include "languages/LanguageFactory.h"
 #include "platform/IniFile.h"
 #include "ui/Timer.h"

@@ -3,7 +3,7 @@
 #include "test_plan_support.h"
 
 #include "controller/forms/TDataTransfer.h"
-#include "frame/Settings.h"
+#include "core/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 

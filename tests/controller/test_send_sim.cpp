@@ -9,7 +9,7 @@
 #include "controller/PlanReadBack.h"
 #include "controller/PlanSend.h"
 #include "controller/TSerialComm.h"
-#include "frame/Settings.h"
+#include "core/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 

@@ -6,7 +6,7 @@
 
 #include "controller/LabelPrinterTransfer.h"
 #include "controller/forms/TDataTransfer.h"
-#include "frame/Settings.h"
+#include "core/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "tests/common/FtpTestServer.h"

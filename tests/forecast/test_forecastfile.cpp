@@ -1,7 +1,7 @@
 #include "test_model_fixture.h"
 
 #include "forecast/ForecastFile.h"
-#include "frame/Currency.h"
+#include "core/Currency.h"
 #include "platform/IniFile.h"
 
 namespace pallix {

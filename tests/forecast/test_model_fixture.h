@@ -5,7 +5,7 @@
 
 #include "forecast/ForecastModel.h"
 #include "forecast/PlanningServices.h"
-#include "frame/MainSettings.h"
+#include "core/MainSettings.h"
 #include "platform/FileSystem.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"

@@ -6,15 +6,13 @@
 
 #include "forecast/DataFiles.h"
 #include "forecast/forms/TNewMixSales.h"
-#include "frame/LangTrans.h"
-#include "languages/LanguageFactory.h"
+#include "core/LangTrans.h"
 #include "test_resolution_fixture.h"
 #include "tests/ui/KeyboardTestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 
-#include <map>
 #include <memory>
 
 namespace pallix {
@@ -24,19 +22,9 @@ using namespace testing_support;
 
 struct RecordingHost : MixPageHost {
     int focused = 0;
-    std::map<std::string, std::u16string> captions;
-    std::vector<std::u16string> tabs;
-    int tabFont = 0;
     std::vector<std::uint16_t> pageKeys;
     void FocusMainWindow() override { ++focused; }
     void SelectTabByKey(std::uint16_t key) override { pageKeys.push_back(key); }
-    void SetMainCaption(std::string_view control, std::u16string_view text) override
-    {
-        captions[std::string(control)] = std::u16string(text);
-    }
-    std::vector<std::u16string> TabTexts() const override { return tabs; }
-    void SetTabTexts(const std::vector<std::u16string>& t) override { tabs = t; }
-    void SetTabFontPoints(int points) override { tabFont = points; }
 };
 
 // Counts the recalculations the page asks of the planning pages.
@@ -508,31 +496,8 @@ TEST_F(NewMixTest, AResolutionAndTheIgnoreEditorAreWorkedWithTheKeyboard)
 TEST_F(NewMixTest, CaptionsFromTheCatalogue)
 {
     P().ApplyLanguage();
-    EXPECT_EQ(host_.captions["File1"], u"&File");
-    EXPECT_EQ(host_.captions["Warmer93"], u"PHU 9");
-    EXPECT_EQ(host_.captions["Spanish1"], u"Espa\u00f1ol (Spanish)");
-    EXPECT_EQ(host_.captions["SaveAsBox.Label1"], u"Day");
-    ASSERT_EQ(host_.tabs.size(), 6u);
-    EXPECT_EQ(host_.tabs[1], u"Product Mix");
-    EXPECT_EQ(host_.tabFont, 10);
     EXPECT_EQ(P().IgnoreBtn.Caption(), u"Ignore");
     EXPECT_EQ(P().ClearBtn.Hint(), Msg(18));
-}
-
-// A catalogue may close its tab captions with a line break; the tab bar
-// still gets six tabs, none of them empty.
-TEST_F(NewMixTest, EveryLanguageGivesSixTabs)
-{
-    InstallLanguages();
-    for (int16_t index = 0; index < kLanguageCount; ++index) {
-        SetLanguage(index);
-        P().ApplyLanguage();
-        ASSERT_EQ(host_.tabs.size(), 6u) << "language " << index;
-        for (const auto& tab : host_.tabs)
-            EXPECT_FALSE(tab.empty()) << "language " << index;
-    }
-    ReleaseCurrentLang();
-    InstallLangFactory(nullptr);
 }
 
 TEST_F(NewMixTest, ResolutionBoxLeavesTheGridHeadersAndIndexHeadingReadable)

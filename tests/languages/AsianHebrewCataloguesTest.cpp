@@ -1,7 +1,7 @@
 // The Chinese, Thai, Korean, Hebrew and Japanese catalogues: the rows their
 // callers join or split, where a slip would show on screen or in a file.
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "languages/LanguageFactory.h"
 
 #include <gtest/gtest.h>

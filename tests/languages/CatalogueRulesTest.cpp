@@ -2,8 +2,8 @@
 // factory serves. A language whose catalogue is not written yet is served
 // by the English one and checked as English.
 
-#include "frame/EnglishTrans.h"
-#include "frame/LangTrans.h"
+#include "core/EnglishTrans.h"
+#include "core/LangTrans.h"
 #include "languages/LanguageFactory.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // split, format or write into files, where a slip would show on screen or
 // in a file.
 
-#include "frame/EnglishTrans.h"
-#include "frame/LangTrans.h"
-#include "frame/MessageFormat.h"
+#include "core/EnglishTrans.h"
+#include "core/LangTrans.h"
+#include "core/MessageFormat.h"
 #include "languages/LanguageFactory.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "languages/LanguageFactory.h"
 
-#include "frame/MainSettings.h"
+#include "core/MainSettings.h"
 
 #include <gtest/gtest.h>
 

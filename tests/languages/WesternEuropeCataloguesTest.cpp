@@ -1,7 +1,7 @@
 // The Western European catalogues: the rows other screens and files rely on,
 // where a slip would show on a button, in a heading or in a saved file.
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "languages/LanguageFactory.h"
 
 #include <gtest/gtest.h>

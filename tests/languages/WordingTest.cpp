@@ -3,7 +3,7 @@
 // line names the YRQ command as that language's YRQ menu shows it, and the
 // monitor's day part is PC Pallix's.
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "languages/LanguageFactory.h"
 #include "platform/CodePage.h"
 

@@ -39,18 +39,19 @@
 #include "controller/forms/TKPUpdate.h"
 #include "forecast/ForecastModel.h"
 #include "forecast/forms/TNewMixSales.h"
-#include "frame/EnglishTrans.h"
-#include "frame/LangTrans.h"
-#include "frame/MainSettings.h"
-#include "frame/forms/PCPallixForms.h"
-#include "frame/forms/TForm1.h"
-#include "frame/forms/TForm7.h"
-#include "frame/forms/TForm9.h"
-#include "frame/forms/THelpGroupBox.h"
-#include "frame/forms/TLP2Address.h"
-#include "frame/forms/TNameForecastDlg.h"
-#include "frame/forms/TPasswordDlg.h"
-#include "frame/forms/TYRQStatusDlg.h"
+#include "core/EnglishTrans.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
+#include "pcpallix/MainWindowCaptions.h"
+#include "pcpallix/PCPallixForms.h"
+#include "pcpallix/TForm1.h"
+#include "pcpallix/TForm7.h"
+#include "pcpallix/TForm9.h"
+#include "pcpallix/THelpGroupBox.h"
+#include "pcpallix/TLP2Address.h"
+#include "pcpallix/TNameForecastDlg.h"
+#include "pcpallix/TPasswordDlg.h"
+#include "pcpallix/TYRQStatusDlg.h"
 #include "languages/LanguageFactory.h"
 #include "planning/DayPartSales.h"
 #include "planning/PlanningLink.h"
@@ -374,6 +375,9 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
         }
         if (tab == 0) CheckPainted(*main.Window(), tabs[tab]);
     }
+    // The menus and tabs speak the catalogue of the language shown.
+    EXPECT_EQ(main.File1.Caption(), Msg(107));
+    EXPECT_EQ(main.TabControl1.Tabs(), CatalogueTabTexts());
 
     // The boxes over the pages: they drop down over the tab strip and the
     // page on purpose.

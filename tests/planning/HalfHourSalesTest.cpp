@@ -12,7 +12,7 @@
 #include <regex>
 #include <vector>
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "planning/forms/HalfHourReport.h"
 #include "planning/forms/THalfHourSales.h"
 #include "platform/CodePage.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "languages/LanguageFactory.h"
 #include "planning/forms/PlanningDialogs.h"
 #include "planning/forms/TMgrSchedule.h"

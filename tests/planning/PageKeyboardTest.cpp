@@ -18,8 +18,8 @@
 
 #include "forecast/ForecastModel.h"
 #include "forecast/forms/TNewMixSales.h"
-#include "frame/LangTrans.h"
-#include "frame/Settings.h"
+#include "core/LangTrans.h"
+#include "core/Settings.h"
 #include "planning/forms/HotAirWarmer.h"
 #include "planning/forms/TForm5.h"
 #include "planning/forms/THalfHourSales.h"
@@ -28,7 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
-#include "tests/frame/test_mainwindow_support.h"
+#include "tests/pcpallix/MainWindowTestSupport.h"
 #include "ui/QtText.h"
 
 namespace pallix::test {

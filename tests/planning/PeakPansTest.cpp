@@ -1,6 +1,6 @@
 #include "PlanningTestSupport.h"
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "planning/PlanningLink.h"
 
 #include <vector>

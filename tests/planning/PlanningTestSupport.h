@@ -4,8 +4,8 @@
 
 #include "forecast/ForecastModel.h"
 #include "forecast/PlanningServices.h"
-#include "frame/Currency.h"
-#include "frame/MainSettings.h"
+#include "core/Currency.h"
+#include "core/MainSettings.h"
 #include "planning/DayPartSales.h"
 #include "planning/MgrScheduleModel.h"
 #include "planning/ProductMixCalc.h"

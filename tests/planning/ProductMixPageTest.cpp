@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "planning/ProgrammedPans.h"
 #include "planning/forms/TProductMix.h"
 #include "platform/CodePage.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "frame/LangTrans.h"
+#include "core/LangTrans.h"
 #include "planning/forms/HotAirWarmer.h"
 #include "planning/forms/TProductMix.h"
 #include "platform/CodePage.h"

@@ -8,11 +8,11 @@
 
 #include "forecast/ForecastModel.h"
 #include "forecast/PlanningServices.h"
-#include "frame/LangTrans.h"
-#include "frame/Settings.h"
-#include "frame/forms/InstallationPassword.h"
+#include "core/LangTrans.h"
+#include "core/Settings.h"
+#include "pcpallix/InstallationPassword.h"
 #include "planning/forms/TForm5.h"
-#include "tests/frame/test_mainwindow_support.h"
+#include "tests/pcpallix/MainWindowTestSupport.h"
 
 namespace pallix::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "frame/LangTrans.h"
-#include "frame/SharedConsts.h"
+#include "core/LangTrans.h"
+#include "core/SharedConsts.h"
 #include "planning/forms/TForm5.h"
 #include "platform/WinPath.h"
 

@@ -1,0 +1,47 @@
+// PC Pallix: the manager's desktop program. Creates the program's forms
+// once, in their fixed order, wires the pages into the main window and runs
+// the main loop.
+
+#include <exception>
+
+#include "pcpallix/PCPallixForms.h"
+#include "pcpallix/TForm1.h"
+#include "languages/LanguageFactory.h"
+#include "planning/PlanningLink.h"
+#include "platform/FileSystem.h"
+#include "platform/Modal.h"
+#include "platform/WinPath.h"
+#include "ui/Application.h"
+#include "ui/Screenshot.h"
+
+namespace {
+
+using namespace pallix;
+
+int RunProgram(Application& application) {
+    application.SetTitle(u"PC Pallix");
+    RemoveStaleTemporaryFiles(ProgramFolder());
+    InstallLanguages();
+    InstallPlanningServices();
+
+    PCPallixForms forms(application);
+    ScreenshotFromEnvironment(*forms.form1);
+    return application.Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pallix::Application application(argc, argv);
+    // A failure that ends the start (or the main loop) is shown, and the
+    // program ends with exit code 1.
+    int code = 1;
+    try {
+        code = RunProgram(application);
+    } catch (const std::exception& error) {
+        pallix::Application::ShowException(error);
+    } catch (...) {
+        pallix::ShowErrorBox(u"");
+    }
+    return code;
+}

@@ -1,0 +1,394 @@
+// The main window: start-up, title, pages and keys, the menus' gate, About.
+
+#include <fstream>
+
+#include "core/Currency.h"
+#include "core/LangTrans.h"
+#include "pcpallix/InstallationPassword.h"
+#include "languages/LanguageFactory.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "tests/pcpallix/MainWindowTestSupport.h"
+
+namespace pallix::test {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(p, ec)), '\0');
+    if (ec) return {};
+    std::ifstream in(p, std::ios::binary);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+TEST_F(MainWindowTest, FirstStartInAnEmptyInstallation) {
+    Start();
+    EXPECT_EQ(exitCode_, -1);
+    EXPECT_TRUE(main_->FirstPaintDone());
+    EXPECT_NE(ReadAll(Ini()).find("Number=6.01.70 \r\n"), std::string::npos);
+    EXPECT_EQ(IniFile(Ini()).ReadString("Multi Serial Ports", "Setting", ""), "1");
+    EXPECT_EQ(ReadAll(Folder() / "Ignore.txt"), std::string(1, '\0'));
+    // The check probes the labour file without leaving one behind.
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "LaborCfg.txt"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "out" / "OutTest.txt"));
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 0);
+    EXPECT_EQ(main_->CurrentPage, &schedule_);
+    EXPECT_TRUE(schedule_.Visible());
+    EXPECT_EQ(main_->CurrentPage->Caption(), u"Manager's Schedule");
+    EXPECT_EQ(MainWindowSettings().GetCurrentDayPart(), u"Day Part 1");
+    EXPECT_EQ(halfHour_.labelLength, 8);
+    EXPECT_TRUE(main_->MoDayYear1.Checked());
+    EXPECT_TRUE(main_->N12HourFormat1.Checked());
+    EXPECT_TRUE(main_->KPEnabled1.Checked());
+    EXPECT_FALSE(main_->Communication0.Visible());
+    EXPECT_EQ(main_->Communication1.Caption(), u"&Communication Settings");
+    EXPECT_TRUE(main_->LanguageItems[0]->Checked());
+    // A later paint does not run the start-up again.
+    main_->TabControl1.SelectTab(3);
+    main_->Paint();
+    EXPECT_EQ(main_->CurrentPage, &productMix_);
+}
+
+TEST_F(MainWindowTest, FirstPaintGivesTabsAndMenusTheCatalogueCaptions) {
+    int applied = 0;
+    main_->hooks.applyLanguage = [&] { ++applied; };
+    Start();
+    EXPECT_EQ(applied, 1);
+    main_->Paint();
+    EXPECT_EQ(applied, 1) << "later paints leave the captions alone";
+}
+
+// The controllers' submenus and the title's "Forecast" take their texts
+// from the catalogue, which has rows for them, in every language and with
+// any number of controllers.
+TEST_F(MainWindowTest, ControllerSubmenusAndTitleSpeakTheLanguageShown) {
+    std::ofstream(Ini()) << "[Multi Serial Ports]\r\nSetting=3\r\n";
+    Start();
+    EXPECT_EQ(main_->Communication0.Caption(), u"&Communication Settings B");
+    EXPECT_EQ(main_->KPUpgradeC.Caption(), u"Device Updates C");
+    InstallLanguages();
+    SetLanguage(2);
+    main_->Paint();
+    EXPECT_EQ(main_->Communication1.Caption(), u"&Kommunikationseinstellungen A");
+    EXPECT_EQ(main_->Communication2.Caption(), u"&Kommunikationseinstellungen C");
+    EXPECT_EQ(main_->KPUpgradeB.Caption(), u"Ger\u00e4te-Updates B");
+    EXPECT_NE(main_->Caption().find(u"    Prognose: "), std::u16string::npos);
+}
+
+// A language chosen while the program runs renames the program in the
+// title and the Forecast menu at once, before any later paint.
+TEST_F(MainWindowTest, LanguageSwitchRetitlesAtOnce) {
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", Folder() / "PCPallixDefaults.ini"));
+    InstallLanguages();
+    Start();
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    for (int16_t language : {19, 8, 0}) {  // Japanese, Russian, English
+        SCOPED_TRACE(language);
+        main_->LanguageItems[static_cast<std::size_t>(LanguageMenuItem(language))]->Click();
+        ASSERT_EQ(MainWindowSettings().GetLanguageIndex(), language);
+        EXPECT_EQ(main_->Caption().rfind(Msg(231) + u"    ", 0), 0u) << "the program's name first";
+        EXPECT_NE(main_->Caption().find(u"    " + Msg(229) + u": "), std::u16string::npos);
+        EXPECT_EQ(main_->Forecast.Caption(), Msg(260));
+    }
+}
+
+TEST_F(MainWindowTest, PallixModeStartsOnDataTransfer) {
+    IniFile(Ini()).WriteString("Pallix Mode", "Setting", "1");
+    int applied = 0;
+    main_->hooks.applyLanguage = [&] { ++applied; };
+    Start();
+    EXPECT_EQ(applied, 1) << "the catalogue captions also without the schedule page";
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 5);
+    EXPECT_EQ(main_->CurrentPage, &transfer_);
+    EXPECT_EQ(main_->CurrentPage->Caption(), u"Data Transfer");
+}
+
+TEST_F(MainWindowTest, MissingPosFolderEndsWithExitCodeOne) {
+    modal_->Expect(ModalKind::MessageBox, u"Unable to access the \"out\" directory\n   !!! UNABLE TO CONTINUE!!!", IDOK);
+    Start(/*withPosFolder=*/false);
+    EXPECT_EQ(exitCode_, 1);
+    EXPECT_FALSE(main_->FirstPaintDone());
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "Ignore.txt"));
+    ASSERT_EQ(modal_->Asked().size(), 1u);
+    EXPECT_EQ(modal_->Asked()[0].caption, u"File Open Read Error");
+    EXPECT_EQ(main_->CurrentPage, nullptr);
+}
+
+TEST_F(MainWindowTest, TitleShowsRestaurantAndForecast) {
+    struct Case {
+        const char* xwnum;  // nullptr: no YRQ.ini
+        std::u16string shown;
+    };
+    const Case cases[] = {{"R9012345", u"0012345"}, {"R0001234", u"0001234"}, {nullptr, u"Not Assigned"},
+                          {"Not Assigned", u"Not Assigned"}, {"", u""}, {"R", u""}};
+    Start();
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(root_ / "YRQ Pallix");
+        if (c.xwnum != nullptr) {
+            std::filesystem::create_directories(root_ / "YRQ Pallix");
+            IniFile(root_ / "YRQ Pallix" / "YRQ.ini").WriteString("Settings", "XWNum", c.xwnum);
+        }
+        main_->Paint();
+        EXPECT_EQ(main_->Caption(), u"PC Pallix    Restaurant: " + c.shown + u"    Forecast: ")
+            << (c.xwnum ? c.xwnum : "(no YRQ.ini)");
+    }
+}
+
+TEST_F(MainWindowTest, ForecastNameFromTheLastFileLoaded) {
+    struct Case {
+        const char* folder;
+        const char* path;
+        std::u16string name;
+    };
+    const Case cases[] = {{"C:\\out", "C:\\out\\KitchenPallix160314Mon.csv", u"KitchenPallix160314Mon"},
+                          {"D:\\out", "C:\\out\\KitchenPallix160314Mon.csv", u"C:\\out\\KitchenPallix160314Mon.csv"},
+                          {"C:\\out", "C:\\out\\None", u""},
+                          {"C:\\out", "C:\\out\\ab", u"ab"},
+                          {"C:\\out", "C:\\out", u""}};
+    for (const Case& c : cases) {
+        IniFile(Ini()).WriteString("POS File Directory", "Path", c.folder);
+        MainWindowSettings().SetLastFileLoaded(c.path);
+        EXPECT_EQ(main_->ForecastName(), c.name) << c.path << " in " << c.folder;
+    }
+}
+
+TEST_F(MainWindowTest, NoPageChangeDuringAProductResolution) {
+    Start();
+    main_->SelectTabByKey(VK_F3);
+    ASSERT_EQ(main_->CurrentPage, &names_);
+    names_.dayPartEnabled = false;
+    EXPECT_FALSE(main_->TabControl1.SelectTab(2));
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 1);
+    for (uint16_t key = VK_F2; key <= VK_F7; ++key) main_->SelectTabByKey(key);
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 1);
+    EXPECT_EQ(main_->CurrentPage, &names_);
+    EXPECT_TRUE(names_.Visible());
+    EXPECT_FALSE(halfHour_.Visible());
+}
+
+TEST_F(MainWindowTest, FunctionKeysAndTheInstallationMenus) {
+    Start();
+    Form* const pages[] = {&schedule_, &names_, &halfHour_, &productMix_, &warmer_, &transfer_};
+    for (int tab : {1, 2, 3, 4, 5, 0, 3}) {
+        main_->SelectTabByKey(static_cast<uint16_t>(VK_F2 + tab));
+        EXPECT_EQ(main_->TabControl1.TabIndex(), tab);
+        EXPECT_EQ(main_->CurrentPage, pages[tab]);
+        for (auto* item : {&main_->Currency1, &main_->Language1, &main_->DateFormat1, &main_->TimeFormat1})
+            EXPECT_EQ(item->Enabled(), tab == 0) << "F" << tab + 2;
+        for (int other = 0; other < 6; ++other) EXPECT_EQ(pages[other]->Visible(), other == tab);
+    }
+    main_->SelectTabByKey(VK_F8);
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 3);
+}
+
+TEST_F(MainWindowTest, LeavingTheScheduleValidatesFirstAndSavesOnce) {
+    Start();
+    ASSERT_TRUE(schedule_.WasShown());
+    schedule_.validation = 2;
+    EXPECT_FALSE(main_->TabControl1.SelectTab(2));
+    EXPECT_EQ(schedule_.saved, 0);
+    EXPECT_EQ(main_->CurrentPage, &schedule_);
+    schedule_.validation = 0;
+    EXPECT_TRUE(main_->TabControl1.SelectTab(2));
+    EXPECT_EQ(schedule_.saved, 1);
+    EXPECT_EQ(main_->CurrentPage, &halfHour_);
+    // From another page the schedule is still checked and saved.
+    EXPECT_TRUE(main_->TabControl1.SelectTab(3));
+    EXPECT_EQ(schedule_.saved, 2);
+    EXPECT_EQ(main_->TabControl1.TabIndex(), 3);
+}
+
+// Every way that writes the schedule checks the shown day as leaving the
+// page does: what the check refuses (its message shown by the page) never
+// reaches the labour file, and a refused Exit or close keeps the program.
+TEST_F(MainWindowTest, SavingTheScheduleChecksItAsLeavingDoes) {
+    Start();
+    ASSERT_TRUE(schedule_.WasShown());
+    struct Way {
+        const char* name;
+        bool asksFirst;  // the schedule question, answered Yes
+        std::function<void()> run;
+    };
+    const Way ways[] = {
+        {"File > Save", false, [this] { main_->Save1Click(); }},
+        {"Run Cmnd Line", false, [this] { main_->RunCmndLine1.Click(); }},
+        {"File > Exit", true, [this] { main_->Exit1Click(); }},
+        {"the close box", true, [this] { main_->Close(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        main_->Show();
+        schedule_.validation = 1;
+        schedule_.saved = schedule_.validated = 0;
+        if (way.asksFirst) modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppYes);
+        way.run();
+        EXPECT_EQ(schedule_.validated, 1);
+        EXPECT_EQ(schedule_.saved, 0);
+        EXPECT_EQ(exitCode_, -1);
+        EXPECT_TRUE(main_->Visible());
+        EXPECT_EQ(modal_->Pending(), 0u);
+
+        schedule_.validation = 0;
+        if (way.asksFirst)
+            modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppYes)
+                .Expect(ModalKind::AppMessageBox, u"save changes", AppNo);
+        way.run();
+        EXPECT_EQ(schedule_.saved, 1);
+        exitCode_ = -1;
+    }
+}
+
+TEST_F(MainWindowTest, PasswordGateIsCaseSensitiveAndHoldsForTheRun) {
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", Folder() / "PCPallixDefaults.ini"));
+    EXPECT_EQ(ReadAll(Folder() / "PCPallixDefaults.ini").find("quorb"), std::string::npos);
+    Start();
+    const std::string before = IniFile(Ini()).ReadString("Currency", "Setting", "");
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"QUORB").Expect(ModalKind::MessageBox, u"Check Password", IDOK);
+    main_->CurrencyItems[5]->Click();
+    EXPECT_FALSE(password_.IsUnlocked());
+    EXPECT_EQ(IniFile(Ini()).ReadString("Currency", "Setting", ""), before);
+    EXPECT_EQ(MainWindowSettings().GetCurrencyIndex(), 0);
+    EXPECT_TRUE(main_->CurrencyItems[0]->Checked());
+    EXPECT_TRUE(password_.Password.Text().empty());
+
+    modal_->Expect(ModalKind::Password, u"", IDCANCEL);
+    main_->KPEnabled3.Click();
+    EXPECT_EQ(IniFile(Ini()).ReadString("Multi Serial Ports", "Setting", ""), "1");
+    EXPECT_TRUE(main_->KPEnabled1.Checked());
+
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    main_->CurrencyItems[5]->Click();
+    EXPECT_TRUE(password_.IsUnlocked());
+    EXPECT_TRUE(password_.Password.Text().empty());
+    EXPECT_EQ(MainWindowSettings().GetCurrencyIndex(), 5);
+    EXPECT_EQ(IniFile(Ini()).ReadString("Currency", "Setting", ""), "5");
+    // No more questions for the rest of the run.
+    main_->KPEnabled3.Click();
+    EXPECT_EQ(IniFile(Ini()).ReadString("Multi Serial Ports", "Setting", ""), "3");
+    EXPECT_EQ(modal_->Pending(), 0u);
+}
+
+TEST_F(MainWindowTest, ASettingsChangeThatCannotBeSavedIsReported) {
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", Folder() / "PCPallixDefaults.ini"));
+    Start();
+    const std::string before = IniFile(Ini()).ReadString("Currency", "Setting", "");
+    ASSERT_EQ(chmod(Ini().c_str(), 0444), 0);
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb")
+        .Expect(ModalKind::ErrorBox, u"PCPallix.ini could not be written. It keeps its previous settings.", IDOK);
+    main_->CurrencyItems[5]->Click();
+    EXPECT_EQ(modal_->Pending(), 0u);
+    EXPECT_EQ(IniFile(Ini()).ReadString("Currency", "Setting", ""), before);
+}
+
+TEST_F(MainWindowTest, NoPasswordSettingUnlocksNothing) {
+    Start();
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"").Expect(ModalKind::MessageBox, u"Check Password", IDOK);
+    main_->KPEnabled2.Click();
+    EXPECT_FALSE(password_.IsUnlocked());
+    EXPECT_EQ(IniFile(Ini()).ReadString("Multi Serial Ports", "Setting", ""), "1");
+}
+
+TEST_F(MainWindowTest, ClockSwitchKeepsTheChangeOverTime) {
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", Folder() / "PCPallixDefaults.ini"));
+    Start();
+    modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    Forecast().SetChangeOverTime(u"11:30 AM");
+    main_->N24HourFormat1.Click();
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"11:30");
+    EXPECT_EQ(halfHour_.labelLength, 5);
+    Forecast().SetChangeOverTime(u"14:00");
+    main_->N12HourFormat1.Click();
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"02:00 PM");
+    Forecast().SetChangeOverTime(u"garbage");
+    main_->N24HourFormat1.Click();
+    EXPECT_EQ(Forecast().StoredChangeOverTime(), u"10:30");
+}
+
+TEST_F(MainWindowTest, ExitAnsweredCancelKeepsTheProgram) {
+    Start();
+    modal_->Expect(ModalKind::AppMessageBox, u"Do you want to save Manager's Schedule?", AppCancel);
+    main_->Exit1Click();
+    EXPECT_EQ(exitCode_, -1);
+    EXPECT_EQ(schedule_.saved, 0);
+    // An unanswered box counts as Cancel.
+    modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppUnanswered);
+    main_->Exit1Click();
+    EXPECT_EQ(exitCode_, -1);
+    modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppNo)
+        .Expect(ModalKind::AppMessageBox, u"save changes", AppNo);
+    main_->Exit1Click();
+    EXPECT_EQ(exitCode_, 0);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "KPFormat.bak"));
+}
+
+TEST_F(MainWindowTest, AboutText) {
+    EXPECT_EQ(TForm1::AboutText(0), u"PC Pallix\nVer. 6.01.70 \nCopyright \u00a9 QMK. All rights reserved.");
+    for (int16_t index : {9, 10, 11})
+        EXPECT_EQ(TForm1::AboutText(index), u"PC Pallix\nVer. 6.01.70 \nCopyrightQMK. All rights reserved.");
+    modal_->Expect(ModalKind::AppMessageBox, u"Ver. 6.01.70", AppOk);
+    main_->Ab2Click();
+    ASSERT_EQ(modal_->Asked().size(), 1u);
+    EXPECT_EQ(modal_->Asked()[0].caption, u"Information");
+    EXPECT_EQ(modal_->Asked()[0].buttons, AppButtons::Ok);
+}
+
+TEST_F(MainWindowTest, PortAboveEightIsResetAtPaint) {
+    Start();
+    MainWindowSettings().SetComPortA(9);
+    modal_->Expect(ModalKind::AppMessageBox, u"The communication port number is trying to be set to9", AppOk);
+    main_->Paint();
+    EXPECT_EQ(MainWindowSettings().GetComPortA(), 4);
+    EXPECT_TRUE(main_->ComPortsA[3]->Checked());
+}
+
+TEST_F(MainWindowTest, SettingsFileThatCannotBeCreatedIsReportedAndLoadingGoesOn) {
+    // Something else holds the settings file's name: it is missing and no
+    // file can be created in its place.
+    std::filesystem::create_directories(Ini());
+    const std::u16string unable = u"Unable to access C:\\POSInterface\\PCPallix.ini error no: -1\n"
+                                  u"            !!! UNABLE TO CONTINUE!!!";
+    modal_->Expect(ModalKind::AppMessageBox, u"Can't find PCPallix.ini file", AppOk)
+        .Expect(ModalKind::MessageBox, unable, IDOK);
+    Start();
+    ASSERT_EQ(modal_->Asked().size(), 2u);
+    EXPECT_EQ(modal_->Asked()[0].caption, u"Please call QMK for support");
+    // The values in memory serve: the defaults, in English.
+    EXPECT_EQ(MainWindowSettings().GetSalesDivisor(), 1);
+    EXPECT_EQ(MainWindowSettings().GetDateFormat(), "mm/dd/yyyy");
+    EXPECT_EQ(Forecast().GetPosFileDirectory(), "C:\\out");
+    EXPECT_EQ(CurrentLang().Message(172), u"OK!");
+    // The start-up check ends the program.
+    EXPECT_EQ(exitCode_, 1);
+    EXPECT_FALSE(main_->FirstPaintDone());
+}
+
+// A settings file that cannot be written ends the start with one box that
+// says so, in the installation's language; nothing tells of settings kept.
+class ReadOnlySettingsTest : public MainWindowTest, public ::testing::WithParamInterface<int16_t> {};
+
+TEST_P(ReadOnlySettingsTest, EndsTheStartWithExitCodeOne) {
+    InstallLanguages();
+    const int16_t language = GetParam();
+    IniFile(Ini()).WriteString("Currency", "Setting", "5");
+    IniFile(Ini()).WriteString("Language", "Setting", std::to_string(language));
+    ASSERT_TRUE(SetReadOnly(Ini(), true));
+    SetLanguage(language);
+    const std::u16string unable =
+        Msg(402) + u" C:\\POSInterface\\PCPallix.ini " + Msg(403) + u" -1\n            " + Msg(404);
+    SetLanguage(0);
+    modal_->Expect(ModalKind::MessageBox, unable, IDOK);
+    Start();
+    EXPECT_EQ(modal_->Pending(), 0u);
+    ASSERT_EQ(modal_->Asked().size(), 1u);
+    EXPECT_EQ(modal_->Asked()[0].caption, u"File Open Read Error");
+    EXPECT_EQ(exitCode_, 1);
+    EXPECT_FALSE(main_->FirstPaintDone());
+    EXPECT_EQ(IniFile(Ini()).ReadString("Currency", "Setting", ""), "5");
+    ASSERT_TRUE(SetReadOnly(Ini(), false));
+}
+
+INSTANTIATE_TEST_SUITE_P(EnglishAndJapanese, ReadOnlySettingsTest, ::testing::Values(int16_t{0}, int16_t{19}));
+
+}  // namespace
+}  // namespace pallix::test
