@@ -85,6 +85,15 @@ int ShowMessageBox(std::u16string_view text, std::u16string_view caption, int fl
     return Modal().Ask(request).code;
 }
 
+int ShowAppMessageBox(std::u16string_view text, std::u16string_view caption, AppButtons buttons) {
+    ModalRequest request;
+    request.kind = ModalKind::AppMessageBox;
+    request.text = std::u16string(text);
+    request.caption = std::u16string(caption);
+    request.buttons = buttons;
+    return Modal().Ask(request).code;
+}
+
 void ShowErrorBox(std::u16string_view text) {
     ModalRequest request;
     request.kind = ModalKind::ErrorBox;

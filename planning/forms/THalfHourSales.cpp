@@ -14,13 +14,12 @@
 #include <utility>
 
 #include "forecast/ForecastModel.h"
-#include "forecast/FrameLinks.h"
 #include "forecast/PlanningServices.h"
 #include "frame/LangTrans.h"
 #include "frame/MainSettings.h"
-#include "planning/forms/CellNumbers.h"
 #include "planning/DayPartSales.h"
 #include "planning/ProductMixCalc.h"
+#include "planning/forms/CellNumbers.h"
 #include "planning/forms/HalfHourReport.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -231,7 +230,7 @@ void THalfHourSales::ShowDayPartTotals() {
 }
 
 void THalfHourSales::ShowLevelError() {
-    frame_link::MsgBoxOK(Msg(42), Msg(28));
+    ShowAppMessageBox(Msg(42), Msg(28), AppButtons::Ok);
     FocusMainWindow();
 }
 
