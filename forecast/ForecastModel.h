@@ -344,7 +344,8 @@ public:
     virtual ~ForecastView() = default;
     // The main window shows the "Names and Mix" page.
     virtual void ShowNamesAndMix() {}
-    // A checked forecast is about to be read: the day-part-1 grid is shown.
+    // A forecast read and found sound is about to be taken: the day-part-1
+    // grid is shown.
     virtual void RecallStarted() {}
     // The forecast was read: present its products for resolution.
     virtual void ResolveProducts() {}
