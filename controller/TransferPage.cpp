@@ -1,13 +1,13 @@
 #include "controller/TransferPage.h"
 
-#include "forecast/FrameLinks.h"
 #include "core/LangTrans.h"
+#include "platform/Modal.h"
 
 namespace pallix {
 
 void AppBoxOK(const std::u16string& text, const std::u16string& caption)
 {
-    frame_link::MsgBoxOK(text, caption);
+    ShowAppMessageBox(text, caption, AppButtons::Ok);
 }
 
 void CatalogueBox(uint16_t message, uint16_t caption)
@@ -17,12 +17,12 @@ void CatalogueBox(uint16_t message, uint16_t caption)
 
 bool CatalogueYesNo(uint16_t message, uint16_t caption)
 {
-    return frame_link::MsgBoxYesNo(Msg(message), Msg(caption));
+    return ShowAppMessageBox(Msg(message), Msg(caption), AppButtons::YesNo) == AppYes;
 }
 
 void StandardBoxOK(const std::u16string& text, const std::u16string& caption)
 {
-    frame_link::StandardBox(text, caption);
+    ShowMessageBox(text, caption, MB_OK);
 }
 
 }  // namespace pallix

@@ -15,12 +15,18 @@
 // Interactive mode (PCPallix): settings from the running program's INI,
 // forecasts straight into the POS file folder, the fry rule applies.
 // Batch mode (CmdLinePCPallix): settings from the running program's INI
-// (CmdLinePCPallix.ini), forecasts into the restaurant folder "R" + seven
-// digits of the POS file folder with a copy in its "convert" subfolder, any
-// report version on 8-bit exports, UTF-16 forecasts for UTF-16 exports.
+// (CmdLinePCPallix.ini), forecasts for the restaurant folder "R" + seven
+// digits of the POS file folder, any report version on 8-bit exports,
+// UTF-16 forecasts for UTF-16 exports. The batch run keeps the forecasts of
+// this run in memory up to a limit (KeepConverted) and places each itself
+// with the controller file built from it; a forecast beyond the limit is
+// written here with a copy in the restaurant's "convert" subfolder, through
+// StagedWrites (up to 4096 files per sync), the copy in place before the
+// forecast.
 //
-// Batch mode writes its many files through StagedWrites: one sync for
-// hundreds of files, the "convert" copy always in place before its forecast.
+// The pairs are taken in the order of the input folder, 256 at a time: the
+// exports of such a chunk are read and its forecasts built on worker threads
+// while the chunk before it is taken, pair by pair.
 //
 // The converter lists the pairs it did not convert and why
 // (NotWrittenPairs). In batch mode the batch run tells the operator; in
@@ -72,8 +78,9 @@ public:
     // folder. Reads the settings afresh first.
     void ConvertFiles();
 
-    // The forecasts written by the last ConvertFiles (batch mode: the
-    // restaurant folder's file; its "convert" copy is written as well).
+    // The forecasts converted by the last ConvertFiles (batch mode: the
+    // restaurant folder's file, written with its "convert" copy or kept in
+    // memory for TakeConverted).
     const std::vector<std::filesystem::path>& WrittenFiles() const { return written_; }
     // The export pairs of the last ConvertFiles that were not converted
     // because they are not exports the converter reads (not text, header

@@ -1,15 +1,17 @@
 // Forecast ("POS") files: the check before reading, the reader, the taking
-// of the half-hour sales, the recall, Save As, the record of the last file
-// loaded and the purge of old backups.
+// of the half-hour sales, the boxes that tell what these met, the recall,
+// Save As, the record of the last file loaded and the purge of old backups.
 
 #include "forecast/ForecastFile.h"
 
 #include "forecast/DataFiles.h"
 #include "forecast/ForecastModel.h"
 
-#include "forecast/FrameLinks.h"
 #include "forecast/PlanningServices.h"
+#include "forecast/SalesScale.h"
 #include "forecast/TextLines.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -25,7 +27,6 @@
 
 namespace pallix {
 
-using frame_link::Message;
 
 // --- names -----------------------------------------------------------------------
 
@@ -110,7 +111,7 @@ PosFileCheck ForecastModel::ValidatePosFile(const std::filesystem::path& path)
     if (!FileExists(path) || !textlines::ReadLines(path, lines))
         return lastCheck_ = PosFileCheck::Missing;
     enum class State { Header, DayPart1, DayPart2, HalfHours } state = State::Header;
-    const long divisor = frame_link::SalesDivisor();
+    const long divisor = SalesDivisor();
     auto commas = [](const std::string& l) {
         std::size_t n = 0;
         for (char c : l)
@@ -196,6 +197,9 @@ struct PosFileReader {
     bool truncated = false;
     int clampedQuantities = 0;
     int firstClampedLine = 0;
+    PosFileProblems& problems;
+
+    explicit PosFileReader(PosFileProblems& found) : problems(found) {}
 
     bool HasMarkers() const
     {
@@ -207,9 +211,7 @@ struct PosFileReader {
     {
         std::vector<std::string> text;
         if (!FileExists(path) || !textlines::ReadLines(path, text)) {
-            frame_link::StandardBox(u"File: " + WindowsPathText(path) +
-                                        u"\n cannot be opened file does not exist\n or access denied.",
-                                    u"File Open Error");
+            problems.push_back({PosFileProblem::Kind::CannotOpen, path, 0, 0, 0});
             return false;
         }
         enum class Section { None, DayPart1, DayPart2, HalfHours } section = Section::None;
@@ -276,40 +278,68 @@ struct PosFileReader {
                         }
                     }
                     if (taken < 6)
-                        BadLine(d, u"Bad Product Name");
+                        BadLine(PosFileProblem::Kind::BadProductName, d);
                 } else if (section == Section::HalfHours) {
                     const std::string_view value = next();
                     entry[1] = value.empty() ? u"0" : ToWide(value);
                     if (!rest.empty() && rest.front() != ',')
-                        BadLine(d, u"Bad Sales Level");
+                        BadLine(PosFileProblem::Kind::BadSalesLevel, d);
                 }
                 lines.push_back(std::move(entry));
             }
             if (truncated)
                 break;
         }
-        if (clampedQuantities > 0) {
-            char note[200];
-            std::snprintf(note, sizeof note,
-                          "%d product quantities (the first on line %d) were outside 0 to %ld in Day Part 1 "
-                          "or 0 to %ld in Day Part 2 and were read as the nearest limit.",
-                          clampedQuantities, firstClampedLine + 1, kMaxTotalDayPart1, kMaxTotalDayPart2);
-            frame_link::StandardBox(ToWide(note), u"Bad Product Quantity");
-        }
+        if (clampedQuantities > 0)
+            problems.push_back(
+                {PosFileProblem::Kind::QuantitiesClamped, {}, firstClampedLine + 1, clampedQuantities, 0});
         if (truncated)
-            frame_link::StandardBox(u"File: " + WindowsPathText(path) + u"\n has more than 2000 entries;" +
-                                        u"\n the rest of the file was not read.",
-                                    u"Bad Line No");
+            problems.push_back({PosFileProblem::Kind::TooManyEntries, path, 0, 0, 0});
         return true;
     }
 
-    static void BadLine(int d, const std::u16string& caption)
-    {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "Bad Line No: %d", d + 1);
-        frame_link::StandardBox(ToWide(buf), caption);
-    }
+    void BadLine(PosFileProblem::Kind kind, int d) { problems.push_back({kind, {}, d + 1, 0, 0}); }
 };
+
+PosFileProblemBox BoxOf(const PosFileProblem& problem)
+{
+    using Kind = PosFileProblem::Kind;
+    char buf[200];
+    switch (problem.kind) {
+    case Kind::CannotOpen:
+        return {u"File: " + WindowsPathText(problem.path) +
+                    u"\n cannot be opened file does not exist\n or access denied.",
+                u"File Open Error", MB_OK};
+    case Kind::BadProductName:
+    case Kind::BadSalesLevel:
+        std::snprintf(buf, sizeof buf, "Bad Line No: %d", problem.line);
+        return {ToWide(buf), problem.kind == Kind::BadProductName ? u"Bad Product Name" : u"Bad Sales Level", MB_OK};
+    case Kind::QuantitiesClamped:
+        std::snprintf(buf, sizeof buf,
+                      "%d product quantities (the first on line %d) were outside 0 to %ld in Day Part 1 "
+                      "or 0 to %ld in Day Part 2 and were read as the nearest limit.",
+                      problem.count, problem.line, kMaxTotalDayPart1, kMaxTotalDayPart2);
+        return {ToWide(buf), u"Bad Product Quantity", MB_OK};
+    case Kind::TooManyEntries:
+        return {u"File: " + WindowsPathText(problem.path) + u"\n has more than 2000 entries;" +
+                    u"\n the rest of the file was not read.",
+                u"Bad Line No", MB_OK};
+    case Kind::BadHalfHourValue:
+        return {u"Not a valid value", u"Bad Half Hour Time", MB_OK | MB_ICONERROR};
+    case Kind::HalfHourAboveMaximum:
+        std::snprintf(buf, sizeof buf, "Greater than maximum, set to %ld", problem.limit);
+        return {ToWide(buf), u"Bad Half Hour Sales Level", MB_OK};
+    }
+    return {};
+}
+
+void ShowPosFileProblems(const PosFileProblems& problems)
+{
+    for (const PosFileProblem& problem : problems) {
+        const PosFileProblemBox box = BoxOf(problem);
+        ShowMessageBox(box.text, box.caption, box.flags);
+    }
+}
 
 namespace {
 void Commit(const PosFileReader& r, ForecastModel& m, std::vector<PosLine>& posLines, std::int16_t& count,
@@ -337,9 +367,9 @@ void Commit(const PosFileReader& r, ForecastModel& m, std::vector<PosLine>& posL
 }
 }  // namespace
 
-bool ForecastModel::ReadPosFile(const std::filesystem::path& path)
+bool ForecastModel::ReadPosFile(const std::filesystem::path& path, PosFileProblems& problems)
 {
-    PosFileReader r;
+    PosFileReader r(problems);
     if (!r.Read(path))
         return false;
     Commit(r, *this, posLines_, posLineCount_, dayPart1Line_, dayPart2Line_, changeOverLine_, posProductLines1_,
@@ -347,9 +377,24 @@ bool ForecastModel::ReadPosFile(const std::filesystem::path& path)
     return true;
 }
 
+bool ForecastModel::ReadPosFile(const std::filesystem::path& path)
+{
+    PosFileProblems problems;
+    const bool read = ReadPosFile(path, problems);
+    ShowPosFileProblems(problems);
+    return read;
+}
+
 void ForecastModel::TakeHalfHourSales()
 {
-    const long divisor = frame_link::SalesDivisor();
+    PosFileProblems problems;
+    TakeHalfHourSales(problems);
+    ShowPosFileProblems(problems);
+}
+
+void ForecastModel::TakeHalfHourSales(PosFileProblems& problems)
+{
+    const long divisor = SalesDivisor();
     int taken = 0;
     for (int i = 0; i < kHalfHours; ++i) {
         const int index = changeOverLine_ + 1 + i;
@@ -357,7 +402,7 @@ void ForecastModel::TakeHalfHourSales()
             break;
         const auto v = textlines::ParseWhole(FromWide(posLines_[static_cast<std::size_t>(index)][1]));
         if (!v) {
-            frame_link::StandardBox(u"Not a valid value", u"Bad Half Hour Time", MB_OK | MB_ICONERROR);
+            problems.push_back({PosFileProblem::Kind::BadHalfHourValue, {}, 0, 0, 0});
             return;
         }
         long value = *v / divisor;
@@ -365,9 +410,7 @@ void ForecastModel::TakeHalfHourSales()
             value = 0;
         } else if (value > 9999) {
             value = 9999;
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "Greater than maximum, set to %ld", frame_link::MaxSalesLevel());
-            frame_link::StandardBox(ToWide(buf), u"Bad Half Hour Sales Level");
+            problems.push_back({PosFileProblem::Kind::HalfHourAboveMaximum, {}, 0, 0, MaxSalesLevel()});
         }
         SetHalfHourSales(static_cast<std::int16_t>(i), static_cast<std::int16_t>(value));
         ++taken;
@@ -385,14 +428,14 @@ bool ForecastModel::RecallPosFile(const std::filesystem::path& path)
             view_->FocusMainWindow();
     };
     auto rejected = [&](int textMessage) {
-        frame_link::MsgBoxOK(textMessage < 0 ? std::u16string{} : Message(textMessage), Message(399));
+        ShowAppMessageBox(textMessage < 0 ? std::u16string{} : Msg(textMessage), Msg(399), AppButtons::Ok);
         return false;
     };
     if (!FileExists(path)) {
-        frame_link::StandardBox(u"File: " + WindowsPathText(path) +
-                                    u"\n cannot be opened file does not exist\n or access denied."
-                                    u"\nCheck for correct path and directory then restart PC Pallix",
-                                u"File Open Error");
+        ShowMessageBox(u"File: " + WindowsPathText(path) +
+                           u"\n cannot be opened file does not exist\n or access denied."
+                           u"\nCheck for correct path and directory then restart PC Pallix",
+                       u"File Open Error", MB_OK);
         return false;
     }
     switch (ValidatePosFile(path)) {
@@ -404,11 +447,14 @@ bool ForecastModel::RecallPosFile(const std::filesystem::path& path)
     default: return rejected(-1);
     }
 
-    PosFileReader r;
-    if (!r.Read(path)) {
+    PosFileProblems problems;
+    PosFileReader r(problems);
+    const bool read = r.Read(path);
+    ShowPosFileProblems(problems);
+    if (!read) {
         if (view_)
             view_->RecallFailed();
-        frame_link::MsgBoxOK(Message(71), Message(27));
+        ShowAppMessageBox(Msg(71), Msg(27), AppButtons::Ok);
         focus();
         resolvingPosFile_ = 0;
         return false;
@@ -419,7 +465,7 @@ bool ForecastModel::RecallPosFile(const std::filesystem::path& path)
     }
 
     // The file is sound: from here on the model follows it.
-    frame_link::SetCurrentDayPart(Message(0));
+    MainWindowSettings().SetCurrentDayPart(Msg(0));
     if (view_)
         view_->RecallStarted();
     forecastRecalled_ = 1;
@@ -434,8 +480,8 @@ bool ForecastModel::RecallPosFile(const std::filesystem::path& path)
     SaveLastFileLoaded(Utf8ToAnsi(ToWindowsPath(path)));
     lastPosFile_ = path;
     Planning().CalcDayPartSales();
-    Planning().UpdatePattiesPerDollar(Message(0));
-    Planning().UpdatePattiesPerDollar(Message(1));
+    Planning().UpdatePattiesPerDollar(Msg(0));
+    Planning().UpdatePattiesPerDollar(Msg(1));
     return true;
 }
 
@@ -446,7 +492,7 @@ std::string ForecastModel::FormatPosFile() const
     using textlines::AddLine;
     std::string out;
     for (int m : {12, 16, 13, 14, 15})
-        AddLine(out, FromWide(Message(m)) + ",");
+        AddLine(out, FromWide(Msg(m)) + ",");
     auto product = [&out](const ProductSlot& p) {
         const std::u16string& name = p.PosName.empty() ? p.PallixName : p.PosName;
         // Totals are 16-bit unsigned (day part 1 holds up to 39910), as
@@ -464,7 +510,7 @@ std::string ForecastModel::FormatPosFile() const
     for (const auto& p : products2_)
         product(p);
     AddLine(out, "Change Over time," + FromWide(GetChangeOverTime()));
-    const long divisor = frame_link::SalesDivisor();
+    const long divisor = SalesDivisor();
     for (const auto& h : halfHours_)
         AddLine(out, FromWide(h.Label) + "," + std::to_string(static_cast<long>(h.Sales) * divisor));
     return out;
@@ -474,11 +520,11 @@ bool ForecastModel::WritePosFile(std::string name)
 {
     const auto first = name.find_first_not_of(' ');
     name = first == std::string::npos ? std::string{} : name.substr(first, name.find_last_not_of(' ') - first + 1);
-    if (!frame_link::MsgBoxYesNo(Message(93) + u"\n\n" + ToWide(name) + u".csv", Message(28)))
+    if (ShowAppMessageBox(Msg(93) + u"\n\n" + ToWide(name) + u".csv", Msg(28), AppButtons::YesNo) != AppYes)
         return false;
     const auto path = ForecastFilePath(PosFolder(), name);
     if (FileExists(path)) {
-        const bool overwrite = frame_link::MsgBoxYesNo(Message(94), Message(28));
+        const bool overwrite = ShowAppMessageBox(Msg(94), Msg(28), AppButtons::YesNo) == AppYes;
         if (view_)
             view_->FocusMainWindow();
         if (!overwrite)
@@ -493,7 +539,7 @@ bool ForecastModel::WritePosFile(std::string name)
 void ForecastModel::SaveLastFileLoaded(const std::string& path)
 {
     IniFile(ProgramSettingsPath()).WriteString("LastFileLoaded", "FileName", path);
-    frame_link::SetLastFileLoaded(path);
+    MainWindowSettings().SetLastFileLoaded(path);
 }
 
 void ForecastModel::PurgeOldBackups()

@@ -1,6 +1,7 @@
 #pragma once
-// Names and places of the forecast ("POS") files. Shared by the forecast
-// commands, Save As and the converter of the POS exports.
+// Names and places of the forecast ("POS") files, as the forecast commands
+// and Save As use them. (The converter of the POS exports names its
+// forecasts itself: ConvertToPOS::ForecastNameFor.)
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "forecast/ForecastModel.h"
 
-#include "forecast/FrameLinks.h"
 #include "forecast/PlanningServices.h"
+#include "core/MainSettings.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/WinPath.h"
@@ -118,7 +118,7 @@ void ForecastModel::SetHalfHourSales(std::int16_t slot, std::int16_t value)
         halfHours_[static_cast<std::size_t>(slot)].Sales = value;
 }
 
-void ForecastModel::FillHalfHourLabels() { FillHalfHourLabels(frame_link::TwelveHourClock()); }
+void ForecastModel::FillHalfHourLabels() { FillHalfHourLabels(MainWindowSettings().GetTimeFormat()); }
 
 void ForecastModel::FillHalfHourLabels(bool twelveHour)
 {
@@ -136,13 +136,14 @@ std::u16string ForecastModel::GetChangeOverTime() const
     const int weekday = LocalNow().dayOfWeek;
     PlanningServices& planning = Planning();
     if (planning.IsDayPartChangeOn(weekday))
-        return ToWide(planning.FormatMinutes(planning.DayPartChangeMinutes(weekday), frame_link::TwelveHourClock()));
+        return ToWide(
+            planning.FormatMinutes(planning.DayPartChangeMinutes(weekday), MainWindowSettings().GetTimeFormat()));
     return changeOverTime_;
 }
 
 void ForecastModel::SetDefaultChangeOverTime()
 {
-    changeOverTime_ = frame_link::TwelveHourClock() ? u"10:30 AM" : u"10:30";
+    changeOverTime_ = MainWindowSettings().GetTimeFormat() ? u"10:30 AM" : u"10:30";
 }
 
 std::u16string ForecastModel::MinutesToText(std::int16_t minutes)

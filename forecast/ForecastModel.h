@@ -73,6 +73,37 @@ enum class PosFileCheck {
     NoMarkers,            // "Day Part 1", "Day Part 2" or "Change Over time" missing
 };
 
+// Something wrong that reading a forecast file or taking its half-hour
+// sales met, in the order met. The reader only records it; the caller shows
+// each with ShowPosFileProblems, a standard box with OK.
+struct PosFileProblem {
+    enum class Kind {
+        CannotOpen,            // `path` does not exist or cannot be read ("File Open Error")
+        BadProductName,        // a product line of fewer than seven fields at `line`
+        BadSalesLevel,         // a half-hour line of more than two fields at `line`
+        QuantitiesClamped,     // `count` quantities, the first at `line`, read as the nearest limit
+        TooManyEntries,        // `path` holds more entries than the table; the rest was not read
+        BadHalfHourValue,      // a half-hour sales value that is no whole number; no more were taken
+        HalfHourAboveMaximum,  // a half-hour sales value above 9999, taken as 9999; `limit` the currency's
+    };
+    Kind kind = Kind::CannotOpen;
+    std::filesystem::path path;
+    int line = 0;  // 1-based
+    int count = 0;
+    long limit = 0;
+};
+using PosFileProblems = std::vector<PosFileProblem>;
+
+// The standard box that tells a problem: text, caption and flags.
+struct PosFileProblemBox {
+    std::u16string text;
+    std::u16string caption;
+    int flags = 0;
+};
+PosFileProblemBox BoxOf(const PosFileProblem& problem);
+// One box after the other, in the order the problems were met.
+void ShowPosFileProblems(const PosFileProblems& problems);
+
 class ForecastModel {
 public:
     static constexpr int kProducts = 24;
@@ -249,7 +280,13 @@ public:
     // --- forecast files (ForecastFile.cpp) ---------------------------------
     PosFileCheck ValidatePosFile(const std::filesystem::path& path);
     PosFileCheck GetLastCheck() const { return lastCheck_; }
+    // Reads a forecast into the entry table; false when the file cannot be
+    // read. The first form adds what was wrong to `problems` and shows
+    // nothing; the second shows it.
+    bool ReadPosFile(const std::filesystem::path& path, PosFileProblems& problems);
     bool ReadPosFile(const std::filesystem::path& path);
+    // The half-hour lines of the entry table -> the half-hour sales.
+    void TakeHalfHourSales(PosFileProblems& problems);
     void TakeHalfHourSales();
     // Checks, reads and hands over a forecast; true when it was read.
     bool RecallPosFile(const std::filesystem::path& path);
@@ -307,7 +344,8 @@ public:
     virtual ~ForecastView() = default;
     // The main window shows the "Names and Mix" page.
     virtual void ShowNamesAndMix() {}
-    // A checked forecast is about to be read: the day-part-1 grid is shown.
+    // A forecast read and found sound is about to be taken: the day-part-1
+    // grid is shown.
     virtual void RecallStarted() {}
     // The forecast was read: present its products for resolution.
     virtual void ResolveProducts() {}

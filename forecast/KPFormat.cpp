@@ -1,11 +1,11 @@
 // The controller format file KPFormat.txt: product lists, half-hour sales,
 // change-over time, PHU assignments and PHU warmer types.
 
-#include "forecast/ForecastModel.h"
-#include "forecast/FrameLinks.h"
 #include "forecast/DataFiles.h"
+#include "forecast/ForecastModel.h"
 #include "forecast/PlanningServices.h"
 #include "forecast/TextLines.h"
+#include "core/LangTrans.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -294,7 +294,8 @@ void ForecastModel::LoadKPFormat()
     const bool backupRead = ReadKPFormatFile(bak, backupRejected);
     if (view_)
         view_->ShowNamesAndMix();
-    frame_link::MsgBoxOK(u"Check Product Mix, Sales Levels and PHU Assignment", u"KPFormat File Load Error");
+    ShowAppMessageBox(u"Check Product Mix, Sales Levels and PHU Assignment", u"KPFormat File Load Error",
+                      AppButtons::Ok);
     if (backupRead && !backupRejected)
         MoveFile(bak, txt, true);
     ClearUnnamedProducts();
@@ -328,11 +329,11 @@ std::string ForecastModel::FormatKPFormat() const
         product(p);
     for (const auto& p : products2_)
         product(p);
-    AddLine(out, Ansi(frame_link::Message(5)));
+    AddLine(out, Ansi(Msg(5)));
     AddLine(out, Ansi(GetChangeOverTime()));
     for (const auto& h : halfHours_)
         AddLine(out, Ansi(h.Label) + "," + std::to_string(h.Sales) + "; ");
-    AddLine(out, Ansi(frame_link::Message(6)));
+    AddLine(out, Ansi(Msg(6)));
     for (const auto& part : phu_) {
         for (int row = 0; row < 3; ++row) {
             std::string line;

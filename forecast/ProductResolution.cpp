@@ -1,7 +1,8 @@
 #include "forecast/ProductResolution.h"
 
-#include "forecast/FrameLinks.h"
 #include "forecast/PlanningServices.h"
+#include "core/LangTrans.h"
+#include "core/MainSettings.h"
 
 #include <algorithm>
 #include <set>
@@ -120,12 +121,12 @@ std::u16string Lower(std::u16string s)
 
 }  // namespace
 
-std::u16string DayPartCaption(int dayPart) { return frame_link::Message(dayPart >= 0 && dayPart <= 2 ? dayPart : 0); }
+std::u16string DayPartCaption(int dayPart) { return Msg(dayPart >= 0 && dayPart <= 2 ? dayPart : 0); }
 
 int DayPartOfCaption(std::u16string_view caption)
 {
     for (int d = 0; d < 3; ++d)
-        if (caption == frame_link::Message(d))
+        if (caption == Msg(d))
             return d;
     return -1;
 }
@@ -230,7 +231,7 @@ bool ProductResolver::IsIgnored(const std::u16string& name, int dayPart) const
 void ProductResolver::SwitchToDayPart2()
 {
     dayPart_ = 1;
-    frame_link::SetCurrentDayPart(DayPartCaption(1));
+    MainWindowSettings().SetCurrentDayPart(DayPartCaption(1));
     model_.SetCurrentPosLine(0);
 }
 
@@ -241,7 +242,7 @@ void ProductResolver::EndResolution()
     presentedPallixName_.clear();
     presentedCrossOver_.clear();
     dayPart_ = 0;
-    frame_link::SetCurrentDayPart(DayPartCaption(0));
+    MainWindowSettings().SetCurrentDayPart(DayPartCaption(0));
     RecalculateRatios();
 }
 
@@ -590,12 +591,12 @@ void ClearProducts(ForecastModel& model, int dayPart, std::vector<int> indexes)
 
 std::u16string ClearQuestion(const std::vector<int>& indexes)
 {
-    std::u16string text = frame_link::Message(77);
+    std::u16string text = Msg(77);
     for (int i : indexes)
         text += Ascii(std::to_string(i) + ",");
     if (!indexes.empty())
         text.pop_back();
-    return text + u"." + frame_link::Message(79);
+    return text + u"." + Msg(79);
 }
 
 // --- typed values ------------------------------------------------------------------------

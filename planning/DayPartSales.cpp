@@ -1,8 +1,10 @@
 #include "planning/DayPartSales.h"
 
 #include "forecast/ForecastModel.h"
-#include "forecast/FrameLinks.h"
+#include "forecast/SalesScale.h"
+#include "core/LangTrans.h"
 #include "planning/TimeText.h"
+#include "platform/Modal.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +15,7 @@ namespace pallix {
 namespace {
 void DefaultNotice()
 {
-    frame_link::MsgBoxOK(frame_link::Message(44), frame_link::Message(28));
+    ShowAppMessageBox(Msg(44), Msg(28), AppButtons::Ok);
     if (ForecastView* view = Forecast().View())
         view->FocusMainWindow();
 }
@@ -30,7 +32,7 @@ bool DayPartSalesCalc::CalcDayPartSales(bool tell)
     const int count = std::clamp<int>(model.GetHalfHourCount(), 0, ForecastModel::kHalfHours);
     for (int i = 0; i < count; ++i)
         levels[static_cast<std::size_t>(i)] = model.GetHalfHourSales(static_cast<std::int16_t>(i));
-    return CalcDayPartSales(model.GetChangeOverTime(), levels.data(), count, frame_link::SalesDivisor(), tell);
+    return CalcDayPartSales(model.GetChangeOverTime(), levels.data(), count, SalesDivisor(), tell);
 }
 
 bool DayPartSalesCalc::CalcDayPartSales(std::u16string_view changeOverText, const std::int16_t* levels, int count,

@@ -1,9 +1,10 @@
 #include "planning/ProductMixCalc.h"
 
 #include "forecast/ForecastModel.h"
-#include "forecast/FrameLinks.h"
 #include "core/Currency.h"
+#include "core/LangTrans.h"
 #include "core/MainSettings.h"
+#include "forecast/SalesScale.h"
 #include "planning/DayPartSales.h"
 #include "planning/TimeText.h"
 
@@ -46,9 +47,9 @@ bool CrossesOver(int slot)
 
 int ProductMixCalc::DayPartOfCaption(std::u16string_view caption)
 {
-    if (caption == frame_link::Message(0))
+    if (caption == Msg(0))
         return 0;
-    if (caption == frame_link::Message(1))
+    if (caption == Msg(1))
         return 1;
     return -1;
 }
@@ -85,7 +86,7 @@ std::uint16_t ProductMixCalc::CalcPattiesPerDollar(int dayPart, int slot) const
     } else {
         return 0;
     }
-    return PattiesPerSalesUnit(sales, frame_link::SalesDivisor(), SalesUnit(unitFlag), patties);
+    return PattiesPerSalesUnit(sales, SalesDivisor(), SalesUnit(unitFlag), patties);
 }
 
 std::uint16_t ProductMixCalc::CalcPattiesPerDollar(std::u16string_view caption, int slot) const

@@ -76,12 +76,25 @@ ModalService& Modal() {
 
 void SetModalService(ModalService* service) { g_service.store(service); }
 
-int ShowMessageBox(std::u16string_view text, std::u16string_view caption, int flags) {
+namespace {
+ModalRequest Box(ModalKind kind, std::u16string_view text, std::u16string_view caption) {
     ModalRequest request;
-    request.kind = ModalKind::MessageBox;
+    request.kind = kind;
     request.text = std::u16string(text);
     request.caption = std::u16string(caption);
+    return request;
+}
+}  // namespace
+
+int ShowMessageBox(std::u16string_view text, std::u16string_view caption, int flags) {
+    ModalRequest request = Box(ModalKind::MessageBox, text, caption);
     request.flags = flags;
+    return Modal().Ask(request).code;
+}
+
+int ShowAppMessageBox(std::u16string_view text, std::u16string_view caption, AppButtons buttons) {
+    ModalRequest request = Box(ModalKind::AppMessageBox, text, caption);
+    request.buttons = buttons;
     return Modal().Ask(request).code;
 }
 

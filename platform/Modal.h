@@ -80,6 +80,8 @@ ModalAnswer ClosedAnswer(const ModalRequest& request);
 
 // Shorthands.
 int ShowMessageBox(std::u16string_view text, std::u16string_view caption, int flags);
+// The program's own box; the answer is AppYes .. AppUnanswered.
+int ShowAppMessageBox(std::u16string_view text, std::u16string_view caption, AppButtons buttons);
 void ShowErrorBox(std::u16string_view text);
 
 // Scripted answers for tests. Each Expect adds one answer; an answer may

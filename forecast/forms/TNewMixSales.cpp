@@ -1,10 +1,10 @@
 #include "forecast/forms/TNewMixSales.h"
 
-#include "forecast/FrameLinks.h"
 #include "forecast/PlanningServices.h"
 #include "core/LangTrans.h"
 #include "core/MainSettings.h"
 #include "core/SharedConsts.h"
+#include "platform/Modal.h"
 #include "ui/Desktop.h"
 #include "ui/TextFit.h"
 
@@ -19,7 +19,6 @@ namespace pallix {
 
 namespace {
 
-using frame_link::Message;
 
 constexpr int kRows = 24;
 constexpr int kRowHeight = 15;
@@ -278,7 +277,7 @@ void TNewMixSales::FormActivate()
 void TNewMixSales::FormPaint()
 {
     const KeepMainScroll keep;
-    HelpNow.SetCaption(Message(230));
+    HelpNow.SetCaption(Msg(230));
     if (IsSmallDesktop()) {
         const std::int16_t language = MainWindowSettings().GetLanguageIndex();
         const int width = language == 1 || language == 2 ? 800 : 705;
@@ -302,7 +301,7 @@ void TNewMixSales::FormPaint()
     UpdateControlStates();
 }
 
-void TNewMixSales::FormHide() { frame_link::SetCurrentDayPart(DayPartBtn.Caption()); }
+void TNewMixSales::FormHide() { MainWindowSettings().SetCurrentDayPart(DayPartBtn.Caption()); }
 
 void TNewMixSales::FormMouseDown() { CloseIndexList(); }
 
@@ -327,7 +326,7 @@ void TNewMixSales::SetDayPart(int dayPart)
 {
     resolver_.SetDayPart(dayPart);
     DayPartBtn.SetCaption(DayPartCaption(resolver_.DayPart()));
-    frame_link::SetCurrentDayPart(DayPartBtn.Caption());
+    MainWindowSettings().SetCurrentDayPart(DayPartBtn.Caption());
 }
 
 void TNewMixSales::ShowGridOfDayPart()
@@ -377,8 +376,8 @@ void TNewMixSales::SetGridHeaders()
 {
     for (StringGrid* g : {&StringGrid1, &StringGrid2}) {
         for (int c = 0; c < 4; ++c)
-            g->SetCell(c, 0, Message(166 + c));
-        g->SetCell(4, 0, Message(DayPart() == 0 ? 171 : 170));
+            g->SetCell(c, 0, Msg(166 + c));
+        g->SetCell(4, 0, Msg(DayPart() == 0 ? 171 : 170));
     }
 }
 
@@ -479,7 +478,7 @@ bool TNewMixSales::IsBlankName(std::u16string_view text)
 
 void TNewMixSales::ShowEditError(int message)
 {
-    frame_link::MsgBoxOK(Message(message), Message(27));
+    ShowAppMessageBox(Msg(message), Msg(27), AppButtons::Ok);
     FocusMainWindow();
     editMessageShown_ = 1;
 }
@@ -736,7 +735,8 @@ void TNewMixSales::IgnoreBtnClick()
 {
     const auto outcome = resolver_.Ignore();
     if (outcome == ProductResolver::Outcome::Refused) {
-        frame_link::MsgBoxOK(u"The Ignore File is full.\nRemove items with Edit ignore files.", Message(27));
+        ShowAppMessageBox(u"The Ignore File is full.\nRemove items with Edit ignore files.", Msg(27),
+                          AppButtons::Ok);
         FocusMainWindow();
         return;
     }
@@ -747,7 +747,7 @@ void TNewMixSales::AddBtnClick()
 {
     const auto outcome = resolver_.Add();
     if (outcome == ProductResolver::Outcome::Refused) {
-        frame_link::MsgBoxOK(Label5.Caption() + u"\n" + Label6.Caption(), Message(27));
+        ShowAppMessageBox(Label5.Caption() + u"\n" + Label6.Caption(), Msg(27), AppButtons::Ok);
         FocusMainWindow();
         UpdateAddButton();
         return;
@@ -774,7 +774,7 @@ void TNewMixSales::ReplaceBtnClick()
         return;
     ListBox1.SetItems(resolver_.ReplaceItems());
     ListBox1.Show();
-    Label1.SetCaption(Message(104));
+    Label1.SetCaption(Msg(104));
     Label1.Show();
     replaceIndexMode_ = 1;
     ListBox1.SetMultiSelect(false);
@@ -817,7 +817,7 @@ void TNewMixSales::ClearButtonClick()
             items.push_back(Number(k));
         ListBox1.SetItems(items);
         ListBox1.Show();
-        Label1.SetCaption(Message(166));
+        Label1.SetCaption(Msg(166));
         Label1.Show();
         clearIndexMode_ = 1;
         ListBox1.SetMultiSelect(true);
@@ -845,7 +845,7 @@ void TNewMixSales::ClearChosenIndexes()
 {
     const std::vector<int> chosen = ChosenIndexes();
     // Only an explicit Yes clears; a box closed without an answer does not.
-    if (!chosen.empty() && frame_link::MsgBoxYesNo(ClearQuestion(chosen), Message(28))) {
+    if (!chosen.empty() && ShowAppMessageBox(ClearQuestion(chosen), Msg(28), AppButtons::YesNo) == AppYes) {
         std::vector<int> cleared;
         for (int k : chosen)
             cleared.push_back(k - 1);
@@ -931,26 +931,26 @@ void TNewMixSales::WhatDoIDoNow()
         lines.push_back(std::move(line));
     }
     if (host_)
-        host_->ShowHelp(CurrentLang().HelpSelectForecast(0), lines, Message(395));
+        host_->ShowHelp(CurrentLang().HelpSelectForecast(0), lines, Msg(395));
 }
 
 // --- captions ------------------------------------------------------------------------------------------------
 
 void TNewMixSales::ApplyLanguage()
 {
-    ClearBtn.SetHint(Message(18));
-    IgnoreBtn.SetHint(Message(19));
-    AddBtn.SetHint(Message(20));
-    ReplaceBtn.SetHint(Message(21));
-    DayPartBtn.SetHint(Message(22));
-    Label3.SetHint(Message(23));
-    Label2.SetHint(Message(24));
-    SetCaption(Message(106));
-    IgnoreBtn.SetCaption(Message(159));
-    AddBtn.SetCaption(Message(160));
-    ReplaceBtn.SetCaption(Message(161));
-    ClearBtn.SetCaption(Message(163));
-    MixUpdateGroupBox.SetCaption(Message(414));
+    ClearBtn.SetHint(Msg(18));
+    IgnoreBtn.SetHint(Msg(19));
+    AddBtn.SetHint(Msg(20));
+    ReplaceBtn.SetHint(Msg(21));
+    DayPartBtn.SetHint(Msg(22));
+    Label3.SetHint(Msg(23));
+    Label2.SetHint(Msg(24));
+    SetCaption(Msg(106));
+    IgnoreBtn.SetCaption(Msg(159));
+    AddBtn.SetCaption(Msg(160));
+    ReplaceBtn.SetCaption(Msg(161));
+    ClearBtn.SetCaption(Msg(163));
+    MixUpdateGroupBox.SetCaption(Msg(414));
 }
 
 // --- the ignore-list editor ------------------------------------------------------------------------------------
@@ -959,7 +959,7 @@ void TNewMixSales::OpenIgnoreEditor()
 {
     // Done's caption fits its button at least in the smallest type; the
     // arrow above it takes the same width.
-    IgnEditDone.SetCaption(Message(395));
+    IgnEditDone.SetCaption(Msg(395));
     const int buttons = std::max(kEditorButtonWidth, ButtonWidthFor(IgnEditDone, kSmallestType));
     AcceptButton.SetWidth(buttons);
     IgnEditDone.SetWidth(buttons);

@@ -1,6 +1,5 @@
 #include "planning/forms/LaborCfgWrite.h"
 
-#include "forecast/FrameLinks.h"
 #include "planning/MgrScheduleModel.h"
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
@@ -15,10 +14,10 @@ bool ReportLaborCfgWrite(bool written) {
     const auto& path = Schedule().LaborCfgPath();
     std::error_code ec;
     const bool kept = std::filesystem::exists(path, ec);
-    frame_link::StandardBox(u"File: " + WindowsPathText(path) + u"\n could not be written.\n" +
-                                (kept ? u"The previous file was kept; the schedule stays as shown."
-                                      : u"The schedule stays as shown."),
-                            u"LaborCfg File", MB_OK | MB_ICONERROR);
+    ShowMessageBox(u"File: " + WindowsPathText(path) + u"\n could not be written.\n" +
+                       (kept ? u"The previous file was kept; the schedule stays as shown."
+                             : u"The schedule stays as shown."),
+                   u"LaborCfg File", MB_OK | MB_ICONERROR);
     return false;
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "forecast/FrameLinks.h"
 #include "core/LangTrans.h"
 #include "core/MainSettings.h"
 #include "core/Settings.h"
@@ -16,6 +15,7 @@
 #include "planning/forms/TMgrSchedule.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/Modal.h"
 #include "ui/TextFit.h"
 
 using namespace pallix;
@@ -93,7 +93,7 @@ int TForm11::FillNameList() {
 void TForm11::AddBtnClick() {
     const int n = CheckListBox1.Count();
     if (n >= MgrScheduleModel::kNames) {
-        frame_link::MsgBoxOK(u"Cannot add more names", u"Information");
+        ShowAppMessageBox(u"Cannot add more names", u"Information", AppButtons::Ok);
     } else {
         const std::u16string name = CleanName(Edit1.Text());
         bool lost = false;
@@ -102,7 +102,7 @@ void TForm11::AddBtnClick() {
             // A letter the installation's code page has no byte for would be
             // stored as '?': refused as Forecast Save As refuses such a
             // name, and left in the edit to be mended.
-            frame_link::MsgBoxOK(Msg(81), Msg(216));
+            ShowAppMessageBox(Msg(81), Msg(216), AppButtons::Ok);
             Edit1.SetFocus();
             return;
         }

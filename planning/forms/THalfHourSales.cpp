@@ -14,13 +14,13 @@
 #include <utility>
 
 #include "forecast/ForecastModel.h"
-#include "forecast/FrameLinks.h"
 #include "forecast/PlanningServices.h"
 #include "core/LangTrans.h"
 #include "core/MainSettings.h"
 #include "planning/forms/CellNumbers.h"
 #include "planning/DayPartSales.h"
 #include "planning/ProductMixCalc.h"
+#include "planning/forms/CellNumbers.h"
 #include "planning/forms/HalfHourReport.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -231,7 +231,7 @@ void THalfHourSales::ShowDayPartTotals() {
 }
 
 void THalfHourSales::ShowLevelError() {
-    frame_link::MsgBoxOK(Msg(42), Msg(28));
+    ShowAppMessageBox(Msg(42), Msg(28), AppButtons::Ok);
     FocusMainWindow();
 }
 

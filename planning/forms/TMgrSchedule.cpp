@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "forecast/ForecastModel.h"
-#include "forecast/FrameLinks.h"
 #include "core/LangTrans.h"
 #include "core/MainSettings.h"
 #include "core/SharedConsts.h"
@@ -17,6 +16,7 @@
 #include "planning/forms/LaborCfgWrite.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/Modal.h"
 #include "ui/Application.h"
 #include "ui/Desktop.h"
 #include "ui/TextFit.h"
@@ -1007,7 +1007,7 @@ int16_t TMgrSchedule::ValidateAndAskSave() {
     const int16_t code = ValidateSchedule();
     if (code > 0) return code;
     if (Visible()) {
-        if (frame_link::MsgBoxYesNo(Msg(69), Msg(28))) {
+        if (ShowAppMessageBox(Msg(69), Msg(28), AppButtons::YesNo) == AppYes) {
             StoreGridEdits();
             SaveLaborCfg();
         } else {
@@ -1132,16 +1132,16 @@ int16_t TMgrSchedule::CheckEntries() const {
 int16_t TMgrSchedule::ValidateSchedule() {
     const int16_t today = CheckTodayNames();
     if (today == 2) {
-        frame_link::MsgBoxOK(Msg(87), Msg(27));
+        ShowAppMessageBox(Msg(87), Msg(27), AppButtons::Ok);
         return 2;
     }
     if (today == 1) {
-        frame_link::MsgBoxOK(Msg(86), Msg(27));
+        ShowAppMessageBox(Msg(86), Msg(27), AppButtons::Ok);
         return 1;
     }
     const int16_t entries = CheckEntries();
-    if (entries == 4) frame_link::MsgBoxOK(Msg(91), Msg(27));
-    if (entries == 1) frame_link::MsgBoxOK(Msg(88), Msg(27));
+    if (entries == 4) ShowAppMessageBox(Msg(91), Msg(27), AppButtons::Ok);
+    if (entries == 1) ShowAppMessageBox(Msg(88), Msg(27), AppButtons::Ok);
     return entries;
 }
 

@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "forecast/ForecastModel.h"
-#include "forecast/FrameLinks.h"
 #include "core/LangTrans.h"
 #include "core/MainSettings.h"
 #include "planning/forms/CellNumbers.h"
 #include "planning/DayPartSales.h"
 #include "planning/ProductMixCalc.h"
 #include "planning/ProgrammedPans.h"
+#include "planning/forms/CellNumbers.h"
 #include "planning/forms/PlanningPage.h"
 #include "platform/CodePage.h"
+#include "platform/Modal.h"
 #include "ui/Desktop.h"
 
 using namespace pallix;
@@ -451,7 +452,7 @@ void TProductMix::StoreCrossOver(int row) {
 // --- cell commits ------------------------------------------------------
 
 void TProductMix::ShowError(uint16_t message) {
-    frame_link::MsgBoxOK(Msg(message), Msg(27));
+    ShowAppMessageBox(Msg(message), Msg(27), AppButtons::Ok);
     FocusMainWindow();
 }
 

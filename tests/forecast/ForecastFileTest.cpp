@@ -2,6 +2,8 @@
 
 #include "forecast/ForecastFile.h"
 #include "core/Currency.h"
+#include "forecast/SalesScale.h"
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
 namespace pallix {
@@ -207,6 +209,56 @@ TEST_F(ForecastFileTest, RecallOfAnUnreadableFileReportsTheReadError)
     EXPECT_FALSE(Forecast().IsForecastRecalled());
     EXPECT_EQ(Forecast().GetHalfHourSales(0), 77);
     Forecast().SetView(nullptr);
+}
+
+// The reader and the taking of the half hours hand back what went wrong, in
+// the order met, and show nothing; the caller's ShowPosFileProblems shows
+// the same boxes in that order.
+TEST_F(ForecastFileTest, ReaderReturnsWhatWentWrongWithoutABox)
+{
+    using Kind = PosFileProblem::Kind;
+    ApplyCurrency(0);
+    // Entries 0..4 the header, 5 "Day Part 1": Fries is line 8, Cola line 9;
+    // the first half hour is line 13.
+    Write(Out() / "f.csv", Forecast1(kBurger + "Fries,10\r\nCola,-5,COL0,0,0,0,0\r\n", kBurger,
+                                     "05:00 AM to 05:30 AM,100,7\r\n05:30 AM to 06:00 AM,10000\r\n"
+                                     "06:00 AM to 06:30 AM,12x\r\n"));
+    struct Expected { Kind kind; std::u16string text; const char16_t* caption; };
+    const Expected expected[] = {
+        {Kind::BadProductName, u"Bad Line No: 8", u"Bad Product Name"},
+        {Kind::BadSalesLevel, u"Bad Line No: 13", u"Bad Sales Level"},
+        {Kind::QuantitiesClamped,
+         u"1 product quantities (the first on line 9) were outside 0 to 39910 in Day Part 1 or 0 to 24455 in "
+         u"Day Part 2 and were read as the nearest limit.",
+         u"Bad Product Quantity"},
+        {Kind::HalfHourAboveMaximum, u"Greater than maximum, set to " + ToWide(std::to_string(MaxSalesLevel())),
+         u"Bad Half Hour Sales Level"},
+        {Kind::BadHalfHourValue, u"Not a valid value", u"Bad Half Hour Time"},
+    };
+    PosFileProblems problems;
+    ASSERT_TRUE(Forecast().ReadPosFile(Out() / "f.csv", problems));
+    Forecast().TakeHalfHourSales(problems);
+    EXPECT_TRUE(modal_.Asked().empty());
+    ASSERT_EQ(problems.size(), std::size(expected));
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        EXPECT_EQ(problems[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(BoxOf(problems[i]).text, expected[i].text) << i;
+        EXPECT_EQ(BoxOf(problems[i]).caption, expected[i].caption) << i;
+    }
+    EXPECT_EQ(Forecast().GetHalfHourSales(2), 9999);
+
+    for (const Expected& e : expected)
+        modal_.Expect(ModalKind::MessageBox, e.text, IDOK);
+    ShowPosFileProblems(problems);
+    ASSERT_EQ(modal_.Asked().size(), std::size(expected));
+    EXPECT_EQ(modal_.Asked()[4].flags, MB_OK | MB_ICONERROR);
+
+    problems.clear();
+    EXPECT_FALSE(Forecast().ReadPosFile(Out() / "missing.csv", problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, Kind::CannotOpen);
+    EXPECT_EQ(BoxOf(problems[0]).caption, u"File Open Error");
+    EXPECT_EQ(modal_.Asked().size(), std::size(expected));
 }
 
 TEST_F(ForecastFileTest, SaveAsNames)
