@@ -1,5 +1,5 @@
 // Controller files of the Pallix Mode send and of the batch converter.
-#include "test_plan_support.h"
+#include "PlanTestSupport.h"
 
 #include "controller/ControllerFiles.h"
 #include "controller/PlanSend.h"

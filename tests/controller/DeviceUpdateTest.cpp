@@ -1,7 +1,7 @@
 // The device firmware update wizard and the serial diagnostics dialog:
 // offscreen, timers fired by hand, a stub flash tool, simulated controllers
 // on pseudo-terminals.
-#include "test_plan_support.h"
+#include "PlanTestSupport.h"
 
 #include "SimProcess.h"
 #include "controller/DeviceUpdate.h"

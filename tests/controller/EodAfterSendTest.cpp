@@ -1,6 +1,6 @@
 // The end-of-day collector's run after a send, with a stand-in collector
 // that ends with a chosen exit code.
-#include "test_plan_support.h"
+#include "PlanTestSupport.h"
 
 #include "controller/EodAfterSend.h"
 

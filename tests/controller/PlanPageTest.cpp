@@ -1,6 +1,6 @@
 // The Data Transfer page: buttons by the number of controllers, Pallix Mode
 // captions, workbook buttons, keys.
-#include "test_plan_support.h"
+#include "PlanTestSupport.h"
 
 #include "controller/forms/TDataTransfer.h"
 #include "core/Settings.h"

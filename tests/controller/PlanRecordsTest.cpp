@@ -1,5 +1,5 @@
 // The records of a plan send, byte for byte.
-#include "test_plan_support.h"
+#include "PlanTestSupport.h"
 
 #include "wire/ControllerCommands.h"
 #include "wire/ControllerFrame.h"

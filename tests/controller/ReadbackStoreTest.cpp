@@ -1,5 +1,5 @@
 // Storing a read-back into the forecast model.
-#include "test_plan_support.h"
+#include "PlanTestSupport.h"
 
 #include "controller/PlanReadBack.h"
 #include "controller/TSerialComm.h"

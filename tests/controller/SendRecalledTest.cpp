@@ -3,7 +3,7 @@
 // each firmware gate; the controller's tables must hold the plan and a
 // read-back must restore it. In Pallix Mode the same button writes the
 // controller files beside the recalled forecast.
-#include "test_plan_support.h"
+#include "PlanTestSupport.h"
 
 #include "SimProcess.h"
 #include "controller/forms/TDataTransfer.h"

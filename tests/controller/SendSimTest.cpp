@@ -1,6 +1,6 @@
 // The plan goes to the simulated controller and comes back, for each
 // firmware gate.
-#include "test_plan_support.h"
+#include "PlanTestSupport.h"
 
 #include "SimProcess.h"
 

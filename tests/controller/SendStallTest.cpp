@@ -1,5 +1,5 @@
 // A controller that stops answering in the middle of a send.
-#include "test_plan_support.h"
+#include "PlanTestSupport.h"
 
 #include "wire/ControllerFrame.h"
 #include "controller/PlanSend.h"

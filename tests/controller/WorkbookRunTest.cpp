@@ -2,7 +2,7 @@
 // printer's FTP transfer: hand-fired ticks, a shell standing in for the
 // script host (the scripts log their arguments and working folder), a
 // logging spreadsheet program and the tests' FTP server on 127.0.0.1.
-#include "test_plan_support.h"
+#include "PlanTestSupport.h"
 
 #include "controller/LabelPrinterTransfer.h"
 #include "controller/forms/TDataTransfer.h"

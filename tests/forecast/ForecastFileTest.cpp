@@ -1,4 +1,4 @@
-#include "test_model_fixture.h"
+#include "ModelFixture.h"
 
 #include "forecast/ForecastFile.h"
 #include "core/Currency.h"

@@ -1,4 +1,4 @@
-#include "test_model_fixture.h"
+#include "ModelFixture.h"
 
 namespace pallix {
 namespace {

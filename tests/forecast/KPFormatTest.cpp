@@ -1,4 +1,4 @@
-#include "test_model_fixture.h"
+#include "ModelFixture.h"
 
 #include "forecast/DataFiles.h"
 #include "forecast/TextLines.h"

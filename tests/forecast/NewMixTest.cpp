@@ -2,12 +2,12 @@
 // through IGNORE, ADD, REPLACE and CLEAR, the cell checks, the ignore-list
 // editor and the captions.
 
-#include "test_model_fixture.h"
+#include "ModelFixture.h"
 
 #include "forecast/DataFiles.h"
 #include "forecast/forms/TNewMixSales.h"
 #include "core/LangTrans.h"
-#include "test_resolution_fixture.h"
+#include "ResolutionFixture.h"
 #include "tests/ui/KeyboardTestSupport.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // Matching a forecast's products to the product lists and the actions on
 // an unknown product, without windows.
 
-#include "test_model_fixture.h"
+#include "ModelFixture.h"
 
 #include "forecast/ProductResolution.h"
-#include "test_resolution_fixture.h"
+#include "ResolutionFixture.h"
 
 namespace pallix {
 namespace {
