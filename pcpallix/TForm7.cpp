@@ -29,15 +29,10 @@ std::u16string ButtonText(uint16_t message, std::u16string_view english) {
     return text.empty() ? std::u16string(english) : text;
 }
 
-void Ask(Form* owner, std::u16string text, std::u16string caption, AppButtons buttons) {
-    ModalRequest request;
-    request.kind = ModalKind::AppMessageBox;
-    request.text = std::move(text);
-    request.caption = std::move(caption);
-    request.buttons = buttons;
+void Ask(Form* owner, std::u16string_view text, std::u16string_view caption, AppButtons buttons) {
     const int saved = gOwnerWidth;
     gOwnerWidth = owner != nullptr ? owner->Width() : 0;
-    const int code = Modal().Ask(request).code;
+    const int code = ShowAppMessageBox(text, caption, buttons);
     gOwnerWidth = saved;
     gResult = static_cast<int16_t>(code);
 }
@@ -233,14 +228,14 @@ int TForm7::Render(const ModalRequest& request) {
 }
 
 void MsgBoxOK(Form* owner, std::u16string text, std::u16string caption) {
-    Ask(owner, std::move(text), std::move(caption), AppButtons::Ok);
+    Ask(owner, text, caption, AppButtons::Ok);
 }
 void MsgBoxYesNoCancel(Form* owner, std::u16string text, std::u16string caption) {
-    Ask(owner, std::move(text), std::move(caption), AppButtons::YesNoCancel);
+    Ask(owner, text, caption, AppButtons::YesNoCancel);
 }
 void MsgBoxYesNo(Form* owner, std::u16string text, std::u16string caption) {
-    Ask(owner, std::move(text), std::move(caption), AppButtons::YesNo);
+    Ask(owner, text, caption, AppButtons::YesNo);
 }
 void MsgBoxOKCancel(Form* owner, std::u16string text, std::u16string caption) {
-    Ask(owner, std::move(text), std::move(caption), AppButtons::OkCancel);
+    Ask(owner, text, caption, AppButtons::OkCancel);
 }
