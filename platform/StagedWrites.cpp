@@ -156,7 +156,8 @@ bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
             }
         }
         if (!sync.Sync()) {
-            // In place, but not safe: what they replace stays.
+            // In place, but not known to be on the disk: nothing that relies
+            // on them runs (the sources they stand for are not deleted).
             allFailed();
             staged_.clear();
             after_.clear();
