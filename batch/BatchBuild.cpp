@@ -5,11 +5,19 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Modal.h"
+#include "platform/SideBySide.h"
 #include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 
 namespace pallix::batch {
@@ -38,10 +46,11 @@ std::optional<long> IntegerField(std::string_view text) {
     return ReadWhole(text);
 }
 
-// A product-line number: one that is no number is shown and counts as 0.
-long ProductNumber(std::string_view text) {
+// A product-line number: one that is no number counts as 0 and is noted
+// for the build to show.
+long ProductNumber(std::string_view text, ForecastState& state) {
     if (auto v = IntegerField(text)) return *v;
-    ShowErrorBox(u"'" + ToWide(text) + u"' is not a valid integer value");
+    state.notNumbers.emplace_back(text);
     return 0;
 }
 
@@ -130,9 +139,9 @@ void ParseForecastLine(std::string_view line, const MasterData& master, Forecast
     }
     if (!state.productMixSeen || !(state.dayPart1Seen || state.dayPart2Seen)) return;
     const std::string_view posName = first;
-    long quantity = ProductNumber(Field(line, 1));
+    long quantity = ProductNumber(Field(line, 1), state);
     const std::string_view number = Field(line, 3);
-    ProductNumber(number);
+    ProductNumber(number, state);
     const auto dayPart = static_cast<std::size_t>(state.currentDayPart);
     // As PC Pallix reads a forecast: a quantity outside what the day part
     // holds is the nearest limit.
@@ -206,18 +215,16 @@ ForecastProblem ReadForecast(std::string_view bytes, const MasterData& master, F
     return ForecastProblem::None;
 }
 
-void RemoveLeftovers(const std::filesystem::path& posFolder) {
-    StagedWrites::RemoveLeftovers(posFolder);
-    for (const std::string& name : FindFiles(posFolder, "*", FindWhat::Folders)) {
-        const std::filesystem::path folder = posFolder / name;
-        StagedWrites::RemoveLeftovers(folder);
-        StagedWrites::RemoveLeftovers(ResolveCase(folder / "convert"));
-        StagedWrites::RemoveLeftovers(ResolveCase(folder / "PCP"));
-        if (NamesEqual(name, kNewProductsFolder))
-            for (const std::string& restaurant : FindFiles(folder, "*", FindWhat::Folders))
-                StagedWrites::RemoveLeftovers(folder / restaurant);
-    }
+namespace {
+
+// The temporaries a crashed run left in one restaurant's folders.
+void RemoveRestaurantLeftovers(const std::filesystem::path& folder) {
+    StagedWrites::RemoveLeftovers(folder);
+    StagedWrites::RemoveLeftovers(ResolveCase(folder / "convert"));
+    StagedWrites::RemoveLeftovers(ResolveCase(folder / "PCP"));
 }
+
+}  // namespace
 
 std::filesystem::path NewProductsCopy(const std::filesystem::path& posFolder, const std::string& restaurant,
                                       const std::string& file) {
@@ -245,23 +252,350 @@ void CommitWrites(BuildContext& context) {
 }  // namespace
 
 void AddConverted(BuildContext& context, std::vector<ConvertToPOS::Converted> converted) {
-    for (ConvertToPOS::Converted& c : converted)
-        context.converted[c.convertCopy.parent_path()].push_back(std::move(c));
+    // They come restaurant by restaurant: each folder is looked up once.
+    std::vector<ConvertToPOS::Converted>* same = nullptr;
+    std::string sameFolder;
+    for (ConvertToPOS::Converted& c : converted) {
+        const std::string& text = c.convertCopy.native();
+        const std::string_view folder = std::string_view(text).substr(0, text.rfind('/'));
+        if (!same || folder != sameFolder) {
+            same = &context.converted[c.convertCopy.parent_path()];
+            sameFolder = folder;
+        }
+        same->push_back(std::move(c));
+    }
 }
 
 bool StageConverted(StagedWrites& writes, const ConvertToPOS::Converted& converted) {
     return writes.StageCopies({converted.convertCopy, converted.forecast}, converted.text);
 }
 
-void BuildAllRestaurants(BuildContext& context) {
-    RemoveLeftovers(context.posFolder);
-    for (const std::string& name : FindFiles(context.posFolder, "*", FindWhat::Folders)) {
-        if (NamesEqual(name, kNewProductsFolder)) continue;
-        BuildRestaurant(context, context.posFolder / name, name);
-        // A restaurant's files go in place together with its KPFormat.PCP:
-        // a forecast that leaves "convert" has its format file on disk.
-        if (context.writes->Pending() >= context.batchSize) CommitWrites(context);
+namespace {
+
+// One forecast of a restaurant, read and built ahead of its turn.
+struct ForecastPlan {
+    std::string file;
+    const ConvertToPOS::Converted* now = nullptr;  // this run's, in memory
+    bool sourceOnDisk = true;                      // its "convert" copy is on disk
+    ForecastProblem problem = ForecastProblem::Unreadable;
+    bool newProduct = false;
+    std::string bytes;                    // read from disk, kept for a new-product copy
+    std::vector<std::string> notNumbers;  // product-line values that are no number
+    // Built:
+    std::filesystem::path dayFile;
+    std::string dayText;
+    std::string adjusted;  // the history's words on values taken as the nearest
+};
+
+// What one restaurant folder holds and what the build makes of it: worked
+// out, and the temporaries of its built files written, on a worker thread;
+// then told and staged in turn (ApplyPlan) on the build's own thread.
+struct RestaurantPlan {
+    std::filesystem::path folder;
+    std::string name;
+    std::filesystem::path convert;  // as on disk
+    std::filesystem::path pcp;
+    const std::vector<ConvertToPOS::Converted>* fresh = nullptr;  // this run's conversions
+    std::vector<ForecastPlan> forecasts;
+    std::string formatText;      // KPFormat.PCP, when a forecast was built
+    std::string formatAdjusted;  // the history's words on its values, if any
+    // The days built, then KPFormat.PCP once they are all in place, then
+    // this run's forecasts (which mark their pairs as converted) once it is.
+    std::vector<StagedWrites::File> placed;
+    // Their temporaries, written and not yet staged; nothing when they
+    // could not be written.
+    std::optional<std::vector<std::string>> written;
+    std::exception_ptr error;
+};
+
+// Reads one restaurant folder and builds its files; touches nothing the
+// build's own thread uses but the (unchanging) context.
+void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
+    const MasterData& master = *context.master;
+    RemoveRestaurantLeftovers(plan.folder);
+    plan.convert = ResolveCase(plan.folder / "convert");
+    std::vector<std::string> files = FindFiles(plan.convert, "KitchenPallix*.CSV");
+    // This run's conversions, among the forecasts an earlier run left.
+    if (const auto it = context.converted.find(plan.convert); it != context.converted.end()) plan.fresh = &it->second;
+    std::map<std::string, const ConvertToPOS::Converted*, NameOrder> freshByName;
+    if (plan.fresh)
+        for (const ConvertToPOS::Converted& c : *plan.fresh) freshByName[c.convertCopy.filename().string()] = &c;
+    std::set<std::string, NameOrder> listed;  // on disk
+    if (!freshByName.empty()) {
+        listed.insert(files.begin(), files.end());
+        for (const auto& [fileName, c] : freshByName)
+            if (!listed.count(fileName)) files.push_back(fileName);
+        SortAsListed(files);
     }
+    if (files.empty()) return;
+    plan.pcp = ResolveCase(plan.folder / "PCP");
+    const PcpForm form = context.kpVersion ? PcpForm::Current : PcpForm::Older;
+    std::uint16_t changeOverInForce = master.changeOverMinutes;
+    std::string bytes;
+    ForecastState state;
+    bool built = false;
+
+    CreateFolder(plan.pcp);
+    for (const std::string& file : files) {
+        ForecastPlan& f = plan.forecasts.emplace_back();
+        f.file = file;
+        if (!freshByName.empty()) {
+            // A forecast of this run, with or without an earlier copy of its name.
+            if (const auto it = freshByName.find(file); it != freshByName.end()) f.now = it->second;
+            f.sourceOnDisk = listed.count(file) != 0;
+        }
+        if (f.now || ReadFileBytes(plan.convert / file, bytes)) {
+            f.problem = ReadForecast(f.now ? std::string_view(f.now->text) : std::string_view(bytes), master, state);
+            f.notNumbers = std::move(state.notNumbers);
+        }
+        if (f.problem != ForecastProblem::None) continue;
+        if (state.newProductInFile) {
+            f.newProduct = true;
+            if (!f.now) f.bytes = bytes;
+            continue;
+        }
+        ControllerFileTables tables;
+        tables.weekday = ForecastWeekday(file);
+        tables.changeOverMinutes = state.changeOverMinutes;
+        tables.halfHours = state.halfHours;
+        f.dayFile = plan.pcp / (file.substr(0, file.size() - 3) + "PCP");
+        tables.recalledPath = f.dayFile;
+        const auto values = BatchProductValues(state.quantities, state.dp1Total, state.dp2Total);
+        FieldFits fits;
+        f.dayText = DayPcpText(tables, f.dayFile, values, form, &fits);
+        if (!state.adjusted.empty() || !fits.empty()) f.adjusted = FitsText(state.adjusted, fits);
+        changeOverInForce = state.changeOverMinutes;
+        built = true;
+    }
+    if (!built) return;
+    FieldFits fits;
+    plan.formatText = FormatPcpText(FormatTables(master, changeOverInForce), form, &fits);
+    if (!fits.empty()) plan.formatAdjusted = FitsText({}, fits);
+    auto isBuilt = [](const ForecastPlan& f) { return f.problem == ForecastProblem::None && !f.newProduct; };
+    for (const ForecastPlan& f : plan.forecasts)
+        if (isBuilt(f)) plan.placed.push_back({f.dayFile, f.dayText});
+    plan.placed.push_back({plan.pcp / "KPFormat.PCP", plan.formatText, true});
+    for (const ForecastPlan& f : plan.forecasts)
+        if (isBuilt(f) && f.now) plan.placed.push_back({f.now->forecast, f.now->text, true});
+    plan.written = StagedWrites::WriteTemporaries(plan.placed);
+}
+
+// Tells and stages one planned restaurant, as its turn comes: either its
+// per-day controller files or, for a forecast that names a product neither
+// master file knows, the forecast handed to PC Pallix through "New
+// Products Found". The caller commits the writes.
+void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
+    if (plan.error) std::rethrow_exception(plan.error);
+    if (plan.forecasts.empty()) return;
+    BatchSink& sink = *context.sink;
+    StagedWrites& writes = *context.writes;
+    const std::string& name = plan.name;
+    const std::string stamp = DateTimeText();
+    const std::string folderText = context.posFolderText + "\\" + name;
+    std::vector<const ForecastPlan*> built;
+    for (const ForecastPlan& f : plan.forecasts) {
+        for (const std::string& text : f.notNumbers)
+            ShowErrorBox(u"'" + ToWide(text) + u"' is not a valid integer value");
+        ForecastProblem problem = f.problem;
+        if (problem == ForecastProblem::None && f.newProduct) {
+            const std::string_view text = f.now ? std::string_view(f.now->text) : std::string_view(f.bytes);
+            const std::filesystem::path copy = NewProductsCopy(context.posFolder, name, f.file);
+            // This run's forecast waits in "convert" as well, as a
+            // forecast of an earlier run does.
+            if (CreateFolders(copy.parent_path()) &&
+                (f.now ? writes.StageAll({{f.now->convertCopy, text}, {copy, text}}) : writes.Stage(copy, text))) {
+                const std::filesystem::path restaurantCopy = plan.folder / f.file;
+                writes.AfterPlaced([restaurantCopy] { DeleteFile(restaurantCopy); });
+                const std::string line = stamp + " New products " + f.file + " for Rest. No. " + name;
+                sink.ClearStatus();
+                sink.Status(line);
+                sink.NewProductsFound();
+                sink.Progress();
+                sink.History(line);
+                context.newProducts = true;
+            } else {
+                problem = ForecastProblem::NotWritten;
+            }
+        } else if (problem == ForecastProblem::None) {
+            sink.Status(ForRestaurant("Building", f.file, folderText));
+            sink.Progress();
+            built.push_back(&f);
+        }
+        if (problem != ForecastProblem::None) {
+            // Stays in "convert" for the next run (this run's forecast as
+            // the conversion writes it; when even that cannot be written,
+            // its exports are converted again).
+            if (f.now) StageConverted(writes, *f.now);
+            ++context.notBuilt;
+            sink.Status(ForRestaurant("Could Not Build", f.file, folderText));
+            sink.History(NotBuiltLine(stamp, f.file, name, ProblemText(problem)));
+            sink.Progress();
+        }
+    }
+    if (built.empty()) return;
+    // A day never stands in PCP without its format file.
+    if (plan.written) {
+        writes.TakeWritten(plan.placed, std::move(*plan.written));
+        plan.written.reset();
+        std::vector<std::filesystem::path> sources;
+        for (const ForecastPlan* f : built) {
+            if (f->sourceOnDisk) sources.push_back(plan.convert / f->file);
+            if (!f->adjusted.empty())
+                sink.History(stamp + " Adjusted       " + f->file + " for Rest. No. " + name + ": " + f->adjusted);
+        }
+        if (!sources.empty())
+            writes.AfterPlaced([sources] {
+                for (const std::filesystem::path& source : sources) DeleteFile(source);
+            });
+        if (!plan.formatAdjusted.empty())
+            sink.History(stamp + " Adjusted       KPFormat.PCP for Rest. No. " + name + ": " + plan.formatAdjusted);
+        return;
+    }
+    // Not written (a full disk): the restaurant's forecasts wait in
+    // "convert" for the next run, which builds its files again.
+    const std::string_view why = ProblemText(ForecastProblem::NotWritten);
+    ++context.notBuilt;
+    sink.Status(ForRestaurant("Could Not Build", "KPFormat.PCP", folderText));
+    sink.History(NotBuiltLine(stamp, "KPFormat.PCP", name, why));
+    for (const ForecastPlan* f : built) {
+        if (f->now) StageConverted(writes, *f->now);
+        ++context.notBuilt;
+        sink.Status(ForRestaurant("Could Not Build", f->file, folderText));
+        sink.History(NotBuiltLine(stamp, f->file, name, why));
+    }
+}
+
+// The restaurants' plans, worked out by worker threads in the order listed,
+// never more than kAhead beyond the one whose turn it is. A plan that no
+// worker has taken yet when its turn comes is worked out by the build's own
+// thread. The temporaries of plans never applied are removed at the end.
+class RestaurantPlans {
+public:
+    static constexpr std::size_t kAhead = 64;
+
+    RestaurantPlans(const BuildContext& context, std::vector<RestaurantPlan>& plans)
+        : context_(context), plans_(plans), ready_(plans.size(), false) {
+        const std::size_t threads = std::min(plans.size(), WorkerThreads());
+        for (std::size_t t = 1; t < threads; ++t) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;  // fewer workers
+            }
+        }
+    }
+    ~RestaurantPlans() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& w : workers_) w.join();
+        for (std::size_t i = turn_; i < plans_.size(); ++i)
+            if (plans_[i].written) StagedWrites::RemoveTemporaries(*plans_[i].written);
+    }
+    RestaurantPlans(const RestaurantPlans&) = delete;
+    RestaurantPlans& operator=(const RestaurantPlans&) = delete;
+
+    // The plan whose turn it is, once it is worked out.
+    RestaurantPlan& Turn() {
+        std::unique_lock lock(mutex_);
+        if (next_ == turn_) {
+            ++next_;
+            lock.unlock();
+            Plan(turn_);
+            lock.lock();
+        }
+        done_.wait(lock, [this] { return static_cast<bool>(ready_[turn_]); });
+        return plans_[turn_];
+    }
+    // The turn's plan is applied: its memory goes (freed by a worker), the
+    // next one's turn comes.
+    void Next() {
+        RestaurantPlan spent = std::exchange(plans_[turn_], {});
+        {
+            std::lock_guard lock(mutex_);
+            ++turn_;
+            if (!workers_.empty()) spent_.push_back(std::move(spent));
+        }
+        wake_.notify_all();
+    }
+
+private:
+    void Plan(std::size_t i) {
+        try {
+            PlanRestaurant(context_, plans_[i]);
+        } catch (...) {
+            plans_[i].error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ready_[i] = true;
+        }
+        done_.notify_all();
+    }
+    void Work() {
+        for (;;) {
+            std::size_t i = 0;
+            std::vector<RestaurantPlan> spent;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || (next_ < plans_.size() && next_ < turn_ + kAhead); });
+                if (stop_) return;
+                i = next_++;
+                spent.swap(spent_);
+            }
+            spent.clear();
+            Plan(i);
+        }
+    }
+
+    const BuildContext& context_;
+    std::vector<RestaurantPlan>& plans_;
+    std::vector<char> ready_;
+    std::vector<RestaurantPlan> spent_;  // applied, to be freed
+    std::size_t next_ = 0;  // the first plan no one has taken
+    std::size_t turn_ = 0;  // the plan applied next
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;  // workers: a plan may be taken
+    std::condition_variable done_;  // the build: a plan is ready
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+void BuildAllRestaurants(BuildContext& context) {
+    // What a crashed run left: here in the POS folder and "New Products
+    // Found", in each restaurant's folders as its turn nears.
+    StagedWrites::RemoveLeftovers(context.posFolder);
+    std::vector<RestaurantPlan> plans;
+    for (const std::string& name : FindFiles(context.posFolder, "*", FindWhat::Folders)) {
+        if (NamesEqual(name, kNewProductsFolder)) {
+            const std::filesystem::path folder = context.posFolder / name;
+            StagedWrites::RemoveLeftovers(folder);
+            for (const std::string& restaurant : FindFiles(folder, "*", FindWhat::Folders))
+                StagedWrites::RemoveLeftovers(folder / restaurant);
+            continue;
+        }
+        RestaurantPlan& plan = plans.emplace_back();
+        plan.folder = context.posFolder / name;
+        plan.name = name;
+    }
+    std::set<std::filesystem::path> taken;  // the conversions of folders built
+    {
+        RestaurantPlans planned(context, plans);
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            RestaurantPlan& plan = planned.Turn();
+            if (plan.fresh) taken.insert(plan.convert);
+            ApplyPlan(context, plan);
+            planned.Next();
+            // A restaurant's files go in place together with its KPFormat.PCP:
+            // a forecast that leaves "convert" has its format file on disk.
+            if (context.writes->Pending() >= context.batchSize) CommitWrites(context);
+        }
+    }
+    for (const std::filesystem::path& convert : taken) context.converted.erase(convert);
     // Conversions no restaurant folder took (the folders moved meanwhile)
     // wait in "convert" as the conversion leaves them.
     for (auto& [folder, converted] : context.converted)
@@ -274,149 +608,6 @@ void BuildAllRestaurants(BuildContext& context) {
             }
     context.converted.clear();
     CommitWrites(context);
-}
-
-void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder, const std::string& name) {
-    const MasterData& master = *context.master;
-    BatchSink& sink = *context.sink;
-    StagedWrites& writes = *context.writes;
-    const std::filesystem::path convert = ResolveCase(folder / "convert");
-    std::vector<std::string> files = FindFiles(convert, "KitchenPallix*.CSV");
-    // This run's conversions, among the forecasts an earlier run left.
-    std::vector<ConvertToPOS::Converted> fresh;
-    if (const auto it = context.converted.find(convert); it != context.converted.end()) {
-        fresh = std::move(it->second);
-        context.converted.erase(it);
-    }
-    std::map<std::string, const ConvertToPOS::Converted*, NameOrder> freshByName;
-    for (const ConvertToPOS::Converted& c : fresh) freshByName[c.convertCopy.filename().string()] = &c;
-    std::set<std::string, NameOrder> listed;  // on disk
-    if (!fresh.empty()) {
-        listed.insert(files.begin(), files.end());
-        for (const auto& [fileName, c] : freshByName)
-            if (!listed.count(fileName)) files.push_back(fileName);
-        SortAsListed(files);
-    }
-    if (files.empty()) return;
-    const std::string stamp = DateTimeText();
-    const std::string folderText = context.posFolderText + "\\" + name;
-    const std::filesystem::path pcp = ResolveCase(folder / "PCP");
-    const PcpForm form = context.kpVersion ? PcpForm::Current : PcpForm::Older;
-    std::uint16_t changeOverInForce = master.changeOverMinutes;
-    std::string bytes;
-    ForecastState state;
-    // The forecasts built, put in place together with the KPFormat.PCP
-    // they go with (a day never stands in PCP without its format file).
-    struct Built {
-        std::string file;
-        std::filesystem::path dayFile;
-        std::string dayText;
-        const ConvertToPOS::Converted* now;
-        std::optional<std::filesystem::path> source;  // its "convert" copy on disk
-        std::string adjusted;                         // its history line, if any
-    };
-    std::vector<Built> built;
-
-    CreateFolder(pcp);
-    for (const std::string& file : files) {
-        const std::filesystem::path source = convert / file;
-        const ConvertToPOS::Converted* now = nullptr;
-        bool sourceOnDisk = true;
-        if (!fresh.empty()) {
-            // A forecast of this run, with or without an earlier copy of its name.
-            if (const auto it = freshByName.find(file); it != freshByName.end()) now = it->second;
-            sourceOnDisk = listed.count(file) != 0;
-        }
-        ForecastProblem problem = ForecastProblem::Unreadable;
-        std::string_view text;  // the forecast as converted
-        if (now || ReadFileBytes(source, bytes)) {
-            text = now ? std::string_view(now->text) : std::string_view(bytes);
-            problem = ReadForecast(text, master, state);
-        }
-        if (problem == ForecastProblem::None && state.newProductInFile) {
-            const std::filesystem::path copy = NewProductsCopy(context.posFolder, name, file);
-            // This run's forecast waits in "convert" as well, as a
-            // forecast of an earlier run does.
-            if (CreateFolders(copy.parent_path()) &&
-                (now ? writes.StageAll({{now->convertCopy, text}, {copy, text}}) : writes.Stage(copy, text))) {
-                const std::filesystem::path restaurantCopy = folder / file;
-                writes.AfterPlaced([restaurantCopy] { DeleteFile(restaurantCopy); });
-                const std::string line = stamp + " New products " + file + " for Rest. No. " + name;
-                sink.ClearStatus();
-                sink.Status(line);
-                sink.NewProductsFound();
-                sink.Progress();
-                sink.History(line);
-                context.newProducts = true;
-            } else {
-                problem = ForecastProblem::NotWritten;
-            }
-        } else if (problem == ForecastProblem::None) {
-            ControllerFileTables tables;
-            tables.weekday = ForecastWeekday(file);
-            tables.changeOverMinutes = state.changeOverMinutes;
-            tables.halfHours = state.halfHours;
-            const std::filesystem::path dayFile = pcp / (file.substr(0, file.size() - 3) + "PCP");
-            tables.recalledPath = dayFile;
-            const auto values = BatchProductValues(state.quantities, state.dp1Total, state.dp2Total);
-            sink.Status(ForRestaurant("Building", file, folderText));
-            sink.Progress();
-            FieldFits fits;
-            Built day{file, dayFile, DayPcpText(tables, dayFile, values, form, &fits), now, std::nullopt, {}};
-            if (sourceOnDisk) day.source = source;
-            if (!state.adjusted.empty() || !fits.empty())
-                day.adjusted = stamp + " Adjusted       " + file + " for Rest. No. " + name + ": " +
-                               FitsText(state.adjusted, fits);
-            changeOverInForce = state.changeOverMinutes;
-            built.push_back(std::move(day));
-        }
-        if (problem != ForecastProblem::None) {
-            // Stays in "convert" for the next run (this run's forecast as
-            // the conversion writes it; when even that cannot be written,
-            // its exports are converted again).
-            if (now) StageConverted(writes, *now);
-            ++context.notBuilt;
-            sink.Status(ForRestaurant("Could Not Build", file, folderText));
-            sink.History(NotBuiltLine(stamp, file, name, ProblemText(problem)));
-            sink.Progress();
-        }
-    }
-    if (built.empty()) return;
-    FieldFits fits;
-    const std::string formatText = FormatPcpText(FormatTables(master, changeOverInForce), form, &fits);
-    // The days first, then KPFormat.PCP once they are all in place, then
-    // this run's forecasts (which mark their pairs as converted) once it is.
-    std::vector<StagedWrites::File> placed;
-    for (const Built& day : built) placed.push_back({day.dayFile, day.dayText});
-    placed.push_back({pcp / "KPFormat.PCP", formatText, true});
-    for (const Built& day : built)
-        if (day.now) placed.push_back({day.now->forecast, day.now->text, true});
-    if (writes.StageAll(placed)) {
-        std::vector<std::filesystem::path> sources;
-        for (const Built& day : built) {
-            if (day.source) sources.push_back(*day.source);
-            if (!day.adjusted.empty()) sink.History(day.adjusted);
-        }
-        if (!sources.empty())
-            writes.AfterPlaced([sources] {
-                for (const std::filesystem::path& source : sources) DeleteFile(source);
-            });
-        if (!fits.empty())
-            sink.History(stamp + " Adjusted       KPFormat.PCP for Rest. No. " + name + ": " + FitsText({}, fits));
-        return;
-    }
-    // Not written (a full disk): the restaurant's forecasts wait in
-    // "convert" for the next run, which builds its files again.
-    const std::string_view why = ProblemText(ForecastProblem::NotWritten);
-    ++context.notBuilt;
-    sink.Status(ForRestaurant("Could Not Build", "KPFormat.PCP", folderText));
-    sink.History(NotBuiltLine(stamp, "KPFormat.PCP", name, why));
-    for (const Built& day : built) {
-        if (day.now) StageConverted(writes, *day.now);
-        ++context.notBuilt;
-        sink.Status(ForRestaurant("Could Not Build", day.file, folderText));
-        sink.History(NotBuiltLine(stamp, day.file, name, why));
-    }
 }
 
 }  // namespace pallix::batch

@@ -55,6 +55,9 @@ struct ForecastState {
     // Quantities outside what their day part holds, read as the nearest
     // limit (as PC Pallix reads them): "Burger -5 as 0".
     std::vector<std::string> adjusted;
+    // Product-line values that are no number (read as 0), for the caller
+    // to show: the parser may run on any thread.
+    std::vector<std::string> notNumbers;
 };
 
 // Feeds one forecast line (line end removed) to the parser.
@@ -107,16 +110,15 @@ void AddConverted(BuildContext& context, std::vector<ConvertToPOS::Converted> co
 // copy, then the forecast.
 bool StageConverted(StagedWrites& writes, const ConvertToPOS::Converted& converted);
 
+// Every restaurant folder, in the order listed. The folders are read and
+// their files built and written (as temporaries) on worker threads a little
+// ahead of their turn; what the build tells and stages is told and staged
+// in turn, on the calling thread, as one folder after another would.
 void BuildAllRestaurants(BuildContext& context);
 // Where a forecast naming a new product waits for PC Pallix: one folder per
 // restaurant in "New Products Found", so that restaurants with forecasts of
 // the same day keep one each.
 std::filesystem::path NewProductsCopy(const std::filesystem::path& posFolder, const std::string& restaurant,
                                       const std::string& file);
-// One restaurant folder (its path and name). The caller commits the writes.
-void BuildRestaurant(BuildContext& context, const std::filesystem::path& folder, const std::string& name);
-
-// Clears the temporaries a crashed run left under the POS folder.
-void RemoveLeftovers(const std::filesystem::path& posFolder);
 
 }  // namespace pallix::batch

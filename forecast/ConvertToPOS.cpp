@@ -7,12 +7,12 @@
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
 #include "platform/PCPallixIni.h"
+#include "platform/SideBySide.h"
 #include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <charconv>
 #include <climits>
@@ -20,7 +20,6 @@
 #include <future>
 #include <memory>
 #include <system_error>
-#include <thread>
 #include <type_traits>
 
 namespace pallix {
@@ -457,24 +456,64 @@ namespace {
 constexpr std::size_t kStagedBatch = 4096;  // files per sync in batch mode
 constexpr std::size_t kPreparedChunk = 256;  // pairs read and built at once
 
-std::string UpperName(const std::filesystem::path& file) { return Upper(file.filename().string()); }
+// The folder of a file (as parent_path gives it) and its name in upper case.
+std::pair<std::string, std::string> FolderAndUpperName(const std::filesystem::path& file) {
+    const std::string& text = file.native();
+    const std::size_t slash = text.rfind('/');
+    if (slash == std::string::npos) return {std::string(), Upper(text)};
+    return {text.substr(0, slash == 0 ? 1 : slash), Upper(text.substr(slash + 1))};
+}
+
 }  // namespace
 
 bool ConvertToPOS::KnownInFolder(const std::filesystem::path& file)
 {
-    const std::filesystem::path folder = file.parent_path();
+    auto [folder, name] = FolderAndUpperName(file);
     auto it = folderNames_.find(folder);
     if (it == folderNames_.end()) {
-        std::set<std::string> names;
-        for (const std::string& name : FindFiles(folder, "*", FindWhat::Both)) names.insert(Upper(name));
-        it = folderNames_.emplace(folder, std::move(names)).first;
+        std::unordered_set<std::string> names;
+        for (const std::string& listed : FindFiles(folder, "*", FindWhat::Both)) names.insert(Upper(listed));
+        it = folderNames_.emplace(std::move(folder), std::move(names)).first;
     }
-    return it->second.count(UpperName(file)) != 0;
+    return it->second.count(name) != 0;
 }
 
 void ConvertToPOS::NoteInFolder(const std::filesystem::path& file)
 {
-    folderNames_[file.parent_path()].insert(UpperName(file));
+    auto [folder, name] = FolderAndUpperName(file);
+    folderNames_[std::move(folder)].insert(std::move(name));
+}
+
+void ConvertToPOS::MakeRestaurantFolders(const std::filesystem::path& pos, const std::vector<std::string>& exports)
+{
+    std::vector<std::string> restaurants;
+    for (const std::string& name : exports) {
+        if (!ForecastNameFor(name)) continue;
+        std::string restaurant = RestaurantFolderName(name);
+        if (readyFolders_.emplace(restaurant, Folders{}).second) restaurants.push_back(std::move(restaurant));
+    }
+    // One that the POS folder does not hold in any case is made as named
+    // (not looked for again).
+    std::vector<char> inPos(restaurants.size());
+    for (std::size_t i = 0; i < restaurants.size(); ++i) inPos[i] = KnownInFolder(pos / restaurants[i]);
+    std::vector<Folders> made(restaurants.size());
+    std::vector<std::unordered_set<std::string>> names(restaurants.size());
+    RunSideBySide(restaurants.size(), WorkerThreads(), [&](std::size_t i) {
+        const std::filesystem::path folder = pos / restaurants[i];
+        Folders& m = made[i];
+        std::error_code ec;
+        m.ok = (inPos[i] ? CreateFolder(folder) : std::filesystem::create_directory(folder, ec) || FolderExists(folder)) &&
+               CreateFolder(folder / "convert");
+        // As they stand on disk (a folder may differ in case).
+        m.restaurant = ResolveCase(folder);
+        m.convert = ResolveCase(m.restaurant / "convert");
+        if (m.ok)
+            for (const std::string& listed : FindFiles(m.restaurant, "*", FindWhat::Both)) names[i].insert(Upper(listed));
+    });
+    for (std::size_t i = 0; i < restaurants.size(); ++i) {
+        if (made[i].ok) folderNames_.emplace(made[i].restaurant.native(), std::move(names[i]));
+        readyFolders_[restaurants[i]] = std::move(made[i]);
+    }
 }
 
 void ConvertToPOS::LoadSettings()
@@ -563,7 +602,9 @@ void ConvertToPOS::ConvertFiles()
         std::unique_ptr<Chunk> before = std::exchange(underWay, std::exchange(chunk, std::make_unique<Chunk>()));
         if (before) take(*before);
     };
-    for (const std::string& name : FindFiles(xwc, batch ? "RawUsage*.csv" : "RawUsage_*.csv")) {
+    const std::vector<std::string> exports = FindFiles(xwc, batch ? "RawUsage*.csv" : "RawUsage_*.csv");
+    if (batch) MakeRestaurantFolders(pos, exports);
+    for (const std::string& name : exports) {
         const auto dated = ForecastNameFor(name);
         if (!dated) continue;
         Entry entry;
@@ -573,28 +614,14 @@ void ConvertToPOS::ConvertFiles()
         pair.periodSales = xwc / ("PeriodSales" + name.substr(8));  // from the '_' after "RawUsage"
         pair.weekday = dated->weekday;
         if (batch) {
-            const std::filesystem::path folder = pos / RestaurantFolderName(name);
-            auto ready = readyFolders_.find(folder);
-            if (ready == readyFolders_.end()) {
-                // Each restaurant found has its folder, converted or not.
-                Folders made;
-                // One that the POS folder does not hold in any case is made
-                // as named (not looked for again).
-                std::error_code ec;
-                made.ok = (KnownInFolder(folder) ? CreateFolder(folder)
-                                                 : std::filesystem::create_directory(folder, ec) || FolderExists(folder)) &&
-                          CreateFolder(folder / "convert");
-                // As they stand on disk (a folder may differ in case).
-                made.restaurant = ResolveCase(folder);
-                made.convert = ResolveCase(made.restaurant / "convert");
-                ready = readyFolders_.emplace(folder, std::move(made)).first;
-            }
-            if (!ready->second.ok) {
-                if (KnownInFolder(folder / dated->forecastName)) continue;
-                entry.noFolder = NotWritten{name, RestaurantFolderName(name), "its folder cannot be made"};
+            const std::string restaurant = RestaurantFolderName(name);
+            const Folders& ready = readyFolders_.at(restaurant);
+            if (!ready.ok) {
+                if (KnownInFolder(pos / restaurant / dated->forecastName)) continue;
+                entry.noFolder = NotWritten{name, restaurant, "its folder cannot be made"};
             } else {
-                pair.output = ready->second.restaurant / dated->forecastName;
-                pair.convertCopy = ready->second.convert / dated->forecastName;
+                pair.output = ready.restaurant / dated->forecastName;
+                pair.convertCopy = ready.convert / dated->forecastName;
             }
         } else {
             // The partner may come later: the next start tries again.
@@ -658,28 +685,15 @@ void ConvertToPOS::PrepareAll(const std::vector<const Pair*>& pairs, std::vector
     std::vector<std::size_t> todo;
     for (std::size_t i = 0; i < pairs.size(); ++i)
         if (ready[i]) todo.push_back(i);
-    const std::size_t threads = std::min<std::size_t>({todo.size() / 8, std::thread::hardware_concurrency(), 8});
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < todo.size();) {
-            const std::size_t i = todo[k];
-            try {
-                *ready[i] = Prepare(*pairs[i]);
-            } catch (...) {
-                ready[i].reset();  // prepared again in turn, where the failure is told
-            }
-        }
-    };
-    std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
+    // A few exports are not worth a thread.
+    RunSideBySide(todo.size(), std::min(todo.size() / 8, WorkerThreads()), [&](std::size_t k) {
+        const std::size_t i = todo[k];
         try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads
+            *ready[i] = Prepare(*pairs[i]);
+        } catch (...) {
+            ready[i].reset();  // prepared again in turn, where the failure is told
         }
-    }
-    work();
-    for (std::thread& w : workers) w.join();
+    });
 }
 
 bool ConvertToPOS::ConvertFile(const Pair& pair, std::optional<Prepared>* ready)

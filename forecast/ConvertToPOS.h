@@ -34,13 +34,13 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <set>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -171,6 +171,9 @@ private:
     // name without regard to case; the folder is listed once per run.
     bool KnownInFolder(const std::filesystem::path& file);
     void NoteInFolder(const std::filesystem::path& file);
+    // Batch mode: the folders of every restaurant the exports name, made
+    // (converted or not) side by side before any pair is taken, and listed.
+    void MakeRestaurantFolders(const std::filesystem::path& pos, const std::vector<std::string>& exports);
     // Nothing, with the reason in `refusal`, when the pair is not converted.
     std::optional<std::string> BuildForecast(const std::string& rawBytes, const std::string& salesBytes,
                                              int weekday, const std::string& salesName,
@@ -190,13 +193,14 @@ private:
     std::size_t keepBytes_ = 0;             // see KeepConverted
     std::size_t keptBytes_ = 0;
     std::vector<Converted> kept_;
-    std::map<std::filesystem::path, std::set<std::string>> folderNames_;
+    // The names of each folder looked in (upper case), by the folder's path.
+    std::unordered_map<std::string, std::unordered_set<std::string>> folderNames_;
     // Batch mode: the restaurant folders made in this run.
     struct Folders {
         bool ok = false;
         std::filesystem::path restaurant, convert;
     };
-    std::map<std::filesystem::path, Folders> readyFolders_;
+    std::unordered_map<std::string, Folders> readyFolders_;  // by restaurant folder name
 };
 
 }  // namespace pallix

@@ -1,6 +1,7 @@
 #include "platform/StagedWrites.h"
 
 #include "platform/FileSystem.h"
+#include "platform/SideBySide.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 namespace pallix {
 
@@ -51,9 +53,16 @@ std::function<void()>& Probe() {
     return probe;
 }
 
+// The probe sees one crash point at a time, whichever thread reaches it.
 void CrashPoint() {
-    if (Probe()) Probe()();
+    static std::mutex mutex;
+    if (!Probe()) return;
+    std::lock_guard lock(mutex);
+    Probe()();
 }
+
+// A commit of this many files or more puts them in place side by side.
+constexpr std::size_t kFilesForThreads = 256;
 
 }  // namespace
 
@@ -69,14 +78,14 @@ namespace {
 
 // A new file at `path`, never one that a leftover of that name shares with
 // another name (a leftover temporary is dropped, not written into).
-int CreateNew(const std::filesystem::path& path) {
+int CreateNew(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0)
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     return fd;
 }
 
-bool WriteNew(const std::filesystem::path& path, std::string_view bytes) {
+bool WriteNew(const std::string& path, std::string_view bytes) {
     const int fd = CreateNew(path);
     if (fd < 0) return false;
     bool ok = WriteWhole(fd, bytes);
@@ -101,16 +110,42 @@ bool StagedWrites::StageCopies(const std::vector<std::filesystem::path>& targets
 bool StagedWrites::StageAll(const std::vector<File>& files) {
     const std::size_t before = staged_.size();
     for (const File& file : files) {
-        const std::filesystem::path temporary = TemporaryOf(file.target);
+        std::string temporary = TemporaryOf(file.target).native();
         if (!WriteNew(temporary, file.bytes)) {
             for (std::size_t i = before; i < staged_.size(); ++i) ::unlink(staged_[i].temporary.c_str());
             staged_.resize(before);
             return false;
         }
-        staged_.push_back({temporary, file.target, file.last, before});
+        staged_.push_back({std::move(temporary), file.target.native(), file.last, before});
         CrashPoint();
     }
     return true;
+}
+
+std::optional<std::vector<std::string>> StagedWrites::WriteTemporaries(const std::vector<File>& files) {
+    std::vector<std::string> temporaries;
+    temporaries.reserve(files.size());
+    for (const File& file : files) {
+        std::string temporary = TemporaryOf(file.target).native();
+        if (!WriteNew(temporary, file.bytes)) {
+            RemoveTemporaries(temporaries);
+            return std::nullopt;
+        }
+        temporaries.push_back(std::move(temporary));
+    }
+    return temporaries;
+}
+
+void StagedWrites::TakeWritten(const std::vector<File>& files, std::vector<std::string> temporaries) {
+    const std::size_t before = staged_.size();
+    for (std::size_t i = 0; i < files.size() && i < temporaries.size(); ++i) {
+        staged_.push_back({std::move(temporaries[i]), files[i].target.native(), files[i].last, before});
+        CrashPoint();
+    }
+}
+
+void StagedWrites::RemoveTemporaries(const std::vector<std::string>& temporaries) {
+    for (const std::string& temporary : temporaries) ::unlink(temporary.c_str());
 }
 
 void StagedWrites::After(std::function<void()> action) { after_.push_back({std::move(action), kAlways}); }
@@ -122,7 +157,8 @@ void StagedWrites::AfterPlaced(std::function<void()> action) {
 
 bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
     bool ok = true;
-    std::vector<bool> placed(staged_.size(), false);
+    // Written by one thread each (the groups are apart): no vector<bool>.
+    std::vector<char> placed(staged_.size(), 0);
     auto allFailed = [this, failed] {
         if (failed)
             for (const Entry& e : staged_) failed->push_back(e.target);
@@ -137,22 +173,41 @@ bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
             return false;
         }
         CrashPoint();
+        // The files of one StageAll (a group) go in place in the order
+        // staged; the groups side by side, as they never share a file.
+        std::vector<std::size_t> groups;  // the first entry of each
+        for (std::size_t i = 0; i < staged_.size(); ++i)
+            if (i == 0 || staged_[i].group != staged_[i - 1].group) groups.push_back(i);
+        const std::size_t threads = staged_.size() >= kFilesForThreads ? WorkerThreads() : 1;
+        // Every file staged last after every other file of the commit.
+        for (const bool last : {false, true}) {
+            RunSideBySide(groups.size(), threads, [&](std::size_t g) {
+                const std::size_t end = g + 1 < groups.size() ? groups[g + 1] : staged_.size();
+                for (std::size_t i = groups[g]; i < end; ++i) {
+                    const Entry& e = staged_[i];
+                    if (e.last != last) continue;
+                    bool groupPlaced = true;
+                    for (std::size_t j = e.group; last && j < i; ++j)
+                        if (!placed[j]) groupPlaced = false;
+                    if (groupPlaced && ::rename(e.temporary.c_str(), e.target.c_str()) == 0) {
+                        placed[i] = 1;
+                    } else {
+                        ::unlink(e.temporary.c_str());
+                    }
+                    CrashPoint();
+                }
+            });
+        }
         for (const bool last : {false, true}) {
             for (std::size_t i = 0; i < staged_.size(); ++i) {
                 const Entry& e = staged_[i];
                 if (e.last != last) continue;
-                bool groupPlaced = true;
-                for (std::size_t j = e.group; last && j < i; ++j)
-                    if (!placed[j]) groupPlaced = false;
-                if (!groupPlaced || ::rename(e.temporary.c_str(), e.target.c_str()) != 0) {
-                    ::unlink(e.temporary.c_str());
+                if (placed[i]) {
+                    sync.Add(e.target);
+                } else {
                     if (failed) failed->push_back(e.target);
                     ok = false;
-                } else {
-                    placed[i] = true;
-                    sync.Add(e.target);
                 }
-                CrashPoint();
             }
         }
         if (!sync.Sync()) {
@@ -197,12 +252,13 @@ void StagedWrites::RemoveLeftovers(const std::filesystem::path& folder) {
     }
 }
 
-void FileSystemSync::Add(const std::filesystem::path& path) {
-    const std::string& text = path.native();
+void FileSystemSync::Add(std::string_view text) {
     const std::size_t slash = text.rfind('/');
     const std::string_view folder = slash == std::string::npos ? std::string_view(".")
                                     : slash == 0                ? std::string_view("/")
                                                                 : std::string_view(text).substr(0, slash);
+    if (folder == last_) return;  // files come folder by folder
+    last_ = folder;
     const auto [known, added] = seen_.emplace(folder);
     if (!added) return;
     struct stat st {};
@@ -234,6 +290,7 @@ bool FileSystemSync::Sync() {
         ::close(fd);
     }
     seen_.clear();
+    last_.clear();
     folders_.clear();
     devices_.clear();
     return ok;

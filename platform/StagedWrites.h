@@ -3,8 +3,9 @@
 //
 // Stage() writes the new contents to a hidden temporary beside each target
 // (no sync); Commit() syncs the file systems once, renames every temporary
-// onto its target in the order staged, syncs once more so the renames hold,
-// and only then runs the actions queued with After() (deleting the sources
+// onto its target (the files staged together in the order staged, one
+// such group beside another), syncs once more so the renames hold, and
+// only then runs the actions queued with After() (deleting the sources
 // that the new files replace). A crash at any moment leaves each target
 // either as it was or complete, and no source is gone before its
 // replacement is safe. RemoveLeftovers() clears the temporaries that a
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -45,6 +47,15 @@ public:
         bool last = false;
     };
     bool StageAll(const std::vector<File>& files);
+    // StageAll in two halves, for files written on another thread:
+    // WriteTemporaries writes the temporaries of `files` (it touches no
+    // StagedWrites, so any thread may call it) and returns them, or nothing
+    // (none of them left) when any cannot be written; TakeWritten then
+    // stages them as StageAll would have. Temporaries written and never
+    // taken are removed with RemoveTemporaries.
+    static std::optional<std::vector<std::string>> WriteTemporaries(const std::vector<File>& files);
+    void TakeWritten(const std::vector<File>& files, std::vector<std::string> temporaries);
+    static void RemoveTemporaries(const std::vector<std::string>& temporaries);
     // Runs `action` after the staged files are in place and safe.
     void After(std::function<void()> action);
     // The same, only when the file staged last was put in place.
@@ -74,9 +85,10 @@ public:
     static void SetCrashProbe(std::function<void()> probe);
 
 private:
+    // Paths as plain text: a commit may hold many thousands.
     struct Entry {
-        std::filesystem::path temporary;
-        std::filesystem::path target;
+        std::string temporary;
+        std::string target;
         bool last = false;
         std::size_t group = 0;  // the first entry staged with it
     };
@@ -93,7 +105,7 @@ private:
 // each); a path in a folder met before costs nothing.
 class FileSystemSync {
 public:
-    void Add(const std::filesystem::path& path);
+    void Add(std::string_view path);
     // Syncs each file system added once, and starts again. False when a
     // sync failed (what was written may not be on the disk).
     bool Sync();
@@ -104,6 +116,7 @@ public:
 
 private:
     std::unordered_set<std::string> seen_;  // folders
+    std::string last_;                      // the folder of the last path added
     std::vector<std::string> folders_;      // one of each file system
     std::vector<unsigned long> devices_;
 };

@@ -3,6 +3,8 @@
 // finishes the work exactly as an uninterrupted run would.
 
 #include "batch/BatchRun.h"
+#include "platform/CodePage.h"
+#include "platform/Modal.h"
 #include "platform/StagedWrites.h"
 
 #include "tests/batch/BatchTestSupport.h"
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +196,138 @@ TEST(BatchRunWrites, ADayIsPlacedOnlyWithItsFormatFile) {
         ConvertAndBuild(4096, inMemory);
         EXPECT_EQ(Files(inst.pos), finished) << inMemory;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A view that keeps the status lines; it can fail at one of them, as a
+// view whose window is gone.
+class Recording : public QuietView {
+public:
+    void Status(std::string_view line) override {
+        lines.emplace_back(line);
+        if (lines.size() == failAt) throw std::runtime_error("the view is gone");
+    }
+    std::vector<std::string> lines;
+    std::size_t failAt = 0;
+};
+
+// Every box, with the number of status lines shown before it.
+class Boxes : public ModalService {
+public:
+    explicit Boxes(const Recording& view) : view_(view) { SetModalService(this); }
+    ~Boxes() override { SetModalService(nullptr); }
+    Boxes(const Boxes&) = delete;
+    Boxes& operator=(const Boxes&) = delete;
+    ModalAnswer Ask(const ModalRequest& request) override {
+        asked.emplace_back(pallix::WideToUtf8(request.text), view_.lines.size());
+        return ClosedAnswer(request);
+    }
+    std::vector<std::pair<std::string, std::size_t>> asked;
+
+private:
+    const Recording& view_;
+};
+
+// The restaurant a "Building" line names ("... for Rest. No. C:\out\R0000012").
+int BuildingRestaurant(const std::string& line) {
+    if (line.rfind("Building KitchenPallix", 0) != 0) return -1;
+    return std::stoi(line.substr(line.size() - 7));
+}
+
+void ManyRestaurants(Installation& inst, int count) {
+    for (int store = 1; store <= count; ++store) inst.Export(store, 2016, 5, 12, store == 45 ? kNew : kDay);
+}
+
+// Far more restaurants than are read ahead of their turn: each is told,
+// asked about and written in the order listed, as one after another.
+TEST(BatchRunWrites, ManyRestaurantsAreToldInTheOrderListed) {
+    Installation inst;
+    constexpr int kCount = 90;
+    ManyRestaurants(inst, kCount);
+    {
+        // A run that ended after its conversion; one forecast it left
+        // holds a quantity that is no number.
+        QuietView view;
+        batch::BatchRun ended(view);
+        ASSERT_FALSE(ended.RunStep().has_value());
+    }
+    const fs::path spoilt = inst.pos / "R0000030" / "convert" / "KitchenPallix160512Thu.csv";
+    std::string text = Slurp(spoilt);
+    const std::size_t fries = text.find("\nFries,20,");
+    ASSERT_NE(fries, std::string::npos) << text;
+    text.replace(fries, 11, "\nFries,abc,");
+    Spit(spoilt, text);
+
+    Recording view;
+    Boxes boxes(view);
+    batch::BatchRun run(view);
+    while (run.step < 4) ASSERT_FALSE(run.RunStep().has_value());
+
+    std::vector<int> built;
+    std::size_t beforeThirty = 0;  // status lines up to R0000029's
+    for (std::size_t i = 0; i < view.lines.size(); ++i) {
+        const int restaurant = BuildingRestaurant(view.lines[i]);
+        if (restaurant < 0) continue;
+        built.push_back(restaurant);
+        if (restaurant == 29) beforeThirty = i + 1;
+    }
+    std::vector<int> expected;
+    for (int store = 1; store <= kCount; ++store)
+        if (store != 45) expected.push_back(store);
+    EXPECT_EQ(built, expected);
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].first, "'abc' is not a valid integer value");
+    EXPECT_EQ(boxes.asked[0].second, beforeThirty);
+    // The new product's line among the others, in its turn.
+    const auto newLine = std::find_if(view.lines.begin(), view.lines.end(), [](const std::string& l) {
+        return l.find(" New products KitchenPallix160512Thu.csv for Rest. No. R0000045") != std::string::npos;
+    });
+    ASSERT_NE(newLine, view.lines.end());
+    EXPECT_EQ(BuildingRestaurant(*(newLine - 1)), 44);
+    EXPECT_EQ(BuildingRestaurant(*(newLine + 1)), 46);
+
+    std::vector<std::string> temporaries;
+    const auto files = Files(inst.pos, &temporaries);
+    EXPECT_TRUE(temporaries.empty());
+    for (int store = 1; store <= kCount; ++store) {
+        char name[16];
+        std::snprintf(name, sizeof name, "R%07d", store);
+        const fs::path pcp = fs::path(name) / "PCP";
+        if (store == 45) {
+            EXPECT_FALSE(files.count((pcp / "KitchenPallix160512Thu.PCP").string())) << name;
+            continue;
+        }
+        EXPECT_EQ(files.at((pcp / "KPFormat.PCP").string()), ExpectedKPFormatPcp(630)) << name;
+        const std::string& day = files.at((pcp / "KitchenPallix160512Thu.PCP").string());
+        if (store == 30) {
+            std::vector<Sold> noFries = kDay;
+            noFries[1].quantity = 0;
+            EXPECT_EQ(day, ExpectedDayPcp(4, "Thu0512", noFries));
+        } else {
+            EXPECT_EQ(day, ExpectedDayPcp(4, "Thu0512", kDay)) << name;
+        }
+    }
+}
+
+// A build that stops part way (here its view fails) leaves no temporary
+// behind, of the restaurants it had reached or of those read ahead.
+TEST(BatchRunWrites, ABuildThatStopsLeavesNoTemporary) {
+    Installation inst;
+    ManyRestaurants(inst, 90);
+    Recording view;
+    Boxes boxes(view);
+    batch::BatchRun run(view);
+    ASSERT_FALSE(run.RunStep().has_value());  // converted
+    view.failAt = view.lines.size() + 20;
+    while (run.step < 4) ASSERT_FALSE(run.RunStep().has_value());
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0].first, "the view is gone");
+    std::vector<std::string> temporaries;
+    Files(inst.pos, &temporaries);
+    EXPECT_TRUE(temporaries.empty()) << temporaries.front();
 }
 
 }  // namespace

@@ -161,6 +161,44 @@ TEST_F(StagedWritesTest, FilesStagedLastFollowEveryOtherAndTheirGroup) {
                                                                        "ran1"}));
 }
 
+// A commit of many groups puts them in place side by side; still every
+// file staged last waits for every other file of the commit, and for its
+// own group.
+TEST_F(StagedWritesTest, ManyGroupsSideBySideKeepTheOrderOfTheirFiles) {
+    constexpr int kGroups = 120;
+    fs::create_directories(dir_ / "g7" / "day.pcp" / "inside");  // cannot be replaced by a file
+    StagedWrites writes;
+    for (int g = 0; g < kGroups; ++g) {
+        const fs::path folder = dir_ / ("g" + std::to_string(g));
+        fs::create_directories(folder);
+        ASSERT_TRUE(writes.StageAll({{folder / "day.pcp", "day"}, {folder / "format.pcp", "format"},
+                                     {folder / "done.csv", "done", true}}));
+    }
+    // At each rename: is a file staged last in place before a file not so?
+    bool early = false;
+    StagedWrites::SetCrashProbe([&] {
+        int days = 0, done = 0;
+        for (int g = 0; g < kGroups; ++g) {
+            const fs::path folder = dir_ / ("g" + std::to_string(g));
+            days += fs::is_regular_file(folder / "day.pcp") + fs::exists(folder / "format.pcp");
+            done += fs::exists(folder / "done.csv");
+        }
+        if (done > 0 && days < 2 * kGroups - 1) early = true;
+    });
+    std::vector<fs::path> failed;
+    EXPECT_FALSE(writes.Commit(&failed));
+    StagedWrites::SetCrashProbe(nullptr);
+    EXPECT_FALSE(early);
+    EXPECT_EQ(failed, (std::vector<fs::path>{dir_ / "g7" / "day.pcp", dir_ / "g7" / "done.csv"}));
+    for (int g = 0; g < kGroups; ++g) {
+        const fs::path folder = dir_ / ("g" + std::to_string(g));
+        EXPECT_EQ(fs::exists(folder / "done.csv"), g != 7) << g;
+        EXPECT_EQ(Slurp(folder / "format.pcp"), "format") << g;
+        for (const auto& e : fs::directory_iterator(folder))  // no temporary left
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
+}
+
 // A sync that fails (an I/O error): before the renames nothing is placed;
 // after them the files stand but are not safe. Either way no source is
 // deleted, every file is listed as failed and the commit says so.
