@@ -4,7 +4,6 @@
 #include "forecast/ProductResolution.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-#include "platform/Modal.h"
 #include "platform/SideBySide.h"
 #include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
@@ -294,7 +293,6 @@ struct RestaurantPlan {
     std::filesystem::path folder;
     std::string name;
     std::filesystem::path convert;  // as on disk
-    std::filesystem::path pcp;
     const std::vector<ConvertToPOS::Converted>* fresh = nullptr;  // this run's conversions
     std::vector<ForecastPlan> forecasts;
     std::string formatText;      // KPFormat.PCP, when a forecast was built
@@ -328,14 +326,14 @@ void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
         SortAsListed(files);
     }
     if (files.empty()) return;
-    plan.pcp = ResolveCase(plan.folder / "PCP");
+    const std::filesystem::path pcp = ResolveCase(plan.folder / "PCP");
     const PcpForm form = context.kpVersion ? PcpForm::Current : PcpForm::Older;
     std::uint16_t changeOverInForce = master.changeOverMinutes;
     std::string bytes;
     ForecastState state;
     bool built = false;
 
-    CreateFolder(plan.pcp);
+    CreateFolder(pcp);
     for (const std::string& file : files) {
         ForecastPlan& f = plan.forecasts.emplace_back();
         f.file = file;
@@ -358,7 +356,7 @@ void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
         tables.weekday = ForecastWeekday(file);
         tables.changeOverMinutes = state.changeOverMinutes;
         tables.halfHours = state.halfHours;
-        f.dayFile = plan.pcp / (file.substr(0, file.size() - 3) + "PCP");
+        f.dayFile = pcp / (file.substr(0, file.size() - 3) + "PCP");
         tables.recalledPath = f.dayFile;
         const auto values = BatchProductValues(state.quantities, state.dp1Total, state.dp2Total);
         FieldFits fits;
@@ -374,7 +372,7 @@ void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
     auto isBuilt = [](const ForecastPlan& f) { return f.problem == ForecastProblem::None && !f.newProduct; };
     for (const ForecastPlan& f : plan.forecasts)
         if (isBuilt(f)) plan.placed.push_back({f.dayFile, f.dayText});
-    plan.placed.push_back({plan.pcp / "KPFormat.PCP", plan.formatText, true});
+    plan.placed.push_back({pcp / "KPFormat.PCP", plan.formatText, true});
     for (const ForecastPlan& f : plan.forecasts)
         if (isBuilt(f) && f.now) plan.placed.push_back({f.now->forecast, f.now->text, true});
     plan.written = StagedWrites::WriteTemporaries(plan.placed);
@@ -394,8 +392,7 @@ void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
     const std::string folderText = context.posFolderText + "\\" + name;
     std::vector<const ForecastPlan*> built;
     for (const ForecastPlan& f : plan.forecasts) {
-        for (const std::string& text : f.notNumbers)
-            ShowErrorBox(u"'" + ToWide(text) + u"' is not a valid integer value");
+        for (const std::string& text : f.notNumbers) ShowNotAnInteger(text);
         ForecastProblem problem = f.problem;
         if (problem == ForecastProblem::None && f.newProduct) {
             const std::string_view text = f.now ? std::string_view(f.now->text) : std::string_view(f.bytes);

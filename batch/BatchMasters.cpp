@@ -21,7 +21,7 @@ int NumberOrLast(std::string_view text, long& last) {
     if (auto v = ReadWhole(text)) {
         last = *v;
     } else {
-        ShowErrorBox(u"'" + ToWide(text) + u"' is not a valid integer value");
+        ShowNotAnInteger(text);
     }
     return static_cast<int>(last);
 }
@@ -61,6 +61,8 @@ std::optional<std::vector<std::string>> ReadMaster(const std::filesystem::path& 
 }
 
 }  // namespace
+
+void ShowNotAnInteger(std::string_view text) { ShowErrorBox(u"'" + ToWide(text) + u"' is not a valid integer value"); }
 
 std::optional<long> ReadWhole(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);

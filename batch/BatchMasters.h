@@ -27,6 +27,8 @@ inline constexpr long kNumberBound = 999'999'999;
 // A whole decimal number: optional blanks, optional sign, digits, optional
 // blanks; taken within +-kNumberBound. Nothing when the text is no number.
 std::optional<long> ReadWhole(std::string_view text);
+// The platform's error box for a number field whose text is no number.
+void ShowNotAnInteger(std::string_view text);
 
 struct ssIgnoreMix {
     std::string posName;

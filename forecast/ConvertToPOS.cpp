@@ -464,6 +464,13 @@ std::pair<std::string, std::string> FolderAndUpperName(const std::filesystem::pa
     return {text.substr(0, slash == 0 ? 1 : slash), Upper(text.substr(slash + 1))};
 }
 
+// The names a folder holds, files and folders, in upper case.
+std::unordered_set<std::string> UpperNamesIn(const std::filesystem::path& folder) {
+    std::unordered_set<std::string> names;
+    for (const std::string& name : FindFiles(folder, "*", FindWhat::Both)) names.insert(Upper(name));
+    return names;
+}
+
 }  // namespace
 
 bool ConvertToPOS::KnownInFolder(const std::filesystem::path& file)
@@ -471,8 +478,7 @@ bool ConvertToPOS::KnownInFolder(const std::filesystem::path& file)
     auto [folder, name] = FolderAndUpperName(file);
     auto it = folderNames_.find(folder);
     if (it == folderNames_.end()) {
-        std::unordered_set<std::string> names;
-        for (const std::string& listed : FindFiles(folder, "*", FindWhat::Both)) names.insert(Upper(listed));
+        std::unordered_set<std::string> names = UpperNamesIn(folder);
         it = folderNames_.emplace(std::move(folder), std::move(names)).first;
     }
     return it->second.count(name) != 0;
@@ -507,8 +513,7 @@ void ConvertToPOS::MakeRestaurantFolders(const std::filesystem::path& pos, const
         // As they stand on disk (a folder may differ in case).
         m.restaurant = ResolveCase(folder);
         m.convert = ResolveCase(m.restaurant / "convert");
-        if (m.ok)
-            for (const std::string& listed : FindFiles(m.restaurant, "*", FindWhat::Both)) names[i].insert(Upper(listed));
+        if (m.ok) names[i] = UpperNamesIn(m.restaurant);
     });
     for (std::size_t i = 0; i < restaurants.size(); ++i) {
         if (made[i].ok) folderNames_.emplace(made[i].restaurant.native(), std::move(names[i]));

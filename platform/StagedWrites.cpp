@@ -108,17 +108,9 @@ bool StagedWrites::StageCopies(const std::vector<std::filesystem::path>& targets
 }
 
 bool StagedWrites::StageAll(const std::vector<File>& files) {
-    const std::size_t before = staged_.size();
-    for (const File& file : files) {
-        std::string temporary = TemporaryOf(file.target).native();
-        if (!WriteNew(temporary, file.bytes)) {
-            for (std::size_t i = before; i < staged_.size(); ++i) ::unlink(staged_[i].temporary.c_str());
-            staged_.resize(before);
-            return false;
-        }
-        staged_.push_back({std::move(temporary), file.target.native(), file.last, before});
-        CrashPoint();
-    }
+    std::optional<std::vector<std::string>> temporaries = WriteTemporaries(files);
+    if (!temporaries) return false;
+    TakeWritten(files, std::move(*temporaries));
     return true;
 }
 

@@ -79,8 +79,8 @@ public:
     // single atomic writes whose process is gone.
     static void RemoveLeftovers(const std::filesystem::path& folder);
 
-    // Called at every point where a crash may strike (after each temporary
-    // written, each sync, each rename and each queued action); tests end
+    // Called at every point where a crash may strike (after each file
+    // staged, each sync, each rename and each queued action); tests end
     // the process there. Empty: nothing is called.
     static void SetCrashProbe(std::function<void()> probe);
 
