@@ -294,12 +294,12 @@ struct FtpClient::Impl {
     }
 
     // A transfer of the file at `url` in the given type. The bytes go as
-    // they are in either type (as on the original platform; libcurl's own
-    // text mode would change line ends on the way), so libcurl always
-    // transfers in binary type and keeps track of it itself; a text transfer
-    // asks for TYPE A just before it and for TYPE I again after it. `after`:
-    // commands (whole paths) run once the transfer has ended well, in the
-    // same exchange.
+    // they are in either type (the files already hold the line ends their
+    // readers expect; libcurl's own text mode would change them on the
+    // way), so libcurl always transfers in binary type and keeps track of it
+    // itself; a text transfer asks for TYPE A just before it and for TYPE I
+    // again after it. `after`: commands (whole paths) run once the transfer
+    // has ended well, in the same exchange.
     bool Transfer(const std::string& url, bool binary, const std::function<void()>& setup,
                   const std::vector<std::string>& after = {}) {
         CurlList before;

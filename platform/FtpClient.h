@@ -1,6 +1,7 @@
 #pragma once
-// An FTP client on libcurl, in place of the FTP components of the original
-// platform. One control connection is kept from Connect to Quit. Every call
+// An FTP client on libcurl, for every transfer of the suite (the label
+// printer, the batch converter, the uploaders). One control connection is
+// kept from Connect to Quit. Every call
 // returns its outcome; LastReply() holds the server's last reply text (or
 // curl's error text when no reply came).
 

@@ -86,8 +86,9 @@ private:
     int fd_ = -1;
 };
 
-// A message the original showed in a box: standard error (and the log
-// where the caller also wants it there).
+// A message about the run that needs no answer: one line on standard
+// error, never a box (the uploaders run unattended); callers that want it in
+// the log write it there too.
 void Report(std::string_view text);
 
 // Reads YrqFtp.ini keys with their defaults, writes each back at once and
