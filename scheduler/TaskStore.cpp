@@ -487,6 +487,7 @@ StartOptions TaskStore::ProgramOptions(const TaskRecord& task)
     if (!task.workingDirectory.empty())
         o.workingFolder = TaskPath(task.workingDirectory);
     o.hidden = true;
+    o.quietConsole = true;  // a task runs without a console, as without a window
     return o;
 }
 
@@ -532,6 +533,7 @@ bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner
     StartOptions o;
     o.program = runner;
     o.args = {"run", name, "--tasks", folder_.string()};
+    o.quietConsole = true;  // the runner records the run in the task's file
     Process p;
     if (!p.Start(o))
         return false;
