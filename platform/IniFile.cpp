@@ -483,9 +483,12 @@ std::string ReadPathSetting(const IniFile& ini, std::string_view section, std::s
     const bool utf8 = !lossy && bytes != text && WideToUtf8(Utf8ToWide(bytes)) == bytes &&
                       std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
     const auto exists = [](const std::string& path) {
-        // A Linux path as the task store keeps one, or a Windows path.
-        for (const std::filesystem::path& p : {std::filesystem::path(path), FromWindowsPath(path)}) {
-            if (p.is_absolute() && (FileExists(p) || FolderExists(p))) return true;
+        // A Linux path as the task store keeps one, or a Windows path; a
+        // program by its Windows name ("YRQ.exe" for the program "YRQ").
+        for (std::filesystem::path p : {std::filesystem::path(path), FromWindowsPath(path)}) {
+            if (!p.is_absolute()) continue;
+            if (FileExists(p) || FolderExists(p)) return true;
+            if (NamesEqual(p.extension().string(), ".exe") && FileExists(p.replace_extension())) return true;
         }
         return false;
     };

@@ -91,7 +91,7 @@ void WritePathSetting(IniFile::Editor& editor, std::string_view section, std::st
 // The path of a setting as UTF-8 text, for FromWindowsPath; `def` (UTF-8)
 // when missing. An 8-bit value that earlier versions wrote as UTF-8 bytes
 // ("K\xC3\xBCche") is taken as UTF-8 when only that reading names an
-// existing file or folder.
+// existing file or folder (a program also by its Windows name, "YRQ.exe").
 std::string ReadPathSetting(const IniFile& ini, std::string_view section, std::string_view key,
                             std::string_view def = {});
 

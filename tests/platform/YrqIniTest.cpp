@@ -184,6 +184,10 @@ TEST_F(YrqIniTest, InstallFolderWrittenAsUtf8BytesByAnEarlierVersionIsFound) {
     fs::create_directories(folder);
     const std::string utf8 = ToWindowsPath(folder) + "\\";
     EXPECT_EQ(FromWindowsPath(yrq_ini::ReadInstallDir(With("InstallDir=" + utf8 + "\r\n"))), folder);
+    // So is a program by its Windows name (a task file's ApplicationName).
+    std::ofstream(folder / "YRQ") << "#!/bin/sh\n";
+    const std::string program = (folder / "YRQ.exe").string();
+    EXPECT_EQ(ReadPathSetting(With("Program=" + program + "\r\n"), "Settings", "Program"), program);
     // "Ã¼" is a name of its own when that folder exists.
     const fs::path latin = temp_ / "K\u00c3\u00bcche" / "YRQ Pallix";
     fs::create_directories(latin);
