@@ -8,7 +8,9 @@
 // - a write creates the file, the section or the key in place and keeps
 //   every other line (comments, unknown keys, duplicates) as it was;
 // - 8-bit files and UTF-16LE files with a byte-order mark are both read and
-//   written (a file keeps its encoding; a new file is 8-bit unless asked);
+//   written (a file keeps its encoding, but for wide text that an 8-bit
+//   file's code page cannot hold: the file then becomes UTF-16LE, every
+//   line kept; a new file is 8-bit unless asked);
 // - every write replaces the file through a temporary file and a rename.
 // Each call reads the file afresh, as the profile functions do, so several
 // programs can share one file.
