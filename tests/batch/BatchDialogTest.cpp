@@ -493,11 +493,12 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 // the disk does not confirm the renames (the build's second sync fails),
 // nothing of the restaurant is sent, each of its files is told once with
 // why, and the next run sends every file once.
-enum class CommitFault { DayBlocked, RenamesNotSynced };
+enum class CommitFault { DayBlocked, RenamesNotSynced, Both };
 class BatchCommitTest : public BatchDialogTest, public ::testing::WithParamInterface<CommitFault> {};
 
 TEST_P(BatchCommitTest, ARestaurantIsSentOnlyWhenAllItsFilesAreInPlace) {
-    const bool blocked = GetParam() == CommitFault::DayBlocked;
+    const bool blocked = GetParam() != CommitFault::RenamesNotSynced;
+    const bool notSynced = GetParam() != CommitFault::DayBlocked;
     StartServer();
     for (int store : {1, 2})
         for (int day : {12, 13, 14}) inst_.Export(store, 2016, 5, day, kDay1);
@@ -509,7 +510,7 @@ TEST_P(BatchCommitTest, ARestaurantIsSentOnlyWhenAllItsFilesAreInPlace) {
         dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
         auto& run = dlg.Run();
         while (run.step < 3) ASSERT_FALSE(run.RunStep().has_value());
-        if (!blocked) {
+        if (notSynced) {
             // The build's commit: its contents' sync, then its renames'.
             FileSystemSync::SetSyncCall([calls = 0](int) mutable {
                 if (++calls != 2) return 0;
@@ -531,8 +532,6 @@ TEST_P(BatchCommitTest, ARestaurantIsSentOnlyWhenAllItsFilesAreInPlace) {
     if (blocked) {
         EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
         EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP"), std::vector<std::string>{blocking.filename().string()});
-        EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\n160513.pcp\n160514.pcp\nKPFormat.pcp\n");
-        EXPECT_EQ(Occurrences(history, " Transfered     "), 4u) << history;
         EXPECT_EQ(Occurrences(history, " Not built      KitchenPallix160513Fri.PCP" + r1 +
                                            "file cannot be put in place: Is a directory\r\n"),
                   1u)
@@ -544,20 +543,25 @@ TEST_P(BatchCommitTest, ARestaurantIsSentOnlyWhenAllItsFilesAreInPlace) {
                       1u)
                 << file << "\n" << history;
         fs::remove_all(blocking);
-    } else {
-        for (const char* r : {"R0000001", "R0000002"}) {
-            EXPECT_TRUE(Names(lumdir_ / r).empty()) << r;
-            EXPECT_TRUE(Names(inst_.pos / r / "PCP").empty()) << r;
-        }
-        EXPECT_EQ(Occurrences(history, " Transfered     "), 0u) << history;
+    }
+    if (notSynced) {
+        const std::string r = blocked ? " for Rest. No. R0000002: " : r1;
         for (const char* file : {"KitchenPallix160513Fri.PCP", "KPFormat.PCP", "KitchenPallix160513Fri.csv"})
-            EXPECT_EQ(Occurrences(history, std::string(" Not built      ") + file + r1 +
+            EXPECT_EQ(Occurrences(history, std::string(" Not built      ") + file + r +
                                                "taken back: the disk did not confirm it was put in place "
                                                "(Input/output error)\r\n"),
                       1u)
                 << file << "\n" << history;
+        for (const char* rest : {"R0000001", "R0000002"}) {
+            EXPECT_TRUE(Names(lumdir_ / rest).empty()) << rest;
+            EXPECT_TRUE(Names(inst_.pos / rest / "PCP").empty()) << rest;
+        }
+        EXPECT_EQ(Occurrences(history, " Transfered     "), 0u) << history;
+    } else {
+        EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\n160513.pcp\n160514.pcp\nKPFormat.pcp\n");
+        EXPECT_EQ(Occurrences(history, " Transfered     "), 4u) << history;
     }
-    EXPECT_EQ(Occurrences(history, " Not built      "), blocked ? 7u : 14u) << history;
+    EXPECT_EQ(Occurrences(history, " Not built      "), notSynced ? 14u : 7u) << history;
 
     // The next run sends what waited, each file once.
     EXPECT_EQ(RunDialog(), batch::kExitDone);
@@ -573,9 +577,11 @@ TEST_P(BatchCommitTest, ARestaurantIsSentOnlyWhenAllItsFilesAreInPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BatchCommitTest,
-                         ::testing::Values(CommitFault::DayBlocked, CommitFault::RenamesNotSynced),
-                         [](const ::testing::TestParamInfo<CommitFault>& info) {
-                             return info.param == CommitFault::DayBlocked ? "DayBlocked" : "RenamesNotSynced";
+                         ::testing::Values(CommitFault::DayBlocked, CommitFault::RenamesNotSynced, CommitFault::Both),
+                         [](const ::testing::TestParamInfo<CommitFault>& fault) {
+                             return fault.param == CommitFault::DayBlocked         ? "DayBlocked"
+                                    : fault.param == CommitFault::RenamesNotSynced ? "RenamesNotSynced"
+                                                                                    : "DayBlockedAndRenamesNotSynced";
                          });
 
 // A server that renames onto no existing name: the old list.txt goes
