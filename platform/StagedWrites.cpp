@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -173,6 +174,17 @@ int KeepFormer(const std::string& target, std::string& kept) {
     return error ? error : EIO;
 }
 
+// Renames `temporary` onto `target`, keeping what the target held in
+// `kept` (see KeepFormer). A target that does not exist costs no more
+// than the rename. 0, or the errno of what failed.
+int PlaceKeeping(const std::string& temporary, const std::string& target, std::string& kept) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    // Taken already (or a file system that cannot tell): keep it first.
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return errno;
+    if (const int error = KeepFormer(target, kept)) return error;
+    return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
@@ -258,11 +270,13 @@ bool StagedWrites::Commit(std::vector<Failed>* failed) {
                     for (std::size_t j = e.group; !whole && last && j < i; ++j)
                         if (state[j] != kIn) go = false;
                     if (go) {
-                        const int keepError = whole ? KeepFormer(e.target, kept[i]) : 0;
-                        if (keepError == 0 && ::rename(e.temporary.c_str(), e.target.c_str()) == 0) {
+                        const int error = whole ? PlaceKeeping(e.temporary, e.target, kept[i])
+                                          : ::rename(e.temporary.c_str(), e.target.c_str()) == 0 ? 0
+                                                                                                 : errno;
+                        if (error == 0) {
                             state[i] = kIn;
                         } else {
-                            errors[i] = keepError ? keepError : errno;
+                            errors[i] = error;
                             why[i] = Failure::NotRenamed;
                             if (firstFailed[begin] == kNone) firstFailed[begin] = i;
                         }
