@@ -270,12 +270,14 @@ TEST_F(StagedWritesTest, LeftoversOfDeadWritersGo) {
     ::waitpid(child, nullptr, 0);
     const std::string dead = ".f.csv.~pallix-" + std::to_string(child) + "-1-2";
     const std::string alive = ".g.csv.~pallix-" + std::to_string(::getpid()) + "-1-2";
-    for (const std::string& name : {dead, alive, std::string(".h.csv.~pallix-staged"), std::string(".plain")})
+    for (const std::string& name : {dead, alive, std::string(".h.csv.~pallix-staged"),
+                                    std::string(".k.pcp.~pallix-kept"), std::string(".plain")})
         std::ofstream(dir_ / name) << "x";
     StagedWrites::RemoveLeftovers(dir_);
     EXPECT_FALSE(fs::exists(dir_ / dead));
     EXPECT_TRUE(fs::exists(dir_ / alive));
     EXPECT_FALSE(fs::exists(dir_ / ".h.csv.~pallix-staged"));
+    EXPECT_FALSE(fs::exists(dir_ / ".k.pcp.~pallix-kept")) << "a former content kept by a commit that ended";
     EXPECT_TRUE(fs::exists(dir_ / ".plain"));
 }
 
