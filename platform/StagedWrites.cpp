@@ -287,8 +287,8 @@ bool StagedWrites::Commit(std::vector<Failed>* failed) {
                 if (whole && firstFailed[begin] != kNone) takeBack(begin, end);
             });
         }
-        for (std::size_t i = 0; i < count; ++i)
-            if (state[i] != kOut) sync.Add(staged_[i].target);
+        // The renames, those taken back among them.
+        for (const Entry& e : staged_) sync.Add(e.target);
         if (!sync.Sync()) {
             // In place, but not known to be on the disk: nothing that relies
             // on them runs (the sources they stand for are not deleted), and
