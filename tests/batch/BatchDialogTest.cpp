@@ -492,7 +492,9 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 // one of them cannot be put in place (a folder stands at a day's file) or
 // the disk does not confirm the renames (the build's second sync fails),
 // nothing of the restaurant is sent, each of its files is told once with
-// why, and the next run sends every file once.
+// why, and the next run sends every file once. The first day's forecasts
+// wait in "convert" (a run ended after converting them), the others are
+// converted by the run itself.
 enum class CommitFault { DayBlocked, RenamesNotSynced, Both };
 class BatchCommitTest : public BatchDialogTest, public ::testing::WithParamInterface<CommitFault> {};
 
@@ -500,8 +502,14 @@ TEST_P(BatchCommitTest, ARestaurantIsSentOnlyWhenAllItsFilesAreInPlace) {
     const bool blocked = GetParam() != CommitFault::RenamesNotSynced;
     const bool notSynced = GetParam() != CommitFault::DayBlocked;
     StartServer();
+    for (int store : {1, 2}) inst_.Export(store, 2016, 5, 12, kDay1);
+    {
+        QuietView view;
+        batch::BatchRun ended(view);
+        ASSERT_FALSE(ended.RunStep().has_value());
+    }
     for (int store : {1, 2})
-        for (int day : {12, 13, 14}) inst_.Export(store, 2016, 5, day, kDay1);
+        for (int day : {13, 14}) inst_.Export(store, 2016, 5, day, kDay1);
     const fs::path blocking = inst_.pos / "R0000001" / "PCP" / "KitchenPallix160513Fri.PCP";
     if (blocked) fs::create_directories(blocking / "inside");
     {
@@ -537,7 +545,7 @@ TEST_P(BatchCommitTest, ARestaurantIsSentOnlyWhenAllItsFilesAreInPlace) {
                   1u)
             << history;
         for (const char* file : {"KitchenPallix160512Thu.PCP", "KitchenPallix160514Sat.PCP", "KPFormat.PCP",
-                                 "KitchenPallix160512Thu.csv"})
+                                 "KitchenPallix160514Sat.csv"})
             EXPECT_EQ(Occurrences(history, std::string(" Not built      ") + file + r1 +
                                                "not put in place without KitchenPallix160513Fri.PCP\r\n"),
                       1u)
@@ -561,7 +569,13 @@ TEST_P(BatchCommitTest, ARestaurantIsSentOnlyWhenAllItsFilesAreInPlace) {
         EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\n160513.pcp\n160514.pcp\nKPFormat.pcp\n");
         EXPECT_EQ(Occurrences(history, " Transfered     "), 4u) << history;
     }
-    EXPECT_EQ(Occurrences(history, " Not built      "), notSynced ? 14u : 7u) << history;
+    EXPECT_EQ(Occurrences(history, " Not built      "), notSynced ? 12u : 6u) << history;
+    // The forecast that waited in "convert" waits there still.
+    for (const char* r : {"R0000001", "R0000002"})
+        EXPECT_EQ(Names(inst_.pos / r / "convert"),
+                  std::string(r) == "R0000001" || notSynced ? std::vector<std::string>{"KitchenPallix160512Thu.csv"}
+                                                            : std::vector<std::string>{})
+            << r;
 
     // The next run sends what waited, each file once.
     EXPECT_EQ(RunDialog(), batch::kExitDone);
