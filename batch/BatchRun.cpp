@@ -91,7 +91,9 @@ BatchRun::~BatchRun() {
 
 void BatchRun::WriteConverted() {
     if (converted_.empty()) return;
-    StagedWrites writes;
+    // A forecast goes with its "convert" copy or not at all (its exports
+    // are then converted again).
+    StagedWrites writes(StagedWrites::Groups::AllOrNothing);
     for (const ConvertToPOS::Converted& c : converted_) StageConverted(writes, c);
     converted_.clear();
     writes.Commit();
@@ -164,7 +166,7 @@ std::optional<int> BatchRun::ReadMasters() {
 void BatchRun::Build() {
     view_.Status("Building Product Mixes");
     view_.Progress();
-    StagedWrites writes;
+    StagedWrites writes(StagedWrites::Groups::AllOrNothing);
     BuildContext context;
     context.posFolder = FromAnsiWindowsPath(posFolder);
     context.posFolderText = posFolder;

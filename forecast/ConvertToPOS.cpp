@@ -551,7 +551,8 @@ void ConvertToPOS::ConvertFiles()
     readyFolders_.clear();
     kept_.clear();
     keptBytes_ = 0;
-    if (batch) staged_ = std::make_unique<StagedWrites>();
+    // A forecast goes in place with its "convert" copy or not at all.
+    if (batch) staged_ = std::make_unique<StagedWrites>(StagedWrites::Groups::AllOrNothing);
 
     // The pairs are taken in order, a chunk at a time: first each pair's
     // folder and whether it is converted already, then the chunk's exports
@@ -585,7 +586,7 @@ void ConvertToPOS::ConvertFiles()
                 continue;
             }
             written_.push_back(batch ? e.pair.output : ResolveCase(e.pair.output));
-            if (batch && staged_->Pending() >= kStagedBatch) staged_->Commit();
+            if (batch && staged_->Pending() >= kStagedBatch) CommitStaged();
         }
     };
     // Starts preparing `chunk` and takes the chunk under way before it.
@@ -641,17 +642,28 @@ void ConvertToPOS::ConvertFiles()
     take(*underWay);
     if (!batch && !notWritten_.empty()) TellNotConverted();
     if (batch) {
-        std::vector<std::filesystem::path> failed;
-        staged_->Commit(&failed);
+        CommitStaged();
         staged_.reset();
-        // A forecast that could not be put in place was not written.
-        for (const auto& path : failed) {
-            if (std::find(written_.begin(), written_.end(), path) == written_.end()) continue;
-            std::erase(written_, path);
-            notWritten_.push_back({path.filename().string(), path.parent_path().filename().string(),
-                                   "the forecast cannot be put in place"});
-        }
     }
+}
+
+void ConvertToPOS::CommitStaged()
+{
+    std::vector<std::filesystem::path> failed;
+    if (staged_->Commit(&failed)) return;
+    // A forecast that could not be put in place (nor its copy: they go
+    // together) was not written.
+    const std::unordered_set<std::string> notPlaced = [&failed] {
+        std::unordered_set<std::string> paths;
+        for (const auto& path : failed) paths.insert(path.native());
+        return paths;
+    }();
+    std::erase_if(written_, [&](const std::filesystem::path& path) {
+        if (!notPlaced.count(path.native())) return false;
+        notWritten_.push_back({path.filename().string(), path.parent_path().filename().string(),
+                               "the forecast cannot be put in place"});
+        return true;
+    });
 }
 
 void ConvertToPOS::TellNotConverted() const

@@ -11,6 +11,7 @@
 #include "platform/FtpClient.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/StagedWrites.h"
 
 #include "tests/batch/BatchTestSupport.h"
 #include "tests/common/FtpTestServer.h"
@@ -557,6 +558,123 @@ TEST_F(BatchDialogTest, ServerDroppingDuringAPutLosesNothing) {
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay2));
 }
 
+
+// How often `text` holds `part`.
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// A restaurant's files go in place, and to the server, all together: when
+// one of them cannot be put in place (a folder stands at a day's file) or
+// the disk does not confirm the renames (the build's second sync fails),
+// nothing of the restaurant is sent, each of its files is told once with
+// why, and the next run sends every file once. The first day's forecasts
+// wait in "convert" (a run ended after converting them), the others are
+// converted by the run itself.
+enum class CommitFault { DayBlocked, RenamesNotSynced, Both };
+class BatchCommitTest : public BatchDialogTest, public ::testing::WithParamInterface<CommitFault> {};
+
+TEST_P(BatchCommitTest, ARestaurantIsSentOnlyWhenAllItsFilesAreInPlace) {
+    const bool blocked = GetParam() != CommitFault::RenamesNotSynced;
+    const bool notSynced = GetParam() != CommitFault::DayBlocked;
+    StartServer();
+    for (int store : {1, 2}) inst_.Export(store, 2016, 5, 12, kDay1);
+    {
+        QuietView view;
+        batch::BatchRun ended(view);
+        ASSERT_FALSE(ended.RunStep().has_value());
+    }
+    for (int store : {1, 2})
+        for (int day : {13, 14}) inst_.Export(store, 2016, 5, day, kDay1);
+    const fs::path blocking = inst_.pos / "R0000001" / "PCP" / "KitchenPallix160513Fri.PCP";
+    if (blocked) fs::create_directories(blocking / "inside");
+    {
+        TBatchPCPallixDlg dlg;
+        std::optional<int> exitCode;
+        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+        auto& run = dlg.Run();
+        while (run.step < 3) ASSERT_FALSE(run.RunStep().has_value());
+        if (notSynced) {
+            // The build's commit: its contents' sync, then its renames'.
+            FileSystemSync::SetSyncCall([calls = 0](int) mutable {
+                if (++calls != 2) return 0;
+                errno = EIO;
+                return -1;
+            });
+        }
+        const std::optional<int> built = run.RunStep();
+        FileSystemSync::SetSyncCall(nullptr);
+        ASSERT_FALSE(built.has_value());
+        ASSERT_FALSE(run.RunStep().has_value());
+        EXPECT_EQ(dlg.Label3.Caption(), u"Not All Files Sent - See BatchHistory.txt");
+        dlg.OKBtn.Click();
+        ASSERT_TRUE(exitCode.has_value());
+        EXPECT_EQ(*exitCode, batch::kExitNotAllSent);
+    }
+    const std::string history = History();
+    const std::string r1 = " for Rest. No. R0000001: ";
+    if (blocked) {
+        EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
+        EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP"), std::vector<std::string>{blocking.filename().string()});
+        EXPECT_EQ(Occurrences(history, " Not built      KitchenPallix160513Fri.PCP" + r1 +
+                                           "file cannot be put in place: Is a directory\r\n"),
+                  1u)
+            << history;
+        for (const char* file : {"KitchenPallix160512Thu.PCP", "KitchenPallix160514Sat.PCP", "KPFormat.PCP",
+                                 "KitchenPallix160514Sat.csv"})
+            EXPECT_EQ(Occurrences(history, std::string(" Not built      ") + file + r1 +
+                                               "not put in place without KitchenPallix160513Fri.PCP\r\n"),
+                      1u)
+                << file << "\n" << history;
+        fs::remove_all(blocking);
+    }
+    if (notSynced) {
+        const std::string r = blocked ? " for Rest. No. R0000002: " : r1;
+        for (const char* file : {"KitchenPallix160513Fri.PCP", "KPFormat.PCP", "KitchenPallix160513Fri.csv"})
+            EXPECT_EQ(Occurrences(history, std::string(" Not built      ") + file + r +
+                                               "taken back: the disk did not confirm it was put in place "
+                                               "(Input/output error)\r\n"),
+                      1u)
+                << file << "\n" << history;
+        for (const char* rest : {"R0000001", "R0000002"}) {
+            EXPECT_TRUE(Names(lumdir_ / rest).empty()) << rest;
+            EXPECT_TRUE(Names(inst_.pos / rest / "PCP").empty()) << rest;
+        }
+        EXPECT_EQ(Occurrences(history, " Transfered     "), 0u) << history;
+    } else {
+        EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\n160513.pcp\n160514.pcp\nKPFormat.pcp\n");
+        EXPECT_EQ(Occurrences(history, " Transfered     "), 4u) << history;
+    }
+    EXPECT_EQ(Occurrences(history, " Not built      "), notSynced ? 12u : 6u) << history;
+    // The forecast that waited in "convert" waits there still.
+    for (const char* r : {"R0000001", "R0000002"})
+        EXPECT_EQ(Names(inst_.pos / r / "convert"),
+                  std::string(r) == "R0000001" || notSynced ? std::vector<std::string>{"KitchenPallix160512Thu.csv"}
+                                                            : std::vector<std::string>{})
+            << r;
+
+    // The next run sends what waited, each file once.
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    for (const char* r : {"R0000001", "R0000002"}) {
+        const fs::path remote = lumdir_ / r;
+        EXPECT_EQ(Slurp(remote / "list.txt"), "160512.pcp\n160513.pcp\n160514.pcp\nKPFormat.pcp\n") << r;
+        EXPECT_EQ(Slurp(remote / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay1)) << r;
+        EXPECT_EQ(Slurp(remote / "KPFormat.pcp"), ExpectedKPFormatPcp(630)) << r;
+        EXPECT_TRUE(Names(inst_.pos / r / "PCP").empty()) << r;
+        EXPECT_TRUE(Names(inst_.pos / r / "convert").empty()) << r;
+    }
+    EXPECT_EQ(Occurrences(History(), " Transfered     "), 8u) << History();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BatchCommitTest,
+                         ::testing::Values(CommitFault::DayBlocked, CommitFault::RenamesNotSynced, CommitFault::Both),
+                         [](const ::testing::TestParamInfo<CommitFault>& fault) {
+                             return fault.param == CommitFault::DayBlocked         ? "DayBlocked"
+                                    : fault.param == CommitFault::RenamesNotSynced ? "RenamesNotSynced"
+                                                                                    : "DayBlockedAndRenamesNotSynced";
+                         });
 
 // A server that renames onto no existing name: the old list.txt goes
 // before the new one takes its name. A link lost in between leaves the
