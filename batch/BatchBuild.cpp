@@ -464,6 +464,7 @@ void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
     if (plan.written) {
         writes.TakeWritten(plan.placed, std::move(*plan.written));
         plan.written.reset();
+        context.built += static_cast<int>(built.size());
         std::vector<std::filesystem::path> sources;
         for (const ForecastPlan* f : built) {
             if (f->sourceOnDisk) sources.push_back(plan.convert / f->file);

@@ -168,10 +168,15 @@ public:
     std::optional<std::string> Put(const std::filesystem::path& local, const std::string& name, std::string remote,
                                    int tries, const std::function<void(const std::string&)>& announce);
 
+    // The folder's listing ran past its bound (the client's last reply says
+    // so): it is not asked for again, and nothing can be sent safely.
+    bool TooLarge() const { return tooLarge_; }
+
 private:
     bool Listed();
 
     FtpClient& client_;
+    bool tooLarge_ = false;
     std::optional<std::unordered_set<std::string>> names_;
 };
 
