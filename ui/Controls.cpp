@@ -174,12 +174,16 @@ void Button::ShowCaption() {
         static_cast<CaptionButton*>(button_)->PlaceFace(face_);
     }
     if (face_ != nullptr) face_->setVisible(wrap);
+    // A caption shown on the face is still the button's name to a screen
+    // reader, as its own text would be.
     if (wrap) {
         face_->setText(WithoutMarks(ToQ(caption_)));
         button_->setText(QString());
+        button_->setAccessibleName(face_->text().simplified());
     } else {
         if (face_ != nullptr) face_->clear();
         button_->setText(ToQ(caption_));
+        button_->setAccessibleName(QString());
     }
 }
 
@@ -339,6 +343,17 @@ void ListBox::SetItems(const std::vector<std::u16string>& items) {
 }
 
 void ListBox::AddItem(std::u16string_view item) { InsertItem(Count(), item); }
+
+int ListBox::TextRoom() const {
+    const QStyle* style = list_->style();
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
+    const int scrollBar = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    return list_->width() - 2 * list_->frameWidth() - scrollBar - 2 * textMargin - 2 * list_->spacing() - 1;
+}
+
+void ListBox::AddWrappedItem(std::u16string_view text) {
+    for (const std::u16string& line : BreakLines(list_->font(), text, TextRoom())) AddItem(line);
+}
 
 void ListBox::InsertItem(int index, std::u16string_view text) {
     auto* item = new QListWidgetItem(ToQ(text));

@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -107,6 +108,29 @@ TEST_F(PlanPage, ControlsAreReadableAtTheirDesignedPlaces)
     EXPECT_LE(std::abs(labelCentre - barCentre), 1);
     page.FormShow();
     EXPECT_LE(std::abs(page.Label1.Left() + page.Label1.Width() / 2 - barCentre), 1) << "and on a later visit";
+}
+
+// A screen reader names every button of the page by the caption it shows,
+// the send buttons whose captions wrap on two lines included.
+TEST_F(PlanPage, EveryButtonHasItsCaptionAsItsAccessibleName)
+{
+    for (bool pallixMode : {false, true}) {
+        MainWindowSettings().SetPallixModeFlag(pallixMode);
+        TDataTransfer page;
+        page.Show();
+        page.FormCreate();
+        page.FormShow();
+        page.FormPaint();
+        for (const Button* b : {&page.SendKPData1, &page.SendKPData2, &page.SendKPData3, &page.SendForecastAndGVTS,
+                                &page.SendGVTSFiles, &page.KPPrintAndSend, &page.KPPrintOnly, &page.KP_GVTS,
+                                &page.HelpNow, &page.DoneButton}) {
+            QAccessibleInterface* access = QAccessible::queryAccessibleInterface(b->Widget());
+            ASSERT_NE(access, nullptr);
+            const QString shown = QString::fromStdU16String(b->ShownText()).simplified();
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(access->text(QAccessible::Name).simplified(), shown) << pallixMode << " " << shown.toStdString();
+        }
+    }
 }
 
 TEST_F(PlanPage, FunctionKeysSwitchPages)
