@@ -131,6 +131,7 @@ TEST_F(PlanPage, EveryButtonHasItsCaptionAsItsAccessibleName)
             EXPECT_EQ(access->text(QAccessible::Name).simplified(), shown) << pallixMode << " " << shown.toStdString();
         }
     }
+    MainWindowSettings().SetPallixModeFlag(false);
 }
 
 TEST_F(PlanPage, FunctionKeysSwitchPages)
@@ -163,8 +164,13 @@ TEST_F(PlanPage, MissingCollectorShownInTheStatusBox)
     page.Show();
     page.StartYRQeodRun();
     EXPECT_TRUE(page.YRQStatus.Visible());
-    ASSERT_EQ(page.YRQStatusListBox.Count(), 2);
-    EXPECT_EQ(page.YRQStatusListBox.Item(1), Msg(258));
+    // The missing program's line, then what to do, over as many entries as
+    // the box's width asks.
+    std::u16string shown;
+    for (const std::u16string& entry : page.YRQStatusListBox.Items()) shown += (shown.empty() ? u"" : u" ") + entry;
+    EXPECT_EQ(shown.rfind(u"Yrq file ", 0), 0u) << WideToUtf8(shown);
+    EXPECT_NE(shown.find(u"not found. " + Msg(258)), std::u16string::npos) << WideToUtf8(shown);
+    EXPECT_EQ(shown.size() - Msg(258).size(), shown.rfind(Msg(258)));
     EXPECT_FALSE(page.YrqTimer.Enabled());
 }
 

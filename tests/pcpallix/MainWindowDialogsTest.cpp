@@ -228,22 +228,24 @@ TEST(YRQStatusDialog, IsModalAndEnterOrEscapeCloseIt) {
 
 // Escape closes the help box as Done does, wherever its keyboard is: on
 // Done, where it opens, or in the steps the manager scrolled through.
-TEST_F(MainWindowTest, EscapeClosesTheHelpBox) {
+class HelpBoxEscapeTest : public MainWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HelpBoxEscapeTest, EscapeClosesTheHelpBox) {
+    const bool inSteps = GetParam();
     Start();
-    for (bool inSteps : {false, true}) {
-        SCOPED_TRACE(inSteps);
-        help_.ShowHelpPage([](uint16_t line) { return line < 3 ? u"Step " + std::u16string(1, u'0' + line) : std::u16string(); });
-        ASSERT_EQ(help_.IsHelpOpen(), 1);
-        ASSERT_TRUE(KeyboardIn(help_.HelpBoxDone));
-        if (inSteps) {
-            help_.HelpBoxMemo.SetFocus();
-            ASSERT_TRUE(KeyboardIn(help_.HelpBoxMemo));
-        }
-        EXPECT_TRUE(PressAndRelease(Qt::Key_Escape));
-        EXPECT_FALSE(help_.Visible());
-        EXPECT_EQ(help_.IsHelpOpen(), 0);
+    help_.ShowHelpPage([](uint16_t line) { return line < 3 ? u"Step " + std::u16string(1, u'0' + line) : std::u16string(); });
+    ASSERT_EQ(help_.IsHelpOpen(), 1);
+    ASSERT_TRUE(KeyboardIn(help_.HelpBoxDone));
+    if (inSteps) {
+        help_.HelpBoxMemo.SetFocus();
+        ASSERT_TRUE(KeyboardIn(help_.HelpBoxMemo));
     }
+    EXPECT_TRUE(PressAndRelease(Qt::Key_Escape));
+    EXPECT_FALSE(help_.Visible());
+    EXPECT_EQ(help_.IsHelpOpen(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(OnDoneAndInTheSteps, HelpBoxEscapeTest, ::testing::Bool());
 
 // Closed by the window manager (its close box), the help box is closed for
 // good: neither a tab change nor the Exit question brings it back.
