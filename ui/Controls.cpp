@@ -137,16 +137,14 @@ QStringList ToQList(const std::vector<std::u16string>& items) {
 // ---- Label
 
 Label::Label(Parent parent, std::u16string_view caption)
-    : Control(new QLabel(ToQ(caption), parent.Widget())), label_(static_cast<QLabel*>(Widget())) {
-    label_->setLayoutDirection(ReadingDirection(label_->text()));
+    : Control(new QLabel(ShownInItsDirection(ToQ(caption)), parent.Widget())), label_(static_cast<QLabel*>(Widget())) {
     AdjustSize();
 }
 
-std::u16string Label::Caption() const { return FromQ(label_->text()); }
+std::u16string Label::Caption() const { return FromQ(WithoutDirectionMark(label_->text())); }
 
 void Label::SetCaption(std::u16string_view caption) {
-    label_->setText(ToQ(caption));
-    label_->setLayoutDirection(ReadingDirection(label_->text()));
+    label_->setText(ShownInItsDirection(ToQ(caption)));
     AdjustSize();
 }
 
@@ -167,10 +165,8 @@ void Label::AdjustSize() {
 }
 
 void Label::SetAlignment(Alignment alignment) {
-    // Left is where a line begins (the right edge for a right-to-left
-    // text); Right stays the right edge.
     const Qt::Alignment horizontal = alignment == Alignment::Center ? Qt::AlignHCenter
-                                     : alignment == Alignment::Right ? (Qt::AlignRight | Qt::AlignAbsolute)
+                                     : alignment == Alignment::Right ? Qt::AlignRight
                                                                      : Qt::AlignLeft;
     label_->setAlignment(horizontal | Qt::AlignTop);
 }
@@ -215,10 +211,10 @@ void Button::ShowCaption() {
     // reader, as its own text would be.
     button_->setLayoutDirection(ReadingDirection(ToQ(caption_)));
     if (wrap) {
-        face_->setText(WithoutMarks(ToQ(caption_)));
+        face_->setText(ShownInItsDirection(WithoutMarks(ToQ(caption_))));
         face_->setLayoutDirection(button_->layoutDirection());
         button_->setText(QString());
-        button_->setAccessibleName(face_->text().simplified());
+        button_->setAccessibleName(WithoutDirectionMark(face_->text()).simplified());
     } else {
         if (face_ != nullptr) face_->clear();
         button_->setText(ToQ(caption_));

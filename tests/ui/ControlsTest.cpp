@@ -44,10 +44,17 @@ TEST(TextControls, RightToLeftTextsReadFromTheRight) {
     const std::u16string latin = u"MAX/PAN.";
     QWidget form;
     form.resize(640, 480);
-    Label label(&form, hebrew);
-    EXPECT_EQ(label.Widget()->layoutDirection(), Qt::RightToLeft);
+    // A label reads a Hebrew text from the right also when it begins with a
+    // Latin word; its caption is the text as given.
+    const std::u16string local = u"Kitchen Pallix \u05de\u05e7\u05d5\u05de\u05d9";
+    Label label(&form, local);
+    EXPECT_TRUE(static_cast<QLabel*>(label.Widget())->text().isRightToLeft());
+    EXPECT_EQ(label.Caption(), local);
     label.SetCaption(latin);
-    EXPECT_EQ(label.Widget()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_FALSE(static_cast<QLabel*>(label.Widget())->text().isRightToLeft());
+    label.SetCaption(local);
+    EXPECT_TRUE(static_cast<QLabel*>(label.Widget())->text().isRightToLeft());
+    EXPECT_EQ(label.Caption(), local);
     Button button(&form, hebrew);
     EXPECT_EQ(button.Widget()->layoutDirection(), Qt::RightToLeft);
 
