@@ -101,6 +101,30 @@ QSize TextSize(const QFont& font, std::u16string_view text, int wrapWidth) {
     return QSize(static_cast<int>(std::ceil(e.width - 0.01)), static_cast<int>(std::ceil(e.height + 2 * e.overshoot - 0.01)));
 }
 
+std::vector<std::u16string> BreakLines(const QFont& font, std::u16string_view text, int width) {
+    std::vector<std::u16string> lines;
+    for (const QString& paragraph : ToQ(text).split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const std::size_t first = lines.size();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+            qsizetype start = line.textStart();
+            qsizetype end = start + line.textLength();
+            while (end > start && paragraph[end - 1].isSpace()) --end;
+            if (lines.size() > first)
+                while (start < end && paragraph[start].isSpace()) ++start;
+            lines.push_back(FromQ(paragraph.mid(start, end - start)));
+        }
+        layout.endLayout();
+        if (lines.size() == first) lines.emplace_back();
+    }
+    return lines;
+}
+
 QMargins InkMargins(const QFont& font, std::u16string_view text) {
     const Extent e = Measure(font, text, 0);
     const auto up = [](qreal v) { return static_cast<int>(std::ceil(v - 0.01)); };

@@ -9,7 +9,9 @@
 #include <QMargins>
 #include <QSize>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pallix {
 
@@ -24,6 +26,11 @@ inline constexpr double kSmallestType = 6.5;
 // `wrapWidth` > 0 a line also breaks at blanks to stay within it (a word
 // longer than that still takes its own width).
 QSize TextSize(const QFont& font, std::u16string_view text, int wrapWidth = 0);
+
+// `text` cut into the lines it takes in `font` within `width` pixels:
+// broken at line feeds and at blanks, and a word wider than `width` (a
+// long path) anywhere. The blanks at a break are dropped.
+std::vector<std::u16string> BreakLines(const QFont& font, std::u16string_view text, int width);
 
 // How many pixels the letters of `text` reach beyond its line boxes in
 // `font`: above or below (the marks of some scripts, a ring over a capital;

@@ -43,7 +43,7 @@ public:
     void Show() override { p_.YRQStatus.Show(); }
     void Hide() override { p_.YRQStatus.Hide(); }
     void ClearLines() override { p_.YRQStatusListBox.Clear(); }
-    void AddLine(const std::u16string& line) override { p_.YRQStatusListBox.AddItem(line); }
+    void AddLine(const std::u16string& line) override { p_.YRQStatusListBox.AddWrappedItem(line); }
     void SetOkVisible(bool visible) override { p_.DoneButton.SetVisible(visible); }
     void SetOkEnabled(bool enabled) override { p_.DoneButton.SetEnabled(enabled); }
     void SetProgressVisible(bool) override {}
