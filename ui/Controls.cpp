@@ -479,6 +479,21 @@ GroupBox::GroupBox(Parent parent, std::u16string_view caption)
 std::u16string GroupBox::Caption() const { return FromQ(box_->title()); }
 void GroupBox::SetCaption(std::u16string_view caption) { box_->setTitle(ToQ(caption)); }
 
+int GroupBox::CaptionBottom() const {
+    if (box_->title().isEmpty()) return 0;
+    QStyleOptionGroupBox option;
+    option.initFrom(box_);
+    option.text = box_->title();
+    option.lineWidth = 1;
+    option.textAlignment = box_->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect title = box_->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box_);
+    // The caption's lines stand centred in the title's place, as high as
+    // the script's letters need.
+    const int height = TextSize(box_->font(), Caption()).height();
+    return title.top() + (title.height() - height) / 2 + height;
+}
+
 Panel::Panel(Parent parent, std::u16string_view caption)
     : Control(new QLabel(ToQ(caption), parent.Widget())), panel_(static_cast<QLabel*>(Widget())) {
     panel_->setFrameStyle(QFrame::Panel | QFrame::Raised);

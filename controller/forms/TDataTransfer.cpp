@@ -191,10 +191,11 @@ void TDataTransfer::FormCreate()
         // The status comes up, within the first screenful, under the
         // workbook buttons.
         const int top = std::max(274, SendForecastAndGVTS.Top() + SendForecastAndGVTS.Height() + 7);
+        statusTop_ = top;
         Label1.SetBounds(50, top, 224, 24);
         ProgressBar1.SetBounds(120, top + 32, 393, 25);
     }
-    CentreStatusLabel();
+    PlaceStatusLabel();
 }
 
 void TDataTransfer::FormShow()
@@ -211,14 +212,18 @@ void TDataTransfer::FormShow()
     Label1.SetCaption(pallix::Msg(182));
     if (main.GetLanguageIndex() == 1 || main.GetLanguageIndex() == 2)
         SendKPData1.SetFontSize(10);
-    CentreStatusLabel();
+    PlaceStatusLabel();
 }
 
 // "Update Status Bar" sizes itself to its text in every language; it stays
-// centred over the progress bar (fixed left positions fit one font only).
-void TDataTransfer::CentreStatusLabel()
+// centred over the progress bar (fixed left positions fit one font only),
+// and its line, as high as the language's script needs (marks above and
+// below the letters), ends over the bar: the bar would cover the letters'
+// foot otherwise.
+void TDataTransfer::PlaceStatusLabel()
 {
     Label1.SetLeft(ProgressBar1.Left() + (ProgressBar1.Width() - Label1.Width()) / 2);
+    Label1.SetTop(std::min(statusTop_, ProgressBar1.Top() - Label1.Height()));
 }
 
 void TDataTransfer::FormPaint()
