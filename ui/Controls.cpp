@@ -543,14 +543,20 @@ public:
             "QTabBar::tab:selected { background: #f4f4f4; }");
     }
 
-    // Captions in some scripts are wider than the window: the tabs then take
-    // a smaller type until all of them fit, rather than cutting the last one.
+    // Captions in some scripts are wider than the window, or with their
+    // marks higher than the strip: the tabs then take a smaller type until
+    // all of them fit, rather than cutting the last one or the marks.
     void FitCaptions() {
         fitting_ = true;
         QFont font = chosen_;
         setFont(font);
         const int room = parentWidget() != nullptr ? parentWidget()->width() - x() : width();
-        while (room > 0 && count() > 0 && sizeHint().width() > room && font.pointSizeF() > 5.0) {
+        const auto tooHigh = [this](const QFont& f) {
+            for (int i = 0; i < count(); ++i)
+                if (TextSize(f, FromQ(tabText(i))).height() > height() - 2) return true;
+            return false;
+        };
+        while (room > 0 && count() > 0 && (sizeHint().width() > room || tooHigh(font)) && font.pointSizeF() > 5.0) {
             font.setPointSizeF(font.pointSizeF() - 0.5);
             setFont(font);
         }

@@ -265,14 +265,16 @@ void TDataTransfer::FormPaint()
     }
 }
 
-// The controller's name ends on the page (as far as `pageWidth`): a
-// language that names it longer moves it to the left and, past the help
-// button, takes a smaller type.
+// The controller's name ends on the page (as far as `pageWidth`, less a
+// margin that keeps it off the window's edge): a language that names it
+// longer moves it to the left and, past the help button, takes a smaller
+// type.
 void TDataTransfer::PlaceControllerLabel(int pageWidth)
 {
     constexpr int kGap = 6;
+    constexpr int kMargin = 24;
     constexpr int kDesignLeft = 544;
-    const int right = pageWidth - kGap;
+    const int right = pageWidth - kMargin;
     const int left = HelpNow.Left() + HelpNow.Width() + kGap;
     pallix::FitLabel(KPLabel, right - left);
     KPLabel.SetLeft(std::max(left, std::min(kDesignLeft, right - KPLabel.Width())));

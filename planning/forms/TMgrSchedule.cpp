@@ -442,6 +442,17 @@ void TMgrSchedule::FitCaptions() {
         FitLabel(*label, end - middle, 36);
         if (label->Left() + label->Width() > end) label->SetLeft(end - label->Width());
     }
+    // "Open" and "Close" stand one under the other, in one type, from the
+    // same place: the one a language writes longer sets both.
+    if (Label8.Widget()->font().pointSizeF() != Label9.Widget()->font().pointSizeF()) {
+        Label* larger = Label8.Widget()->font().pointSizeF() > Label9.Widget()->font().pointSizeF() ? &Label8 : &Label9;
+        const Label* smaller = larger == &Label8 ? &Label9 : &Label8;
+        larger->ShowInFont(smaller->Widget()->font());
+        larger->SetAutoSize(larger->AutoSize());  // it takes the size of the text so shown
+    }
+    const int left = std::min(Label8.Left(), Label9.Left());
+    Label8.SetLeft(left);
+    Label9.SetLeft(left);
 }
 
 void TMgrSchedule::CreateCells() {
