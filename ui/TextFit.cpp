@@ -1,5 +1,6 @@
 #include "ui/TextFit.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
@@ -140,6 +141,21 @@ void FitLabel(Label& label, int width, int height, double minPoints) {
     }
     label.ShowInFont(font);
     label.SetAutoSize(label.AutoSize());  // a label that sizes itself takes the new size
+}
+
+void ShowInOneType(std::initializer_list<Label*> labels) {
+    const QFont* smallest = nullptr;
+    for (const Label* label : labels) {
+        const QFont& font = label->Widget()->font();
+        if (smallest == nullptr || QFontInfo(font).pixelSize() < QFontInfo(*smallest).pixelSize()) smallest = &font;
+    }
+    if (smallest == nullptr) return;
+    const QFont font = *smallest;
+    for (Label* label : labels) {
+        if (label->Widget()->font() == font) continue;
+        label->ShowInFont(font);
+        label->SetAutoSize(label->AutoSize());  // a label that sizes itself takes the new size
+    }
 }
 
 int ButtonWidthFor(const Button& button, double points) {

@@ -9,6 +9,7 @@
 #include <QMargins>
 #include <QSize>
 
+#include <initializer_list>
 #include <string_view>
 
 namespace pallix {
@@ -43,6 +44,11 @@ QFont FittingFont(QFont font, std::u16string_view text, int width, int height, b
 // it fits `width` x `height` (0: no limit); a label that sizes itself takes
 // the size of the text so shown. Fitting again starts from the chosen font.
 void FitLabel(Label& label, int width, int height = 0, double minPoints = kSmallestType);
+
+// Labels that stand together (a column of names, captions one under the
+// other), each fitted to its place, shown in one type: the smallest that
+// any of them took.
+void ShowInOneType(std::initializer_list<Label*> labels);
 
 // The width a button needs to show its caption whole on one line, its
 // edges included: in its chosen font, or in that font at `points` (a

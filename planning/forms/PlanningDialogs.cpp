@@ -287,13 +287,16 @@ void TEdOpenCloseTimes::FitCaptions() {
     FitLabel(Label3, Label21.Left() - kGap - Label3.Left());
     // "Closed" stands over " all day", in the column of the closed boxes;
     // a script with taller lines lifts it so that the two lines do not meet.
+    // Both end before the day-part column (its boxes and its "Time").
+    const int closedEnd = std::min(DPTimeBox(1).Left(), Label20.Left()) - kGap;
     Label21.SetTop(kClosedTop);
-    FitLabel(Label21, Label11.Left() - kGap - Label21.Left(), Label22.Top() + Label22.Height() - Label21.Top());
-    FitLabel(Label22, Label11.Left() - kGap - Label22.Left());
-    if (!Label22.Caption().empty() && Label22.Caption().find_first_not_of(u' ') != std::u16string::npos)
+    FitLabel(Label21, closedEnd - Label21.Left(), Label22.Top() + Label22.Height() - Label21.Top());
+    FitLabel(Label22, closedEnd - Label22.Left());
+    if (Label22.Caption().find_first_not_of(u' ') != std::u16string::npos)
         Label21.SetTop(std::min(kClosedTop, Label22.Top() - Label21.Height()));
     Label* dayLabels[7] = {&Label10, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9};
     for (Label* day : dayLabels) FitLabel(*day, OpenBox(1).Left() - kGap - day->Left());
+    ShowInOneType({&Label10, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9});  // the column of days in one type
 
     int right = kDesignWidth;
     for (Label* label : {&Label11, &Label20, &Label12, &Label13, &Label14, &Label15, &Label16, &Label17, &Label18})

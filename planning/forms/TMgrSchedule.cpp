@@ -429,8 +429,10 @@ void TMgrSchedule::FitCaptions() {
         // The heading keeps to its two lines in the top right corner.
         FitLabel(Label10, Label10.Width(), Label10.Height());
     } else {
+        // The heading keeps off the window's edge by a margin.
+        constexpr int kMargin = 12;
         const int headingLeft = ReturnToday.Left() + ReturnToday.Width() + kGap;
-        const int right = page - kGap;
+        const int right = page - kMargin;
         FitLabel(Label10, right - headingLeft);
         if (Label10.Left() + Label10.Width() > right) Label10.SetLeft(right - Label10.Width());
         if (Label10.Left() < headingLeft) Label10.SetLeft(headingLeft);
@@ -444,12 +446,7 @@ void TMgrSchedule::FitCaptions() {
     }
     // "Open" and "Close" stand one under the other, in one type, from the
     // same place: the one a language writes longer sets both.
-    if (Label8.Widget()->font().pointSizeF() != Label9.Widget()->font().pointSizeF()) {
-        Label* larger = Label8.Widget()->font().pointSizeF() > Label9.Widget()->font().pointSizeF() ? &Label8 : &Label9;
-        const Label* smaller = larger == &Label8 ? &Label9 : &Label8;
-        larger->ShowInFont(smaller->Widget()->font());
-        larger->SetAutoSize(larger->AutoSize());  // it takes the size of the text so shown
-    }
+    ShowInOneType({&Label8, &Label9});
     const int left = std::min(Label8.Left(), Label9.Left());
     Label8.SetLeft(left);
     Label9.SetLeft(left);

@@ -464,6 +464,10 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
         }
         EXPECT_LE(hours.Label11.Left() + hours.Label11.Width(), hours.ClientWidth() - 8)
             << "storehours: \"" << WideToUtf8(hours.Label11.Caption()) << "\" at the dialog's edge";
+        // The days stand in one type.
+        for (const Label* day : {&hours.Label4, &hours.Label5, &hours.Label6, &hours.Label7, &hours.Label8, &hours.Label9})
+            EXPECT_EQ(day->Widget()->font(), hours.Label10.Widget()->font())
+                << "storehours: \"" << WideToUtf8(day->Caption()) << "\" in another type than the other days";
     }
     forms.edOpenCloseTimes->Hide();
     forms.form11->Show();
