@@ -388,6 +388,8 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     const TMgrSchedule& schedule = *forms.mgrSchedule;
     EXPECT_EQ(schedule.Label8.Left(), schedule.Label9.Left()) << "schedule: Open and Close not aligned";
     EXPECT_EQ(schedule.Label8.Widget()->font(), schedule.Label9.Widget()->font()) << "schedule: Open and Close in two types";
+    EXPECT_LE(schedule.Label10.Left() + schedule.Label10.Width(), schedule.ClientWidth() - 8)
+        << "schedule: \"" << WideToUtf8(schedule.Label10.Caption()) << "\" at the window's edge";
     // The menus and tabs speak the catalogue of the language shown.
     EXPECT_EQ(main.File1.Caption(), Msg(107));
     EXPECT_EQ(main.TabControl1.Tabs(), CatalogueTabTexts());
