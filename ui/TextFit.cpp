@@ -176,4 +176,8 @@ int ButtonWidthFor(const Button& button, double points) {
     return TextSize(font, button.ShownText()).width() + edges + 2;
 }
 
+void WidenForCaption(Button& button, int designWidth, int maxWidth) {
+    button.SetWidth(std::clamp(ButtonWidthFor(button), designWidth, std::max(designWidth, maxWidth)));
+}
+
 }  // namespace pallix

@@ -55,4 +55,9 @@ void ShowInOneType(std::initializer_list<Label*> labels);
 // caption the button may show in a smaller type).
 int ButtonWidthFor(const Button& button, double points = 0);
 
+// A button as wide as its caption needs in its chosen type, from
+// `designWidth` up to `maxWidth` (past that the caption takes a smaller
+// type, as any caption that does not fit).
+void WidenForCaption(Button& button, int designWidth, int maxWidth);
+
 }  // namespace pallix

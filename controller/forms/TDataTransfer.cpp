@@ -231,6 +231,7 @@ void TDataTransfer::FormPaint()
     const pallix::MainSettings& main = pallix::MainWindowSettings();
     HelpNow.SetFontColor(kRed);
     HelpNow.SetCaption(pallix::Msg(230));
+    pallix::WidenForCaption(HelpNow, 113, 180);  // the controller's name stands right of it
     const bool gvts = main.GetGVTSFlag();
     EnableIfItActs(KPPrintAndSend, gvts);
     EnableIfItActs(KPPrintOnly, gvts);

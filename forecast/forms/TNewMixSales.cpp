@@ -278,6 +278,7 @@ void TNewMixSales::FormPaint()
 {
     const KeepMainScroll keep;
     HelpNow.SetCaption(Msg(230));
+    WidenForCaption(HelpNow, 113, MixUpdateGroupBox.Left() - 6);  // up to the update box
     if (IsSmallDesktop()) {
         const std::int16_t language = MainWindowSettings().GetLanguageIndex();
         const int width = language == 1 || language == 2 ? 800 : 705;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -377,6 +378,12 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
         // The tabs stand in the usual type (German's smaller); the strip
         // itself takes a smaller one only where their captions need it.
         EXPECT_EQ(main.TabControl1.ChosenFont().pointSizeF(), language == 2 ? 8.0 : 10.0) << tabs[tab];
+        if (tab == 5) {
+            // The help button in the corner shows its caption in its own type.
+            const Button& help = forms.dataTransfer->HelpNow;
+            EXPECT_EQ(QFontInfo(help.Widget()->font()).pixelSize(), QFontInfo(help.ChosenFont()).pixelSize())
+                << tabs[tab] << ": \"" << WideToUtf8(help.Caption()) << "\" in a smaller type";
+        }
         if (tab == 5) {
             // The controller's name stands clear of the window's edge.
             const Label& name = forms.dataTransfer->KPLabel;
