@@ -130,8 +130,15 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
         return t;
     }
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 &&
-        ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & S_IWOTH) != 0)) {
+    const bool known = ::stat(file.c_str(), &st) == 0;
+    // A file larger than any task file is not read: every look of the
+    // service would read all of it, several times.
+    if (known && static_cast<std::uintmax_t>(st.st_size) > kMaxTaskFileBytes) {
+        t.problems.push_back("the file is larger than any task file (over " +
+                             std::to_string(kMaxTaskFileBytes / 1024) + " KB): it is not read");
+        return t;
+    }
+    if (known && ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & S_IWOTH) != 0)) {
         t.untrusted = true;
         t.problems.push_back("the file belongs to another user (" + std::to_string(st.st_uid) +
                              ") or every user may change it: it is not run");
@@ -140,9 +147,9 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
         t.problems.push_back("not a task file: it has no [Task] section");
     if (EndsInsideALine(file))
         t.problems.push_back("the file is cut: its last line has no line end");
-    t.applicationName = r.Text("ApplicationName");
+    t.applicationName = ReadPathSetting(r.Ini(), kSection, "ApplicationName");
     t.parameters = r.Text("Parameters");
-    t.workingDirectory = r.Text("WorkingDirectory");
+    t.workingDirectory = ReadPathSetting(r.Ini(), kSection, "WorkingDirectory");
     t.flags = r.Unsigned("Flags", 0);
     t.nextRunTime = r.Time("NextRunTime");
     t.mostRecentRunTime = r.Time("MostRecentRunTime");
@@ -173,9 +180,10 @@ bool WriteFile(const std::filesystem::path& file, const TaskRecord& t)
 {
     IniFile ini(file);
     return ini.Edit([&](IniFile::Editor& e) {
-        e.WriteString(kSection, "ApplicationName", t.applicationName);
+        // Paths: every letter of a folder's name kept (platform/IniFile.h).
+        WritePathSetting(e, kSection, "ApplicationName", t.applicationName);
         e.WriteString(kSection, "Parameters", t.parameters);
-        e.WriteString(kSection, "WorkingDirectory", t.workingDirectory);
+        WritePathSetting(e, kSection, "WorkingDirectory", t.workingDirectory);
         e.WriteString(kSection, "Flags", std::to_string(t.flags));
         e.WriteString(kSection, "NextRunTime", t.nextRunTime ? TaskTimeText(*t.nextRunTime) : "");
         e.WriteString(kSection, "MostRecentRunTime", t.mostRecentRunTime ? TaskTimeText(*t.mostRecentRunTime) : "");

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/YrqIni.h"
@@ -48,8 +49,8 @@ void CFtpUpload::ReadSettings() {
     std::string install =
         CutValue(yrq_ini::ReadInstallDir(IniFile(paths_.yrqIni)));
     uploadFolder_ = install + (!install.empty() && install.back() == '\\' ? "Data\\InBox\\" : "\\Data\\InBox\\");
-    s.WriteBack("Settings", "InstallDir", uploadFolder_);
-    s.LogSetting("Local Path: ", uploadFolder_);
+    s.WriteBackPath("Settings", "InstallDir", uploadFolder_);
+    s.LogSetting("Local Path: ", Utf8ToAnsi(uploadFolder_));
     localFolder_ = LocalFolder(uploadFolder_);
 }
 
@@ -139,7 +140,7 @@ int CFtpUpload::Run() {
         return 1;
     }
     log_.Write("Connect Time " + TimeText() + "\r\n");
-    log_.Write("Local Directory " + uploadFolder_ + "\r\n");
+    log_.Write("Local Directory " + Utf8ToAnsi(uploadFolder_) + "\r\n");
     if (!FolderExists(localFolder_)) {
         Disconnect();
         CloseLog();
@@ -155,17 +156,26 @@ int CFtpUpload::Run() {
             break;
         }
         SendFile(name, remoteNames);
+        if (remoteNames.TooLarge()) break;
     }
-    if (!interrupted && !CloseRequested()) {
+    if (!interrupted && !CloseRequested() && !remoteNames.TooLarge()) {
         const auto held = remoteNames.Holds("yrqftp.ini");
         if (held && *held) TakeServerSettings(*ftp_, paths_.ftpIni);
+    }
+    // A listing without end: no name can be checked, so nothing more is
+    // sent (the files wait for the next run) and the run fails.
+    const bool tooLarge = remoteNames.TooLarge();
+    if (tooLarge) {
+        const std::string text = ErrorText(*ftp_);
+        log_.Stamped("Error: " + text);
+        Report("Error: " + text);
     }
     log_.Write("Files Transfered " + std::to_string(transferred_) + "\r\n");
     log_.Write("Files Not Transfered " + std::to_string(notTransferred_) + "\r\n");
     log_.Write("Disconnect Time " + TimeText() + "\r\n\r\n");
     Disconnect();
     CloseLog();
-    return interrupted ? 1 : 0;
+    return interrupted || tooLarge ? 1 : 0;
 }
 
 }  // namespace pallix::upload

@@ -150,6 +150,10 @@ void SettingsReader::WriteBack(std::string_view section, std::string_view key, c
     ini_.WriteString(section, key, value);
 }
 
+void SettingsReader::WriteBackPath(std::string_view section, std::string_view key, const std::string& windowsFolder) {
+    WritePathSetting(ini_, section, key, windowsFolder);
+}
+
 void SettingsReader::LogSetting(std::string_view label, std::string_view value) {
     log_.Stamped(std::string(label) + std::string(value));
 }
@@ -225,7 +229,9 @@ std::string ErrorText(const FtpClient& client) {
 
 bool RemoteNames::Listed() {
     if (names_) return true;
+    if (tooLarge_) return false;  // it would come as large again
     auto listing = client_.List();
+    tooLarge_ = !listing && client_.ReadTooLarge();
     if (!listing) return false;
     names_.emplace(std::make_move_iterator(listing->begin()), std::make_move_iterator(listing->end()));
     return true;
@@ -290,7 +296,7 @@ bool LooksLikeSettingsFile(const fs::path& path) {
 bool TakeServerSettings(FtpClient& client, const fs::path& ftpIni) {
     const fs::path incoming = TempSibling(ftpIni);
     bool taken = false;
-    if (client.Get("yrqftp.ini", incoming, true) && LooksLikeSettingsFile(incoming)) {
+    if (client.Get("yrqftp.ini", incoming, true, kMaxServerSettingsSize) && LooksLikeSettingsFile(incoming)) {
         ::chmod(incoming.c_str(), 0600);
         taken = MoveFile(incoming, ftpIni, true);
     }
@@ -310,6 +316,6 @@ std::chrono::milliseconds WatchdogTickPeriod() {
     return std::chrono::seconds(10);
 }
 
-fs::path LocalFolder(const std::string& windowsFolder) { return FromAnsiWindowsPath(windowsFolder); }
+fs::path LocalFolder(const std::string& windowsFolder) { return FromWindowsPath(windowsFolder); }
 
 }  // namespace pallix::upload
