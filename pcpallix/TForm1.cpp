@@ -58,16 +58,11 @@ const char* const kLanguageItemNames[] = {
 
 MainSettings& Main() { return MainWindowSettings(); }
 
-// Tab font size by language index.
-double TabFontSize(int16_t index) {
-    switch (index) {
-    case 2: case 10: case 28: case 29: return 8;
-    case 5: case 19: return 9;
-    case 8: case 9: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 20: case 21:
-        return 7;
-    default: return 10;
-    }
-}
+// Tab font size by language index: the usual type (German's captions, the
+// longest, a smaller one); where a language's captions do not fit the strip
+// in it, the strip takes the largest smaller type that holds them all, so
+// no language's tabs stand in a small type over half an empty strip.
+double TabFontSize(int16_t index) { return index == 2 ? 8 : 10; }
 
 // Probes a file as the start-up check does: an existing file must open for
 // writing and for reading; a missing one is created (and, unless `keep`,
@@ -358,7 +353,7 @@ void TForm1::ApplyCatalogueCaptions() {
         TabControl1.SetTabIndex(index);
     }
     for (const MainCaption& c : MainWindowCaptions()) SetMainCaption(c.control, c.text);
-    TabControl1.SetFontSize(Main().GetLanguageIndex() == 2 ? 8 : 10);
+    TabControl1.SetFontSize(TabFontSize(Main().GetLanguageIndex()));
 }
 
 void TForm1::SetPages(SchedulePage& schedule, MainPage& namesAndMix, HalfHourPage& halfHour, MainPage& productMix,

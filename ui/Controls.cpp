@@ -539,6 +539,21 @@ GroupBox::GroupBox(Parent parent, std::u16string_view caption)
 std::u16string GroupBox::Caption() const { return FromQ(box_->title()); }
 void GroupBox::SetCaption(std::u16string_view caption) { box_->setTitle(ToQ(caption)); }
 
+int GroupBox::CaptionBottom() const {
+    if (box_->title().isEmpty()) return 0;
+    QStyleOptionGroupBox option;
+    option.initFrom(box_);
+    option.text = box_->title();
+    option.lineWidth = 1;
+    option.textAlignment = box_->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect title = box_->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box_);
+    // The caption's lines stand centred in the title's place, as high as
+    // the script's letters need.
+    const int height = TextSize(box_->font(), Caption()).height();
+    return title.top() + (title.height() - height) / 2 + height;
+}
+
 Panel::Panel(Parent parent, std::u16string_view caption)
     : Control(new QLabel(ToQ(caption), parent.Widget())), panel_(static_cast<QLabel*>(Widget())) {
     panel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -588,14 +603,20 @@ public:
             "QTabBar::tab:selected { background: #f4f4f4; }");
     }
 
-    // Captions in some scripts are wider than the window: the tabs then take
-    // a smaller type until all of them fit, rather than cutting the last one.
+    // Captions in some scripts are wider than the window, or with their
+    // marks higher than the strip: the tabs then take a smaller type until
+    // all of them fit, rather than cutting the last one or the marks.
     void FitCaptions() {
         fitting_ = true;
         QFont font = chosen_;
         setFont(font);
         const int room = parentWidget() != nullptr ? parentWidget()->width() - x() : width();
-        while (room > 0 && count() > 0 && sizeHint().width() > room && font.pointSizeF() > 5.0) {
+        const auto tooHigh = [this](const QFont& f) {
+            for (int i = 0; i < count(); ++i)
+                if (TextSize(f, FromQ(tabText(i))).height() > height() - 2) return true;
+            return false;
+        };
+        while (room > 0 && count() > 0 && (sizeHint().width() > room || tooHigh(font)) && font.pointSizeF() > 5.0) {
             font.setPointSizeF(font.pointSizeF() - 0.5);
             setFont(font);
         }

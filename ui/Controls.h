@@ -222,6 +222,10 @@ public:
     explicit GroupBox(Parent parent, std::u16string_view caption = {});
     std::u16string Caption() const;
     void SetCaption(std::u16string_view caption);
+    // Where the letters of the caption end, from the box's top (0 without
+    // a caption): a script with taller lines or marks below reaches lower
+    // than the frame's line.
+    int CaptionBottom() const;
 
 private:
     QGroupBox* box_;

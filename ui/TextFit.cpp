@@ -1,5 +1,6 @@
 #include "ui/TextFit.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
@@ -166,6 +167,21 @@ void FitLabel(Label& label, int width, int height, double minPoints) {
     label.SetAutoSize(label.AutoSize());  // a label that sizes itself takes the new size
 }
 
+void ShowInOneType(std::initializer_list<Label*> labels) {
+    const QFont* smallest = nullptr;
+    for (const Label* label : labels) {
+        const QFont& font = label->Widget()->font();
+        if (smallest == nullptr || QFontInfo(font).pixelSize() < QFontInfo(*smallest).pixelSize()) smallest = &font;
+    }
+    if (smallest == nullptr) return;
+    const QFont font = *smallest;
+    for (Label* label : labels) {
+        if (label->Widget()->font() == font) continue;
+        label->ShowInFont(font);
+        label->SetAutoSize(label->AutoSize());  // a label that sizes itself takes the new size
+    }
+}
+
 int ButtonWidthFor(const Button& button, double points) {
     QFont font = button.ChosenFont();
     if (points > 0) {
@@ -182,6 +198,10 @@ int ButtonWidthFor(const Button& button, double points) {
     // A caption on more lines is drawn within 3 pixels of each side.
     const int edges = std::max(6, widget->width() - contents.width());
     return TextSize(font, button.ShownText()).width() + edges + 2;
+}
+
+void WidenForCaption(Button& button, int designWidth, int maxWidth) {
+    button.SetWidth(std::clamp(ButtonWidthFor(button), designWidth, std::max(designWidth, maxWidth)));
 }
 
 }  // namespace pallix

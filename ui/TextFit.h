@@ -9,6 +9,7 @@
 #include <QMargins>
 #include <QSize>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,9 +52,19 @@ QFont FittingFont(QFont font, std::u16string_view text, int width, int height, b
 // the size of the text so shown. Fitting again starts from the chosen font.
 void FitLabel(Label& label, int width, int height = 0, double minPoints = kSmallestType);
 
+// Labels that stand together (a column of names, captions one under the
+// other), each fitted to its place, shown in one type: the smallest that
+// any of them took.
+void ShowInOneType(std::initializer_list<Label*> labels);
+
 // The width a button needs to show its caption whole on one line, its
 // edges included: in its chosen font, or in that font at `points` (a
 // caption the button may show in a smaller type).
 int ButtonWidthFor(const Button& button, double points = 0);
+
+// A button as wide as its caption needs in its chosen type, from
+// `designWidth` up to `maxWidth` (past that the caption takes a smaller
+// type, as any caption that does not fit).
+void WidenForCaption(Button& button, int designWidth, int maxWidth);
 
 }  // namespace pallix

@@ -429,8 +429,10 @@ void TMgrSchedule::FitCaptions() {
         // The heading keeps to its two lines in the top right corner.
         FitLabel(Label10, Label10.Width(), Label10.Height());
     } else {
+        // The heading keeps off the window's edge by a margin.
+        constexpr int kMargin = 12;
         const int headingLeft = ReturnToday.Left() + ReturnToday.Width() + kGap;
-        const int right = page - kGap;
+        const int right = page - kMargin;
         FitLabel(Label10, right - headingLeft);
         if (Label10.Left() + Label10.Width() > right) Label10.SetLeft(right - Label10.Width());
         if (Label10.Left() < headingLeft) Label10.SetLeft(headingLeft);
@@ -442,6 +444,12 @@ void TMgrSchedule::FitCaptions() {
         FitLabel(*label, end - middle, 36);
         if (label->Left() + label->Width() > end) label->SetLeft(end - label->Width());
     }
+    // "Open" and "Close" stand one under the other, in one type, from the
+    // same place: the one a language writes longer sets both.
+    ShowInOneType({&Label8, &Label9});
+    const int left = std::min(Label8.Left(), Label9.Left());
+    Label8.SetLeft(left);
+    Label9.SetLeft(left);
 }
 
 void TMgrSchedule::CreateCells() {

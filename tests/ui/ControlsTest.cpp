@@ -15,6 +15,7 @@
 
 #include "ui/Controls.h"
 #include "ui/StringGrid.h"
+#include "ui/TextFit.h"
 #include "ui/Timer.h"
 
 namespace pallix {
@@ -144,6 +145,21 @@ TEST(TabControl, CaptionsTooWideForTheWindowTakeASmallerType) {
 
     tabs.SetTabs({u"A", u"B"});
     EXPECT_EQ(tabs.Widget()->font().pointSizeF(), chosen) << "short captions get the form's type back";
+}
+
+// Thai captions carry marks above and below their letters: in the form's
+// type they stand higher than the strip, and take a smaller one.
+TEST(TabControl, CaptionsHigherThanTheStripTakeASmallerType) {
+    QWidget window;
+    window.resize(792, 100);
+    TabControl tabs(&window);
+    tabs.SetBounds(0, 0, 784, 20);
+    tabs.SetFont({.name = {}, .points = 10, .pixels = 0, .bold = false, .italic = false, .underline = true});
+    const std::u16string thai = u"\u0E01\u0E32\u0E23\u0E02\u0E32\u0E22\u0E04\u0E23\u0E36\u0E48\u0E07\u0E0A\u0E31\u0E48\u0E27\u0E42\u0E21\u0E07";
+    ASSERT_GT(TextSize(tabs.Widget()->font(), thai).height(), 18) << "the fonts give Thai no taller lines here";
+    tabs.SetTabs({u"A", thai});
+    EXPECT_LT(tabs.Widget()->font().pointSizeF(), 10.0);
+    EXPECT_LE(TextSize(tabs.Widget()->font(), thai).height(), 18);
 }
 
 TEST(ProgressBar, PositionStaysWithinRangeAndStepsWrap) {
