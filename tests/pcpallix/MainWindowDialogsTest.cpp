@@ -404,7 +404,7 @@ TEST_F(PCPallixTreeTest, StatusDialogTitleSpeaksTheLanguageShown) {
 // Every line the end-of-day run reports, in every language, is read in the
 // status dialog without scrolling sideways: a line wider than the list goes
 // on in the entries below it, its words whole and in order.
-TEST_F(FrameTest, StatusDialogLinesFitItsWidthInEveryLanguage) {
+TEST_F(PCPallixTreeTest, StatusDialogLinesFitItsWidthInEveryLanguage) {
     InstallLanguages();
     std::vector<uint16_t> numbers{259, 258};
     for (uint32_t code = 0; code < 32; ++code)
