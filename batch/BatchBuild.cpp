@@ -489,6 +489,7 @@ void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
         writes.TakeWritten(plan.placed, std::move(*plan.written));
         plan.written.reset();
         context.staged.insert(name);
+        context.built += static_cast<int>(built.size());
         std::vector<std::filesystem::path> sources;
         for (const ForecastPlan* f : built) {
             if (f->sourceOnDisk) sources.push_back(plan.convert / f->file);

@@ -97,6 +97,7 @@ struct BuildContext {
     StagedWrites* writes = nullptr;
     bool newProducts = false;  // a forecast of this run named a new product
     int notBuilt = 0;          // forecasts left in "convert" for the next run
+    int built = 0;             // per-day files of this run staged for "PCP"
     // Files staged (whole restaurants) before the writes are put in place
     // together.
     std::size_t batchSize = 4096;

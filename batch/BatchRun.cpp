@@ -107,9 +107,11 @@ void BatchRun::Convert() {
     const std::string stamp = DateTimeText();
     for (const auto& pair : converter.NotWrittenPairs()) {
         ++failures;
-        view_.Status("Could Not Convert " + pair.exportName + " for Rest. No. " + pair.folderName);
-        early_.push_back(stamp + " Not converted  " + pair.exportName + " for Rest. No. " + pair.folderName + ": " +
-                         pair.reason);
+        // An export that names no restaurant is told by its name alone.
+        const std::string what =
+            pair.exportName + (pair.folderName.empty() ? std::string() : " for Rest. No. " + pair.folderName);
+        view_.Status("Could Not Convert " + what);
+        early_.push_back(stamp + " Not converted  " + what + ": " + pair.reason);
     }
     view_.Status("XWC Files Converted");
     view_.Progress();
@@ -187,6 +189,7 @@ void BatchRun::Build() {
     held_ = std::move(context.held);
     if (context.newProducts) newProducts = true;
     failures += context.notBuilt;
+    notUploaded_ += context.built;
 }
 
 void BatchRun::Upload() {
@@ -199,6 +202,7 @@ void BatchRun::Upload() {
     context.held = held_;
     const UploadOutcome outcome = UploadAllRestaurants(context);
     history_.Close();
+    notUploaded_ = 0;
     failures += outcome.notSent;
     if (!outcome.error.empty()) ShowErrorBox(ToWide(outcome.error));
     view_.EndDisplay(EndWords());

@@ -494,7 +494,7 @@ void ConvertToPOS::MakeRestaurantFolders(const std::filesystem::path& pos, const
 {
     std::vector<std::string> restaurants;
     for (const std::string& name : exports) {
-        if (!ForecastNameFor(name)) continue;
+        if (!ForecastNameFor(name) || !NoRestaurantNumber(name).empty()) continue;
         std::string restaurant = RestaurantFolderName(name);
         if (readyFolders_.emplace(restaurant, Folders{}).second) restaurants.push_back(std::move(restaurant));
     }
@@ -621,8 +621,9 @@ void ConvertToPOS::ConvertFiles()
         pair.weekday = dated->weekday;
         if (batch) {
             const std::string restaurant = RestaurantFolderName(name);
-            const Folders& ready = readyFolders_.at(restaurant);
-            if (!ready.ok) {
+            if (std::string why = NoRestaurantNumber(name); !why.empty()) {
+                entry.noFolder = NotWritten{name, std::string(), std::move(why)};
+            } else if (const Folders& ready = readyFolders_.at(restaurant); !ready.ok) {
                 if (KnownInFolder(pos / restaurant / dated->forecastName)) continue;
                 entry.noFolder = NotWritten{name, restaurant, "its folder cannot be made"};
             } else {
@@ -853,6 +854,19 @@ std::optional<ConvertToPOS::DatedName> ConvertToPOS::ForecastNameFor(std::string
     result.forecastName.append(year.substr(2)).append(month).append(day);
     result.forecastName.append(DayAbbrevAnsi[static_cast<std::size_t>(result.weekday)]).append(".csv");
     return result;
+}
+
+std::string ConvertToPOS::NoRestaurantNumber(std::string_view exportName)
+{
+    const std::size_t first = exportName.find('_');
+    // A name without '_' (RawUsage2016.05.14.csv) holds no store field:
+    // restaurant 0, as it always was.
+    if (first == std::string_view::npos) return {};
+    const std::size_t second = exportName.find('_', first + 1);
+    const std::string_view store =
+        exportName.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+    if (!store.empty() && IsDigit(store.front())) return {};
+    return "the store number \"" + std::string(store) + "\" in its name is no number";
 }
 
 std::string ConvertToPOS::RestaurantFolderName(std::string_view exportName)

@@ -151,6 +151,11 @@ public:
     // Batch mode: the restaurant number between the name's first and second
     // '_' (0 without leading digits) and its folder name "R%07i".
     static std::string RestaurantFolderName(std::string_view exportName);
+    // Batch mode: why the name gives no restaurant (the store number
+    // between its first and second '_' does not begin with a digit); empty
+    // when it does, or when the name has no '_'. Such an export is not
+    // converted (it would land with restaurant 0) and stays where it is.
+    static std::string NoRestaurantNumber(std::string_view exportName);
 
 private:
     struct Pair;

@@ -306,6 +306,14 @@ TEST(ConvertNames, DatedNamesAndRestaurantFolders)
     EXPECT_EQ(ConvertToPOS::RestaurantFolderName("RawUsage_x_2016.05.12.csv"), "R0000000");
     EXPECT_EQ(ConvertToPOS::RestaurantFolderName("RawUsage2016.05.12.csv"), "R0000000");
     EXPECT_EQ(ConvertToPOS::RestaurantFolderName("RawUsage_123456789_1.05.12.csv"), "R123456789");
+    // A store number that is no number names no restaurant.
+    for (const char* named : {"RawUsage_1234_2016.05.12.csv", "RawUsage_12ab_2016.05.12.csv", "RawUsage2016.05.12.csv"})
+        EXPECT_EQ(ConvertToPOS::NoRestaurantNumber(named), "") << named;
+    EXPECT_EQ(ConvertToPOS::NoRestaurantNumber("RawUsage_ABC_2016.05.12.csv"),
+              "the store number \"ABC\" in its name is no number");
+    EXPECT_EQ(ConvertToPOS::NoRestaurantNumber("RawUsage__2016.05.12.csv"), "the store number \"\" in its name is no number");
+    EXPECT_EQ(ConvertToPOS::NoRestaurantNumber("RawUsage_ 7_2016.05.12.csv"),
+              "the store number \" 7\" in its name is no number");
 }
 
 struct FryCase {
