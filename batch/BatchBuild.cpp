@@ -1,5 +1,6 @@
 #include "batch/BatchBuild.h"
 
+#include "batch/BatchWork.h"
 #include "controller/ControllerFiles.h"
 #include "forecast/ProductResolution.h"
 #include "platform/CodePage.h"
@@ -264,17 +265,40 @@ std::string NotPlacedText(const StagedWrites::Failed& failed) {
 // not at all. One that could not be is not built (its forecast stays in
 // "convert", or its exports are converted again): one line for each, with
 // why (a forecast and its "convert" copy share a line).
+//
+// A controller file that went in place and could not be taken back may
+// stand in PCP without the rest of its restaurant's files: the restaurant
+// is held back from the upload (noted in the working folder, so that later
+// runs hold it too) until a build puts its files in place all together.
 void CommitWrites(BuildContext& context) {
     std::vector<StagedWrites::Failed> failed;
-    if (context.writes->Commit(&failed)) return;
+    std::set<std::string> staged;
+    staged.swap(context.staged);
+    context.writes->Commit(&failed);
     const std::string stamp = DateTimeText();
     std::set<std::pair<std::string, std::string>> told;
+    std::set<std::string> notWhole;  // restaurants whose PCP files did not all go in place
+    std::set<std::string> stuck;     // ... and of which some stay in place
     for (const StagedWrites::Failed& f : failed) {
         const std::string restaurant = RestaurantOf(f.target);
+        if (NamesEqual(f.target.parent_path().filename().string(), "PCP")) {
+            notWhole.insert(restaurant);
+            if (f.inPlace) stuck.insert(restaurant);
+        }
         const std::string file = f.target.filename().string();
         if (!told.emplace(restaurant, file).second) continue;
         ++context.notBuilt;
         context.sink->History(NotBuiltLine(stamp, file, restaurant, NotPlacedText(f)));
+    }
+    if (context.workFolder.empty()) return;
+    for (const std::string& restaurant : staged)
+        if (!notWhole.count(restaurant)) DeleteFile(HeldNotePath(context.workFolder, restaurant));
+    for (const std::string& restaurant : stuck) {
+        context.held.insert(restaurant);
+        const std::string why = "held back since " + stamp + ": its files built together are not all in place";
+        if (!WriteHeldNote(context.workFolder, restaurant, why))
+            context.sink->History(stamp + " Not written    " + restaurant + ".held: Rest. No. " + restaurant +
+                                  " is held back from this run's upload only");
     }
 }
 
@@ -464,6 +488,7 @@ void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
     if (plan.written) {
         writes.TakeWritten(plan.placed, std::move(*plan.written));
         plan.written.reset();
+        context.staged.insert(name);
         context.built += static_cast<int>(built.size());
         std::vector<std::filesystem::path> sources;
         for (const ForecastPlan* f : built) {

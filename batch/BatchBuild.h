@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,13 @@ struct BuildContext {
     // Files staged (whole restaurants) before the writes are put in place
     // together.
     std::size_t batchSize = 4096;
+    // Where a restaurant whose files a commit left partly in place is noted
+    // as held back from the upload (empty: nowhere), and the restaurants
+    // held back by this run (their notes written or not).
+    std::filesystem::path workFolder;
+    std::set<std::string> held;
+    // The restaurants whose built files are staged since the last commit.
+    std::set<std::string> staged;
     // The forecasts converted in this run and not yet written, by their
     // "convert" folder; each folder's are taken by its build.
     std::map<std::filesystem::path, std::vector<ConvertToPOS::Converted>> converted;

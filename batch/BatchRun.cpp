@@ -134,6 +134,12 @@ std::optional<int> BatchRun::ReadMasters() {
     const BatchSettings settings = ReadBatchSettings(ProgramFile("PCPallix.ini"));
     kpVersion = settings.kpVersion;
     posFolder = settings.posFolder;
+    if (!settings.notWritten.empty()) {
+        // Not cleared: the next run finds the flags as PC Pallix left them.
+        ++failures;
+        view_.Status("PCPallix.ini Cannot Be Written: " + settings.notWritten);
+        History(DateTimeText() + " Not written    PCPallix.ini: " + settings.notWritten);
+    }
     EmptyNewProductsFolder();
     master_ = MasterData{};
     MasterResult result = ReadIgnoreFile(ProgramFile("Ignore.txt"), master_);
@@ -176,9 +182,11 @@ void BatchRun::Build() {
     context.sink = this;
     context.writes = &writes;
     context.batchSize = filesPerSync;
+    context.workFolder = work_;
     AddConverted(context, std::move(converted_));
     converted_.clear();
     BuildAllRestaurants(context);
+    held_ = std::move(context.held);
     if (context.newProducts) newProducts = true;
     failures += context.notBuilt;
     notUploaded_ += context.built;
@@ -191,6 +199,7 @@ void BatchRun::Upload() {
     context.login = ReadCentralFtpLogin(ProgramFile("CmdLinePCPallix.ini"), SettingsDefaultsPath());
     context.sink = this;
     context.workFolder = work_;
+    context.held = held_;
     const UploadOutcome outcome = UploadAllRestaurants(context);
     history_.Close();
     notUploaded_ = 0;

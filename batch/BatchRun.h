@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,7 @@ private:
     MasterData master_;
     RunLock lock_;
     std::filesystem::path work_;
+    std::set<std::string> held_;      // restaurants the build held back from the upload
     std::vector<std::string> early_;  // history lines of step 0, written at step 1
     // Step 0's forecasts, written by step 3 with the files built from them.
     std::vector<ConvertToPOS::Converted> converted_;

@@ -20,7 +20,14 @@ namespace pallix::batch {
 
 namespace {
 constexpr std::string_view kCentral = "Central FTP";
+
+// Why a write to `path` failed with `error` (0: not known).
+std::string WriteFailureText(const std::filesystem::path& path, int error) {
+    return IsReadOnly(path) ? std::string("it is read-only")
+           : error != 0     ? std::string(std::strerror(error))
+                            : std::string("it cannot be written");
 }
+}  // namespace
 
 std::filesystem::path PcpallixIniPath() { return ResolveCase(ProgramFolder() / "PCPallix.ini"); }
 
@@ -30,10 +37,14 @@ BatchSettings ReadBatchSettings(const std::filesystem::path& pcpallixIni) {
     settings.kpVersion = ini.ReadInt("KP Version", "Flag", 1) != 0;
     settings.posFolder = ReadPosFileDirectory(ini);
     const bool kpVersion = settings.kpVersion;
-    ini.Edit([kpVersion](IniFile::Editor& e) {
+    errno = 0;
+    const bool written = ini.Edit([kpVersion](IniFile::Editor& e) {
         e.WriteString("KP Version", "Flag", kpVersion ? "1" : "0");
         e.WriteString("KPFormat Update", "Flag", "0");
     });
+    if (!written) {
+        settings.notWritten = WriteFailureText(pcpallixIni, errno);
+    }
     return settings;
 }
 
@@ -97,10 +108,7 @@ bool HistoryFile::Write(std::string_view text, bool durable) {
         error = errno;
         if (fd >= 0) ::close(fd);
     }
-    if (!ok && failure_.empty())
-        failure_ = IsReadOnly(path_) ? std::string("it is read-only")
-                   : error != 0      ? std::string(std::strerror(error))
-                                     : std::string("it cannot be written");
+    if (!ok && failure_.empty()) failure_ = WriteFailureText(path_, error);
     return ok;
 }
 

@@ -14,11 +14,16 @@ namespace pallix::batch {
 struct BatchSettings {
     bool kpVersion = true;   // [KP Version] Flag
     std::string posFolder;   // [POS File Directory] Path, Windows form
+    // Why the flags could not be written back; empty when they were. The
+    // file then stays as it was: the next run still finds the flags PC
+    // Pallix set.
+    std::string notWritten;
 };
 
 // PCPallix.ini of the program's folder: reads [KP Version] Flag (default
 // on) and writes it back, writes [KPFormat Update] Flag = 0, reads
-// [POS File Directory] Path (default "C:\out"). One write for both keys.
+// [POS File Directory] Path (default "C:\out"). One write for both keys;
+// a write that fails is told through `notWritten`.
 BatchSettings ReadBatchSettings(const std::filesystem::path& pcpallixIni);
 std::filesystem::path PcpallixIniPath();  // PCPallix.ini beside the program
 

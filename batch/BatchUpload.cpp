@@ -6,6 +6,8 @@
 #include "platform/FtpClient.h"
 #include "platform/WinPath.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace pallix::batch {
@@ -110,9 +112,22 @@ private:
         for (const SentFile& f : sent) DeleteFile(pcp / f.local);
     }
 
+    // Why the restaurant's files are held back, if they are.
+    std::optional<std::string> Held(const std::string& name) const {
+        if (!context_.workFolder.empty())
+            if (auto held = ReadHeldNote(context_.workFolder, name)) return held;
+        if (context_.held.count(name)) return std::string("held back: its files built together are not all in place");
+        return std::nullopt;
+    }
+
     // The files of one restaurant's "PCP" folder.
     void Restaurant(const std::filesystem::path& pcp, const std::string& name, std::vector<std::string> files) {
         const std::string stamp = DateTimeText();
+        if (const auto held = Held(name)) {
+            sink_.Status("Files Held Back for Rest. No. " + name);
+            NotSent(stamp, name, files.size(), *held);
+            return;
+        }
         if (!Connect()) {
             sink_.Status("Could Not Connect to Server");
             outcome_.error = Reply("Could Not Connect to Server");
@@ -210,7 +225,20 @@ private:
             // before the local files are gone leave them listed once.
             const std::uint64_t historyAt = sink_.HistorySize();
             for (SentFile& f : sent) f.historyAt = historyAt;
-            WriteSentNote(note, sent);
+            errno = 0;
+            if (!WriteSentNote(note, sent)) {
+                // Without its note a run that ended after the list went
+                // would send and list the files again: they are not listed
+                // and wait here, and the next run sends them once.
+                const int error = errno;
+                const std::string unnoted = "Cannot write " + note.filename().string() + " in " +
+                                        context_.workFolder.filename().string() +
+                                        (error != 0 ? ": " + std::string(std::strerror(error)) : std::string());
+                sink_.Status("Sent Files Cannot Be Listed for Rest. No. " + name);
+                NotSent(stamp, name, files.size(), failure.empty() ? unnoted : unnoted + "; " + failure);
+                if (!failure.empty()) outcome_.error = failure;
+                return;
+            }
             if (ftp_.PutBytesComplete(*list, remoteIndex)) {
                 if (noIndex) sink_.Status("No List.txt file on Server to Delete");
                 Transfered(pcp, sent, stamp, false);

@@ -27,6 +27,7 @@
 #include "batch/BatchSettings.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace pallix::batch {
@@ -35,7 +36,10 @@ struct UploadContext {
     std::filesystem::path posFolder;
     CentralFtpLogin login;
     BatchSink* sink = nullptr;
-    std::filesystem::path workFolder;  // the notes of files being listed
+    std::filesystem::path workFolder;  // the notes of files being listed, and of restaurants held back
+    // Restaurants held back by this run's build (see HeldNotePath): none
+    // of their files is sent.
+    std::set<std::string> held;
 };
 
 struct UploadOutcome {

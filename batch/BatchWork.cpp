@@ -52,23 +52,48 @@ std::filesystem::path WorkFolder(const std::filesystem::path& programFolder) {
 
 namespace {
 constexpr std::string_view kNoteTail = ".sent";  // <restaurant>.sent
+constexpr std::string_view kHeldTail = ".held";  // <restaurant>.held
+
+bool IsNote(const std::string& name, std::string_view tail) {
+    return name.size() > tail.size() && name.front() != '.' && name.ends_with(tail);
+}
 }  // namespace
 
 void SweepWorkFolder(const std::filesystem::path& work) {
-    // Anything but the notes of runs that ended early is a leftover (the
+    // Anything but the notes of runs that ended early and the notes of
+    // restaurants held back is a leftover (the
     // lock is held: no other run writes here).
     std::error_code ec;
     std::vector<std::filesystem::path> leftovers;
     for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const bool note = name.size() > kNoteTail.size() && name.front() != '.' && name.ends_with(kNoteTail);
-        if (!note) leftovers.push_back(it->path());
+        if (!IsNote(name, kNoteTail) && !IsNote(name, kHeldTail)) leftovers.push_back(it->path());
     }
     for (const auto& path : leftovers) std::filesystem::remove_all(path, ec);
 }
 
 std::filesystem::path SentNotePath(const std::filesystem::path& work, const std::string& restaurant) {
     return work / (restaurant + std::string(kNoteTail));
+}
+
+std::filesystem::path HeldNotePath(const std::filesystem::path& work, const std::string& restaurant) {
+    return work / (restaurant + std::string(kHeldTail));
+}
+
+bool WriteHeldNote(const std::filesystem::path& work, const std::string& restaurant, const std::string& why) {
+    return WriteFileAtomic(HeldNotePath(work, restaurant), why + "\n");
+}
+
+std::optional<std::string> ReadHeldNote(const std::filesystem::path& work, const std::string& restaurant) {
+    const std::filesystem::path note = HeldNotePath(work, restaurant);
+    std::string bytes;
+    if (!ReadFileBytes(note, bytes)) {
+        // A note that is there and cannot be read holds all the same.
+        std::error_code ec;
+        if (!std::filesystem::exists(note, ec) && !ec) return std::nullopt;
+        return std::string("held back");
+    }
+    return bytes.substr(0, std::min<std::size_t>(bytes.find('\n'), 512));
 }
 
 bool LeftAsSent(const std::filesystem::path& pcp, const SentFile& file) {

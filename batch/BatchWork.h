@@ -58,6 +58,15 @@ std::filesystem::path SentNotePath(const std::filesystem::path& work, const std:
 bool LeftAsSent(const std::filesystem::path& pcp, const SentFile& file);
 bool WriteSentNote(const std::filesystem::path& note, const std::vector<SentFile>& files);
 std::optional<std::vector<SentFile>> ReadSentNote(const std::filesystem::path& note);
+// The note of a restaurant whose built files are held back from the upload:
+// a commit put some of them in place and could not take them back, so its
+// PCP folder may hold a day without the KPFormat.PCP built with it. Written
+// by the build; removed when a later build puts the restaurant's files in
+// place all together. False when it cannot be written.
+std::filesystem::path HeldNotePath(const std::filesystem::path& work, const std::string& restaurant);
+bool WriteHeldNote(const std::filesystem::path& work, const std::string& restaurant, const std::string& why);
+// Why the restaurant's files are held back; nothing when they are not.
+std::optional<std::string> ReadHeldNote(const std::filesystem::path& work, const std::string& restaurant);
 // A short digest of file contents (64-bit FNV-1a, in hex).
 std::string ContentDigest(std::string_view bytes);
 // Before the build puts new files in a restaurant's PCP folder: removes

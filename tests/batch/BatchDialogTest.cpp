@@ -676,6 +676,103 @@ INSTANTIATE_TEST_SUITE_P(Faults, BatchCommitTest,
                                                                                     : "DayBlockedAndRenamesNotSynced";
                          });
 
+// A restaurant's commit fails (its KPFormat.PCP cannot be put in place, or
+// the disk does not confirm the renames) and a day that went in place
+// cannot be taken back (what it replaced is gone): the day stands in PCP
+// without its format file. Nothing of the restaurant is sent, by this run
+// or a later one, until a build puts its files in place all together; the
+// history says so.
+enum class StuckFault { FormatBlocked, RenamesNotSynced };
+class BatchHeldBackTest : public BatchDialogTest, public ::testing::WithParamInterface<StuckFault> {};
+
+TEST_P(BatchHeldBackTest, ARestaurantWhoseFilesCannotBeTakenBackIsHeldBack) {
+    const bool blocked = GetParam() == StuckFault::FormatBlocked;
+    StartServer();
+    for (int store : {1, 2})
+        for (int day : {12, 13}) inst_.Export(store, 2016, 5, day, kDay1);
+    const fs::path pcp = inst_.pos / "R0000001" / "PCP";
+    const fs::path format = pcp / "KPFormat.PCP";
+    // A day an earlier run left: the commit keeps it to take the new one back.
+    Spit(pcp / "KitchenPallix160513Fri.PCP", "earlier");
+    if (blocked) fs::create_directories(format / "inside");
+    {
+        TBatchPCPallixDlg dlg;
+        std::optional<int> exitCode;
+        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+        auto& run = dlg.Run();
+        while (run.step < 3) ASSERT_FALSE(run.RunStep().has_value());
+        // What a day replaced is lost as soon as the day is in place.
+        StagedWrites::SetCrashProbe([pcp] {
+            for (const std::string& name : Names(pcp))
+                if (name.ends_with(".~pallix-kept")) fs::remove(pcp / name);
+        });
+        if (!blocked)
+            FileSystemSync::SetSyncCall([calls = 0](int) mutable {
+                if (++calls != 2) return 0;
+                errno = EIO;
+                return -1;
+            });
+        const std::optional<int> built = run.RunStep();
+        StagedWrites::SetCrashProbe(nullptr);
+        FileSystemSync::SetSyncCall(nullptr);
+        ASSERT_FALSE(built.has_value());
+        ASSERT_FALSE(run.RunStep().has_value());
+        EXPECT_EQ(dlg.Label3.Caption(), u"Not All Files Sent - See BatchHistory.txt");
+        dlg.OKBtn.Click();
+        ASSERT_TRUE(exitCode.has_value());
+        EXPECT_EQ(*exitCode, batch::kExitNotAllSent);
+    }
+    ASSERT_EQ(FindFiles(pcp, "*.PCP"), std::vector<std::string>{"KitchenPallix160513Fri.PCP"})
+        << "no day stands without its format file, as the test means";
+    EXPECT_EQ(Slurp(pcp / "KitchenPallix160513Fri.PCP"), ExpectedDayPcp(5, "Fri0513", kDay1));
+    EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
+    const std::string history = History();
+    EXPECT_EQ(Occurrences(history, ", and it cannot be taken back\r\n"), 1u) << history;
+    EXPECT_EQ(Occurrences(history, " Not sent       1 file for Rest. No. R0000001: held back since "), 1u) << history;
+    EXPECT_EQ(Occurrences(history, ": its files built together are not all in place\r\n"), 1u) << history;
+    // The other restaurant: sent whole, or (its renames not confirmed) not at all.
+    EXPECT_EQ(Names(lumdir_ / "R0000002").size(), blocked ? 4u : 0u);
+
+    // A later upload alone sends nothing of it either.
+    const fs::path work = inst_.program / "BatchWork";
+    {
+        batch::UploadContext context;
+        class Sink : public batch::BatchSink {
+        public:
+            void Status(std::string_view) override {}
+            void ClearStatus() override {}
+            void Progress() override {}
+            void NewProductsFound() override {}
+            void History(std::string_view) override {}
+        } sink;
+        context.posFolder = inst_.pos;
+        context.login = batch::ReadCentralFtpLogin(inst_.program / "CmdLinePCPallix.ini",
+                                                   inst_.program / "PCPallixDefaults.ini");
+        context.sink = &sink;
+        context.workFolder = work;
+        EXPECT_EQ(batch::UploadAllRestaurants(context).notSent, 1);
+        EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
+    }
+
+    // The next run puts the restaurant's files in place together and sends
+    // each once.
+    if (blocked) fs::remove_all(format);
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    for (const char* r : {"R0000001", "R0000002"}) {
+        EXPECT_EQ(Slurp(lumdir_ / r / "list.txt"), "160512.pcp\n160513.pcp\nKPFormat.pcp\n") << r;
+        EXPECT_EQ(Slurp(lumdir_ / r / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay1)) << r;
+        EXPECT_EQ(Slurp(lumdir_ / r / "KPFormat.pcp"), ExpectedKPFormatPcp(630)) << r;
+        EXPECT_TRUE(Names(inst_.pos / r / "PCP").empty()) << r;
+    }
+    EXPECT_TRUE(Names(work).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BatchHeldBackTest,
+                         ::testing::Values(StuckFault::FormatBlocked, StuckFault::RenamesNotSynced),
+                         [](const ::testing::TestParamInfo<StuckFault>& fault) {
+                             return fault.param == StuckFault::FormatBlocked ? "FormatBlocked" : "RenamesNotSynced";
+                         });
+
 // A server that renames onto no existing name: the old list.txt goes
 // before the new one takes its name. A link lost in between leaves the
 // list under its temporary name only; the next run takes it back, and
@@ -830,6 +927,106 @@ TEST_F(BatchDialogTest, AHistoryThatCannotBeWrittenIsTold) {
     EXPECT_TRUE(HasLine(u"BatchHistory.txt Cannot Be Written: it is read-only"));
     EXPECT_EQ(lines_.front(), u"All Converted Files Sent - BatchHistory.txt Not Written");
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+}
+
+// A file made unwritable for a test: read-only, or immutable (a rename
+// onto it fails, as a full or failing disk makes it fail); cleared again
+// when the test ends.
+class Unwritable {
+public:
+    Unwritable(fs::path path, bool immutable) : path_(std::move(path)), immutable_(immutable) {
+        made_ = immutable ? SetImmutable(path_, true) : SetReadOnly(path_, true);
+    }
+    ~Unwritable() { Clear(); }
+    Unwritable(const Unwritable&) = delete;
+    Unwritable& operator=(const Unwritable&) = delete;
+    bool Made() const { return made_; }
+    void Clear() {
+        if (made_) immutable_ ? SetImmutable(path_, false) : SetReadOnly(path_, false);
+        made_ = false;
+    }
+
+private:
+    fs::path path_;
+    bool immutable_;
+    bool made_ = false;
+};
+
+// PCPallix.ini that cannot be written back (read-only, or its rename
+// refused) is told, the run ends with 2, and the flags stay as PC Pallix
+// set them, for the next run, which clears them.
+TEST_F(BatchDialogTest, SettingsThatCannotBeWrittenBackAreToldAndKept) {
+    StartServer();
+    const fs::path iniPath = inst_.program / "PCPallix.ini";
+    const std::string set = "[KP Version]\r\nFlag=1\r\n[KPFormat Update]\r\nFlag=1\r\n";
+    for (const bool immutable : {false, true}) {
+        Spit(iniPath, set);
+        inst_.Export(1, 2016, 5, immutable ? 13 : 12, kDay1);
+        Unwritable unwritable(iniPath, immutable);
+        if (!unwritable.Made()) {
+            ASSERT_TRUE(immutable);
+            continue;  // no immutable files here
+        }
+        EXPECT_EQ(RunDialog(), batch::kExitNotAllSent) << immutable;
+        const std::string why = immutable ? "Operation not permitted" : "it is read-only";
+        EXPECT_TRUE(HasLine(Utf8ToWide("PCPallix.ini Cannot Be Written: " + why))) << immutable;
+        EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt") << immutable;
+        EXPECT_EQ(Occurrences(History(), " Not written    PCPallix.ini: " + why + "\r\n"), 1u) << History();
+        unwritable.Clear();
+        EXPECT_EQ(Slurp(iniPath), set) << immutable;
+        // The rest of the run went on.
+        EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty()) << immutable;
+
+        EXPECT_EQ(RunDialog(), batch::kExitDone) << immutable;
+        EXPECT_EQ(IniFile(iniPath).ReadString("KPFormat Update", "Flag"), "0") << immutable;
+        EXPECT_EQ(IniFile(iniPath).ReadString("KP Version", "Flag"), "1") << immutable;
+    }
+}
+
+// The note of files being listed cannot be written (a folder in its place,
+// or its rename refused): the files sent are not listed and stay here, the
+// restaurant is told as not sent, and the next run sends and lists each
+// file once.
+TEST_F(BatchDialogTest, ASentNoteThatCannotBeWrittenLeavesTheFilesForTheNextRun) {
+    StartServer();
+    const fs::path r1 = lumdir_ / "R0000001";
+    const fs::path pcp = inst_.pos / "R0000001" / "PCP";
+    const fs::path note = batch::SentNotePath(inst_.program / "BatchWork", "R0000001");
+    for (const bool immutable : {false, true}) {
+        fs::remove_all(inst_.pos);
+        fs::create_directories(inst_.pos);
+        fs::remove_all(r1);
+        fs::create_directories(r1);
+        fs::remove(inst_.program / "BatchHistory.txt");
+        inst_.Export(1, 2016, 5, 12, kDay1);
+        std::unique_ptr<Unwritable> unwritable;
+        if (immutable) {
+            Spit(note, "");  // an empty note: nothing listed
+            unwritable = std::make_unique<Unwritable>(note, true);
+            if (!unwritable->Made()) continue;  // no immutable files here
+        } else {
+            fs::create_directories(note / "inside");
+        }
+        EXPECT_EQ(RunDialog(), batch::kExitNotAllSent) << immutable;
+        EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt") << immutable;
+        EXPECT_TRUE(HasLine(u"Sent Files Cannot Be Listed for Rest. No. R0000001")) << immutable;
+        EXPECT_FALSE(fs::exists(r1 / "list.txt")) << immutable;
+        EXPECT_EQ(Names(pcp), (std::vector<std::string>{"KPFormat.PCP", "KitchenPallix160512Thu.PCP"})) << immutable;
+        const std::string history = History();
+        EXPECT_EQ(Occurrences(history, " Not sent       2 files for Rest. No. R0000001: Cannot write R0000001.sent in "
+                                       "BatchWork"),
+                  1u)
+            << history;
+        EXPECT_EQ(Occurrences(history, " Transfered     "), 0u) << history;
+
+        if (unwritable) unwritable->Clear();
+        fs::remove_all(note);
+        EXPECT_EQ(RunDialog(), batch::kExitDone) << immutable;
+        EXPECT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n") << immutable;
+        EXPECT_EQ(Slurp(r1 / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1)) << immutable;
+        EXPECT_TRUE(Names(pcp).empty()) << immutable;
+        EXPECT_EQ(Occurrences(History(), " Transfered     "), 2u) << History();
+    }
 }
 
 // A run ended after the server's list.txt named its files and before they

@@ -8,6 +8,9 @@
 #include "platform/Clock.h"
 #include "platform/WinPath.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -56,6 +59,22 @@ inline std::vector<std::string> Names(const fs::path& folder) {
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Sets or clears the file system's immutable flag of `p` (needs root and a
+// file system that has it): a rename onto the file, its deletion or a new
+// name in it (a folder) then fail with EPERM. False when it cannot be set.
+inline bool SetImmutable(const fs::path& p, bool on) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 // One product of an export: name, quantity, day part (1 or 2).
