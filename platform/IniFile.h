@@ -78,6 +78,10 @@ private:
     bool ownerOnly_ = false;
 };
 
+// The integer of a value that is not empty, as ReadInt reads it (for a
+// value that is read as text first).
+int ProfileInt(std::u16string_view value);
+
 // One reading of an INI file for many look-ups: each answer is the one the
 // calls of IniFile would give at the time of the reading, and the file is
 // not read again (a large file asked for many keys).

@@ -15,6 +15,7 @@
 #include "platform/FtpClient.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::upload {
 
@@ -29,7 +30,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 ToolPaths PathsIn(const fs::path& folder) {
     ToolPaths paths;
     paths.folder = folder;
-    paths.yrqIni = ResolveCase(folder / "YRQ.ini");
+    paths.yrqIni = yrq_ini::FileIn(folder);
     paths.ftpIni = ResolveCase(folder / "YrqFtp.ini");
     paths.defaultsIni = ResolveCase(folder / kDefaultsFile);
     paths.log = ResolveCase(folder / "FTPLogFile.txt");
