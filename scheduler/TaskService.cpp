@@ -123,11 +123,7 @@ bool TaskService::Review(TaskRecord& t, Look& look)
 {
     const std::string& name = look.name;
     look.lost = t.runLost ? t.mostRecentRunTime.value_or(TimePoint{}) : std::optional<TimePoint>{};
-    for (const std::string& problem : t.problems)
-        Report(name, problem);
-    for (const std::string& problem : TaskStore::ProgramProblems(t))
-        Report(name, problem);
-    if (!t.problems.empty())
+    if (!ReadsCleanly(t, name))
         return false;  // a file that does not read cleanly is left as it is, and not run
     bool changed = t.runLost;
     const auto daily = DailyStart(t);
@@ -157,16 +153,8 @@ bool TaskService::Review(TaskRecord& t, Look& look)
         return changed;
     }
 
-    if (!t.enabled || !daily) {
-        if (t.nextRunTime && !t.enabled) {
-            t.nextRunTime.reset();
-            changed = true;
-        }
-    } else {
-        if (MoveNextRun(t, *daily, look))
-            changed = true;
-        Note(t, look);
-    }
+    if (MoveNextRun(t, daily, look))
+        changed = true;
     if (!RunGoesOn(t) && t.status != SettledStatus(t)) {
         t.status = SettledStatus(t);
         changed = true;
@@ -198,7 +186,29 @@ TaskService::OwnRun TaskService::SettleOwnRun(TaskRecord& t, Look& look)
     return OwnRun::Ended;
 }
 
-bool TaskService::MoveNextRun(TaskRecord& t, int daily, Look& look)
+bool TaskService::ReadsCleanly(const TaskRecord& t, const std::string& name)
+{
+    for (const std::string& problem : t.problems)
+        Report(name, problem);
+    for (const std::string& problem : TaskStore::ProgramProblems(t))
+        Report(name, problem);
+    return t.problems.empty();
+}
+
+bool TaskService::MoveNextRun(TaskRecord& t, std::optional<int> daily, Look& look)
+{
+    if (!t.enabled || !daily) {
+        if (!t.nextRunTime || t.enabled)
+            return false;
+        t.nextRunTime.reset();
+        return true;
+    }
+    const bool changed = MoveDailyRun(t, *daily, look);
+    Note(t, look);
+    return changed;
+}
+
+bool TaskService::MoveDailyRun(TaskRecord& t, int daily, Look& look)
 {
     const std::string& name = look.name;
     const TimePoint now = look.now;

@@ -95,10 +95,14 @@ private:
     void Consider(const std::string& name, TimePoint now, std::optional<TimePoint>& earliest);
     // The update of the task's file in a look; true when it changed.
     bool Review(TaskRecord& t, Look& look);
+    // Reports what is wrong with the task's file; true when nothing is.
+    bool ReadsCleanly(const TaskRecord& t, const std::string& name);
     OwnRun SettleOwnRun(TaskRecord& t, Look& look);
-    // Moves an enabled daily task's next run on, taking the run that is
-    // due; true when the next run changed.
-    bool MoveNextRun(TaskRecord& t, int daily, Look& look);
+    // A disabled task (or one without a daily start) has no next run; an
+    // enabled daily task's next run moves on, the run that is due taken
+    // (MoveDailyRun). True when the next run changed.
+    bool MoveNextRun(TaskRecord& t, std::optional<int> daily, Look& look);
+    bool MoveDailyRun(TaskRecord& t, int daily, Look& look);
     void Take(TaskRecord& t, TimePoint at, Look& look);
     static void Note(const TaskRecord& t, Look& look);
     void StartRun(const TaskRecord& task);

@@ -23,10 +23,6 @@ namespace {
 
 constexpr const char* kDefaultsFile = "YrqFtpDefaults.ini";
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 ToolPaths PathsIn(const fs::path& folder) {
     ToolPaths paths;
     paths.folder = folder;
@@ -179,7 +175,7 @@ std::string AdjustServerName(const std::string& value, const std::string& def, c
         lower == "ftp://" + host) {
         return def;
     }
-    if (!StartsWith(value, "ftp://")) return "ftp://" + value;
+    if (!value.starts_with("ftp://")) return "ftp://" + value;
     return value;
 }
 
