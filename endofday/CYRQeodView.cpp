@@ -40,16 +40,22 @@ int ReadPort(const IniFile& pcp, std::string_view section)
     return ReadComPortText(pcp, section).value_or(0);
 }
 
-const char* TimeoutText(char state)
+// The step of the exchange a state waits on, as the log names it.
+const char* StepText(char state)
 {
     switch (state) {
-    case 'v': return "Connection timed out waiting for version number.\n";
-    case 'b': return "Connection timed out setting XW Number.\n";
+    case 'v': return "waiting for version number";
+    case 'b': return "setting XW Number";
     case 'p':
-    case 'q': return "Connection timed out waiting for Product Mix.\n";
-    case 't': return "Connection timed out setting time.\n";
-    default: return "Connection timed out waiting for Error Data.\n";
+    case 'q': return "waiting for Product Mix";
+    case 't': return "setting time";
+    default: return "waiting for Error Data";
     }
+}
+
+std::string TimeoutText(char state)
+{
+    return std::string("Connection timed out ") + StepText(state) + ".\n";
 }
 
 ControllerTiming Timing() { return CurrentControllerTiming(); }
@@ -266,8 +272,14 @@ void CYRQeodView::Resend()
     }
 }
 
-void CYRQeodView::GiveUp()
+void CYRQeodView::GiveUp(GiveUpReason why)
 {
+    if (why != GiveUpReason::FilesNotWritten) {
+        // The log says why the night ends, not only the dump.
+        if (m_cState == 'v')
+            log_.Write("KP v0.00 ********************\n", 1);
+        LogRefusedOrBad(why);
+    }
     m_cState = 'x';
     SetReplyTimer(Timing().eodFinishWait);
 }
@@ -335,7 +347,7 @@ void CYRQeodView::OnVersionReply()
     if (m_strReply.front() == 'b') {
         m_strReply.clear();
         if (--m_nBadReplyBudget <= 0)
-            GiveUp();
+            GiveUp(GiveUpReason::Refusals);
         else
             SendGetVersion();
         return;
@@ -357,7 +369,7 @@ void CYRQeodView::OnVersionReply()
     }
     log_.Write(" - BAD CHECKSUM\n", 2);
     if (--m_nChecksumBudget <= 0)
-        GiveUp();
+        GiveUp(GiveUpReason::BadReplies);
     else
         SendGetVersion();
 }
@@ -372,7 +384,7 @@ void CYRQeodView::OnProductReply()
         m_cState = 'p';
         m_strReply.clear();
         if (--m_nBadReplyBudget <= 0)
-            GiveUp();
+            GiveUp(GiveUpReason::Refusals);
         else
             SendProduct();
         return;
@@ -394,7 +406,7 @@ void CYRQeodView::OnProductReply()
     if (!ReplyChecksumOk(r)) {
         log_.Write(" - BAD CHECKSUM\n", 2);
         if (--m_nChecksumBudget <= 0)
-            GiveUp();
+            GiveUp(GiveUpReason::BadReplies);
         else
             SendProduct();
         return;
@@ -434,7 +446,7 @@ void CYRQeodView::OnRecordReply()
         // it from the controller without it reaching the files.
         log_.Write(" - BAD CHECKSUM", 2);
         if (--m_nChecksumBudget <= 0) {
-            GiveUp();
+            GiveUp(GiveUpReason::BadReplies);
         } else if (OpenPort()) {
             SendOpcode('l');  // the same record once more
         }
@@ -447,7 +459,7 @@ void CYRQeodView::OnRecordReply()
         if (!laidOut || !ReplyChecksumOk(r)) {
             log_.Write(" - BAD CHECKSUM", 2);
             if (--m_nChecksumBudget <= 0)
-                GiveUp();
+                GiveUp(GiveUpReason::BadReplies);
             else if (OpenPort())
                 SendOpcode('c');
             return;
@@ -503,7 +515,7 @@ void CYRQeodView::WriteData()
         log_.Stamped("Kitchen Pallix Error Buffer not cleared.\n", 1);
         m_bFilesNotWritten = true;
         app_.RecordResult(kFilesNotWritten);
-        GiveUp();
+        GiveUp(GiveUpReason::FilesNotWritten);
         return;
     }
     if (rawExisted)
@@ -531,8 +543,18 @@ void CYRQeodView::NotWritten(const fs::path& file)
     m_bFilesNotWritten = true;
 }
 
+void CYRQeodView::LogRefusedOrBad(GiveUpReason why)
+{
+    const std::string text = std::string(why == GiveUpReason::Refusals ? "Too many refusals" : "Too many bad replies") +
+                             " from Kitchen Pallix " + StepText(m_cState) + ".\n";
+    for (int ch : {1, 2})
+        log_.Stamped(text, ch);
+}
+
 void CYRQeodView::NextControllerOrEnd(bool refused)
 {
+    if (refused)
+        LogRefusedOrBad(GiveUpReason::Refusals);
     if (m_nControllers > 1 && m_nPortB != m_nPortA) {
         m_nPortA = m_nPortB;
         m_nPortB = m_nPortC;
@@ -570,8 +592,8 @@ void CYRQeodView::OnReplyTimer()
     if (m_nTries <= 0) {
         if (m_cState == 'v')
             log_.Write("KP v0.00 ********************\n", 1);
-        log_.Stamped(TimeoutText(m_cState), 1);
-        log_.Stamped(TimeoutText(m_cState), 2);
+        for (int ch : {1, 2})
+            log_.Stamped(TimeoutText(m_cState), ch);
         m_cState = 'x';
         app_.RecordResult(kControllerSilent);
         quit_ = true;
@@ -630,9 +652,16 @@ void CYRQeodView::Cleanup()
     const std::string shortHeader = Printf("%s, %s, KP v%.02f, %d\n", xwNum_.c_str(),
                                            FormatLocal(Now(), "%m/%d/%Y %H:%M:%S").c_str(), m_nVersion / 100.0,
                                            m_bNewFirmware ? 669 : 664);
-    for (const fs::path& file : {files_.collectedData, files_.rawData})
+    // The outbox's data file goes to the server, which takes a file without
+    // records for a night without errors: only a night that read its data
+    // (the last controller finished) leaves one. The collected file stays
+    // here and only marks the run.
+    for (const fs::path& file : {files_.collectedData, files_.rawData}) {
+        if (file == files_.rawData && !m_bDone)
+            continue;
         if (!FileExists(file) && !WriteFileAtomic(file, shortHeader))
             NotWritten(file);
+    }
 
     const fs::path source = ResolveCase(paths_.pcpFolder / "LaborCfg.txt");
     const fs::path copy = paths_.inbox() / (store_ + "_YRQLabor_" + FormatLocal(Now(), "%Y%m%d") + ".raw");

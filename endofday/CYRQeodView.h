@@ -55,7 +55,12 @@ private:
     // with its own result.
     void NotWritten(const fs::path& file);
     void CloseLogFiles();
-    void GiveUp();
+    // Why the exchange ends early: the controller refused ('b') or answered
+    // with bad replies once too often (both logged), or the run's files
+    // could not be written (logged where that happened).
+    enum class GiveUpReason { Refusals, BadReplies, FilesNotWritten };
+    void GiveUp(GiveUpReason why);
+    void LogRefusedOrBad(GiveUpReason why);
     void OnReplyTimer();
     void OnWatchdog();
 

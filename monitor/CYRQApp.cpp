@@ -32,7 +32,7 @@ bool CYRQApp::FindProfile()
     IniFile yrq(paths_.yrqIni);
     yrq.Edit([&](IniFile::Editor& e) {
         e.WriteString("Settings", "YRQVersion", kMonitorVersion);
-        e.WriteString(yrq_ini::kSettings, yrq_ini::kInstallDirKey, folder);
+        yrq_ini::WriteInstallDir(e, folder);
     });
     return true;
 }
@@ -49,7 +49,7 @@ int CYRQApp::RunScheduledEod()
     std::string installDir = yrq_ini::ReadInstallDir(yrq);
     if (installDir.empty() || installDir.back() != '\\')
         installDir += '\\';
-    const fs::path folder = FromAnsiWindowsPath(installDir);
+    const fs::path folder = FromWindowsPath(installDir);
     StartOptions o;
     o.program = ResolveCase(folder / "YRQeod");
     std::istringstream words(commandLine_);

@@ -191,9 +191,11 @@ int Dial(const std::string& number, const std::string& user, const std::string& 
     if (!name.empty() && name.back() == '\r') name.pop_back();
     {
         // A dial that failed may have brought the line up before it did:
-        // its link is held like any other until it is hung up.
+        // its link is held like any other until it is hung up (once, when a
+        // link that stayed up is dialled again).
         const std::lock_guard lock(g_mutex);
-        g_connections.push_back(name);
+        if (std::find(g_connections.begin(), g_connections.end(), name) == g_connections.end())
+            g_connections.push_back(name);
     }
     const int exitCode = process.ExitCode().value_or(-1);
     if (exitCode != 0) return exitCode < 0 ? kDeviceError : ErrorOfExitCode(exitCode);
@@ -212,18 +214,24 @@ bool HangUp(DialConnection& connection) {
     return true;
 }
 
-int HangUpAllConnections() {
+int HangUpAllConnections(std::vector<HangUpFailure>* failed) {
     std::vector<std::string> names;
     {
         const std::lock_guard lock(g_mutex);
         if (g_dialPid > 0) kill(g_dialPid, SIGTERM);
         names = g_connections;
     }
+    // One link that does not go down must not keep the others up.
+    int first = 0;
     for (const auto& name : names) {
-        if (!RunHangUpCommand(name)) return kDeviceError;
-        Forget(name);
+        if (RunHangUpCommand(name)) {
+            Forget(name);
+            continue;
+        }
+        if (first == 0) first = kDeviceError;
+        if (failed) failed->push_back({name, kDeviceError});
     }
-    return 0;
+    return first;
 }
 
 std::vector<std::string> DialConnections() {

@@ -34,9 +34,14 @@ bool HangUp(DialConnection& connection);
 void SetHangUpTimeLimit(std::chrono::milliseconds limit);
 // Hangs up every connection this program made and still holds (the links
 // of failed dials included), and stops a dial under way (which then fails
-// with 631). 0 on success, else the code of the first hang-up that failed;
-// a link whose hang-up failed stays held.
-int HangUpAllConnections();
+// with 631). Every link is tried, also after one failed: 0 on success, else
+// the code of the first hang-up that failed. A link whose hang-up failed
+// stays held, and is named in `failed` when given.
+struct HangUpFailure {
+    std::string link;
+    int code = 0;
+};
+int HangUpAllConnections(std::vector<HangUpFailure>* failed = nullptr);
 // The names of the connections this program made and still holds.
 std::vector<std::string> DialConnections();
 std::string DialErrorText(int code);

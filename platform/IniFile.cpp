@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -311,9 +312,24 @@ bool EraseSection(Document& doc, std::u16string_view sectionIn) {
     return any;
 }
 
+// Wide text that an 8-bit file's code page cannot hold turns the file into
+// UTF-16LE with a byte-order mark, every line as it reads: the letters of a
+// wide write are never lost (a folder named in a script the code page lacks).
+void HoldWideText(Document& doc, std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+    if (doc.encoding != Encoding::Ansi) return;
+    for (std::u16string_view text : {section, key, value}) {
+        bool lossy = false;
+        (void)FromWide(text, 0, &lossy);
+        if (!lossy) continue;
+        doc.encoding = Encoding::Utf16Le;
+        for (Line& line : doc.lines) line.changed = true;
+        return;
+    }
+}
+
 // The shared write path of WriteString and WriteStringW.
 bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool ownerOnly, std::u16string_view section,
-                std::u16string_view key, std::u16string_view value) {
+                std::u16string_view key, std::u16string_view value, bool wide) {
     std::lock_guard lock(g_writeMutex);
     auto loaded = Load(path);
     if (!loaded) return false;
@@ -323,6 +339,7 @@ bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool ownerO
     const auto changed = SetValue(doc, section, key, value);
     if (!changed) return false;
     if (!*changed) return true;
+    if (wide) HoldWideText(doc, section, key, value);
     return WriteFileAtomic(path, Serialize(doc), created && ownerOnly);
 }
 
@@ -334,6 +351,7 @@ public:
     }
     void WriteStringW(std::u16string_view section, std::u16string_view key, std::u16string_view value) override {
         if (!SetValue(doc_, section, key, value)) refused_ = true;
+        else HoldWideText(doc_, section, key, value);
     }
     void DeleteKey(std::string_view section, std::string_view key) override {
         EraseKey(doc_, ToWide(section), ToWide(key));
@@ -384,7 +402,7 @@ int ProfileInt(std::u16string_view s) {
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    return WriteValue(path_, createUtf16_, ownerOnly_, ToWide(section), ToWide(key), ToWide(value));
+    return WriteValue(path_, createUtf16_, ownerOnly_, ToWide(section), ToWide(key), ToWide(value), false);
 }
 
 bool IniFile::WriteInt(std::string_view section, std::string_view key, int value) {
@@ -398,7 +416,7 @@ std::u16string IniFile::ReadStringW(std::u16string_view section, std::u16string_
 }
 
 bool IniFile::WriteStringW(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-    return WriteValue(path_, createUtf16_, ownerOnly_, section, key, value);
+    return WriteValue(path_, createUtf16_, ownerOnly_, section, key, value, true);
 }
 
 bool IniFile::KeyExists(std::string_view sectionIn, std::string_view keyIn) const {
@@ -446,6 +464,39 @@ bool IniFile::Edit(const std::function<void(Editor&)>& edit) {
     edit(editor);
     if (editor.Refused()) return false;
     return WriteFileAtomic(path_, Serialize(*doc), created && ownerOnly_);
+}
+
+bool WritePathSetting(IniFile& ini, std::string_view section, std::string_view key, std::string_view windowsPath) {
+    return ini.WriteStringW(ToWide(section), ToWide(key), Utf8ToWide(windowsPath));
+}
+
+void WritePathSetting(IniFile::Editor& editor, std::string_view section, std::string_view key,
+                      std::string_view windowsPath) {
+    editor.WriteStringW(ToWide(section), ToWide(key), Utf8ToWide(windowsPath));
+}
+
+std::string ReadPathSetting(const IniFile& ini, std::string_view section, std::string_view key,
+                            std::string_view def) {
+    const std::u16string value = ini.ReadStringW(ToWide(section), ToWide(key), Utf8ToWide(def));
+    const std::string text = WideToUtf8(value);
+    // The 8-bit bytes of the value, as an earlier version may have written
+    // a UTF-8 name into them.
+    bool lossy = false;
+    const std::string bytes = FromWide(value, 0, &lossy);
+    const bool utf8 = !lossy && bytes != text && WideToUtf8(Utf8ToWide(bytes)) == bytes &&
+                      std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    const auto exists = [](const std::string& path) {
+        // A Linux path as the task store keeps one, or a Windows path; a
+        // program by its Windows name ("YRQ.exe" for the program "YRQ").
+        for (std::filesystem::path p : {std::filesystem::path(path), FromWindowsPath(path)}) {
+            if (!p.is_absolute()) continue;
+            if (FileExists(p) || FolderExists(p)) return true;
+            if (NamesEqual(p.extension().string(), ".exe") && FileExists(p.replace_extension())) return true;
+        }
+        return false;
+    };
+    if (utf8 && !exists(text) && exists(bytes)) return bytes;
+    return text;
 }
 
 std::vector<std::string> IniFile::Sections() const {

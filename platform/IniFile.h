@@ -8,7 +8,9 @@
 // - a write creates the file, the section or the key in place and keeps
 //   every other line (comments, unknown keys, duplicates) as it was;
 // - 8-bit files and UTF-16LE files with a byte-order mark are both read and
-//   written (a file keeps its encoding; a new file is 8-bit unless asked);
+//   written (a file keeps its encoding, but for wide text that an 8-bit
+//   file's code page cannot hold: the file then becomes UTF-16LE, every
+//   line kept; a new file is 8-bit unless asked);
 // - every write replaces the file through a temporary file and a rename.
 // Each call reads the file afresh, as the profile functions do, so several
 // programs can share one file.
@@ -81,6 +83,23 @@ private:
 // The integer of a value that is not empty, as ReadInt reads it (for a
 // value that is read as text first).
 int ProfileInt(std::u16string_view value);
+
+// Paths in settings. A program writes a folder or file into a setting in
+// its Windows form (ToWindowsPath: "C:\Pallix\YRQ Pallix\", or
+// "\\?\unix\srv\Küche\YRQ Pallix\" on no drive), given here as UTF-8
+// text, the file system's. It is written as wide text: 8-bit in the ANSI code
+// page when that holds every letter of it (as the file was), else the file
+// becomes UTF-16LE with a byte-order mark. Read back, it names the same
+// folder whatever its letters.
+bool WritePathSetting(IniFile& ini, std::string_view section, std::string_view key, std::string_view windowsPath);
+void WritePathSetting(IniFile::Editor& editor, std::string_view section, std::string_view key,
+                      std::string_view windowsPath);
+// The path of a setting as UTF-8 text, for FromWindowsPath; `def` (UTF-8)
+// when missing. An 8-bit value that earlier versions wrote as UTF-8 bytes
+// ("K\xC3\xBCche") is taken as UTF-8 when only that reading names an
+// existing file or folder (a program also by its Windows name, "YRQ.exe").
+std::string ReadPathSetting(const IniFile& ini, std::string_view section, std::string_view key,
+                            std::string_view def = {});
 
 // One reading of an INI file for many look-ups: each answer is the one the
 // calls of IniFile would give at the time of the reading, and the file is

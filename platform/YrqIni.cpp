@@ -37,7 +37,11 @@ int ReadEodErrorMessage(const IniFile& yrq) { return yrq.ReadInt(kSettings, "EOD
 int ReadPurgeDays(const IniFile& yrq, int whenMissing) { return yrq.ReadInt(kSettings, kPurgeKey, whenMissing); }
 
 std::string ReadInstallDir(const IniFile& yrq, std::string_view whenMissing) {
-    return yrq.ReadString(kSettings, kInstallDirKey, whenMissing);
+    return ReadPathSetting(yrq, kSettings, kInstallDirKey, whenMissing);
+}
+
+void WriteInstallDir(IniFile::Editor& yrq, std::string_view windowsFolder) {
+    WritePathSetting(yrq, kSettings, kInstallDirKey, windowsFolder);
 }
 
 std::string ReadInstanceHandle(const IniFile& yrq) { return yrq.ReadString("Instance", "Handle", kNoInstance); }

@@ -61,11 +61,13 @@ int ReadEodErrorMessage(const IniFile& yrq);
 int ReadPurgeDays(const IniFile& yrq, int whenMissing);
 
 // [Settings] InstallDir: the monitor's folder in Windows form, as the
-// monitor wrote it at its last start (with a trailing backslash). A missing
-// key gives `whenMissing`; the monitor and the broadband uploader take the
-// installation folder without the backslash.
+// monitor wrote it at its last start (with a trailing backslash), as UTF-8
+// text for FromWindowsPath (a path setting: every letter of the folder's
+// name survives). A missing key gives `whenMissing`; the monitor and the
+// broadband uploader take the installation folder without the backslash.
 inline constexpr std::string_view kDefaultInstallDir = "C:\\Program Files\\QMK\\YRQ Pallix";
 std::string ReadInstallDir(const IniFile& yrq, std::string_view whenMissing = kDefaultInstallDir);
+void WriteInstallDir(IniFile::Editor& yrq, std::string_view windowsFolder);
 
 // [Instance] Handle: the instance token of the running monitor, "0" when
 // none runs (also for a missing key).

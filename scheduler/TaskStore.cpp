@@ -140,9 +140,9 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
         t.problems.push_back("not a task file: it has no [Task] section");
     if (EndsInsideALine(file))
         t.problems.push_back("the file is cut: its last line has no line end");
-    t.applicationName = r.Text("ApplicationName");
+    t.applicationName = ReadPathSetting(r.Ini(), kSection, "ApplicationName");
     t.parameters = r.Text("Parameters");
-    t.workingDirectory = r.Text("WorkingDirectory");
+    t.workingDirectory = ReadPathSetting(r.Ini(), kSection, "WorkingDirectory");
     t.flags = r.Unsigned("Flags", 0);
     t.nextRunTime = r.Time("NextRunTime");
     t.mostRecentRunTime = r.Time("MostRecentRunTime");
@@ -173,9 +173,10 @@ bool WriteFile(const std::filesystem::path& file, const TaskRecord& t)
 {
     IniFile ini(file);
     return ini.Edit([&](IniFile::Editor& e) {
-        e.WriteString(kSection, "ApplicationName", t.applicationName);
+        // Paths: every letter of a folder's name kept (platform/IniFile.h).
+        WritePathSetting(e, kSection, "ApplicationName", t.applicationName);
         e.WriteString(kSection, "Parameters", t.parameters);
-        e.WriteString(kSection, "WorkingDirectory", t.workingDirectory);
+        WritePathSetting(e, kSection, "WorkingDirectory", t.workingDirectory);
         e.WriteString(kSection, "Flags", std::to_string(t.flags));
         e.WriteString(kSection, "NextRunTime", t.nextRunTime ? TaskTimeText(*t.nextRunTime) : "");
         e.WriteString(kSection, "MostRecentRunTime", t.mostRecentRunTime ? TaskTimeText(*t.mostRecentRunTime) : "");

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "platform/CodePage.h"
 #include "platform/DialUp.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -19,7 +20,9 @@ CDialFtpTransfer::CDialFtpTransfer(std::atomic<int>& dialFailures) : dialFailure
 CDialFtpTransfer::~CDialFtpTransfer() {
     Disconnect();
     // Hangs up every connection of this program.
-    if (const int code = watchdog_->Quit(); code != 0) HangUpFailed(code);
+    std::vector<HangUpFailure> failed;
+    watchdog_->Quit(&failed);
+    HangUpFailed(failed);
     log_.Close();
 }
 
@@ -41,10 +44,14 @@ void CDialFtpTransfer::Fail(const std::string& text) {
     log_.Write(text + "\r\n");
 }
 
-void CDialFtpTransfer::HangUpFailed(int code) { Fail("Unable to Hang Up: " + DialErrorText(code)); }
+void CDialFtpTransfer::HangUpFailed(const std::vector<HangUpFailure>& failed) {
+    for (const HangUpFailure& f : failed) Fail("Unable to Hang Up " + f.link + ": " + DialErrorText(f.code));
+}
 
 void CDialFtpTransfer::HangUpAll() {
-    if (const int code = HangUpAllConnections(); code != 0) HangUpFailed(code);
+    std::vector<HangUpFailure> failed;
+    HangUpAllConnections(&failed);
+    HangUpFailed(failed);
 }
 
 void CDialFtpTransfer::ReadSettings() {
@@ -59,10 +66,10 @@ void CDialFtpTransfer::ReadSettings() {
     // This uploader's own default ends with a backslash.
     const std::string install =
         CutValue(yrq_ini::ReadInstallDir(IniFile(paths_.yrqIni), std::string(yrq_ini::kDefaultInstallDir) + "\\"));
-    s.WriteBack("Settings", "InstallDir", install);
+    s.WriteBackPath("Settings", "InstallDir", install);
     uploadFolder_ = install + "\\Data\\InBox\\";
     localFolder_ = LocalFolder(uploadFolder_);
-    s.LogSetting("Local Path: ", uploadFolder_);
+    s.LogSetting("Local Path: ", Utf8ToAnsi(uploadFolder_));
     netUser_ = s.Take("NetUser", "Name", d.netUser, "Net User: ");
     netPassword_ = s.TakePassword("NetUser", "PW", d.netPassword, "Net Password: ");
     phones_[0] = s.Take("NetTelephoneNumber", "PhoneNumber", d.serviceNumber, "Net Phone Number: ");
@@ -166,7 +173,7 @@ int CDialFtpTransfer::Transfer() {
     watchdog_->Resume();
     std::cout << "Sending Data" << std::endl;
     log_.Write("Connect Time " + TimeText() + "\r\n");
-    log_.Write("Local Directory " + uploadFolder_ + "\r\n");
+    log_.Write("Local Directory " + Utf8ToAnsi(uploadFolder_) + "\r\n");
     if (!FolderExists(localFolder_)) {
         Fail("UnKnown Error");
         Disconnect();

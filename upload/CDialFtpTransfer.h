@@ -46,7 +46,8 @@ private:
     // Hangs up every link this program holds; a hang-up that fails is
     // reported and logged.
     void HangUpAll();
-    void HangUpFailed(int code);
+    // Each link that stayed up: logged and shown.
+    void HangUpFailed(const std::vector<HangUpFailure>& failed);
 
     std::atomic<int>& dialFailures_;
     ToolPaths paths_;

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/YrqIni.h"
@@ -48,8 +49,8 @@ void CFtpUpload::ReadSettings() {
     std::string install =
         CutValue(yrq_ini::ReadInstallDir(IniFile(paths_.yrqIni)));
     uploadFolder_ = install + (!install.empty() && install.back() == '\\' ? "Data\\InBox\\" : "\\Data\\InBox\\");
-    s.WriteBack("Settings", "InstallDir", uploadFolder_);
-    s.LogSetting("Local Path: ", uploadFolder_);
+    s.WriteBackPath("Settings", "InstallDir", uploadFolder_);
+    s.LogSetting("Local Path: ", Utf8ToAnsi(uploadFolder_));
     localFolder_ = LocalFolder(uploadFolder_);
 }
 
@@ -139,7 +140,7 @@ int CFtpUpload::Run() {
         return 1;
     }
     log_.Write("Connect Time " + TimeText() + "\r\n");
-    log_.Write("Local Directory " + uploadFolder_ + "\r\n");
+    log_.Write("Local Directory " + Utf8ToAnsi(uploadFolder_) + "\r\n");
     if (!FolderExists(localFolder_)) {
         Disconnect();
         CloseLog();

@@ -44,7 +44,7 @@ private:
     RunLog log_;
     std::array<std::string, 3> servers_;
     std::string user_, password_, mode_, remotePath_;
-    std::string uploadFolder_;  // Windows form, as logged and written back
+    std::string uploadFolder_;  // Windows form (UTF-8), as logged and written back
     fs::path localFolder_;
     std::unique_ptr<FtpClient> ftp_;
     int transferred_ = 0;

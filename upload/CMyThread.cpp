@@ -35,7 +35,7 @@ void CMyThread::Suspend() {
     wake_.notify_all();
 }
 
-int CMyThread::Quit() {
+int CMyThread::Quit(std::vector<HangUpFailure>* failed) {
     {
         const std::lock_guard lock(mutex_);
         quit_ = true;
@@ -43,7 +43,7 @@ int CMyThread::Quit() {
     }
     if (!thread_.joinable()) return 0;
     thread_.join();
-    return HangUpAllConnections();
+    return HangUpAllConnections(failed);
 }
 
 unsigned CMyThread::Ticks() const {

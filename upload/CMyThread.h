@@ -11,6 +11,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include "platform/DialUp.h"
 
 namespace pallix::upload {
 
@@ -28,8 +31,9 @@ public:
     void Suspend();
     // Ends the thread (if it still runs) and waits for it; then hangs up
     // every connection of this program, in the calling thread. The code of
-    // a hang-up that failed, else 0 (also when the thread was gone already).
-    int Quit();
+    // a hang-up that failed, else 0 (also when the thread was gone already);
+    // each link that stayed up is named in `failed` when given.
+    int Quit(std::vector<HangUpFailure>* failed = nullptr);
 
     unsigned Ticks() const;
     bool Fired() const { return fired_.load(); }

@@ -147,6 +147,10 @@ void SettingsReader::WriteBack(std::string_view section, std::string_view key, c
     ini_.WriteString(section, key, value);
 }
 
+void SettingsReader::WriteBackPath(std::string_view section, std::string_view key, const std::string& windowsFolder) {
+    WritePathSetting(ini_, section, key, windowsFolder);
+}
+
 void SettingsReader::LogSetting(std::string_view label, std::string_view value) {
     log_.Stamped(std::string(label) + std::string(value));
 }
@@ -307,6 +311,6 @@ std::chrono::milliseconds WatchdogTickPeriod() {
     return std::chrono::seconds(10);
 }
 
-fs::path LocalFolder(const std::string& windowsFolder) { return FromAnsiWindowsPath(windowsFolder); }
+fs::path LocalFolder(const std::string& windowsFolder) { return FromWindowsPath(windowsFolder); }
 
 }  // namespace pallix::upload

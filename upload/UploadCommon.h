@@ -108,6 +108,8 @@ public:
     // Reads without writing back or logging.
     std::string Peek(std::string_view section, std::string_view key, const std::string& def) const;
     void WriteBack(std::string_view section, std::string_view key, const std::string& value);
+    // A folder in its Windows form, UTF-8 (a path setting, platform/IniFile.h).
+    void WriteBackPath(std::string_view section, std::string_view key, const std::string& windowsFolder);
     void LogSetting(std::string_view label, std::string_view value);
 
 private:
@@ -183,7 +185,7 @@ bool TakeServerSettings(FtpClient& client, const fs::path& ftpIni);
 // Time limits, shortened by tests through the environment.
 std::chrono::milliseconds WatchdogTickPeriod();  // PALLIX_UPLOAD_TICK_MS, default 10 s
 
-// Windows upload folder text -> Linux folder.
+// Windows upload folder text (UTF-8, as ReadInstallDir gives it) -> Linux folder.
 fs::path LocalFolder(const std::string& windowsFolder);
 
 }  // namespace pallix::upload

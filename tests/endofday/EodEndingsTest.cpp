@@ -95,7 +95,8 @@ TEST(EodEnding, PortThatDoesNotOpenGivesFourAndKeepsTheOutbox)
     EXPECT_NE(LogOf(inst).find("Could not connect to Kitchen Pallix. COM Port 1 in use or does not exist.\n"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(inst.Sent()));  // no uploader
-    EXPECT_EQ(FindFiles(inst.Inbox(), "R1234567_YRQData_*.raw").size(), 1u);
+    // Nothing was read: no data file the server would take for a clean night.
+    EXPECT_TRUE(FindFiles(inst.Inbox(), "R1234567_YRQData_*.raw").empty());
 }
 
 TEST(EodEnding, AStartRemovesTemporaryFilesAKilledRunLeft)
@@ -130,6 +131,71 @@ TEST(EodEnding, SilentControllerGivesFive)
     EXPECT_NE(log.find("Error Copying Labor File from "), std::string::npos) << log;
     EXPECT_NE(log.find("YRQ Closed.\n"), std::string::npos) << log;
     EXPECT_EQ(inst.Yrq().ReadString("Instance", "eodHandle"), "0");
+}
+
+// A controller lost part way through the night (unplugged: it stops
+// answering one request): the night ends with 5 and its log says where.
+// The server takes a data file for a night without errors when it holds
+// no record, so a night that did not read the buffer leaves none, and the
+// next night's upload sends no such file.
+TEST(EodEnding, AControllerLostPartWayLeavesNoDataFileForTheServer)
+{
+    const struct {
+        const char* command;
+        const char* said;
+    } cases[] = {
+        {"40", "Connection timed out setting XW Number.\n"},
+        {"27", "Connection timed out waiting for Product Mix.\n"},
+        {"35", "Connection timed out waiting for Error Data.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EodInstall inst;
+        SimProcess sim({"--errors", OneErrorFile(inst), "--silent", "--fault-command", c.command});
+        ASSERT_TRUE(sim.Ready());
+        inst.SetUploader("send");
+        EXPECT_EQ(inst.Run(" /x"), 5);
+        const std::string log = LogOf(inst);
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        EXPECT_TRUE(FindFiles(inst.Inbox(), "R1234567_YRQData_*.raw").empty());
+        EXPECT_FALSE(fs::exists(inst.Sent()));
+        // The record stays in the controller for the next night.
+        EXPECT_EQ(DumpValues(sim.StopAndDump(), "errors"), std::vector<std::string>{"1"});
+    }
+}
+
+// Replies that come but are bad (wrong checksums, garbled frames, refusals):
+// the night ends without a result, and its log, not only the dump, says
+// why, after a whole header line.
+TEST(EodEnding, BadRepliesSayWhyTheNightFailed)
+{
+    const struct {
+        std::vector<std::string> faults;
+        const char* said;
+    } cases[] = {
+        {{"--wrong-checksum"}, "Too many bad replies from Kitchen Pallix waiting for version number.\n"},
+        {{"--garbled-frame"}, "Too many bad replies from Kitchen Pallix waiting for version number.\n"},
+        {{"--refuse"}, "Too many refusals from Kitchen Pallix waiting for version number.\n"},
+        {{"--wrong-checksum", "--fault-command", "27"}, "Too many bad replies from Kitchen Pallix waiting for Product Mix.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults.front() + " " + c.said);
+        EodInstall inst;
+        std::vector<std::string> args{"--errors", OneErrorFile(inst)};
+        args.insert(args.end(), c.faults.begin(), c.faults.end());
+        SimProcess sim(args);
+        ASSERT_TRUE(sim.Ready());
+        inst.SetUploader("send");
+        EXPECT_EQ(inst.Run(" /x"), 255);  // -1
+        const std::string log = LogOf(inst);
+        const auto said = log.find(c.said);
+        ASSERT_NE(said, std::string::npos) << log;
+        EXPECT_LT(said, log.find("YRQ Closed.\n")) << log;
+        // The start line is whole: it ends with the controller's version.
+        EXPECT_NE(log.find(" - End-of-Day - KP v"), std::string::npos) << log;
+        EXPECT_TRUE(FindFiles(inst.Inbox(), "R1234567_YRQData_*.raw").empty());
+        EXPECT_FALSE(fs::exists(inst.Sent()));
+    }
 }
 
 TEST(EodEnding, ClearOnlyRunEmptiesTheBufferAndWritesNoData)

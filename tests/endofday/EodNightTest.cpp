@@ -154,7 +154,9 @@ TEST_F(EodNight, ControllerVariants)
         ASSERT_TRUE(sim.Ready());
         EXPECT_EQ(inst.Run(" /x"), v.expected);
         const auto raw = FindFiles(inst.Inbox(), "R1234567_YRQData_*.raw");
-        ASSERT_EQ(raw.size(), 1u);
+        // A night that gave up leaves no data file the server would take
+        // for a night without errors.
+        ASSERT_EQ(raw.size(), v.inRawData ? 1u : 0u);
         const std::string tables = sim.StopAndDump();
         if (!v.inRawData) {
             EXPECT_FALSE(fs::exists(inst.Folder() / "kept.txt"));  // no upload after giving up

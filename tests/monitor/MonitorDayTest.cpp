@@ -114,8 +114,14 @@ TEST_F(MonitorDay, UnpluggedAndPluggedBackWhileTheBoxIsOpen)
         });
         noGradeShown = View().gradeLetter.Caption() == u"?" && View().holdCount.Caption() == u"?";
         // An error while unplugged, then plugged back: the next minute reads it.
+        // That minute is turned by hand: a fast tick closes the port a tick
+        // after it opened, sooner than a loaded machine's controller answers,
+        // where the real second-long tick leaves it time.
         Feed("482,4,3,0\n");
         fs::rename(fs::path(link.string() + ".off"), link);
+        Timer::SetDrivenByHand(true);
+        View().Poller().SetCountdown(60);
+        View().clockTimer.Fire();
         plugged = Until([&] { return View().holdCount.Caption() == u"2"; });
     };
     ASSERT_TRUE(Until([&] { return !boxes.asked.empty(); }));

@@ -16,6 +16,7 @@
 #include "platform/Process.h"
 #include "scheduler/TaskStore.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 #include "tests/upload/UploadTestSupport.h"
 
 namespace pallix::yrq::test {
@@ -182,44 +183,54 @@ TEST_F(TaskNight, ServiceRunsTheNightlyTaskAtThreeAndTheNightIsUploaded)
 // the Windows folder lies on it), the task created with the README's
 // command, which names the program by its Linux path, and run as the
 // monitor's Test runs it. The monitor records its folder in YRQ.ini for the
-// collector and the uploader, which must find it again.
+// collector and the uploader, which must find it again, whatever its
+// letters: ones the ANSI code page holds, and ones it does not.
 TEST(ReadmeNight, TheNightlyTaskOfAnInstallationOnNoDriveUploadsTheNight)
 {
-    up::TempFolder temp("readme-night");
-    const fs::path root = temp.Path() / "root";
-    const fs::path folder = root / "YRQ Pallix";
-    NightPeers peers;
-    ASSERT_NO_FATAL_FAILURE(peers.LayOut(folder));
-    if (::testing::Test::IsSkipped())
-        return;
-    fs::create_directories(root / "POSInterface");
-    IniFile(root / "POSInterface" / "PCPallix.ini").WriteString("Communication Port", "Port", "1");
+    for (const char* under : {"", "K\u00fcche Z\u00fcrich", "\u53a8\u623f"}) {
+        SCOPED_TRACE(std::string("root under \"") + under + "\"");
+        up::TempFolder temp("readme-night");
+        const fs::path root = temp.Path() / under / "root";
+        const fs::path folder = root / "YRQ Pallix";
+        NightPeers peers;
+        ASSERT_NO_FATAL_FAILURE(peers.LayOut(folder));
+        if (::testing::Test::IsSkipped())
+            return;
+        fs::create_directories(root / "POSInterface");
+        IniFile(root / "POSInterface" / "PCPallix.ini").WriteString("Communication Port", "Port", "1");
 
-    const pallix::testutil::ScopedEnv drives("PALLIX_DRIVES", std::nullopt);
-    const pallix::testutil::ScopedEnv windir("PALLIX_WINDIR", std::nullopt);
+        const pallix::testutil::ScopedEnv drives("PALLIX_DRIVES", std::nullopt);
+        const pallix::testutil::ScopedEnv windir("PALLIX_WINDIR", std::nullopt);
 
-    const auto run = [&](const std::vector<std::string>& args) {
-        Process p;
-        StartOptions o;
-        o.program = folder / "pallix_task";
-        o.args = args;
-        o.env["PALLIX_EOD_FAST_TIMING"] = "2000,60000";
-        EXPECT_TRUE(p.Start(o));
-        EXPECT_TRUE(p.Wait(std::chrono::minutes(3)));
-        return p.ExitCode().value_or(-1);
-    };
-    ASSERT_EQ(run({"create", "Nightly End of Day", "--program", (folder / "YRQ").string(), "--args", "/x", "--at",
-                   "03:00"}),
-              0);
-    ASSERT_TRUE(fs::exists(temp.Path() / "drive_c" / "Windows" / "Tasks" / "Nightly End of Day.job"));
-    EXPECT_EQ(run({"run", "Nightly End of Day"}), 0);
+        const auto run = [&](const std::vector<std::string>& args) {
+            Process p;
+            StartOptions o;
+            o.program = folder / "pallix_task";
+            o.args = args;
+            o.env["PALLIX_EOD_FAST_TIMING"] = "2000,60000";
+            EXPECT_TRUE(p.Start(o));
+            EXPECT_TRUE(p.Wait(std::chrono::minutes(3)));
+            return p.ExitCode().value_or(-1);
+        };
+        ASSERT_EQ(run({"create", "Nightly End of Day", "--program", (folder / "YRQ").string(), "--args", "/x",
+                       "--at", "03:00"}),
+                  0);
+        const fs::path tasks = temp.Path() / under / "drive_c" / "Windows" / "Tasks";
+        ASSERT_TRUE(fs::exists(tasks / "Nightly End of Day.job"));
+        const auto task = TaskStore(tasks).Read("Nightly End of Day");
+        ASSERT_TRUE(task);
+        EXPECT_EQ(TaskStore::ProgramOf(task->applicationName), folder / "YRQ") << task->applicationName;
+        EXPECT_EQ(run({"run", "Nightly End of Day"}), 0);
 
-    const IniFile yrq(folder / "YRQ.ini");
-    EXPECT_EQ(yrq.ReadString("BackupLog", "lastResult"), "0");
-    const std::string installDir = yrq.ReadString("Settings", "InstallDir");
-    EXPECT_EQ(FromWindowsPath(installDir), folder) << installDir;
-    peers.ExpectNightSent(folder / "Data" / "Inbox");
-    EXPECT_FALSE(fs::exists(temp.Path() / "drive_c" / root.relative_path())) << "nothing went to drive C";
+        const IniFile yrq(folder / "YRQ.ini");
+        EXPECT_EQ(yrq.ReadString("BackupLog", "lastResult"), "0");
+        const std::string installDir = yrq_ini::ReadInstallDir(yrq);
+        EXPECT_EQ(FromWindowsPath(installDir), folder) << installDir;
+        peers.ExpectNightSent(folder / "Data" / "Inbox");
+        EXPECT_EQ(FromWindowsPath(ReadPathSetting(IniFile(folder / "YrqFtp.ini"), "Settings", "InstallDir")),
+                  folder / "Data" / "Inbox");
+        EXPECT_FALSE(fs::exists(temp.Path() / under / "drive_c" / root.relative_path())) << "nothing went to drive C";
+    }
 }
 
 }  // namespace

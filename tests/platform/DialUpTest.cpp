@@ -113,6 +113,31 @@ TEST_F(DialUpTest, AFailedHangUpKeepsTheLinkForTheNext) {
     EXPECT_TRUE(DialConnections().empty());
 }
 
+// One link that will not go down does not keep the others up: each is
+// tried, and each that failed is named and stays held for the next.
+TEST_F(DialUpTest, AFailedHangUpDoesNotKeepTheOtherLinksUp) {
+    DialConnection connection;
+    for (const char* number : {"1", "2", "3"}) ASSERT_EQ(Dial(number, "u", "p", connection), 0);
+    {
+        ScopedEnv failing("PALLIX_HANGUP_COMMAND",
+                          WriteScript(temp_ / "refuse.sh", "[ \"$1\" = link-2 ] && exit 1\nexec '" +
+                                                               hangup_.string() + "' \"$@\"\n")
+                              .string());
+        std::vector<HangUpFailure> failed;
+        EXPECT_NE(HangUpAllConnections(&failed), 0);
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].link, "link-2");
+        EXPECT_NE(failed[0].code, 0);
+    }
+    EXPECT_EQ(ReadFile(temp_ / "hungup.txt"), "link-1|1\nlink-3|1\n");
+    EXPECT_EQ(DialConnections(), std::vector<std::string>{"link-2"});
+    std::vector<HangUpFailure> failed;
+    EXPECT_EQ(HangUpAllConnections(&failed), 0);
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(ReadFile(temp_ / "hungup.txt"), "link-1|1\nlink-3|1\nlink-2|1\n");
+    EXPECT_TRUE(DialConnections().empty());
+}
+
 TEST_F(DialUpTest, MissingCommandsAndBadInput) {
     DialConnection connection;
     {

@@ -427,6 +427,29 @@ TEST_F(IniFileTest, EightBitFileReadAndWritten) {
     EXPECT_EQ(ini.ReadStringW(u"CAFÉ", u"raw"), u"ä€");
 }
 
+// Wide text the code page cannot hold is not lost: the file becomes
+// UTF-16LE with its mark, every line as it read; what the code page holds
+// keeps the file 8-bit.
+TEST_F(IniFileTest, WideTextTheCodePageCannotHoldTurnsTheFileIntoUtf16) {
+    SetAnsiCodePageForTesting(1252);
+    const std::string eightBit = "; Caf\xE9\r\n[A]\r\nk=Cr\xE8me\r\n\r\n[B]\r\nz=1\r\n";
+    Put(eightBit);
+    IniFile ini(path_);
+    ASSERT_TRUE(ini.WriteStringW(u"A", u"j", u"Zürich"));
+    EXPECT_EQ(Get(), "; Caf\xE9\r\n[A]\r\nk=Cr\xE8me\r\nj=Z\xFCrich\r\n\r\n[B]\r\nz=1\r\n");
+    ASSERT_TRUE(ini.WriteStringW(u"A", u"j", u"厨房"));
+    EXPECT_EQ(Get(), Utf16(u"; Café\r\n[A]\r\nk=Crème\r\nj=厨房\r\n\r\n[B]\r\nz=1\r\n"));
+    EXPECT_EQ(ini.ReadStringW(u"A", u"j"), u"厨房");
+    EXPECT_EQ(ini.ReadString("A", "k"), "Cr\xE8me");
+    // The same through one edit of several keys.
+    Put(eightBit);
+    ASSERT_TRUE(ini.Edit([](IniFile::Editor& e) {
+        e.WriteString("B", "y", "2");
+        e.WriteStringW(u"B", u"x", u"Кухня");
+    }));
+    EXPECT_EQ(Get(), Utf16(u"; Café\r\n[A]\r\nk=Crème\r\n\r\n[B]\r\nz=1\r\ny=2\r\nx=Кухня\r\n"));
+}
+
 TEST_F(IniFileTest, EightBitFileInAnotherCodePage) {
     SetAnsiCodePageForTesting(1251);
     Put("[\xCC\xE5\xED\xFE]\r\n\xC1\xEB\xFE\xE4\xEE=\xD1\xF3\xEF\r\n");  // [Меню] Блюдо=Суп

@@ -2,6 +2,7 @@
 // the main program read them, for the forms the file is found in.
 #include "platform/YrqIni.h"
 
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 #include "tests/platform/ChildProcessTestUtil.h"
@@ -15,6 +16,11 @@ using namespace pallix;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Back to the code page of the environment, however the test ends.
+struct CodePageReset {
+    ~CodePageReset() { SetAnsiCodePageForTesting(0); }
+};
 
 class YrqIniTest : public ::testing::Test {
 protected:
@@ -125,6 +131,67 @@ TEST_F(YrqIniTest, InstallFolderAndInstanceHandle) {
     ASSERT_TRUE(yrq_ini::WriteInstanceHandle(yrq, "4711:1734440000"));
     EXPECT_EQ(yrq_ini::ReadInstanceHandle(yrq), "4711:1734440000");
     EXPECT_EQ(Bytes(), "[Instance]\r\nHandle=4711:1734440000\r\n[Settings]\r\nXWNum=R0001234\r\n");
+}
+
+// The monitor writes its folder, the uploaders and the collector read it:
+// whatever the folder's letters, it reads back as the same folder. A name
+// the ANSI code page holds keeps the file 8-bit in it; one it cannot hold
+// turns the file into UTF-16LE, every other line kept. A drive keeps its
+// drive form.
+TEST_F(YrqIniTest, InstallFolderOfAnyNameReadsBackAsTheSameFolder) {
+    testutil::ScopedEnv drives("PALLIX_DRIVES", "C=" + (temp_ / "c").string());
+    const CodePageReset reset;
+    const struct {
+        int codePage;
+        fs::path folder;
+        bool eightBit;
+    } cases[] = {
+        {1252, temp_ / "K\u00fcche Z\u00fcrich" / "root" / "YRQ Pallix", true},
+        {1252, temp_ / "\u53a8\u623f" / "YRQ Pallix", false},
+        {1251, temp_ / "K\u00fcche" / "YRQ Pallix", false},
+        {1251, temp_ / "\u041a\u0443\u0445\u043d\u044f" / "YRQ Pallix", true},
+        {1252, temp_ / "c" / "Pallix" / "K\u00fcche" / "YRQ Pallix", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string() + " in code page " + std::to_string(c.codePage));
+        SetAnsiCodePageForTesting(c.codePage);
+        fs::create_directories(c.folder);
+        IniFile yrq = With("XWNum=R0001234\r\n");
+        std::string written = ToWindowsPath(c.folder);
+        written += '\\';
+        ASSERT_TRUE(yrq.Edit([&](IniFile::Editor& e) { yrq_ini::WriteInstallDir(e, written); }));
+        EXPECT_EQ(yrq_ini::ReadInstallDir(yrq), written);
+        EXPECT_EQ(FromWindowsPath(yrq_ini::ReadInstallDir(yrq)), c.folder);
+        EXPECT_EQ(yrq_ini::ReadStoreNumber(yrq), "R0001234");
+        const std::string bytes = Bytes();
+        EXPECT_EQ(HasUtf16LeBom(bytes), !c.eightBit);
+        if (c.eightBit) {
+            EXPECT_EQ(bytes, "[Instance]\r\nHandle=0\r\n[Settings]\r\nXWNum=R0001234\r\nInstallDir=" +
+                                 Utf8ToAnsi(written) + "\r\n");
+        }
+    }
+    // On a drive the drive form stays.
+    const fs::path onDrive = temp_ / "c" / "Pallix" / "K\u00fcche" / "YRQ Pallix";
+    EXPECT_EQ(ToWindowsPath(onDrive), "C:\\Pallix\\K\u00fcche\\YRQ Pallix");
+}
+
+// A folder an earlier version wrote as UTF-8 bytes into the 8-bit file is
+// still found; a name that only reads so in the code page stays as it is.
+TEST_F(YrqIniTest, InstallFolderWrittenAsUtf8BytesByAnEarlierVersionIsFound) {
+    const CodePageReset reset;
+    SetAnsiCodePageForTesting(1252);
+    const fs::path folder = temp_ / "K\u00fcche" / "YRQ Pallix";
+    fs::create_directories(folder);
+    const std::string utf8 = ToWindowsPath(folder) + "\\";
+    EXPECT_EQ(FromWindowsPath(yrq_ini::ReadInstallDir(With("InstallDir=" + utf8 + "\r\n"))), folder);
+    // So is a program by its Windows name (a task file's ApplicationName).
+    std::ofstream(folder / "YRQ") << "#!/bin/sh\n";
+    const std::string program = (folder / "YRQ.exe").string();
+    EXPECT_EQ(ReadPathSetting(With("Program=" + program + "\r\n"), "Settings", "Program"), program);
+    // "Ã¼" is a name of its own when that folder exists.
+    const fs::path latin = temp_ / "K\u00c3\u00bcche" / "YRQ Pallix";
+    fs::create_directories(latin);
+    EXPECT_EQ(FromWindowsPath(yrq_ini::ReadInstallDir(With("InstallDir=" + utf8 + "\r\n"))), latin);
 }
 
 TEST_F(YrqIniTest, BackupLogOfTheCollector) {

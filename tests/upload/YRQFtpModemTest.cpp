@@ -146,7 +146,8 @@ TEST_F(YRQFtpModemTest, ThreeFailedDialCyclesEndWithTwo) {
 
 // A dial program that brings the line up and then fails ("Access was
 // denied"): every link it left is hung up after its dial; a hang-up that
-// fails is logged and shown, and tried again at the next hang-up.
+// fails is logged and shown, names its link, and is tried again at the next
+// hang-up, which also tries every link a later dial brought up.
 TEST_F(YRQFtpModemTest, EveryFailedDialIsHungUpAndAFailedHangUpIsLogged) {
     const fs::path t = inst_.Temp();
     WriteScript(t / "dial.sh", "read number; read user; read password\n"
@@ -163,12 +164,20 @@ TEST_F(YRQFtpModemTest, EveryFailedDialIsHungUpAndAFailedHangUpIsLogged) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(Count(Dialled(), "\n"), 12);
         const std::string hungUp = HungUp();
-        const std::string unable = "Unable to Hang Up: The modem (or other connecting device) has reported an error.";
+        const std::string unable = "Unable to Hang Up";
+        const std::string text = ": The modem (or other connecting device) has reported an error.";
         if (hangUpFails) {
-            // The first link stays up, so each hang-up tries it again, and says so.
-            EXPECT_GE(Count(hungUp, "\n"), 12) << hungUp;
-            EXPECT_EQ(Count(hungUp, "ppp-5550001\n"), Count(hungUp, "\n")) << hungUp;
-            EXPECT_EQ(Count(inst_.Log(), unable + "\r\n"), Count(hungUp, "\n")) << inst_.Log();
+            // No link goes down, so each hang-up tries every link up so far,
+            // and says so for each: the first link is tried at each of the
+            // 21 hang-ups, the fourth from its first dial on.
+            EXPECT_EQ(Count(hungUp, "ppp-5550001\n"), 21) << hungUp;
+            EXPECT_EQ(Count(hungUp, "ppp-5550004\n"), 18) << hungUp;
+            for (const char* number : {"5550001", "5550002", "5550003", "5550004"}) {
+                const std::string link = "ppp-" + std::string(number);
+                EXPECT_EQ(Count(inst_.Log(), unable + " " + link + text + "\r\n"), Count(hungUp, link + "\n"))
+                    << inst_.Log();
+            }
+            EXPECT_EQ(Count(inst_.Log(), unable), Count(hungUp, "\n")) << inst_.Log();
             EXPECT_EQ(Count(run.err, unable), Count(hungUp, "\n")) << run.err;
         } else {
             std::string each;
