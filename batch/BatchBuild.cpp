@@ -9,6 +9,7 @@
 #include "platform/WinPath.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -225,19 +226,48 @@ std::filesystem::path NewProductsCopy(const std::filesystem::path& posFolder, co
 
 namespace {
 
-// Puts the staged files in place; one that could not be is not built (its
-// forecast stays in "convert").
+// The restaurant folder a staged file belongs to: <restaurant>/<file>,
+// <restaurant>/PCP/<file>, <restaurant>/convert/<file> or "New Products
+// Found"/<restaurant>/<file>.
+std::string RestaurantOf(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path();
+    const std::string name = folder.filename().string();
+    return NamesEqual(name, "PCP") || NamesEqual(name, "convert") ? folder.parent_path().filename().string() : name;
+}
+
+// The history's words on a file that a commit did not put in place for sure.
+std::string NotPlacedText(const StagedWrites::Failed& failed) {
+    const std::string error = std::strerror(failed.error);
+    switch (failed.why) {
+    case StagedWrites::Failure::NotSynced:
+        return "file cannot be put in place: the disk did not confirm its contents (" + error + ")";
+    case StagedWrites::Failure::NotRenamed: return "file cannot be put in place: " + error;
+    case StagedWrites::Failure::WithGroup:
+        return (failed.inPlace ? "put in place without " : "not put in place without ") +
+               failed.cause.filename().string() + (failed.inPlace ? ", and it cannot be taken back" : "");
+    case StagedWrites::Failure::NotSafe:
+        return failed.inPlace ? "put in place, but the disk did not confirm it (" + error +
+                                    "), and it cannot be taken back"
+                              : "taken back: the disk did not confirm it was put in place (" + error + ")";
+    }
+    return {};
+}
+
+// Puts the staged files in place: a restaurant's files go all together or
+// not at all. One that could not be is not built (its forecast stays in
+// "convert", or its exports are converted again): one line for each, with
+// why (a forecast and its "convert" copy share a line).
 void CommitWrites(BuildContext& context) {
-    std::vector<std::filesystem::path> failed;
+    std::vector<StagedWrites::Failed> failed;
     if (context.writes->Commit(&failed)) return;
     const std::string stamp = DateTimeText();
-    for (const std::filesystem::path& file : failed) {
+    std::set<std::pair<std::string, std::string>> told;
+    for (const StagedWrites::Failed& f : failed) {
+        const std::string restaurant = RestaurantOf(f.target);
+        const std::string file = f.target.filename().string();
+        if (!told.emplace(restaurant, file).second) continue;
         ++context.notBuilt;
-        // <restaurant>/PCP/<file> or "New Products Found"/<restaurant>/<file>
-        const std::string restaurant = file.parent_path().filename() == "PCP"
-                                           ? file.parent_path().parent_path().filename().string()
-                                           : file.parent_path().filename().string();
-        context.sink->History(NotBuiltLine(stamp, file.filename().string(), restaurant, "file cannot be put in place"));
+        context.sink->History(NotBuiltLine(stamp, file, restaurant, NotPlacedText(f)));
     }
 }
 
@@ -425,6 +455,7 @@ void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
     if (plan.written) {
         writes.TakeWritten(plan.placed, std::move(*plan.written));
         plan.written.reset();
+        context.built += static_cast<int>(built.size());
         std::vector<std::filesystem::path> sources;
         for (const ForecastPlan* f : built) {
             if (f->sourceOnDisk) sources.push_back(plan.convert / f->file);

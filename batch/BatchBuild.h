@@ -8,7 +8,11 @@
 //
 // Every file is written through StagedWrites: many files share one sync,
 // and a "convert" copy or a restaurant copy goes only once the file that
-// replaces it is safely in place.
+// replaces it is safely in place. A restaurant's files go in place all
+// together or not at all: when one of them cannot be, or the disk does not
+// confirm their renames, those placed are taken back, so that the upload
+// never sends a day without its KPFormat.PCP, and its forecasts wait for
+// the next run (each file told in the history, with why).
 //
 // The forecasts converted in the same run come from memory: each is
 // written with the controller file built from it (that file put in place
@@ -92,6 +96,7 @@ struct BuildContext {
     StagedWrites* writes = nullptr;
     bool newProducts = false;  // a forecast of this run named a new product
     int notBuilt = 0;          // forecasts left in "convert" for the next run
+    int built = 0;             // per-day files of this run staged for "PCP"
     // Files staged (whole restaurants) before the writes are put in place
     // together.
     std::size_t batchSize = 4096;

@@ -91,7 +91,9 @@ BatchRun::~BatchRun() {
 
 void BatchRun::WriteConverted() {
     if (converted_.empty()) return;
-    StagedWrites writes;
+    // A forecast goes with its "convert" copy or not at all (its exports
+    // are then converted again).
+    StagedWrites writes(StagedWrites::Groups::AllOrNothing);
     for (const ConvertToPOS::Converted& c : converted_) StageConverted(writes, c);
     converted_.clear();
     writes.Commit();
@@ -105,9 +107,11 @@ void BatchRun::Convert() {
     const std::string stamp = DateTimeText();
     for (const auto& pair : converter.NotWrittenPairs()) {
         ++failures;
-        view_.Status("Could Not Convert " + pair.exportName + " for Rest. No. " + pair.folderName);
-        early_.push_back(stamp + " Not converted  " + pair.exportName + " for Rest. No. " + pair.folderName + ": " +
-                         pair.reason);
+        // An export that names no restaurant is told by its name alone.
+        const std::string what =
+            pair.exportName + (pair.folderName.empty() ? std::string() : " for Rest. No. " + pair.folderName);
+        view_.Status("Could Not Convert " + what);
+        early_.push_back(stamp + " Not converted  " + what + ": " + pair.reason);
     }
     view_.Status("XWC Files Converted");
     view_.Progress();
@@ -162,7 +166,7 @@ std::optional<int> BatchRun::ReadMasters() {
 void BatchRun::Build() {
     view_.Status("Building Product Mixes");
     view_.Progress();
-    StagedWrites writes;
+    StagedWrites writes(StagedWrites::Groups::AllOrNothing);
     BuildContext context;
     context.posFolder = FromAnsiWindowsPath(posFolder);
     context.posFolderText = posFolder;
@@ -177,6 +181,7 @@ void BatchRun::Build() {
     BuildAllRestaurants(context);
     if (context.newProducts) newProducts = true;
     failures += context.notBuilt;
+    notUploaded_ += context.built;
 }
 
 void BatchRun::Upload() {
@@ -188,6 +193,7 @@ void BatchRun::Upload() {
     context.workFolder = work_;
     const UploadOutcome outcome = UploadAllRestaurants(context);
     history_.Close();
+    notUploaded_ = 0;
     failures += outcome.notSent;
     if (!outcome.error.empty()) ShowErrorBox(ToWide(outcome.error));
     view_.EndDisplay(EndWords());

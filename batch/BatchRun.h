@@ -80,10 +80,12 @@ public:
     std::optional<int> RunStep();
     // The exit code of a click on the button: what was not sent outweighs
     // new products.
+    // Files built by this run that the upload has not had yet count as not
+    // sent (a run ended before its upload).
     int ExitCode() const {
-        return failures > 0 || !history_.Failure().empty() ? kExitNotAllSent
-               : newProducts                               ? kExitNewProducts
-                                                           : kExitDone;
+        return failures > 0 || notUploaded_ > 0 || !history_.Failure().empty() ? kExitNotAllSent
+               : newProducts                                                   ? kExitNewProducts
+                                                                               : kExitDone;
     }
     // The end display's words for the run so far.
     std::string_view EndWords() const;
@@ -113,6 +115,7 @@ private:
     void TellHistory(bool written);
 
     BatchView& view_;
+    int notUploaded_ = 0;  // files built by this run, the upload not run yet
     HistoryFile history_;
     bool historyTold_ = false;
     std::uint64_t historyAtOpen_ = 0;  // its size when this run opened it

@@ -87,7 +87,7 @@ void BM_ConvertAndBuild(benchmark::State& state)
         converter.KeepConverted(pallix::batch::kConvertedInMemory);
         converter.ConvertFiles();
         NoSink sink;
-        pallix::StagedWrites writes;
+        pallix::StagedWrites writes(pallix::StagedWrites::Groups::AllOrNothing);  // as the batch run commits
         pallix::batch::BuildContext context;
         context.posFolder = s.pos;
         context.posFolderText = "C:\\out";

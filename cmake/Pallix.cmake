@@ -42,6 +42,16 @@ function(pallix_check_deps)
   endif()
 endfunction()
 
+# pallix_link_libraries(<target> <PRIVATE|PUBLIC|INTERFACE> lib...)
+# target_link_libraries for the executables outside the library folders
+# (fuzzers, benchmarks): the suite's own libraries named are declared for
+# pallix_check_deps, so a misspelt one stops the configuration instead of
+# dropping the program or its test.
+function(pallix_link_libraries target scope)
+  pallix_declare_deps(${target} ${ARGN})
+  target_link_libraries(${target} ${scope} ${ARGN})
+endfunction()
+
 # pallix_library(<name> [FORMS] [DEPS dep...])
 # Builds the static library pallix_<name> from the *.cpp of the current folder
 # (or of forms/ with FORMS, giving pallix_<name>_forms). Files named *Main.cpp

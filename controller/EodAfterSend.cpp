@@ -86,6 +86,7 @@ void EodRun::Tick()
         StartOptions options;
         options.program = path_;
         options.args = {"/x", "/b"};
+        options.quietConsole = true;  // the collector and its uploader log to their files
         if (!process_.Start(options)) {
             // Nothing to wait on: say so and go back to idle.
             view_->AddLine(u"Yrq file " + WindowsPathText(path_) + u" could not be started.");

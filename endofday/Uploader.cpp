@@ -14,6 +14,7 @@ bool RunUploader(const std::filesystem::path& folder, int connection)
     StartOptions options;
     options.program = ResolveCase(folder / name);
     options.workingFolder = folder;
+    options.quietConsole = true;  // the uploader logs to its own file
     Process uploader;
     if (!uploader.Start(options))
         return false;

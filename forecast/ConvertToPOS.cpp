@@ -494,7 +494,7 @@ void ConvertToPOS::MakeRestaurantFolders(const std::filesystem::path& pos, const
 {
     std::vector<std::string> restaurants;
     for (const std::string& name : exports) {
-        if (!ForecastNameFor(name)) continue;
+        if (!ForecastNameFor(name) || !NoRestaurantNumber(name).empty()) continue;
         std::string restaurant = RestaurantFolderName(name);
         if (readyFolders_.emplace(restaurant, Folders{}).second) restaurants.push_back(std::move(restaurant));
     }
@@ -551,7 +551,8 @@ void ConvertToPOS::ConvertFiles()
     readyFolders_.clear();
     kept_.clear();
     keptBytes_ = 0;
-    if (batch) staged_ = std::make_unique<StagedWrites>();
+    // A forecast goes in place with its "convert" copy or not at all.
+    if (batch) staged_ = std::make_unique<StagedWrites>(StagedWrites::Groups::AllOrNothing);
 
     // The pairs are taken in order, a chunk at a time: first each pair's
     // folder and whether it is converted already, then the chunk's exports
@@ -585,7 +586,7 @@ void ConvertToPOS::ConvertFiles()
                 continue;
             }
             written_.push_back(batch ? e.pair.output : ResolveCase(e.pair.output));
-            if (batch && staged_->Pending() >= kStagedBatch) staged_->Commit();
+            if (batch && staged_->Pending() >= kStagedBatch) CommitStaged();
         }
     };
     // Starts preparing `chunk` and takes the chunk under way before it.
@@ -620,8 +621,9 @@ void ConvertToPOS::ConvertFiles()
         pair.weekday = dated->weekday;
         if (batch) {
             const std::string restaurant = RestaurantFolderName(name);
-            const Folders& ready = readyFolders_.at(restaurant);
-            if (!ready.ok) {
+            if (std::string why = NoRestaurantNumber(name); !why.empty()) {
+                entry.noFolder = NotWritten{name, std::string(), std::move(why)};
+            } else if (const Folders& ready = readyFolders_.at(restaurant); !ready.ok) {
                 if (KnownInFolder(pos / restaurant / dated->forecastName)) continue;
                 entry.noFolder = NotWritten{name, restaurant, "its folder cannot be made"};
             } else {
@@ -640,17 +642,28 @@ void ConvertToPOS::ConvertFiles()
     take(*underWay);
     if (!batch && !notWritten_.empty()) TellNotConverted();
     if (batch) {
-        std::vector<std::filesystem::path> failed;
-        staged_->Commit(&failed);
+        CommitStaged();
         staged_.reset();
-        // A forecast that could not be put in place was not written.
-        for (const auto& path : failed) {
-            if (std::find(written_.begin(), written_.end(), path) == written_.end()) continue;
-            std::erase(written_, path);
-            notWritten_.push_back({path.filename().string(), path.parent_path().filename().string(),
-                                   "the forecast cannot be put in place"});
-        }
     }
+}
+
+void ConvertToPOS::CommitStaged()
+{
+    std::vector<std::filesystem::path> failed;
+    if (staged_->Commit(&failed)) return;
+    // A forecast that could not be put in place (nor its copy: they go
+    // together) was not written.
+    const std::unordered_set<std::string> notPlaced = [&failed] {
+        std::unordered_set<std::string> paths;
+        for (const auto& path : failed) paths.insert(path.native());
+        return paths;
+    }();
+    std::erase_if(written_, [&](const std::filesystem::path& path) {
+        if (!notPlaced.count(path.native())) return false;
+        notWritten_.push_back({path.filename().string(), path.parent_path().filename().string(),
+                               "the forecast cannot be put in place"});
+        return true;
+    });
 }
 
 void ConvertToPOS::TellNotConverted() const
@@ -841,6 +854,19 @@ std::optional<ConvertToPOS::DatedName> ConvertToPOS::ForecastNameFor(std::string
     result.forecastName.append(year.substr(2)).append(month).append(day);
     result.forecastName.append(DayAbbrevAnsi[static_cast<std::size_t>(result.weekday)]).append(".csv");
     return result;
+}
+
+std::string ConvertToPOS::NoRestaurantNumber(std::string_view exportName)
+{
+    const std::size_t first = exportName.find('_');
+    // A name without '_' (RawUsage2016.05.14.csv) holds no store field:
+    // restaurant 0, as it always was.
+    if (first == std::string_view::npos) return {};
+    const std::size_t second = exportName.find('_', first + 1);
+    const std::string_view store =
+        exportName.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+    if (!store.empty() && IsDigit(store.front())) return {};
+    return "the store number \"" + std::string(store) + "\" in its name is no number";
 }
 
 std::string ConvertToPOS::RestaurantFolderName(std::string_view exportName)

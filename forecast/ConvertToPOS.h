@@ -22,7 +22,7 @@
 // with the controller file built from it; a forecast beyond the limit is
 // written here with a copy in the restaurant's "convert" subfolder, through
 // StagedWrites (up to 4096 files per sync), the copy in place before the
-// forecast.
+// forecast, the two together or neither.
 //
 // The pairs are taken in the order of the input folder, 256 at a time: the
 // exports of such a chunk are read and its forecasts built on worker threads
@@ -151,6 +151,11 @@ public:
     // Batch mode: the restaurant number between the name's first and second
     // '_' (0 without leading digits) and its folder name "R%07i".
     static std::string RestaurantFolderName(std::string_view exportName);
+    // Batch mode: why the name gives no restaurant (the store number
+    // between its first and second '_' does not begin with a digit); empty
+    // when it does, or when the name has no '_'. Such an export is not
+    // converted (it would land with restaurant 0) and stays where it is.
+    static std::string NoRestaurantNumber(std::string_view exportName);
 
 private:
     struct Pair;
@@ -167,6 +172,9 @@ private:
     // `ready`: the pair prepared already (taken from), or nullptr.
     bool ConvertFile(const Pair& pair, std::optional<Prepared>* ready);
     void TellNotConverted() const;
+    // Batch mode: puts the staged forecasts in place; one that cannot be is
+    // not written (listed in NotWrittenPairs).
+    void CommitStaged();
     // Batch mode: whether the folder holds (or will hold) the file, by its
     // name without regard to case; the folder is listed once per run.
     bool KnownInFolder(const std::filesystem::path& file);

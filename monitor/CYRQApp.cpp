@@ -57,6 +57,7 @@ int CYRQApp::RunScheduledEod()
         o.args.push_back(w);
     o.workingFolder = folder;
     o.hidden = true;
+    o.quietConsole = true;  // the collector logs to its own files
     // What the collector finds of the night before: a collector that cannot
     // write YRQ.ini (a full disk, a read-only file) leaves both as they are.
     const std::string runBefore = yrq_ini::ReadLastRun(yrq);

@@ -1157,6 +1157,7 @@ void TForm1::OnCmndLineTimer() {
         StartOptions options;
         options.program = ResolveCase(ProgramFolder() / "CmdLinePCPallix");
         options.args = {"/B"};
+        options.quietConsole = true;  // the converter reports in its window and history
         cmdState_ = cmdProcess_.Start(options) ? 2 : 3;
         break;
     }

@@ -87,6 +87,8 @@ struct FtpClient::Impl {
     bool typeUnsure = false;
     // The last PutNew found its name held.
     bool nameHeld = false;
+    // The last read was given up: the server sent more than its bound.
+    bool readTooLarge = false;
     // Replies at the end of the operation under way to the TYPE I after a
     // text transfer, not counted as its last reply.
     std::size_t trailingTypeReplies = 0;
@@ -294,12 +296,12 @@ struct FtpClient::Impl {
     }
 
     // A transfer of the file at `url` in the given type. The bytes go as
-    // they are in either type (as on the original platform; libcurl's own
-    // text mode would change line ends on the way), so libcurl always
-    // transfers in binary type and keeps track of it itself; a text transfer
-    // asks for TYPE A just before it and for TYPE I again after it. `after`:
-    // commands (whole paths) run once the transfer has ended well, in the
-    // same exchange.
+    // they are in either type (the files already hold the line ends their
+    // readers expect; libcurl's own text mode would change them on the
+    // way), so libcurl always transfers in binary type and keeps track of it
+    // itself; a text transfer asks for TYPE A just before it and for TYPE I
+    // again after it. `after`: commands (whole paths) run once the transfer
+    // has ended well, in the same exchange.
     bool Transfer(const std::string& url, bool binary, const std::function<void()>& setup,
                   const std::vector<std::string>& after = {}) {
         CurlList before;
@@ -359,17 +361,49 @@ struct FtpClient::Impl {
         lastReplyCode = code;
     }
 
+    // Where a read from the server goes (memory or a file), taking no more
+    // than `limit` bytes: a write past it ends the transfer.
+    struct BoundedSink {
+        std::string* bytes = nullptr;
+        std::FILE* file = nullptr;
+        std::uint64_t limit = 0;
+        std::uint64_t taken = 0;
+        bool tooLarge = false;
+
+        static size_t Write(char* data, size_t size, size_t count, void* self) {
+            auto& sink = *static_cast<BoundedSink*>(self);
+            const size_t n = size * count;
+            if (n > sink.limit - sink.taken) {
+                sink.tooLarge = true;
+                return 0;  // libcurl ends the transfer (and closes its link)
+            }
+            sink.taken += n;
+            if (sink.file) return std::fwrite(data, 1, n, sink.file);
+            sink.bytes->append(data, n);
+            return n;
+        }
+        void Use(CURL* curl) {
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &BoundedSink::Write);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        }
+    };
+
+    // After a read into `sink`: one given up at its bound is told so.
+    bool ReadWithin(bool ok, const BoundedSink& sink, const std::string& what) {
+        readTooLarge = !ok && sink.tooLarge;
+        if (readTooLarge)
+            Fail("The server sent more than " + std::to_string(sink.limit) + " bytes for " + what +
+                 ": it is not read.");
+        return ok;
+    }
+
     std::optional<std::vector<std::string>> ListFolder(const std::string& absolute) {
         std::string body;
+        BoundedSink sink{&body, nullptr, kFtpMaxListingBytes};
         Prepare(FolderUrl(absolute));
         curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION,
-                         +[](char* data, size_t size, size_t count, void* out) {
-                             static_cast<std::string*>(out)->append(data, size * count);
-                             return size * count;
-                         });
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        if (!Perform()) return std::nullopt;
+        sink.Use(curl);
+        if (!ReadWithin(Perform(), sink, "the listing of " + absolute)) return std::nullopt;
         return FtpNameList(body);
     }
 };
@@ -717,24 +751,22 @@ std::string FtpClient::TemporaryName(const std::string& remoteName) {
     return remoteName.substr(0, at) + ".~part-" + remoteName.substr(at);
 }
 
-std::optional<std::string> FtpClient::GetBytes(const std::string& remoteName, bool binary) {
+std::optional<std::string> FtpClient::GetBytes(const std::string& remoteName, bool binary, std::uint64_t maxBytes) {
     const auto target = impl_->FileTarget(remoteName);
     if (!target) return std::nullopt;
     std::string bytes;
+    Impl::BoundedSink sink{&bytes, nullptr, maxBytes};
     CURL* curl = impl_->curl;
     const bool ok = impl_->Transfer(impl_->FileUrl(*target), binary, [&] {
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-            static_cast<std::string*>(out)->append(data, size * count);
-            return size * count;
-        });
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
+        sink.Use(curl);
         if (!binary) curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     });
-    if (!ok) return std::nullopt;
+    if (!impl_->ReadWithin(ok, sink, target->name)) return std::nullopt;
     return bytes;
 }
 
-bool FtpClient::Get(const std::string& remoteName, const std::filesystem::path& local, bool binary) {
+bool FtpClient::Get(const std::string& remoteName, const std::filesystem::path& local, bool binary,
+                    std::uint64_t maxBytes) {
     const auto target = impl_->FileTarget(remoteName);
     if (!target) return false;
     // The file comes into a temporary file beside `local`, which takes its
@@ -758,13 +790,14 @@ bool FtpClient::Get(const std::string& remoteName, const std::filesystem::path& 
         impl_->Fail("Cannot write the local file " + local.string());
         return false;
     }
+    Impl::BoundedSink sink{nullptr, file, maxBytes};
     CURL* curl = impl_->curl;
     bool ok = impl_->Transfer(impl_->FileUrl(*target), binary, [&] {
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &std::fwrite);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+        sink.Use(curl);
         // No SIZE before it: servers refuse SIZE in text type.
         if (!binary) curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     });
+    ok = impl_->ReadWithin(ok, sink, target->name);
     const bool written = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
     std::fclose(file);
     if (ok && !written) {
@@ -900,6 +933,8 @@ std::vector<std::string> FtpNameList(std::string_view body) {
     }
     return names;
 }
+
+bool FtpClient::ReadTooLarge() const { return impl_->readTooLarge; }
 
 const std::string& FtpClient::LastReply() const { return impl_->lastReply; }
 

@@ -1,6 +1,7 @@
 #pragma once
-// An FTP client on libcurl, in place of the FTP components of the original
-// platform. One control connection is kept from Connect to Quit. Every call
+// An FTP client on libcurl, for every transfer of the suite (the label
+// printer, the batch converter, the uploaders). One control connection is
+// kept from Connect to Quit. Every call
 // returns its outcome; LastReply() holds the server's last reply text (or
 // curl's error text when no reply came).
 
@@ -25,6 +26,13 @@ struct FtpOptions {
     // A transfer that moves less than 1 byte/s for this long is abandoned.
     std::chrono::seconds stallTimeout{60};
 };
+
+// The most one read from the server may bring: a file (Get, GetBytes) or a
+// folder listing. Far above any real index, settings file or listing; a
+// server that sends more, or never ends, is given up on with an error
+// that says so (ReadTooLarge()), and nothing of it is kept.
+inline constexpr std::uint64_t kFtpMaxReadBytes = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kFtpMaxListingBytes = std::uint64_t{4} << 20;
 
 // The server's replies read a line at a time: "227 text", or a multi-line
 // reply from "211-text" to the line "211 text". Lines outside a reply are
@@ -77,7 +85,9 @@ public:
 
     // Transfers. `binary` false selects ASCII type.
     bool Put(const std::filesystem::path& local, const std::string& remoteName, bool binary = true);
-    bool Get(const std::string& remoteName, const std::filesystem::path& local, bool binary = true);
+    // At most `maxBytes` (ReadTooLarge() when the server sends more).
+    bool Get(const std::string& remoteName, const std::filesystem::path& local, bool binary = true,
+             std::uint64_t maxBytes = kFtpMaxReadBytes);
     // Put under TemporaryName(remoteName) and, once the server has
     // confirmed the whole transfer, renamed to `remoteName` in the same
     // exchange, replacing a file of that name. A cut transfer leaves at worst
@@ -95,14 +105,22 @@ public:
     // The last PutNew found its name held.
     bool NameWasHeld() const;
     static std::string TemporaryName(const std::string& remoteName);
-    // A remote file's bytes; nothing when it cannot be read.
-    std::optional<std::string> GetBytes(const std::string& remoteName, bool binary = true);
+    // A remote file's bytes; nothing when it cannot be read, or when it
+    // holds more than `maxBytes` (ReadTooLarge()).
+    std::optional<std::string> GetBytes(const std::string& remoteName, bool binary = true,
+                                        std::uint64_t maxBytes = kFtpMaxReadBytes);
     std::optional<std::int64_t> Size(const std::string& remoteName);
     bool Exists(const std::string& remoteName);
     bool Delete(const std::string& remoteName);
     bool Rename(const std::string& from, const std::string& to);
-    // Names in the current remote folder (NLST).
+    // Names in the current remote folder (NLST); nothing when it cannot be
+    // listed, or when the listing runs past kFtpMaxListingBytes
+    // (ReadTooLarge()).
     std::optional<std::vector<std::string>> List();
+    // The last read (a file or a listing) was given up because the server
+    // sent more than its bound. The link is closed with it; the next
+    // operation opens it again.
+    bool ReadTooLarge() const;
 
     // Why the last Connect or Probe failed.
     enum class ConnectError {

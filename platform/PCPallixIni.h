@@ -3,7 +3,7 @@
 // program, the batch converter, the monitor YRQ and the collector YRQeod.
 // One place names them and gives their defaults; where programs make
 // different things of a missing or empty value, each passes or applies its
-// own. The loader and saver of the whole file are in frame/Settings.h.
+// own. The loader and saver of the whole file are in core/Settings.h.
 
 #include "platform/IniFile.h"
 

@@ -155,7 +155,11 @@ bool Process::Start(const StartOptions& options) {
 
     const int redirect[3] = {options.stdinFd, options.stdoutFd, options.stderrFd};
     for (int target = 0; target < 3; ++target) {
-        if (redirect[target] >= 0) posix_spawn_file_actions_adddup2(&actions, redirect[target], target);
+        if (redirect[target] >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, redirect[target], target);
+        } else if (options.quietConsole && target > 0) {
+            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+        }
     }
     // The child gets its three standard streams and nothing else, whatever
     // this program or a library it uses opened without close-on-exec (an

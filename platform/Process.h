@@ -27,6 +27,11 @@ struct StartOptions {
     int stdinFd = -1;
     int stdoutFd = -1;
     int stderrFd = -1;
+    // The child's standard output and error (where no descriptor is given
+    // above) go to /dev/null. For a program of the suite started by another:
+    // it keeps its own log, and its console lines would otherwise reach the
+    // terminal of whoever started the first program.
+    bool quietConsole = false;
 };
 
 class Process {

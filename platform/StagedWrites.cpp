@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -147,20 +148,104 @@ void StagedWrites::AfterPlaced(std::function<void()> action) {
     after_.push_back({std::move(action), staged_.size() - 1});
 }
 
+namespace {
+
+// What stood at a target before a commit of whole groups replaced it.
+constexpr std::string_view kKeptTail = ".~pallix-kept";
+
+// Keeps what `target` holds under `kept` (a second name of the file, or a
+// copy where the file system has none), so that a commit can take its new
+// contents back. `kept` stays empty when there is no file to keep. 0, or
+// the errno of what failed.
+int KeepFormer(const std::string& target, std::string& kept) {
+    kept = HiddenSibling(target, kKeptTail).native();
+    if (::link(target.c_str(), kept.c_str()) == 0) return 0;
+    if (errno == EEXIST && ::unlink(kept.c_str()) == 0 && ::link(target.c_str(), kept.c_str()) == 0) return 0;
+    const int error = errno;
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        // Nothing to keep (none there, or no file: its rename fails anyway).
+        kept.clear();
+        return 0;
+    }
+    std::string bytes;
+    if (ReadFileBytes(target, bytes) && WriteNew(kept, bytes)) return 0;
+    kept.clear();
+    return error ? error : EIO;
+}
+
+// Renames `temporary` onto `target`, keeping what the target held in
+// `kept` (see KeepFormer). A target that does not exist costs no more
+// than the rename. 0, or the errno of what failed.
+int PlaceKeeping(const std::string& temporary, const std::string& target, std::string& kept) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    // Taken already (or a file system that cannot tell): keep it first.
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return errno;
+    if (const int error = KeepFormer(target, kept)) return error;
+    return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
-    bool ok = true;
-    // Written by one thread each (the groups are apart): no vector<bool>.
-    std::vector<char> placed(staged_.size(), 0);
-    auto allFailed = [this, failed] {
-        if (failed)
-            for (const Entry& e : staged_) failed->push_back(e.target);
+    if (!failed) return Commit(static_cast<std::vector<Failed>*>(nullptr));
+    std::vector<Failed> detailed;
+    const bool ok = Commit(&detailed);
+    for (Failed& f : detailed) failed->push_back(std::move(f.target));
+    return ok;
+}
+
+bool StagedWrites::Commit(std::vector<Failed>* failed) {
+    const bool whole = groups_ == Groups::AllOrNothing;
+    const std::size_t count = staged_.size();
+    // Each file: out of place, in place, or in place and not to be taken
+    // back (a whole group's file whose taking back failed). Written by one
+    // thread each (the groups are apart): no vector<bool>.
+    enum : char { kOut, kIn, kStuck };
+    std::vector<char> state(count, kOut);
+    std::vector<Failure> why(count, Failure::WithGroup);
+    std::vector<int> errors(count, 0);
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> firstFailed(count, kNone);  // by the first entry of each group
+    std::vector<std::string> kept(count);                // whole groups: the former contents
+    // Every file that is not in place for sure, once: those not staged last
+    // first, then those staged last, each in the order staged.
+    auto report = [&](bool synced) {
+        bool all = true;
+        for (const bool last : {false, true}) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const Entry& e = staged_[i];
+                if (e.last != last || (synced && state[i] == kIn)) continue;
+                all = false;
+                if (!failed) continue;
+                Failed f{e.target, why[i], errors[i], {}, state[i] != kOut};
+                if (why[i] == Failure::WithGroup && firstFailed[e.group] != kNone)
+                    f.cause = staged_[firstFailed[e.group]].target;
+                failed->push_back(std::move(f));
+            }
+        }
+        return all;
     };
-    if (!staged_.empty()) {
+    // A whole group's files in place go back to what the targets held.
+    auto takeBack = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (state[i] != kIn) continue;
+            const std::string& target = staged_[i].target;
+            const bool back = kept[i].empty() ? ::unlink(target.c_str()) == 0
+                                              : ::rename(kept[i].c_str(), target.c_str()) == 0;
+            if (back) kept[i].clear();
+            state[i] = back ? kOut : kStuck;
+        }
+    };
+    bool ok = true;
+    if (count > 0) {
         FileSystemSync sync;
         for (const Entry& e : staged_) sync.Add(e.temporary);
         // The contents first, then the names that point at them.
         if (!sync.Sync()) {
-            allFailed();
+            std::fill(why.begin(), why.end(), Failure::NotSynced);
+            std::fill(errors.begin(), errors.end(), sync.Error());
+            report(false);
             Discard();
             return false;
         }
@@ -168,54 +253,68 @@ bool StagedWrites::Commit(std::vector<std::filesystem::path>* failed) {
         // The files of one StageAll (a group) go in place in the order
         // staged; the groups side by side, as they never share a file.
         std::vector<std::size_t> groups;  // the first entry of each
-        for (std::size_t i = 0; i < staged_.size(); ++i)
+        for (std::size_t i = 0; i < count; ++i)
             if (i == 0 || staged_[i].group != staged_[i - 1].group) groups.push_back(i);
-        const std::size_t threads = staged_.size() >= kFilesForThreads ? WorkerThreads() : 1;
+        const std::size_t threads = count >= kFilesForThreads ? WorkerThreads() : 1;
         // Every file staged last after every other file of the commit.
         for (const bool last : {false, true}) {
             RunSideBySide(groups.size(), threads, [&](std::size_t g) {
-                const std::size_t end = g + 1 < groups.size() ? groups[g + 1] : staged_.size();
-                for (std::size_t i = groups[g]; i < end; ++i) {
+                const std::size_t begin = groups[g];
+                const std::size_t end = g + 1 < groups.size() ? groups[g + 1] : count;
+                for (std::size_t i = begin; i < end; ++i) {
                     const Entry& e = staged_[i];
                     if (e.last != last) continue;
-                    bool groupPlaced = true;
-                    for (std::size_t j = e.group; last && j < i; ++j)
-                        if (!placed[j]) groupPlaced = false;
-                    if (groupPlaced && ::rename(e.temporary.c_str(), e.target.c_str()) == 0) {
-                        placed[i] = 1;
-                    } else {
-                        ::unlink(e.temporary.c_str());
+                    // A whole group goes on only while all of it went in
+                    // place; a file staged last waits for those before it.
+                    bool go = !whole || firstFailed[begin] == kNone;
+                    for (std::size_t j = e.group; !whole && last && j < i; ++j)
+                        if (state[j] != kIn) go = false;
+                    if (go) {
+                        const int error = whole ? PlaceKeeping(e.temporary, e.target, kept[i])
+                                          : ::rename(e.temporary.c_str(), e.target.c_str()) == 0 ? 0
+                                                                                                 : errno;
+                        if (error == 0) {
+                            state[i] = kIn;
+                        } else {
+                            errors[i] = error;
+                            why[i] = Failure::NotRenamed;
+                            if (firstFailed[begin] == kNone) firstFailed[begin] = i;
+                        }
                     }
+                    if (state[i] != kIn) ::unlink(e.temporary.c_str());
                     CrashPoint();
                 }
+                if (whole && firstFailed[begin] != kNone) takeBack(begin, end);
             });
         }
-        for (const bool last : {false, true}) {
-            for (std::size_t i = 0; i < staged_.size(); ++i) {
-                const Entry& e = staged_[i];
-                if (e.last != last) continue;
-                if (placed[i]) {
-                    sync.Add(e.target);
-                } else {
-                    if (failed) failed->push_back(e.target);
-                    ok = false;
-                }
-            }
-        }
+        // The renames, those taken back among them.
+        for (const Entry& e : staged_) sync.Add(e.target);
         if (!sync.Sync()) {
             // In place, but not known to be on the disk: nothing that relies
-            // on them runs (the sources they stand for are not deleted).
-            allFailed();
+            // on them runs (the sources they stand for are not deleted), and
+            // whole groups are taken back.
+            for (std::size_t i = 0; i < count; ++i) {
+                if (state[i] != kIn) continue;
+                why[i] = Failure::NotSafe;
+                errors[i] = sync.Error();
+            }
+            if (whole) takeBack(0, count);
+            report(false);
+            for (const std::string& k : kept)
+                if (!k.empty()) ::unlink(k.c_str());
             staged_.clear();
             after_.clear();
             return false;
         }
+        for (const std::string& k : kept)
+            if (!k.empty()) ::unlink(k.c_str());
+        ok = report(true);
     }
     staged_.clear();
     std::vector<Action> actions;
     actions.swap(after_);
     for (auto& action : actions) {
-        if (action.entry != kAlways && (action.entry >= placed.size() || !placed[action.entry])) continue;
+        if (action.entry != kAlways && (action.entry >= state.size() || state[action.entry] != kIn)) continue;
         action.run();
         CrashPoint();
     }
@@ -234,7 +333,8 @@ void StagedWrites::RemoveLeftovers(const std::filesystem::path& folder) {
         const std::string name = it->path().filename().string();
         if (name.size() < 2 || name[0] != '.') continue;
         bool remove = false;
-        if (name.size() > kStagedTail.size() && name.ends_with(kStagedTail)) {
+        if ((name.size() > kStagedTail.size() && name.ends_with(kStagedTail)) ||
+            (name.size() > kKeptTail.size() && name.ends_with(kKeptTail))) {
             remove = true;
         } else if (const long pid = AtomicWriterPid(name); pid > 0) {
             remove = pid != static_cast<long>(::getpid()) && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
@@ -272,13 +372,17 @@ void FileSystemSync::SetSyncCall(std::function<int(int fd)> call) { SyncCall() =
 
 bool FileSystemSync::Sync() {
     bool ok = true;
+    error_ = 0;
     for (const std::string& folder : folders_) {
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             ::sync();  // every file system (it tells nothing)
             continue;
         }
-        if ((SyncCall() ? SyncCall()(fd) : ::syncfs(fd)) != 0) ok = false;
+        if ((SyncCall() ? SyncCall()(fd) : ::syncfs(fd)) != 0) {
+            ok = false;
+            error_ = errno;
+        }
         ::close(fd);
     }
     seen_.clear();

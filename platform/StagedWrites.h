@@ -10,6 +10,12 @@
 // either as it was or complete, and no source is gone before its
 // replacement is safe. RemoveLeftovers() clears the temporaries that a
 // crashed run left behind.
+//
+// A commit of whole groups (Groups::AllOrNothing) puts the files staged in
+// one call in place all together or not at all: when one of them cannot
+// be put in place, or the renames cannot be synced, the files of its group
+// that went in place are taken back (each target as it was before the
+// commit), so that nothing relies on a group that is only partly there.
 
 #include <cstddef>
 #include <filesystem>
@@ -24,7 +30,13 @@ namespace pallix {
 
 class StagedWrites {
 public:
-    StagedWrites() = default;
+    // What a commit does with the files of a group (the files staged in one
+    // call) when one of them cannot be put in place.
+    enum class Groups {
+        KeepPlaced,    // the others stay in place (files staged `last` wait for those before them)
+        AllOrNothing,  // the others are taken back: the group is in place whole or not at all
+    };
+    explicit StagedWrites(Groups groups = Groups::KeepPlaced) : groups_(groups) {}
     ~StagedWrites();  // discards what was not committed
     StagedWrites(const StagedWrites&) = delete;
     StagedWrites& operator=(const StagedWrites&) = delete;
@@ -63,20 +75,43 @@ public:
 
     // Files staged since the last commit.
     std::size_t Pending() const { return staged_.size(); }
+
+    // A file a commit did not put in place for sure, and why.
+    enum class Failure {
+        NotSynced,   // the contents could not be synced: nothing was placed
+        NotRenamed,  // its rename failed
+        WithGroup,   // not placed (or taken back) as another file of its group was not placed
+        NotSafe,     // placed, but the renames could not be synced
+    };
+    struct Failed {
+        std::filesystem::path target;
+        Failure why = Failure::NotRenamed;
+        int error = 0;                // the errno of the rename or sync that failed
+        std::filesystem::path cause;  // WithGroup: the file of the group that failed first
+        // The new contents stand at the target all the same (NotSafe in a
+        // commit that keeps what is placed, or a file that could not be
+        // taken back).
+        bool inPlace = false;
+    };
     // Puts the staged files in place. A target whose rename fails is left
     // as it was; its temporary is removed and `failed` lists it. False when
     // any file failed. When the contents cannot be synced nothing is placed
     // and no action runs; when the renames cannot be synced no action runs
-    // (the sources they would delete stay). Either way every file is listed
-    // in `failed`.
+    // (the sources they would delete stay) and a commit of whole groups
+    // takes every placed file back. Either way every file is listed in
+    // `failed`, each once: the files not staged `last` first, then those
+    // staged `last`, each in the order staged.
+    bool Commit(std::vector<Failed>* failed);
+    // The same, listing only the targets.
     bool Commit(std::vector<std::filesystem::path>* failed = nullptr);
     // Drops what was staged (temporaries removed, actions not run).
     void Discard();
 
     // The temporary that stands for `target` while it is staged.
     static std::filesystem::path TemporaryOf(const std::filesystem::path& target);
-    // Removes from `folder` the temporaries of staged writes and those of
-    // single atomic writes whose process is gone.
+    // Removes from `folder` the temporaries of staged writes (and the
+    // targets' former contents kept during a commit of whole groups) and
+    // those of single atomic writes whose process is gone.
     static void RemoveLeftovers(const std::filesystem::path& folder);
 
     // Called at every point where a crash may strike (after each file
@@ -97,6 +132,7 @@ private:
         std::size_t entry;  // the staged file it waits for; kAlways: none
     };
     static constexpr std::size_t kAlways = static_cast<std::size_t>(-1);
+    Groups groups_;
     std::vector<Entry> staged_;
     std::vector<Action> after_;
 };
@@ -107,8 +143,10 @@ class FileSystemSync {
 public:
     void Add(std::string_view path);
     // Syncs each file system added once, and starts again. False when a
-    // sync failed (what was written may not be on the disk).
+    // sync failed (what was written may not be on the disk); Error() then
+    // tells its errno.
     bool Sync();
+    int Error() const { return error_; }
 
     // The call that syncs one file system (syncfs); tests make it fail.
     // Empty: syncfs.
@@ -119,6 +157,7 @@ private:
     std::string last_;                      // the folder of the last path added
     std::vector<std::string> folders_;      // one of each file system
     std::vector<unsigned long> devices_;
+    int error_ = 0;
 };
 
 }  // namespace pallix

@@ -130,8 +130,15 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
         return t;
     }
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 &&
-        ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & S_IWOTH) != 0)) {
+    const bool known = ::stat(file.c_str(), &st) == 0;
+    // A file larger than any task file is not read: every look of the
+    // service would read all of it, several times.
+    if (known && static_cast<std::uintmax_t>(st.st_size) > kMaxTaskFileBytes) {
+        t.problems.push_back("the file is larger than any task file (over " +
+                             std::to_string(kMaxTaskFileBytes / 1024) + " KB): it is not read");
+        return t;
+    }
+    if (known && ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & S_IWOTH) != 0)) {
         t.untrusted = true;
         t.problems.push_back("the file belongs to another user (" + std::to_string(st.st_uid) +
                              ") or every user may change it: it is not run");
@@ -488,6 +495,7 @@ StartOptions TaskStore::ProgramOptions(const TaskRecord& task)
     if (!task.workingDirectory.empty())
         o.workingFolder = TaskPath(task.workingDirectory);
     o.hidden = true;
+    o.quietConsole = true;  // a task runs without a console, as without a window
     return o;
 }
 
@@ -533,6 +541,7 @@ bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner
     StartOptions o;
     o.program = runner;
     o.args = {"run", name, "--tasks", folder_.string()};
+    o.quietConsole = true;  // the runner records the run in the task's file
     Process p;
     if (!p.Start(o))
         return false;

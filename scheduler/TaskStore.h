@@ -65,6 +65,11 @@ inline constexpr int kTaskCouldNotStart = static_cast<int>(0x80070002u);
 // end (the machine went down, or the scheduler was killed).
 inline constexpr int kTaskRunLost = -1;
 
+// The largest task file that is read: far above any real one (a few
+// hundred bytes). A larger file is a problem of its own and is read no
+// further, so it costs a look of the service nothing.
+inline constexpr std::uintmax_t kMaxTaskFileBytes = 64 * 1024;
+
 struct TaskRecord {
     std::string name;
     std::string applicationName;  // Windows form

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
-"""Checks that every include of the suite's code points down its link graph.
+"""Checks that the links each target declares are the ones its includes use.
 
 The graph comes from the folders' CMakeLists.txt: pallix_library(<name>
 [FORMS] DEPS ...) builds pallix_<name> from the folder (pallix_<name>_forms
 from its forms/), pallix_program(<program> <source> ... DEPS ...) builds a
 program from a *Main.cpp of the folder. A source or header belongs to the
-target its folder builds; an `#include "dir/..."` of a file of another
-target is allowed only when the including target links that target, directly
-or through others. An include the other way round (from a folder whose
-library links above the includer's own) or past the declared links fails.
+target its folder builds (a *Main.cpp to its programs). For every target:
+
+- each `#include "dir/..."` of a file of another target names a target the
+  includer declares among its own links (not one it reaches only through
+  others), and never one whose links lead back to the includer;
+- each suite target it declares (imported ones, with "::", are CMake's) is
+  included by at least one of its files.
+
+So the declared links are exactly the ones used, both ways.
 
     check_layers.py [source root]      (default: the folder above this one)
 """
@@ -83,6 +88,7 @@ def main():
         print("check_layers: no pallix_library call found under " + root)
         return 1
     reach = {t: closure(links, t) for t in links}
+    used = {t: set() for t in links}  # target -> targets its files include
     failures = []
     for folder in sorted(lib_of):
         base = os.path.join(root, folder)
@@ -94,22 +100,31 @@ def main():
             with open(os.path.join(base, name), encoding="utf-8", errors="replace") as f:
                 includes = INCLUDE.findall(f.read())
             for inc in includes:
-                theirs, inc_folder = owners(inc, lib_of, programs)
-                if not theirs or inc_folder == folder:
-                    continue
+                theirs, _ = owners(inc, lib_of, programs)
                 for t in mine:
-                    if all(o == t or o in reach[t] for o in theirs):
-                        continue
-                    upward = any(t in reach.get(o, ()) for o in theirs)
-                    why = ("links above it: " if upward else "is not among its links: ") + ", ".join(theirs)
-                    failures.append(f"{path} ({t}) includes {inc}, whose target {why}")
+                    for o in theirs:
+                        if o == t:
+                            continue
+                        used[t].add(o)
+                        if o in links.get(t, ()):
+                            continue
+                        if t in reach.get(o, ()):
+                            why = "links above it: " + o
+                        elif o in reach[t]:
+                            why = o + " is reached only through other links: declare it"
+                        else:
+                            why = "is not among its links: " + o
+                        failures.append(f"{path} ({t}) includes {inc}, whose target {why}")
+    for t in sorted(links):
+        for d in links[t]:
+            if d in links and d not in used[t]:
+                failures.append(f"{t} declares a link to {d}, which none of its files includes")
     for line in failures:
         print(line)
     if failures:
         return 1
-    print(f"check_layers: {len(lib_of)} library folders, every include points down the links")
+    print(f"check_layers: {len(lib_of)} library folders, every target declares exactly the links its includes use")
     return 0
-
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -156,17 +156,26 @@ int CFtpUpload::Run() {
             break;
         }
         SendFile(name, remoteNames);
+        if (remoteNames.TooLarge()) break;
     }
-    if (!interrupted && !CloseRequested()) {
+    if (!interrupted && !CloseRequested() && !remoteNames.TooLarge()) {
         const auto held = remoteNames.Holds("yrqftp.ini");
         if (held && *held) TakeServerSettings(*ftp_, paths_.ftpIni);
+    }
+    // A listing without end: no name can be checked, so nothing more is
+    // sent (the files wait for the next run) and the run fails.
+    const bool tooLarge = remoteNames.TooLarge();
+    if (tooLarge) {
+        const std::string text = ErrorText(*ftp_);
+        log_.Stamped("Error: " + text);
+        Report("Error: " + text);
     }
     log_.Write("Files Transfered " + std::to_string(transferred_) + "\r\n");
     log_.Write("Files Not Transfered " + std::to_string(notTransferred_) + "\r\n");
     log_.Write("Disconnect Time " + TimeText() + "\r\n\r\n");
     Disconnect();
     CloseLog();
-    return interrupted ? 1 : 0;
+    return interrupted || tooLarge ? 1 : 0;
 }
 
 }  // namespace pallix::upload

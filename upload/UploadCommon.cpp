@@ -226,7 +226,9 @@ std::string ErrorText(const FtpClient& client) {
 
 bool RemoteNames::Listed() {
     if (names_) return true;
+    if (tooLarge_) return false;  // it would come as large again
     auto listing = client_.List();
+    tooLarge_ = !listing && client_.ReadTooLarge();
     if (!listing) return false;
     names_.emplace(std::make_move_iterator(listing->begin()), std::make_move_iterator(listing->end()));
     return true;
@@ -291,7 +293,7 @@ bool LooksLikeSettingsFile(const fs::path& path) {
 bool TakeServerSettings(FtpClient& client, const fs::path& ftpIni) {
     const fs::path incoming = TempSibling(ftpIni);
     bool taken = false;
-    if (client.Get("yrqftp.ini", incoming, true) && LooksLikeSettingsFile(incoming)) {
+    if (client.Get("yrqftp.ini", incoming, true, kMaxServerSettingsSize) && LooksLikeSettingsFile(incoming)) {
         ::chmod(incoming.c_str(), 0600);
         taken = MoveFile(incoming, ftpIni, true);
     }

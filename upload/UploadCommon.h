@@ -86,8 +86,9 @@ private:
     int fd_ = -1;
 };
 
-// A message the original showed in a box: standard error (and the log
-// where the caller also wants it there).
+// A message about the run that needs no answer: one line on standard
+// error, never a box (the uploaders run unattended); callers that want it in
+// the log write it there too.
 void Report(std::string_view text);
 
 // Reads YrqFtp.ini keys with their defaults, writes each back at once and
@@ -167,10 +168,15 @@ public:
     std::optional<std::string> Put(const std::filesystem::path& local, const std::string& name, std::string remote,
                                    int tries, const std::function<void(const std::string&)>& announce);
 
+    // The folder's listing ran past its bound (the client's last reply says
+    // so): it is not asked for again, and nothing can be sent safely.
+    bool TooLarge() const { return tooLarge_; }
+
 private:
     bool Listed();
 
     FtpClient& client_;
+    bool tooLarge_ = false;
     std::optional<std::unordered_set<std::string>> names_;
 };
 

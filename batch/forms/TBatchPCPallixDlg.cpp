@@ -62,6 +62,12 @@ void TBatchPCPallixDlg::FormPaint() {
         End(*code);
         return;
     }
+    // Ended while the step ran (closed during one of its boxes): the step
+    // went on to its end, so the exit code is taken again with all it did.
+    if (ended_) {
+        exitProgram(run_.ExitCode());
+        return;
+    }
     // The next step after this one has been shown.
     if (run_.step < 5) Invalidate();
 }

@@ -8,8 +8,10 @@
 #include "batch/BatchWork.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/FtpClient.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/StagedWrites.h"
 
 #include "tests/batch/BatchTestSupport.h"
 #include "tests/common/FtpTestServer.h"
@@ -348,6 +350,78 @@ TEST_F(BatchDialogTest, CancelEndsAtOnceWithTheCodeOfThatMoment) {
     }
 }
 
+// A box that closes the window while it is up (SIGTERM comes to the window
+// as a close), then answers as `answers` does.
+class CloseWhileAsked : public ModalService {
+public:
+    CloseWhileAsked(ModalService& answers, Form& window) : answers_(answers), window_(window), previous_(&Modal()) {
+        SetModalService(this);
+    }
+    ~CloseWhileAsked() override { SetModalService(previous_); }
+    CloseWhileAsked(const CloseWhileAsked&) = delete;
+    CloseWhileAsked& operator=(const CloseWhileAsked&) = delete;
+
+    ModalAnswer Ask(const ModalRequest& request) override {
+        window_.Close();
+        return answers_.Ask(request);
+    }
+
+private:
+    ModalService& answers_;
+    Form& window_;
+    ModalService* previous_;
+};
+
+// Closed while a box of the build is up (a quantity that is no number):
+// the build goes on to its end, and the exit code is that of the whole
+// step, not of the moment of the close; the files built and not sent say
+// so, and nothing runs after the step.
+TEST_F(BatchDialogTest, ClosedDuringABoxOfTheBuildTheCodeTellsTheWholeStep) {
+    const struct {
+        const char* what;
+        std::vector<Sold> second;  // the forecast of the restaurant built after the box
+        bool secondBuilt;
+        int code;
+    } cases[] = {
+        {"files built", kDay2, true, batch::kExitNotAllSent},
+        {"a new product after the box", kNewProduct, false, batch::kExitNotAllSent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(inst_.pos);
+        fs::create_directories(inst_.pos);
+        inst_.Export(1, 2016, 5, 12, kDay1);
+        inst_.Export(2, 2016, 5, 13, c.second);
+        TBatchPCPallixDlg dlg;
+        std::optional<int> exitCode;
+        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+        dlg.FormShow();
+        auto& run = dlg.Run();
+        run.convertedInMemory = 0;  // the forecasts on disk, to be spoilt
+        while (run.step < 3) ASSERT_FALSE(run.RunStep().has_value());
+        const fs::path spoilt = inst_.pos / "R0000001" / "convert" / "KitchenPallix160512Thu.csv";
+        std::string text = Slurp(spoilt);
+        const std::size_t fries = text.find("\nFries,20,");
+        ASSERT_NE(fries, std::string::npos) << text;
+        text.replace(fries, 11, "\nFries,abc,");
+        Spit(spoilt, text);
+        modal_.Expect(ModalKind::ErrorBox, u"'abc' is not a valid integer value", IDOK);
+        {
+            CloseWhileAsked closing(modal_, dlg);
+            dlg.FormPaint();  // step 3, as the dialog runs it
+        }
+        EXPECT_EQ(modal_.Pending(), 0u);
+        ASSERT_TRUE(exitCode.has_value());
+        EXPECT_EQ(*exitCode, c.code);
+        EXPECT_EQ(run.step, 4);
+        dlg.FormPaint();
+        EXPECT_EQ(run.step, 4) << "nothing runs after the step";
+        EXPECT_EQ(Names(inst_.pos / "R0000002" / "PCP").empty(), !c.secondBuilt);
+        EXPECT_FALSE(Names(inst_.pos / "R0000001" / "PCP").empty());
+        EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
+    }
+}
+
 // Closing the window (its close box, or SIGTERM, which closes it the same
 // way) ends the program as the button does: the exit code tells the run's
 // outcome, at the end display or while the steps run.
@@ -363,6 +437,8 @@ TEST_F(BatchDialogTest, ClosingTheWindowTellsTheRunsOutcome) {
         {"a new product", [&] { inst_.Export(2, 2016, 5, 13, kNewProduct); }, 5, batch::kExitNewProducts},
         {"a new product, closed before the upload", [&] { inst_.Export(2, 2016, 5, 14, kNewProduct); }, 4,
          batch::kExitNewProducts},
+        {"files built, closed before the upload", [&] { inst_.Export(1, 2016, 5, 13, kDay2); }, 4,
+         batch::kExitNotAllSent},
         {"files not sent",
          [&] {
              fs::remove_all(lumdir_ / "R0000003");
@@ -371,8 +447,11 @@ TEST_F(BatchDialogTest, ClosingTheWindowTellsTheRunsOutcome) {
          5, batch::kExitNotAllSent},
     };
     for (const auto& c : cases) {
-        fs::remove_all(inst_.pos);
-        fs::create_directories(inst_.pos);
+        // Each case with its own exports only.
+        for (const fs::path& folder : {inst_.pos, inst_.xwc}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
         c.exports();
         TBatchPCPallixDlg dlg;
         std::optional<int> exitCode;
@@ -480,6 +559,123 @@ TEST_F(BatchDialogTest, ServerDroppingDuringAPutLosesNothing) {
 }
 
 
+// How often `text` holds `part`.
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// A restaurant's files go in place, and to the server, all together: when
+// one of them cannot be put in place (a folder stands at a day's file) or
+// the disk does not confirm the renames (the build's second sync fails),
+// nothing of the restaurant is sent, each of its files is told once with
+// why, and the next run sends every file once. The first day's forecasts
+// wait in "convert" (a run ended after converting them), the others are
+// converted by the run itself.
+enum class CommitFault { DayBlocked, RenamesNotSynced, Both };
+class BatchCommitTest : public BatchDialogTest, public ::testing::WithParamInterface<CommitFault> {};
+
+TEST_P(BatchCommitTest, ARestaurantIsSentOnlyWhenAllItsFilesAreInPlace) {
+    const bool blocked = GetParam() != CommitFault::RenamesNotSynced;
+    const bool notSynced = GetParam() != CommitFault::DayBlocked;
+    StartServer();
+    for (int store : {1, 2}) inst_.Export(store, 2016, 5, 12, kDay1);
+    {
+        QuietView view;
+        batch::BatchRun ended(view);
+        ASSERT_FALSE(ended.RunStep().has_value());
+    }
+    for (int store : {1, 2})
+        for (int day : {13, 14}) inst_.Export(store, 2016, 5, day, kDay1);
+    const fs::path blocking = inst_.pos / "R0000001" / "PCP" / "KitchenPallix160513Fri.PCP";
+    if (blocked) fs::create_directories(blocking / "inside");
+    {
+        TBatchPCPallixDlg dlg;
+        std::optional<int> exitCode;
+        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+        auto& run = dlg.Run();
+        while (run.step < 3) ASSERT_FALSE(run.RunStep().has_value());
+        if (notSynced) {
+            // The build's commit: its contents' sync, then its renames'.
+            FileSystemSync::SetSyncCall([calls = 0](int) mutable {
+                if (++calls != 2) return 0;
+                errno = EIO;
+                return -1;
+            });
+        }
+        const std::optional<int> built = run.RunStep();
+        FileSystemSync::SetSyncCall(nullptr);
+        ASSERT_FALSE(built.has_value());
+        ASSERT_FALSE(run.RunStep().has_value());
+        EXPECT_EQ(dlg.Label3.Caption(), u"Not All Files Sent - See BatchHistory.txt");
+        dlg.OKBtn.Click();
+        ASSERT_TRUE(exitCode.has_value());
+        EXPECT_EQ(*exitCode, batch::kExitNotAllSent);
+    }
+    const std::string history = History();
+    const std::string r1 = " for Rest. No. R0000001: ";
+    if (blocked) {
+        EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
+        EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP"), std::vector<std::string>{blocking.filename().string()});
+        EXPECT_EQ(Occurrences(history, " Not built      KitchenPallix160513Fri.PCP" + r1 +
+                                           "file cannot be put in place: Is a directory\r\n"),
+                  1u)
+            << history;
+        for (const char* file : {"KitchenPallix160512Thu.PCP", "KitchenPallix160514Sat.PCP", "KPFormat.PCP",
+                                 "KitchenPallix160514Sat.csv"})
+            EXPECT_EQ(Occurrences(history, std::string(" Not built      ") + file + r1 +
+                                               "not put in place without KitchenPallix160513Fri.PCP\r\n"),
+                      1u)
+                << file << "\n" << history;
+        fs::remove_all(blocking);
+    }
+    if (notSynced) {
+        const std::string r = blocked ? " for Rest. No. R0000002: " : r1;
+        for (const char* file : {"KitchenPallix160513Fri.PCP", "KPFormat.PCP", "KitchenPallix160513Fri.csv"})
+            EXPECT_EQ(Occurrences(history, std::string(" Not built      ") + file + r +
+                                               "taken back: the disk did not confirm it was put in place "
+                                               "(Input/output error)\r\n"),
+                      1u)
+                << file << "\n" << history;
+        for (const char* rest : {"R0000001", "R0000002"}) {
+            EXPECT_TRUE(Names(lumdir_ / rest).empty()) << rest;
+            EXPECT_TRUE(Names(inst_.pos / rest / "PCP").empty()) << rest;
+        }
+        EXPECT_EQ(Occurrences(history, " Transfered     "), 0u) << history;
+    } else {
+        EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\n160513.pcp\n160514.pcp\nKPFormat.pcp\n");
+        EXPECT_EQ(Occurrences(history, " Transfered     "), 4u) << history;
+    }
+    EXPECT_EQ(Occurrences(history, " Not built      "), notSynced ? 12u : 6u) << history;
+    // The forecast that waited in "convert" waits there still.
+    for (const char* r : {"R0000001", "R0000002"})
+        EXPECT_EQ(Names(inst_.pos / r / "convert"),
+                  std::string(r) == "R0000001" || notSynced ? std::vector<std::string>{"KitchenPallix160512Thu.csv"}
+                                                            : std::vector<std::string>{})
+            << r;
+
+    // The next run sends what waited, each file once.
+    EXPECT_EQ(RunDialog(), batch::kExitDone);
+    for (const char* r : {"R0000001", "R0000002"}) {
+        const fs::path remote = lumdir_ / r;
+        EXPECT_EQ(Slurp(remote / "list.txt"), "160512.pcp\n160513.pcp\n160514.pcp\nKPFormat.pcp\n") << r;
+        EXPECT_EQ(Slurp(remote / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay1)) << r;
+        EXPECT_EQ(Slurp(remote / "KPFormat.pcp"), ExpectedKPFormatPcp(630)) << r;
+        EXPECT_TRUE(Names(inst_.pos / r / "PCP").empty()) << r;
+        EXPECT_TRUE(Names(inst_.pos / r / "convert").empty()) << r;
+    }
+    EXPECT_EQ(Occurrences(History(), " Transfered     "), 8u) << History();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BatchCommitTest,
+                         ::testing::Values(CommitFault::DayBlocked, CommitFault::RenamesNotSynced, CommitFault::Both),
+                         [](const ::testing::TestParamInfo<CommitFault>& fault) {
+                             return fault.param == CommitFault::DayBlocked         ? "DayBlocked"
+                                    : fault.param == CommitFault::RenamesNotSynced ? "RenamesNotSynced"
+                                                                                    : "DayBlockedAndRenamesNotSynced";
+                         });
+
 // A server that renames onto no existing name: the old list.txt goes
 // before the new one takes its name. A link lost in between leaves the
 // list under its temporary name only; the next run takes it back, and
@@ -532,6 +728,29 @@ TEST_F(BatchDialogTest, AListThatCannotBeReadIsKept) {
         << History();
     // A folder without a list: its first.
     EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+}
+
+// A server that sends list.txt without end: its read stops at its bound,
+// the step ends with an error that says so, nothing is sent and every
+// restaurant's files wait for the next run.
+TEST_F(BatchDialogTest, AListWithoutEndIsNotReadAndTheFilesWait) {
+    StartServer("xwftp", "jzq", {}, {"--endless=list.txt"});
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(2, 2016, 5, 12, kDay1);
+    const std::string told = "Cannot read /home/xwftp/lumdir/R0000001/list.txt: The server sent more than " +
+                             std::to_string(kFtpMaxReadBytes) + " bytes for list.txt: it is not read.";
+    modal_.Expect(ModalKind::ErrorBox, Utf8ToWide(told), IDOK);
+    EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+    for (const char* restaurant : {"R0000001", "R0000002"}) {
+        EXPECT_TRUE(Names(lumdir_ / restaurant).empty()) << restaurant;
+        EXPECT_EQ(Names(inst_.pos / restaurant / "PCP").size(), 2u) << restaurant;
+    }
+    EXPECT_NE(History().find(" Not sent       2 files for Rest. No. R0000001: " + told + "\r\n"), std::string::npos)
+        << History();
+    EXPECT_NE(History().find(" Not sent       2 files for Rest. No. R0000002: not tried after: " + told),
+              std::string::npos)
+        << History();
 }
 
 }  // namespace
@@ -824,12 +1043,28 @@ TEST_F(BatchDialogTest, ExportsNotConvertedAreTold) {
     Spit(inst_.pos / "R0000003", "a file where the folder belongs");
     inst_.Export(3, 2016, 5, 12, kDay1);
     inst_.Export(1, 2016, 5, 12, kDay1);
+    // A store number that is no number: not taken for restaurant 0.
+    inst_.Export(4, 2016, 5, 12, kDay1);
+    for (const char* kind : {"RawUsage", "PeriodSales"})
+        fs::rename(inst_.xwc / (std::string(kind) + "_4_2016.05.12.csv"),
+                   inst_.xwc / (std::string(kind) + "_ABC_2016.05.12.csv"));
+    const std::string abc = Slurp(inst_.xwc / "RawUsage_ABC_2016.05.12.csv");
+    fs::create_directories(lumdir_ / "R0000000");
     EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
     EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
     EXPECT_NE(History().find(" Not converted  RawUsage_3_2016.05.12.csv for Rest. No. R0000003: its folder cannot be "
                              "made\r\n"),
               std::string::npos)
         << History();
+    EXPECT_NE(History().find(" Not converted  RawUsage_ABC_2016.05.12.csv: the store number \"ABC\" in its name is no "
+                             "number\r\n"),
+              std::string::npos)
+        << History();
+    EXPECT_TRUE(HasLine(u"Could Not Convert RawUsage_ABC_2016.05.12.csv"));
+    EXPECT_EQ(Slurp(inst_.xwc / "RawUsage_ABC_2016.05.12.csv"), abc);
+    EXPECT_TRUE(fs::exists(inst_.xwc / "PeriodSales_ABC_2016.05.12.csv"));
+    EXPECT_FALSE(fs::exists(inst_.pos / "R0000000"));
+    EXPECT_TRUE(Names(lumdir_ / "R0000000").empty());
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
 }
 

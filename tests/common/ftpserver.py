@@ -31,6 +31,10 @@ transfer before it is asked (with the "226" reply, in one write), so the
 client finds that reply already waiting when it asks for it; the request
 itself then gets no second answer. Only for clients that go straight on
 to the next transfer.
+--endless=NAME sends any file named NAME (whether it exists or not) as
+numbered lines without end, as a broken or hostile server might, and
+tells no size for it.
+--endless-listing answers every name listing (NLST) without end.
 --watch-stdin ends the server when its standard input closes.
 """
 
@@ -50,7 +54,20 @@ APPEARS = None
 DROP_AFTER_RNTO = None
 UNREADABLE = None
 DROP_AFTER_DELETE = None
+ENDLESS = None
 LINK_DOWN = False
+
+
+class EndlessProducer:
+    """Data without end: `line` (bytes) again and again, numbered."""
+
+    def __init__(self, line):
+        self.line = line
+        self.count = 0
+
+    def more(self):
+        self.count += 1
+        return b"".join(self.line % (self.count * 1000 + i) for i in range(1000))
 
 
 def note(event):
@@ -73,10 +90,25 @@ class NotingFTPHandler(FTPHandler):
         return super().pre_process_command(line, cmd, arg)
 
     def ftp_RETR(self, file):
+        if ENDLESS and os.path.basename(file) == ENDLESS:
+            self.push_dtp_data(EndlessProducer(b"%06d.pcp\n"), isproducer=True, cmd="RETR")
+            return file
         if UNREADABLE and os.path.basename(file) == UNREADABLE:
             self.respond("550 Permission denied.")
             return
         return super().ftp_RETR(file)
+
+    def ftp_SIZE(self, path):
+        if ENDLESS and os.path.basename(path) == ENDLESS:
+            self.respond("502 No size for that file.")
+            return
+        return super().ftp_SIZE(path)
+
+    def ftp_NLST(self, path):
+        if "--endless-listing" in sys.argv:
+            self.push_dtp_data(EndlessProducer(b"R0000001_YRQLog_%08d.raw\r\n"), isproducer=True, cmd="NLST")
+            return path
+        return super().ftp_NLST(path)
 
     def ftp_DELE(self, path):
         global LINK_DOWN
@@ -189,7 +221,7 @@ def free_socket():
 
 
 def main():
-    global DROP, EVENTS, APPEARS, DROP_AFTER_RNTO, UNREADABLE, DROP_AFTER_DELETE
+    global DROP, EVENTS, APPEARS, DROP_AFTER_RNTO, UNREADABLE, DROP_AFTER_DELETE, ENDLESS
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     for a in sys.argv[1:]:
         if a.startswith("--drop="):
@@ -204,6 +236,8 @@ def main():
             UNREADABLE = a[len("--unreadable="):]
         if a.startswith("--drop-after-delete="):
             DROP_AFTER_DELETE = a[len("--drop-after-delete="):]
+        if a.startswith("--endless="):
+            ENDLESS = a[len("--endless="):]
     if len(args) != 3:
         sys.stderr.write(__doc__)
         return 2

@@ -33,7 +33,7 @@
 #include "planning/forms/TProductMix.h"
 #include "platform/Clock.h"
 #include "platform/Modal.h"
-#include "tests/core/FrameTestSupport.h"
+#include "tests/core/PCPallixTreeTestSupport.h"
 #include "ui/Application.h"
 #include "ui/Desktop.h"
 #include "ui/Timer.h"
@@ -61,11 +61,11 @@ std::vector<SmallPage> SmallPages(int language) {
             {5, "data transfer", wide ? 725 : 705, 600, {wide ? 730 : 710, 600}}};
 }
 
-class SmallDesktopPagesTest : public FrameTest {
+class SmallDesktopPagesTest : public PCPallixTreeTest {
 protected:
     void SetUp() override {
         SetDesktopSizeForTests(800, 480);
-        FrameTest::SetUp();
+        PCPallixTreeTest::SetUp();
         Timer::SetDrivenByHand(true);
         ResetForecast();
         InstallPlanningServices();
@@ -120,7 +120,7 @@ protected:
         SetPlanningServices(nullptr);
         Timer::SetDrivenByHand(false);
         ResetForecast();
-        FrameTest::TearDown();
+        PCPallixTreeTest::TearDown();
         SetDesktopSizeForTests(0, 0);
     }
 

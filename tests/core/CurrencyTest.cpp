@@ -1,13 +1,13 @@
 #include "core/Currency.h"
 
-#include "FrameTestSupport.h"
+#include "PCPallixTreeTestSupport.h"
 
 #include <vector>
 
 namespace pallix::test {
 namespace {
 
-class CurrencyTest : public FrameTest {};
+class CurrencyTest : public PCPallixTreeTest {};
 
 struct Expected {
     int16_t index;

@@ -1,6 +1,6 @@
 #include "core/EnglishTrans.h"
 
-#include "FrameTestSupport.h"
+#include "PCPallixTreeTestSupport.h"
 
 #include <memory>
 #include <type_traits>
@@ -102,7 +102,7 @@ TEST(EnglishTrans, DayNamesFromSunday) {
     EXPECT_EQ(english.DayName(65535), u"");
 }
 
-class CurrentLangTest : public FrameTest {};
+class CurrentLangTest : public PCPallixTreeTest {};
 
 TEST_F(CurrentLangTest, EnglishServesUntilALanguageIsSetAndUnknownIndexesStayStored) {
     EXPECT_EQ(CurrentLang().Message(28), u"Information");

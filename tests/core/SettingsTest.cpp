@@ -1,6 +1,6 @@
 #include "core/Settings.h"
 
-#include "FrameTestSupport.h"
+#include "PCPallixTreeTestSupport.h"
 #include "core/MainSettings.h"
 #include "platform/IniFile.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 using Key = std::pair<std::string, std::string>;
 
-class SettingsTest : public FrameTest {
+class SettingsTest : public PCPallixTreeTest {
 protected:
     // What the main window's create handler writes before the data hub loads.
     void WriteCreateHandlerKeys() {

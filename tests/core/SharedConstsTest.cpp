@@ -1,6 +1,6 @@
 #include "core/SharedConsts.h"
 
-#include "FrameTestSupport.h"
+#include "PCPallixTreeTestSupport.h"
 
 namespace pallix::test {
 namespace {
@@ -39,7 +39,7 @@ TEST(SharedConsts, TextsKeepTheirBlanks) {
     EXPECT_EQ(NightManagerDefault[0], u"Night Manager");
 }
 
-class MainSettingsTest : public FrameTest {};
+class MainSettingsTest : public PCPallixTreeTest {};
 
 TEST_F(MainSettingsTest, FreshMainWindowAndItsAccessors) {
     MainSettings& main = MainWindowSettings();

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,12 +57,16 @@ public:
     IniFile Yrq() const { return IniFile(Folder() / "YRQ.ini"); }
     IniFile PcpIni() const { return IniFile(Pcp() / "PCPallix.ini"); }
 
-    // Uploaders: "send" copies the outbox to sent/ and empties it, "keep"
-    // leaves it, "hang" ignores the close request and never ends.
+    // Uploaders: "send" copies the outbox to sent/ and empties it, "chatty"
+    // does so with a line on its standard output and error, "keep" leaves
+    // it, "hang" ignores the close request and never ends.
+    static constexpr const char* kUploaderChatter = "uploader console line";
     void SetUploader(const std::string& kind, const char* name = "YRQftp")
     {
         std::string body = "#!/bin/sh\n";
-        if (kind == "send")
+        if (kind == "chatty")
+            body += std::string("echo '") + kUploaderChatter + " (out)'\necho '" + kUploaderChatter + " (err)' >&2\n";
+        if (kind == "send" || kind == "chatty")
             body += "mkdir -p sent && cp Data/Inbox/* sent/ && rm -f Data/Inbox/*\n";
         else if (kind == "hang")
             body += "trap '' TERM\necho started > hung.txt\nwhile :; do sleep 1; done\n";
@@ -85,6 +90,10 @@ public:
     // As on a nearly full disk: no file it writes grows past `blocks` of
     // 512 bytes (a write that would is cut there); nothing: no limit.
     void LeaveRoom(std::optional<int> blocks) { room_ = blocks; }
+    // From now on the collector's standard output and error go to one file,
+    // read by Console(), instead of the test's.
+    void CaptureConsole() { captureConsole_ = true; }
+    std::string Console() const { return Read(root_ / "console.txt"); }
 
     // Runs the collector; returns its exit code (-1 as 255).
     int Run(const std::string& args = " /x", std::map<std::string, std::string> env = {})
@@ -104,8 +113,17 @@ public:
         o.env.emplace("PALLIX_EOD_FAST_TIMING", std::to_string(kFastReplyMs));  // unless the test sets its own
         o.env["PALLIX_WINDIR"] = (root_ / "Windows").string();
         o.env.emplace("PALLIX_DRIVES", "C=" + (root_ / "drive_c").string());  // unless the test maps its own
+        int console = -1;
+        if (captureConsole_) {
+            console = ::open((root_ / "console.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            o.stdoutFd = console;
+            o.stderrFd = console;
+        }
         Process p;
-        if (!p.Start(o))
+        const bool started = p.Start(o);
+        if (console >= 0)
+            ::close(console);
+        if (!started)
             return -1000;
         if (!p.Wait(std::chrono::seconds(60))) {
             p.Terminate();
@@ -125,6 +143,7 @@ public:
 private:
     fs::path root_;
     std::optional<int> room_;
+    bool captureConsole_ = false;
 };
 
 }  // namespace pallix::eod::test

@@ -130,6 +130,21 @@ TEST_F(EodNight, FullNightWritesTheFilesEmptiesTheBufferAndUploads)
     EXPECT_EQ(DumpValues(tables, "errors"), std::vector<std::string>{"0"});
 }
 
+// The uploader the collector starts keeps its console lines to itself (it
+// writes its own log): none reaches the collector's console, and so none
+// the terminal of whoever started the monitor or PC Pallix.
+TEST_F(EodNight, TheUploadersConsoleLinesStayOffTheCollectorsConsole)
+{
+    SimProcess sim(SimArgs());
+    ASSERT_TRUE(sim.Ready());
+    inst_.SetUploader("chatty");
+    inst_.CaptureConsole();
+    EXPECT_EQ(inst_.Run(" /x"), 0);
+    EXPECT_TRUE(FindFiles(inst_.Inbox(), "*").empty()) << "the uploader ran and sent the outbox";
+    EXPECT_FALSE(FindFiles(inst_.Sent(), "*.raw").empty());
+    EXPECT_EQ(inst_.Console().find(EodInstall::kUploaderChatter), std::string::npos) << inst_.Console();
+}
+
 struct Variant {
     const char* what;
     std::vector<std::string> simArgs;

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Modal.h"
+#include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +306,14 @@ TEST(ConvertNames, DatedNamesAndRestaurantFolders)
     EXPECT_EQ(ConvertToPOS::RestaurantFolderName("RawUsage_x_2016.05.12.csv"), "R0000000");
     EXPECT_EQ(ConvertToPOS::RestaurantFolderName("RawUsage2016.05.12.csv"), "R0000000");
     EXPECT_EQ(ConvertToPOS::RestaurantFolderName("RawUsage_123456789_1.05.12.csv"), "R123456789");
+    // A store number that is no number names no restaurant.
+    for (const char* named : {"RawUsage_1234_2016.05.12.csv", "RawUsage_12ab_2016.05.12.csv", "RawUsage2016.05.12.csv"})
+        EXPECT_EQ(ConvertToPOS::NoRestaurantNumber(named), "") << named;
+    EXPECT_EQ(ConvertToPOS::NoRestaurantNumber("RawUsage_ABC_2016.05.12.csv"),
+              "the store number \"ABC\" in its name is no number");
+    EXPECT_EQ(ConvertToPOS::NoRestaurantNumber("RawUsage__2016.05.12.csv"), "the store number \"\" in its name is no number");
+    EXPECT_EQ(ConvertToPOS::NoRestaurantNumber("RawUsage_ 7_2016.05.12.csv"),
+              "the store number \" 7\" in its name is no number");
 }
 
 struct FryCase {
@@ -849,6 +858,43 @@ TEST_F(ConvertTest, ManyPairsAreTakenInTheirOrderWhateverIsReadAtOnce)
     const std::string forecast = Slurp(written.back());
     EXPECT_FALSE(forecast.empty());
     for (const fs::path& file : written) EXPECT_EQ(Slurp(file), forecast) << file;
+}
+
+// More forecasts than one sync takes (4096 files, each forecast with its
+// "convert" copy): when a commit in between cannot be made safe (its
+// contents' sync or its renames' sync fails), the forecasts it held are not
+// written, none of them stays on disk, and their pairs are listed; the rest
+// are converted.
+TEST_F(ConvertBatchTest, ForecastsOfACommitThatFailsAreNotWritten)
+{
+    constexpr int kPairs = 2049;  // 4098 files: one commit at 4096, one at the end
+    for (int i = 0; i < kPairs; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "_%d_2016.%02d.%02d.csv", 1 + i / 300, 1 + (i % 300) / 28, 1 + i % 28);
+        Spit(Xwc() / (std::string("RawUsage") + name), kRawUsage4217);
+        Spit(Xwc() / (std::string("PeriodSales") + name), WholeDaySales());
+    }
+    for (const int failing : {1, 2}) {
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        pallix::FileSystemSync::SetSyncCall([failing, calls = 0](int) mutable {
+            if (++calls != failing) return 0;
+            errno = EIO;
+            return -1;
+        });
+        ConvertToPOS batch(ConvertToPOS::Mode::Batch);
+        batch.ConvertFiles();
+        pallix::FileSystemSync::SetSyncCall(nullptr);
+        std::size_t onDisk = 0;
+        for (const auto& e : fs::recursive_directory_iterator(Out()))
+            if (e.is_regular_file() && e.path().extension() == ".csv") ++onDisk;
+        EXPECT_EQ(batch.WrittenFiles().size(), 1u) << failing;
+        EXPECT_EQ(batch.NotWrittenPairs().size(), static_cast<std::size_t>(kPairs - 1)) << failing;
+        for (const auto& pair : batch.NotWrittenPairs())
+            EXPECT_EQ(pair.reason, "the forecast cannot be put in place") << failing;
+        EXPECT_EQ(onDisk, 2u) << failing << ": the forecast written and its copy";
+        for (const fs::path& file : batch.WrittenFiles()) EXPECT_TRUE(fs::exists(file)) << file;
+    }
 }
 
 }  // namespace

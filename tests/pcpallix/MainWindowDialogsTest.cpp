@@ -367,7 +367,7 @@ TEST_F(MainWindowTest, WorkbookDialogKeepsTheNamesInTheCodePage) {
 
 // The end-of-day status dialog's title is the catalogue's row, in the
 // language shown when it opens.
-TEST_F(FrameTest, StatusDialogTitleSpeaksTheLanguageShown) {
+TEST_F(PCPallixTreeTest, StatusDialogTitleSpeaksTheLanguageShown) {
     TYRQStatusDlg dialog;
     InstallLanguages();
     SetLanguage(2);
@@ -380,7 +380,7 @@ TEST_F(FrameTest, StatusDialogTitleSpeaksTheLanguageShown) {
 // The installation password prompt speaks the language shown when the
 // program started on both its buttons, not only in its prompt: its Cancel
 // is the catalogue's own (the OK button reads "OK" in every language).
-TEST_F(FrameTest, PasswordPromptCancelSpeaksTheLanguageShown) {
+TEST_F(PCPallixTreeTest, PasswordPromptCancelSpeaksTheLanguageShown) {
     InstallLanguages();
     struct Case {
         int language;

@@ -18,7 +18,7 @@
 #include "pcpallix/THelpGroupBox.h"
 #include "pcpallix/TPasswordDlg.h"
 #include "platform/Modal.h"
-#include "tests/core/FrameTestSupport.h"
+#include "tests/core/PCPallixTreeTestSupport.h"
 #include "ui/Timer.h"
 
 namespace pallix::test {
@@ -74,10 +74,10 @@ private:
     }
 };
 
-class MainWindowTest : public FrameTest {
+class MainWindowTest : public PCPallixTreeTest {
 protected:
     void SetUp() override {
-        FrameTest::SetUp();
+        PCPallixTreeTest::SetUp();
         Timer::SetDrivenByHand(true);
         ResetForecast();
         modal_ = std::make_unique<ScriptedModal>();
@@ -94,7 +94,7 @@ protected:
         modal_.reset();
         Timer::SetDrivenByHand(false);
         ResetForecast();
-        FrameTest::TearDown();
+        PCPallixTreeTest::TearDown();
     }
     // The program's start: the create handler, the settings, the first paint.
     void Start(bool withPosFolder = true) {

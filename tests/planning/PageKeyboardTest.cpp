@@ -64,10 +64,10 @@ private:
     TNewMixSales& page_;
 };
 
-class PageKeyboardTest : public FrameTest {
+class PageKeyboardTest : public PCPallixTreeTest {
 protected:
     void SetUp() override {
-        FrameTest::SetUp();
+        PCPallixTreeTest::SetUp();
         SetClock(&clock_);
         Timer::SetDrivenByHand(true);
         ResetForecast();
@@ -137,7 +137,7 @@ protected:
         Timer::SetDrivenByHand(false);
         ResetForecast();
         SetClock(nullptr);
-        FrameTest::TearDown();
+        PCPallixTreeTest::TearDown();
     }
 
     // A key pressed and let go where the keyboard is. The window system

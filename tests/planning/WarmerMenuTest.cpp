@@ -17,10 +17,10 @@
 namespace pallix::test {
 namespace {
 
-class WarmerMenuTest : public FrameTest {
+class WarmerMenuTest : public PCPallixTreeTest {
 protected:
     void SetUp() override {
-        FrameTest::SetUp();
+        PCPallixTreeTest::SetUp();
         Timer::SetDrivenByHand(true);
         ResetForecast();
         SetPlanningServices(nullptr);
@@ -58,7 +58,7 @@ protected:
         warmer_.reset();
         Timer::SetDrivenByHand(false);
         ResetForecast();
-        FrameTest::TearDown();
+        PCPallixTreeTest::TearDown();
     }
     static int16_t Slot(int dp, int slot) { return Forecast().GetPhu(dp, static_cast<int16_t>(slot)); }
 

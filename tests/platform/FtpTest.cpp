@@ -206,6 +206,44 @@ TEST_P(FtpTest, FailedGetKeepsTheLocalFile) {
     }
 }
 
+// A server that sends a file or a listing without end: each read stops at
+// its bound with an error that says so, keeps nothing of it, and the next
+// operation finds the link again.
+TEST_P(FtpTest, ReadsWithoutEndStopAtTheirBound) {
+    server_ = std::make_unique<FtpServer>(root(), kUser, kPassword, "", std::filesystem::path(),
+                                          std::vector<std::string>{"--endless=list.txt", "--endless-listing"});
+    ASSERT_GT(server_->Port(), 0);
+    ConnectOrFail();
+    WriteFile(local() / "keep.txt", "old");
+    WriteFile(root() / "f.raw", "data");
+    constexpr std::uint64_t kBound = 1 << 20;
+    const std::string told = "The server sent more than 1048576 bytes for list.txt: it is not read.";
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        EXPECT_FALSE(client_.GetBytes("list.txt", binary, kBound));
+        EXPECT_TRUE(client_.ReadTooLarge());
+        EXPECT_EQ(client_.LastReply(), told);
+        EXPECT_EQ(client_.GetBytes("f.raw", binary), "data") << client_.LastReply();
+        EXPECT_FALSE(client_.ReadTooLarge());
+        EXPECT_FALSE(client_.Get("list.txt", local() / "keep.txt", binary, kBound));
+        EXPECT_TRUE(client_.ReadTooLarge());
+        EXPECT_EQ(client_.LastReply(), told);
+        EXPECT_EQ(ReadFile(local() / "keep.txt"), "old");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local()), {}), 1) << "no partial file left";
+    }
+    // The bounds of every read: a few megabytes.
+    EXPECT_FALSE(client_.GetBytes("list.txt"));
+    EXPECT_TRUE(client_.ReadTooLarge());
+    EXPECT_FALSE(client_.List());
+    EXPECT_TRUE(client_.ReadTooLarge());
+    EXPECT_EQ(client_.LastReply(), "The server sent more than " + std::to_string(kFtpMaxListingBytes) +
+                                       " bytes for the listing of /: it is not read.");
+    EXPECT_FALSE(client_.Exists("f.raw"));
+    EXPECT_TRUE(client_.ReadTooLarge());
+    ASSERT_TRUE(client_.Put(local() / "keep.txt", "sent.txt")) << client_.LastReply();
+    EXPECT_EQ(ReadFile(root() / "sent.txt"), "old");
+}
+
 TEST_P(FtpTest, ProgramsStartedMeanwhileInheritNoConnection) {
     // A program started while connected (a hang-up command) must not hold
     // the control connection open after Quit.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -105,6 +106,55 @@ TEST(Process, StandardStreamsCanBeRedirected) {
     close(fds[0]);
     EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "hello\n");
     EXPECT_TRUE(process.Wait(kLongWait));
+}
+
+// A quiet child's output and error go nowhere, unless a descriptor is given
+// for them; others inherit this program's console.
+TEST(Process, AQuietChildPrintsNothingOnTheParentsConsole) {
+    TempFolder temp("quiet");
+    const struct {
+        const char* what;
+        bool quiet;
+        bool ownOutput;          // stdoutFd names a file of its own
+        const char* onConsole;   // what reaches this program's console
+        const char* inOwnFile;
+    } cases[] = {
+        {"inherited", false, false, "out\nerr\n", ""},
+        {"quiet", true, false, "", ""},
+        {"quiet with its own output", true, true, "", "out\n"},
+    };
+    for (const auto& c : cases) {
+        const auto console = temp / "console.txt";
+        const auto own = temp / "own.txt";
+        std::filesystem::remove(console);
+        std::filesystem::remove(own);
+        const int consoleFd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int ownFd = open(own.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(consoleFd, 0);
+        ASSERT_GE(ownFd, 0);
+        auto options = Shell("echo out; echo err >&2");
+        options.quietConsole = c.quiet;
+        if (c.ownOutput) options.stdoutFd = ownFd;
+        // This program's console is the file while the child runs.
+        fflush(stdout);
+        fflush(stderr);
+        const int savedOut = dup(1);
+        const int savedErr = dup(2);
+        dup2(consoleFd, 1);
+        dup2(consoleFd, 2);
+        Process process;
+        const bool started = process.Start(options);
+        const bool ended = started && process.Wait(kLongWait);
+        dup2(savedOut, 1);
+        dup2(savedErr, 2);
+        close(savedOut);
+        close(savedErr);
+        close(consoleFd);
+        close(ownFd);
+        ASSERT_TRUE(ended) << c.what;
+        EXPECT_EQ(ReadFile(console), c.onConsole) << c.what;
+        EXPECT_EQ(ReadFile(own), c.inOwnFile) << c.what;
+    }
 }
 
 TEST(Process, TheChildGetsOnlyItsStandardStreams) {

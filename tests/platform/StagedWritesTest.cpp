@@ -163,39 +163,53 @@ TEST_F(StagedWritesTest, FilesStagedLastFollowEveryOtherAndTheirGroup) {
 
 // A commit of many groups puts them in place side by side; still every
 // file staged last waits for every other file of the commit, and for its
-// own group.
+// own group. A commit of whole groups puts the group that failed in place
+// not at all.
 TEST_F(StagedWritesTest, ManyGroupsSideBySideKeepTheOrderOfTheirFiles) {
     constexpr int kGroups = 120;
-    fs::create_directories(dir_ / "g7" / "day.pcp" / "inside");  // cannot be replaced by a file
-    StagedWrites writes;
-    for (int g = 0; g < kGroups; ++g) {
-        const fs::path folder = dir_ / ("g" + std::to_string(g));
-        fs::create_directories(folder);
-        ASSERT_TRUE(writes.StageAll({{folder / "day.pcp", "day"}, {folder / "format.pcp", "format"},
-                                     {folder / "done.csv", "done", true}}));
-    }
-    // At each rename: is a file staged last in place before a file not so?
-    bool early = false;
-    StagedWrites::SetCrashProbe([&] {
-        int days = 0, done = 0;
+    for (const auto groups : {StagedWrites::Groups::KeepPlaced, StagedWrites::Groups::AllOrNothing}) {
+        const bool whole = groups == StagedWrites::Groups::AllOrNothing;
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "g7" / "day.pcp" / "inside");  // cannot be replaced by a file
+        StagedWrites writes(groups);
         for (int g = 0; g < kGroups; ++g) {
             const fs::path folder = dir_ / ("g" + std::to_string(g));
-            days += fs::is_regular_file(folder / "day.pcp") + fs::exists(folder / "format.pcp");
-            done += fs::exists(folder / "done.csv");
+            fs::create_directories(folder);
+            ASSERT_TRUE(writes.StageAll({{folder / "day.pcp", "day"}, {folder / "format.pcp", "format"},
+                                         {folder / "done.csv", "done", true}}));
         }
-        if (done > 0 && days < 2 * kGroups - 1) early = true;
-    });
-    std::vector<fs::path> failed;
-    EXPECT_FALSE(writes.Commit(&failed));
-    StagedWrites::SetCrashProbe(nullptr);
-    EXPECT_FALSE(early);
-    EXPECT_EQ(failed, (std::vector<fs::path>{dir_ / "g7" / "day.pcp", dir_ / "g7" / "done.csv"}));
-    for (int g = 0; g < kGroups; ++g) {
-        const fs::path folder = dir_ / ("g" + std::to_string(g));
-        EXPECT_EQ(fs::exists(folder / "done.csv"), g != 7) << g;
-        EXPECT_EQ(Slurp(folder / "format.pcp"), "format") << g;
-        for (const auto& e : fs::directory_iterator(folder))  // no temporary left
-            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        // At each rename: is a file staged last in place before a file not so?
+        bool early = false;
+        StagedWrites::SetCrashProbe([&] {
+            int days = 0, done = 0;
+            for (int g = 0; g < kGroups; ++g) {
+                const fs::path folder = dir_ / ("g" + std::to_string(g));
+                days += fs::is_regular_file(folder / "day.pcp") + fs::exists(folder / "format.pcp");
+                done += fs::exists(folder / "done.csv");
+            }
+            if (done > 0 && days < 2 * kGroups - (whole ? 2 : 1)) early = true;
+        });
+        std::vector<fs::path> failed;
+        EXPECT_FALSE(writes.Commit(&failed));
+        StagedWrites::SetCrashProbe(nullptr);
+        EXPECT_FALSE(early);
+        if (whole) {
+            EXPECT_EQ(failed, (std::vector<fs::path>{dir_ / "g7" / "day.pcp", dir_ / "g7" / "format.pcp",
+                                                     dir_ / "g7" / "done.csv"}));
+        } else {
+            EXPECT_EQ(failed, (std::vector<fs::path>{dir_ / "g7" / "day.pcp", dir_ / "g7" / "done.csv"}));
+        }
+        for (int g = 0; g < kGroups; ++g) {
+            const fs::path folder = dir_ / ("g" + std::to_string(g));
+            EXPECT_EQ(fs::exists(folder / "done.csv"), g != 7) << g;
+            if (whole && g == 7) {
+                EXPECT_FALSE(fs::exists(folder / "format.pcp"));
+            } else {
+                EXPECT_EQ(Slurp(folder / "format.pcp"), "format") << g;
+            }
+            for (const auto& e : fs::directory_iterator(folder))  // no temporary left
+                EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        }
     }
 }
 
@@ -256,13 +270,161 @@ TEST_F(StagedWritesTest, LeftoversOfDeadWritersGo) {
     ::waitpid(child, nullptr, 0);
     const std::string dead = ".f.csv.~pallix-" + std::to_string(child) + "-1-2";
     const std::string alive = ".g.csv.~pallix-" + std::to_string(::getpid()) + "-1-2";
-    for (const std::string& name : {dead, alive, std::string(".h.csv.~pallix-staged"), std::string(".plain")})
+    for (const std::string& name : {dead, alive, std::string(".h.csv.~pallix-staged"),
+                                    std::string(".k.pcp.~pallix-kept"), std::string(".plain")})
         std::ofstream(dir_ / name) << "x";
     StagedWrites::RemoveLeftovers(dir_);
     EXPECT_FALSE(fs::exists(dir_ / dead));
     EXPECT_TRUE(fs::exists(dir_ / alive));
     EXPECT_FALSE(fs::exists(dir_ / ".h.csv.~pallix-staged"));
+    EXPECT_FALSE(fs::exists(dir_ / ".k.pcp.~pallix-kept")) << "a former content kept by a commit that ended";
     EXPECT_TRUE(fs::exists(dir_ / ".plain"));
+}
+
+}  // namespace
+
+namespace {
+
+using Failure = StagedWrites::Failure;
+
+// A sync call that fails (an I/O error) at its `failing`-th call; 0: never.
+void FailSyncAt(int failing) {
+    pallix::FileSystemSync::SetSyncCall([failing, calls = 0](int) mutable {
+        if (++calls != failing) return 0;
+        errno = EIO;
+        return -1;
+    });
+}
+
+// The files a commit lists, by name, with why (and the file that held
+// them back).
+std::vector<std::string> Told(const std::vector<StagedWrites::Failed>& failed) {
+    std::vector<std::string> told;
+    for (const auto& f : failed) {
+        std::string line = f.target.filename().string() + " " + std::to_string(static_cast<int>(f.why));
+        if (!f.cause.empty()) line += " " + f.cause.filename().string();
+        if (f.inPlace) line += " in place";
+        told.push_back(line);
+    }
+    return told;
+}
+
+const std::string kNotSynced = std::to_string(static_cast<int>(Failure::NotSynced));
+const std::string kNotRenamed = std::to_string(static_cast<int>(Failure::NotRenamed));
+const std::string kWithGroup = std::to_string(static_cast<int>(Failure::WithGroup));
+const std::string kNotSafe = std::to_string(static_cast<int>(Failure::NotSafe));
+
+// A commit of whole groups: a group one of whose files cannot be put in
+// place (a folder stands at its target) is put in place not at all: the
+// files of it that went in place are taken back (a target that held a
+// file holds it again), none of its actions runs, and every file of it is
+// told once. The other group goes in place.
+TEST_F(StagedWritesTest, AWholeGroupGoesInPlaceAllTogetherOrNotAtAll) {
+    struct Case {
+        std::string blocked;  // the target a folder stands at
+        std::vector<std::string> told;
+    };
+    const std::vector<Case> cases = {
+        {"mon.pcp", {"mon.pcp " + kNotRenamed, "tue.pcp " + kWithGroup + " mon.pcp",
+                     "format.pcp " + kWithGroup + " mon.pcp"}},
+        {"tue.pcp", {"mon.pcp " + kWithGroup + " tue.pcp", "tue.pcp " + kNotRenamed,
+                     "format.pcp " + kWithGroup + " tue.pcp"}},
+        {"format.pcp", {"mon.pcp " + kWithGroup + " format.pcp", "tue.pcp " + kWithGroup + " format.pcp",
+                        "format.pcp " + kNotRenamed}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "one");
+        fs::create_directories(dir_ / "two");
+        const std::string earlier = c.blocked == "mon.pcp" ? "tue.pcp" : "mon.pcp";
+        std::ofstream(dir_ / "one" / earlier) << "earlier";
+        fs::create_directories(dir_ / "one" / c.blocked / "inside");
+        StagedWrites writes(StagedWrites::Groups::AllOrNothing);
+        for (const char* group : {"one", "two"}) {
+            const fs::path folder = dir_ / group;
+            ASSERT_TRUE(writes.StageAll({{folder / "mon.pcp", "mon"}, {folder / "tue.pcp", "tue"},
+                                         {folder / "format.pcp", "format", true}}));
+            writes.AfterPlaced([folder] { std::ofstream(folder / "ran"); });
+        }
+        std::vector<StagedWrites::Failed> failed;
+        EXPECT_FALSE(writes.Commit(&failed)) << c.blocked;
+        EXPECT_EQ(Told(failed), c.told) << c.blocked;
+        for (const auto& f : failed) {
+            if (f.why == Failure::NotRenamed) {
+                EXPECT_EQ(f.error, EISDIR) << c.blocked;
+            }
+        }
+        std::vector<std::string> one = {earlier, c.blocked};
+        std::sort(one.begin(), one.end());
+        EXPECT_EQ(pallix::FindFiles(dir_ / "one", "*", pallix::FindWhat::Both), one) << c.blocked;
+        EXPECT_EQ(Slurp(dir_ / "one" / earlier), "earlier") << c.blocked;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "one"), fs::directory_iterator()),
+                  static_cast<std::ptrdiff_t>(one.size()))
+            << c.blocked << ": nothing hidden left";
+        EXPECT_EQ(pallix::FindFiles(dir_ / "two", "*"),
+                  (std::vector<std::string>{"format.pcp", "mon.pcp", "ran", "tue.pcp"}))
+            << c.blocked;
+    }
+}
+
+// A sync that fails, with a file that cannot be put in place (a folder
+// stands at its target): every file is told once, with why. After the
+// renames, a commit that keeps what is placed leaves the files in place
+// (and says so); a commit of whole groups takes them back, a target that
+// held a file holding it again. No action runs.
+TEST_F(StagedWritesTest, AFailedSyncTellsEachFileOnceAndTakesBackWholeGroups) {
+    using Groups = StagedWrites::Groups;
+    struct Case {
+        Groups groups;
+        int failing;  // the sync that fails
+        std::vector<std::string> told;
+        std::vector<std::string> left;  // files in the folder afterwards
+    };
+    const std::vector<Case> cases = {
+        {Groups::KeepPlaced, 1,
+         {"old.txt " + kNotSynced, "a.txt " + kNotSynced, "folder " + kNotSynced, "b.txt " + kNotSynced},
+         {"old.txt"}},
+        {Groups::KeepPlaced, 2,
+         {"old.txt " + kNotSafe + " in place", "a.txt " + kNotSafe + " in place", "folder " + kNotRenamed,
+          "b.txt " + kWithGroup + " folder"},
+         {"a.txt", "old.txt"}},
+        {Groups::AllOrNothing, 1,
+         {"old.txt " + kNotSynced, "a.txt " + kNotSynced, "folder " + kNotSynced, "b.txt " + kNotSynced},
+         {"old.txt"}},
+        {Groups::AllOrNothing, 2,
+         {"old.txt " + kNotSafe, "a.txt " + kNotSafe, "folder " + kNotRenamed, "b.txt " + kWithGroup + " folder"},
+         {"old.txt"}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(static_cast<int>(c.groups)) + "/" + std::to_string(c.failing);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "folder" / "inside");  // cannot be replaced by a file
+        std::ofstream(dir_ / "old.txt") << "old";
+        StagedWrites writes(c.groups);
+        ASSERT_TRUE(writes.Stage(dir_ / "old.txt", "new"));
+        ASSERT_TRUE(writes.Stage(dir_ / "a.txt", "alpha"));
+        ASSERT_TRUE(writes.StageAll({{dir_ / "folder", "x"}, {dir_ / "b.txt", "beta", true}}));
+        bool ran = false;
+        writes.After([&] { ran = true; });
+        FailSyncAt(c.failing);
+        std::vector<StagedWrites::Failed> failed;
+        const bool committed = writes.Commit(&failed);
+        pallix::FileSystemSync::SetSyncCall(nullptr);
+        EXPECT_FALSE(committed) << name;
+        EXPECT_FALSE(ran) << name;
+        // b.txt waits for the folder, staged with it.
+        EXPECT_EQ(Told(failed), c.told) << name;
+        for (const auto& f : failed) {
+            if (f.why != Failure::NotRenamed && f.why != Failure::WithGroup) {
+                EXPECT_EQ(f.error, EIO) << name;
+            }
+        }
+        EXPECT_EQ(pallix::FindFiles(dir_, "*"), c.left) << name;
+        EXPECT_EQ(Slurp(dir_ / "old.txt"), c.groups == Groups::KeepPlaced && c.failing == 2 ? "new" : "old") << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
+                  static_cast<std::ptrdiff_t>(c.left.size() + 1))
+            << name << ": nothing hidden left";
+    }
 }
 
 }  // namespace

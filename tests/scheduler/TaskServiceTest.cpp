@@ -402,6 +402,37 @@ TEST_F(TaskServiceTest, BadTaskFilesGiveAClearStatusAndNeverStopTheService)
     EXPECT_EQ(log_, once);
 }
 
+// A file in Tasks larger than any task file is a problem of its own and is
+// read no further (the service looks at it at every look): what stands in
+// it beyond its first bytes is neither run nor written, and the good task
+// runs at its time.
+TEST_F(TaskServiceTest, ATaskFileLargerThanAnyIsAProblemAndIsNotRead)
+{
+    Job("nightly");
+    ASSERT_EQ(Cmd({"create", "Good", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    std::string big = "[Task]\n";
+    while (big.size() <= kMaxTaskFileBytes)
+        big += "; a line of a file that is no task file, again and again, as a runaway writer leaves it\n";
+    big += "ApplicationName=C:\\Jobs\\nightly.exe\nStartTime=03:00\nNextRunTime=2026-12-18 03:00:00\n";
+    std::ofstream(Tasks() / "Big.job", std::ios::binary) << big;
+
+    TaskService service{TaskStore(), options_};
+    At(2026, 12, 18, 3, 0);
+    service.Tick();
+    ASSERT_TRUE(service.WaitForRuns(std::chrono::minutes(1)));
+    EXPECT_EQ(Runs(), 1) << "only the good task ran";
+    EXPECT_EQ(Task("Good").exitCode, 0);
+    EXPECT_EQ(TempRead(Tasks() / "Big.job"), big) << "left as it is";
+    const TaskRecord read = Task("Big");
+    EXPECT_TRUE(read.applicationName.empty());
+    const std::string problem = "the file is larger than any task file (over 64 KB): it is not read";
+    EXPECT_EQ(read.problems, std::vector<std::string>{problem});
+    std::string out;
+    ASSERT_EQ(Cmd({"list", "Big"}, &out), 0);
+    EXPECT_NE(out.find("  problem:    " + problem + "\n"), std::string::npos) << out;
+    EXPECT_NE(log_.find("task \"Big\": " + problem), std::string::npos) << log_;
+}
+
 TEST_F(TaskServiceTest, TaskFileOthersMayWriteIsNotRun)
 {
     Job("nightly");

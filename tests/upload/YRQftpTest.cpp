@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/FtpClient.h"
 #include "platform/IniFile.h"
 #include "tests/upload/UploadTestSupport.h"
 
@@ -312,6 +313,40 @@ TEST_F(YRQftpTest, MissingOutboxEndsWithOneAndNoTotals) {
     const std::string log = inst_.Log();
     EXPECT_NE(log.find("Local Directory "), std::string::npos);
     EXPECT_EQ(log.find("Files Transfered"), std::string::npos);
+}
+
+// A server whose listing never ends: no name can be checked, so nothing is
+// sent; the run logs why and ends with its failure code, the files wait.
+TEST_F(YRQftpTest, AListingWithoutEndEndsTheRunWithOne) {
+    auto server = StartServer({}, {}, {"--endless-listing"});
+    Defaults(server->Url());
+    WriteFile(inst_.Outbox() / "R0000001_Data_20140117.raw", "data");
+    WriteFile(inst_.Outbox() / "R0000001_Products_20140117.raw", "products");
+    const RunResult run = inst_.Run("YRQftp");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(fs::exists(inst_.Outbox() / "R0000001_Data_20140117.raw"));
+    EXPECT_TRUE(fs::exists(inst_.Outbox() / "R0000001_Products_20140117.raw"));
+    EXPECT_FALSE(fs::exists(inst_.Remote() / "R0000001_Data_20140117.raw"));
+    const std::string log = WithoutTimes(inst_.Log());
+    EXPECT_NE(log.find("R0000001_Data_20140117.raw\r\n\tT\r\n\tFile Not Transfered\r\n"
+                       "\tT - Error: The server sent more than " + std::to_string(kFtpMaxListingBytes) +
+                       " bytes for the listing of /yrqdir: it is not read.\r\n"
+                       "Files Transfered 0\r\nFiles Not Transfered 1\r\n"),
+              std::string::npos)
+        << log;
+}
+
+// A server copy of the settings that never ends is not taken, and no part
+// of it is left.
+TEST_F(YRQftpTest, AServerSettingsCopyWithoutEndIsNotTaken) {
+    auto server = StartServer({}, {}, {"--endless=yrqftp.ini"});
+    Defaults(server->Url());
+    WriteFile(inst_.Remote() / "yrqftp.ini", "[Server]\r\n");
+    const RunResult run = inst_.Run("YRQftp");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFile(inst_.Folder() / "YrqFtp.ini").find("InstallDir="), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(inst_.Folder()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(YRQftpTest, ServerSettingsCopyTakenOnlyWhenItReadsAsSettings) {

@@ -1,5 +1,5 @@
 #pragma once
-// Shared set-up of the core and main-window tests: a fresh main window, English, and a
+// Shared set-up of the core and main-window tests: fresh main-window settings, English, and a
 // private installation tree per test.
 
 #include "core/LangTrans.h"
@@ -14,14 +14,14 @@
 
 namespace pallix::test {
 
-class FrameTest : public ::testing::Test {
+class PCPallixTreeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetMainWindowSettingsForTesting();
         ReleaseCurrentLang();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root_ = std::filesystem::temp_directory_path() /
-                ("pallix-frame-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+                ("pallix-pcp-tree-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "POSInterface");
         std::filesystem::create_directories(root_ / "Windows");

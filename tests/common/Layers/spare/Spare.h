@@ -1,0 +1,2 @@
+#pragma once
+// Includes nothing of pallix_low, which it declares.
