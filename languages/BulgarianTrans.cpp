@@ -538,7 +538,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Актуализирай Kitchen Pallix"},
-    {1, u"1. Щракнете бутона Изпрати прогноза, за да"},
+    {1, u"1. Щракнете бутона Send Forecast, за да"},
     {2, u"   актуализирате Kitchen Pallix за деня."},
     {3, u"2. Устройството Kitchen Pallix ще започне да"},
     {4, u"   издава звук, докато се изпраща прогнозата."},

@@ -507,7 +507,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"更新 Kitchen Pallix"},
-    {1, u" 1. 单击“发送预测”按钮，"},
+    {1, u" 1. 单击“Send Forecast”按钮，"},
     {2, u"    更新当天的 Kitchen Pallix。"},
     {3, u" 2. 发送预测时，"},
     {4, u"    Kitchen Pallix 将发出蜂鸣声。"},

@@ -505,7 +505,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 };
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"更新 Kitchen Pallix"},
-    {1, u" 1. 按一下「傳送預測」按鈕，"},
+    {1, u" 1. 按一下「Send Forecast」按鈕，"},
     {2, u"    更新當天的 Kitchen Pallix。"},
     {3, u" 2. 傳送預測時，Kitchen Pallix 會發出嗶聲。"},
     {4, u" 3. 傳送完成後，關閉 PC Pallix 程式。"},

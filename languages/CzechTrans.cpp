@@ -490,7 +490,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Aktualizace systému Kitchen Pallix"},
-    {1, u"1. Kliknutím na tlacítko Odeslat predpoved aktualizujete systém Kitchen Pallix pro daný den."},
+    {1, u"1. Kliknutím na tlacítko Send Forecast aktualizujete systém Kitchen Pallix pro daný den."},
     {2, u"2. Behem odesílání predpovedi bude jednotka Kitchen Pallix pípat."},
     {3, u"3. Po dokoncení odesílání zavrete aplikaci PC Pallix. Na dotaz, zda chcete uložit zmeny v\u00A0aplikaci PC Pallix, zvolte Ano."},
     {4, u""},

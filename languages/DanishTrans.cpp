@@ -541,7 +541,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Opdater Kitchen Pallix"},
-    {1, u" 1. Klik på knappen Send prognose for at"},
+    {1, u" 1. Klik på knappen Send Forecast for at"},
     {2, u"     opdatere Kitchen Pallix for dagen."},
     {3, u" 2. Kitchen Pallix bipper, mens prognosen"},
     {4, u"     sendes."},

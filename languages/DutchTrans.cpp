@@ -489,7 +489,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Kitchen Pallix bijwerken"},
-    {1, u"1. Klik op de knop Voorspelling sturen om de Kitchen Pallix voor de dag bij te werken."},
+    {1, u"1. Klik op de knop Send Forecast om de Kitchen Pallix voor de dag bij te werken."},
     {2, u"2. De Kitchen Pallix piept terwijl de voorspelling wordt verzonden."},
     {3, u"3. Sluit na het verzenden het programma PC Pallix af. Kies Ja als wordt gevraagd of u de wijzigingen in de PC Pallix wilt opslaan."},
     {4, u""},

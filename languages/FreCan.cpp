@@ -489,7 +489,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Mettre à jour Kitchen Pallix"},
-    {1, u" 1. Cliquez sur le bouton Envoyer les prévisions pour mettre à jour le Kitchen Pallix pour la journée."},
+    {1, u" 1. Cliquez sur le bouton Send Forecast pour mettre à jour le Kitchen Pallix pour la journée."},
     {2, u" 2. Le Kitchen Pallix émet des bips pendant l'envoi des prévisions."},
     {3, u" 3. Une fois l'envoi terminé, fermez le programme PC Pallix. Choisissez Oui lorsqu'on vous demande d'enregistrer les modifications dans PC Pallix."},
     {4, u""},

@@ -489,7 +489,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Kitchen Pallix aktualisieren"},
-    {1, u"1. Klicken Sie auf die Schaltfläche „Prognose senden“, um den Kitchen Pallix für den Tag zu aktualisieren."},
+    {1, u"1. Klicken Sie auf die Schaltfläche „Send Forecast“, um den Kitchen Pallix für den Tag zu aktualisieren."},
     {2, u"2. Der Kitchen Pallix piept, während die Prognose gesendet wird."},
     {3, u"3. Schließen Sie nach dem Senden das Programm PC Pallix. Wählen Sie „Ja“, wenn Sie gefragt werden, ob die Änderungen im PC Pallix gespeichert werden sollen."},
     {4, u""},

@@ -488,7 +488,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Kitchen Pallix frissítése"},
-    {1, u"1. Kattintson az Elorejelzés küldése gombra a Kitchen Pallix napi frissítéséhez."},
+    {1, u"1. Kattintson a Send Forecast gombra a Kitchen Pallix napi frissítéséhez."},
     {2, u"2. Az elorejelzés küldése közben a Kitchen Pallix egység sípolni kezd."},
     {3, u"3. A küldés befejeztével zárja be a PC Pallix programot. Amikor a program megkérdezi, menti-e a módosításokat a PC Pallixba, válassza az Igen gombot."},
     {4, u""},

@@ -520,7 +520,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Aggiorna Kitchen Pallix"},
-    {1, u" 1. Fare clic sul pulsante Invia previsione per"},
+    {1, u" 1. Fare clic sul pulsante Send Forecast per"},
     {2, u"    aggiornare Kitchen Pallix per la giornata."},
     {3, u" 2. Kitchen Pallix emette segnali acustici"},
     {4, u"    durante l'invio della previsione."},

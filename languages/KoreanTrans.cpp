@@ -485,7 +485,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Kitchen Pallix 업데이트"},
-    {1, u"1. 예측 전송 버튼을 클릭하여 오늘의 Kitchen Pallix를 업데이트하십시오."},
+    {1, u"1. Send Forecast 버튼을 클릭하여 오늘의 Kitchen Pallix를 업데이트하십시오."},
     {2, u"2. 예측을 전송하는 동안 Kitchen Pallix에서 신호음이 울립니다."},
     {3, u"3. 전송이 끝나면 PC Pallix 프로그램을 닫으십시오. PC Pallix에 변경 내용을 저장할지 물으면 예를 선택하십시오."},
     {4, u""},

@@ -450,8 +450,8 @@ constexpr NumberedText kHelpSchedule[] = {
 
 constexpr NumberedText kHelpSelectForecast[] = {
     {0, u"Seleccione la previsión"},
-    {1, u" 1. Haga clic en Forecast en el menú superior."},
-    {2, u" 2. Haga clic en Recuperar en el menú Forecast."},
+    {1, u" 1. Haga clic en Previsión en el menú superior."},
+    {2, u" 2. Haga clic en Recuperar en el menú Previsión."},
     {3, u" 3. Haga clic en la fecha de la previsión que desea usar (normalmente el mismo día de la semana anterior) y después en Recuperar."},
     {4, u" 4. Revise los productos vendidos en el turno 1; después haga clic en el botón Turno 1 y revise los productos vendidos en el turno 2."},
     {5, u" 5. Cuando esté listo para seguir, haga clic en la pestaña Ventas en 1/2 h."},
@@ -489,7 +489,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Actualizar Kitchen Pallix"},
-    {1, u" 1. Haga clic en el botón Enviar previsión para actualizar Kitchen Pallix para el día."},
+    {1, u" 1. Haga clic en el botón Send Forecast para actualizar Kitchen Pallix para el día."},
     {2, u" 2. Kitchen Pallix emitirá pitidos mientras se envía la previsión."},
     {3, u" 3. Cuando termine el envío, cierre el programa PC Pallix. Elija Sí cuando se le pregunte si desea guardar los cambios en PC Pallix."},
     {4, u""},

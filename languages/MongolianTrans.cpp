@@ -536,7 +536,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Kitchen Pallix шинэчлэх"},
     {1, u" 1. Тухайн өдрийн Kitchen Pallix-г шинэчлэхийн"},
-    {2, u"     тулд Таамаглал илгээх товчийг дарна."},
+    {2, u"     тулд Send Forecast товчийг дарна."},
     {3, u" 2. Таамаглалыг илгээх явцад Kitchen Pallix"},
     {4, u"     төхөөрөмж дуут дохио өгч эхэлнэ."},
     {5, u" 3. Илгээж дууссаны дараа PC Pallix"},

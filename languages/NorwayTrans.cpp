@@ -489,7 +489,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Oppdater Kitchen Pallix"},
-    {1, u"1. Klikk knappen Send prognose for a oppdatere Kitchen Pallix for dagen."},
+    {1, u"1. Klikk knappen Send Forecast for a oppdatere Kitchen Pallix for dagen."},
     {2, u"2. Kitchen Pallix-enheten piper mens prognosen sendes."},
     {3, u"3. Nar sendingen er fullfort, lukker du PC Pallix. Velg Ja nar du blir spurt om du vil lagre endringene i PC Pallix."},
     {4, u""},

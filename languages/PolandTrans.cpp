@@ -489,7 +489,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Aktualizuj Kitchen Pallix"},
-    {1, u"1. Kliknij przycisk Wyslij prognoze, aby zaktualizowac Kitchen Pallix na dany dzien."},
+    {1, u"1. Kliknij przycisk Send Forecast, aby zaktualizowac Kitchen Pallix na dany dzien."},
     {2, u"2. Podczas wysylania prognozy urzadzenie Kitchen Pallix bedzie wydawac sygnaly dzwiekowe."},
     {3, u"3. Po zakonczeniu wysylania zamknij program PC Pallix. Na pytanie o zapisanie zmian w PC Pallix wybierz Tak."},
     {4, u""},

@@ -453,7 +453,7 @@ constexpr NumberedText kHelpSelectForecast[] = {
     {1, u"1. Clique em Previsão no menu superior."},
     {2, u"2. Clique em Recuperar no menu Previsão."},
     {3, u"3. Clique na data da previsão que pretende utilizar (normalmente o mesmo dia da semana anterior) e, em seguida, clique em Recuperar."},
-    {4, u"4. Reveja os produtos vendidos na Parte do dia 1, clique no botão Parte do dia 1 e reveja os produtos vendidos na Parte do dia 2."},
+    {4, u"4. Reveja os produtos vendidos na Parte do dia 1, clique no botão Prt dia 1 e reveja os produtos vendidos na Parte do dia 2."},
     {5, u"5. Quando estiver pronto para continuar, clique no separador Vendas de 1/2 hora."},
     {6, u""},
 };
@@ -489,7 +489,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Actualizar Kitchen Pallix"},
-    {1, u"1. Clique no botão Enviar previsão para actualizar o Kitchen Pallix para o dia."},
+    {1, u"1. Clique no botão Send Forecast para actualizar o Kitchen Pallix para o dia."},
     {2, u"2. O Kitchen Pallix emite sinais sonoros enquanto a previsão é enviada."},
     {3, u"3. Quando o envio estiver concluído, feche o programa PC Pallix. Escolha Sim quando lhe for perguntado se pretende guardar as alterações no PC Pallix."},
     {4, u""},

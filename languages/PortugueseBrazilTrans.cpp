@@ -452,7 +452,7 @@ constexpr NumberedText kHelpSelectForecast[] = {
     {1, u"1. Clique em Previsão no menu superior."},
     {2, u"2. Clique em Recuperar no menu Previsão."},
     {3, u"3. Clique na data da previsão que deseja usar (normalmente o mesmo dia da semana anterior) e clique em Recuperar."},
-    {4, u"4. Confira os produtos vendidos no Período do Dia 1, clique no botão Período do Dia 1 e confira os produtos vendidos no Período do Dia 2."},
+    {4, u"4. Confira os produtos vendidos no Período do Dia 1, clique no botão Per. Dia 1 e confira os produtos vendidos no Período do Dia 2."},
     {5, u"5. Quando estiver pronto para continuar, clique na guia Vendas de meia hora."},
     {6, u""},
 };
@@ -488,7 +488,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Atualizar Kitchen Pallix"},
-    {1, u"1. Clique no botão Enviar previsão para atualizar o Kitchen Pallix para o dia."},
+    {1, u"1. Clique no botão Send Forecast para atualizar o Kitchen Pallix para o dia."},
     {2, u"2. O Kitchen Pallix emitirá bipes enquanto a previsão é enviada."},
     {3, u"3. Quando o envio terminar, feche o programa PC Pallix. Escolha Sim quando for perguntado se deseja salvar as alterações no PC Pallix."},
     {4, u""},

@@ -489,7 +489,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Actualizare Kitchen Pallix"},
-    {1, u"1. Faceti clic pe butonul Trimitere estimare pentru a actualiza Kitchen Pallix pentru ziua respectiva."},
+    {1, u"1. Faceti clic pe butonul Send Forecast pentru a actualiza Kitchen Pallix pentru ziua respectiva."},
     {2, u"2. Unitatea Kitchen Pallix va începe sa emita semnale sonore cât timp se trimite estimarea."},
     {3, u"3. Când trimiterea s-a încheiat, închideti programul PC Pallix. Alegeti Da când sunteti întrebat daca doriti sa salvati modificarile în PC Pallix."},
     {4, u""},

@@ -533,7 +533,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Aktualizovat zariadenie Kitchen Pallix"},
-    {1, u"1. Kliknutím na tlacidlo Odoslat predpoved"},
+    {1, u"1. Kliknutím na tlacidlo Send Forecast"},
     {2, u"   aktualizujte Kitchen Pallix na daný den."},
     {3, u"2. Pocas odosielania predpovede bude"},
     {4, u"   zariadenie Kitchen Pallix pípat."},

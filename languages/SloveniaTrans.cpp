@@ -488,7 +488,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Posodobitev sistema Kitchen Pallix"},
-    {1, u"1. Kliknite gumb \"Pošlji napoved\", da posodobite sistem Kitchen Pallix za ta dan."},
+    {1, u"1. Kliknite gumb \"Send Forecast\", da posodobite sistem Kitchen Pallix za ta dan."},
     {2, u"2. Med pošiljanjem napovedi bo enota Kitchen Pallix piskala."},
     {3, u"3. Ko je pošiljanje koncano, zaprite program PC Pallix. Ko vas vpraša, ali želite shraniti spremembe v PC Pallix, izberite \"Da\"."},
     {4, u""},

@@ -491,7 +491,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Uppdatera Kitchen Pallix"},
-    {1, u" 1. Klicka på knappen Skicka beräkning för att uppdatera Kitchen Pallix för dagen."},
+    {1, u" 1. Klicka på knappen Send Forecast för att uppdatera Kitchen Pallix för dagen."},
     {2, u" 2. Kitchen Pallix piper medan beräkningen skickas."},
     {3, u" 3. När överföringen är klar stänger du programmet PC Pallix. Välj Ja när du tillfrågas om du vill spara ändringarna i PC Pallix."},
     {4, u""},

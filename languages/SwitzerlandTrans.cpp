@@ -453,7 +453,7 @@ constexpr NumberedText kHelpSelectForecast[] = {
     {1, u"1. Cliquez sur Prévisions dans le menu du haut."},
     {2, u"2. Cliquez sur Rappeler dans le menu Prévisions."},
     {3, u"3. Cliquez sur la date des prévisions à utiliser (habituellement le même jour de la semaine précédente), puis sur Rappeler."},
-    {4, u"4. Vérifiez les produits vendus dans la tranche horaire 1, puis cliquez sur le bouton TH 1 et vérifiez les produits vendus dans la tranche horaire 2."},
+    {4, u"4. Vérifiez les produits vendus dans la tranche horaire 1, puis cliquez sur le bouton Tr hr 1 et vérifiez les produits vendus dans la tranche horaire 2."},
     {5, u"5. Lorsque vous êtes prêt à continuer, cliquez sur l'onglet Ventes 1/2\u00A0h."},
     {6, u""},
 };
@@ -489,7 +489,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Mettre à jour Kitchen Pallix"},
-    {1, u"1. Cliquez sur le bouton Envoyer les prévisions pour mettre à jour le Kitchen Pallix pour la journée."},
+    {1, u"1. Cliquez sur le bouton Send Forecast pour mettre à jour le Kitchen Pallix pour la journée."},
     {2, u"2. Le Kitchen Pallix émet des bips pendant l'envoi des prévisions."},
     {3, u"3. Une fois l'envoi terminé, fermez le programme PC Pallix. Choisissez Oui lorsqu'on vous demande d'enregistrer les modifications dans PC Pallix."},
     {4, u""},

@@ -485,7 +485,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"อัปเดต Kitchen Pallix"},
-    {1, u"คลิกปุ่มส่งการคาดการณ์เพื่ออัปเดต Kitchen Pallix สำหรับวันนี้"},
+    {1, u"คลิกปุ่ม Send Forecast เพื่ออัปเดต Kitchen Pallix สำหรับวันนี้"},
     {2, u"เครื่อง Kitchen Pallix จะส่งเสียงบี๊ปขณะส่งการคาดการณ์"},
     {3, u"เมื่อส่งเสร็จแล้ว ให้ปิดโปรแกรม PC Pallix และเลือกใช่เมื่อระบบถามว่าต้องการบันทึกการเปลี่ยนแปลงใน PC Pallix หรือไม่"},
     {4, u""},

@@ -489,7 +489,7 @@ constexpr NumberedText kHelpProgramPHU[] = {
 
 constexpr NumberedText kHelpUpdateKP[] = {
     {0, u"Kitchen Pallix Gncll."},
-    {1, u"1.Kitchen Pallix'i o gün için güncellemek üzere Tahmin Gönder dügmesini tiklatin."},
+    {1, u"1.Kitchen Pallix'i o gün için güncellemek üzere Send Forecast dügmesini tiklatin."},
     {2, u"2.Tahmin gönderilirken Kitchen Pallix ünitesi bip sesi vermeye baslar."},
     {3, u"3.Gönderim tamamlaninca PC Pallix programini kapatin. PC Pallix'taki degisiklikleri kaydetmek isteyip istemediginiz soruldugunda Evet'i seçin."},
     {4, u""},

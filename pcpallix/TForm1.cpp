@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -56,44 +58,44 @@ const char* const kLanguageItemNames[] = {
 
 MainSettings& Main() { return MainWindowSettings(); }
 
-// Tab font size by language index.
-double TabFontSize(int16_t index) {
-    switch (index) {
-    case 2: case 10: case 28: case 29: return 8;
-    case 5: case 19: return 9;
-    case 8: case 9: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 20: case 21:
-        return 7;
-    default: return 10;
-    }
-}
+// Tab font size by language index: the usual type (German's captions, the
+// longest, a smaller one); where a language's captions do not fit the strip
+// in it, the strip takes the largest smaller type that holds them all, so
+// no language's tabs stand in a small type over half an empty strip.
+double TabFontSize(int16_t index) { return index == 2 ? 8 : 10; }
 
 // Probes a file as the start-up check does: an existing file must open for
 // writing and for reading; a missing one is created (and, unless `keep`,
-// removed again). Nothing existing is changed.
-bool ProbeFile(const fs::path& path, bool keepNew, std::string_view newContent) {
+// removed again). Nothing existing is changed. 0 when the file serves, else
+// the errno of the step that failed.
+int ProbeFile(const fs::path& path, bool keepNew, std::string_view newContent) {
     std::error_code ec;
     if (fs::exists(path, ec)) {
         // A read-only file does not open for writing, whoever asks.
-        if (IsReadOnly(path)) return false;
+        if (IsReadOnly(path)) return EACCES;
         std::FILE* w = std::fopen(path.c_str(), "r+b");
-        if (w == nullptr) return false;
+        if (w == nullptr) return errno;
         std::fclose(w);
         std::FILE* r = std::fopen(path.c_str(), "rb");
-        if (r == nullptr) return false;
+        if (r == nullptr) return errno;
         std::fclose(r);
-        return true;
+        return 0;
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
+    if (f == nullptr) return errno;
     const bool written = newContent.empty() || std::fwrite(newContent.data(), 1, newContent.size(), f) == newContent.size();
+    const int error = written ? 0 : (errno != 0 ? errno : EIO);
     std::fclose(f);
     if (!keepNew) fs::remove(path, ec);
-    return written;
+    return error;
 }
 
-std::u16string OpenError(const fs::path& path) {
-    return FormatMessage(u"%s %s %s %d\n            %s", Msg(402), WindowsPathText(path), Msg(403), -1,
-                         Msg(404));
+// The start-up check's box text for a file that does not serve: its path,
+// the error number and what it means ("Permission denied"), and that the
+// program cannot go on.
+std::u16string OpenError(const fs::path& path, int error) {
+    return FormatMessage(u"%s %s %s %d (%s)\n            %s", Msg(402), WindowsPathText(path), Msg(403), error,
+                         std::string_view(std::strerror(error)), Msg(404));
 }
 
 // "hh:mm AM" / "hh:mm PM" / "hh:mm" (also "10:30AM") -> minutes; -1 when not a time.
@@ -351,7 +353,7 @@ void TForm1::ApplyCatalogueCaptions() {
         TabControl1.SetTabIndex(index);
     }
     for (const MainCaption& c : MainWindowCaptions()) SetMainCaption(c.control, c.text);
-    TabControl1.SetFontSize(Main().GetLanguageIndex() == 2 ? 8 : 10);
+    TabControl1.SetFontSize(TabFontSize(Main().GetLanguageIndex()));
 }
 
 void TForm1::SetPages(SchedulePage& schedule, MainPage& namesAndMix, HalfHourPage& halfHour, MainPage& productMix,
@@ -386,8 +388,9 @@ void TForm1::FormCreate() {
     // once with the start-up check's box, in the installation's language:
     // every command keeps its setting in this file, none could.
     if (!file.WriteString("Version", "Number", VersionText) && !SettingsFileMissing(ini)) {
+        const int error = file.LastError();
         SetLanguage(static_cast<int16_t>(pallix::ReadLanguageSetting(file)));
-        RefuseStart(OpenError(ini), u"File Open Read Error");
+        RefuseStart(OpenError(ini, error), u"File Write Error");
         return;
     }
     Main().SetPallixModeFlag(pallix::ReadPallixMode(file));
@@ -462,15 +465,16 @@ bool TForm1::RefuseStart(const std::u16string& text, const std::u16string& capti
 
 bool TForm1::CheckStartupFiles() {
     const fs::path ini = SettingsFilePath();
-    if (!ProbeFile(ini, false, {})) return RefuseStart(OpenError(ini), u"File Open Read Error");
+    if (const int error = ProbeFile(ini, false, {})) return RefuseStart(OpenError(ini, error), u"File Open Read Error");
     const fs::path out = FromAnsiWindowsPath(ReadPosFileDirectory());
-    if (!ProbeFile(out / "OutTest.txt", false, {}))
+    if (ProbeFile(out / "OutTest.txt", false, {}) != 0)
         return RefuseStart(FormatMessage(u"%s\n   %s", Msg(406), Msg(404)), u"File Open Read Error");
     if (hooks.checkForSpecialDay) hooks.checkForSpecialDay();
     const fs::path ignore = ResolveCase(ProgramFolder() / "Ignore.txt");
-    if (!ProbeFile(ignore, true, std::string_view("\0", 1))) return RefuseStart(OpenError(ignore), Msg(405));
+    if (const int error = ProbeFile(ignore, true, std::string_view("\0", 1)))
+        return RefuseStart(OpenError(ignore, error), Msg(405));
     const fs::path labor = ResolveCase(ProgramFolder() / "LaborCfg.txt");
-    if (!ProbeFile(labor, false, {})) return RefuseStart(OpenError(labor), Msg(405));
+    if (const int error = ProbeFile(labor, false, {})) return RefuseStart(OpenError(labor, error), Msg(405));
     return true;
 }
 

@@ -19,6 +19,13 @@ THelpGroupBox::THelpGroupBox() {
     HelpBoxDone.SetFontBold(true);
     HelpBoxDone.SetDefault(true);
     HelpBoxDone.OnClick = [this] { HelpBoxDoneClick(); };
+    // Escape closes it as Done does, wherever its keyboard is.
+    KeyPreview = true;
+    OnKeyDown = [this](uint16_t& key, unsigned shift) {
+        if (key != VK_ESCAPE || shift != ssNone) return;
+        key = 0;
+        HelpBoxDoneClick();
+    };
     // Closed by its close box or the window manager: closed as by Done, so
     // no page change brings it back.
     OnClose = [this](CloseAction&) {

@@ -17,7 +17,8 @@ public:
     }
     void Hide() override { d_.Hide(); }
     void ClearLines() override { d_.ListBox1.Clear(); }
-    void AddLine(const std::u16string& line) override { d_.ListBox1.AddItem(line); }
+    // A line wider than the list takes as many entries as it needs.
+    void AddLine(const std::u16string& line) override { d_.ListBox1.AddWrappedItem(line); }
     void SetOkVisible(bool visible) override {
         d_.OKButton.SetVisible(visible);
         OfferOk();

@@ -361,7 +361,9 @@ bool ReadFileBytes(const fs::path& pathIn, std::string& out) {
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
+        errno = error;
         return false;
     }
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
@@ -385,22 +387,33 @@ bool WriteFileAtomic(const fs::path& pathIn, std::string_view bytes, bool ownerO
     fs::path path = WriteTarget(ResolveCase(pathIn));
     struct stat st {};
     bool exists = StatOf(path, st);
-    if (exists && (!S_ISREG(st.st_mode) || ModeReadOnly(st.st_mode))) return false;
+    if (exists && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (exists && ModeReadOnly(st.st_mode)) {
+        errno = EACCES;  // the read-only attribute refuses every writer
+        return false;
+    }
     fs::path temp = TempSibling(path);
     mode_t createMode = ownerOnly ? 0600 : 0666;  // the umask applies to a new file
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : createMode);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes);
-    if (ok && exists) {
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-        if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+    // The first step that fails gives the reason; the clean-up keeps it.
+    int error = 0;
+    if (!WriteAll(fd, bytes)) error = errno;
+    if (error == 0 && exists) {
+        if (::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
+        if (error == 0 && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
             if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* keep our ownership */ }
         }
     }
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
         ::unlink(temp.c_str());
+        errno = error;
         return false;
     }
     SyncFolder(path.parent_path());

@@ -52,7 +52,8 @@ bool ReadFileBytes(const fs::path& path, std::string& out);
 // Writes the whole file through a temporary file in the same folder and a
 // rename, so the old file stays intact on any failure. `ownerOnly` creates a
 // new file readable and writable by its owner only (an existing file keeps
-// its mode).
+// its mode). On failure errno holds the reason of the step that failed
+// (EACCES for a file marked read-only).
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, bool ownerOnly = false);
 // Appends (creating the file if needed), all or nothing: a write that fails
 // (a full disk) takes back the bytes of this call, and creates no file.

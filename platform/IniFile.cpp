@@ -5,6 +5,7 @@
 #include "platform/WinPath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -126,7 +127,11 @@ std::optional<Document> Load(const std::filesystem::path& path) {
     Document doc;
     std::string bytes;
     if (!ReadFileBytes(path, bytes)) {
-        if (FileExists(path) || FolderExists(path)) return std::nullopt;
+        const int error = errno;
+        if (FileExists(path) || FolderExists(path)) {
+            errno = error;
+            return std::nullopt;
+        }
         return doc;
     }
     doc.exists = true;
@@ -337,7 +342,10 @@ bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool ownerO
     const bool created = !doc.exists;
     if (created) doc.encoding = createUtf16 ? Encoding::Utf16Le : Encoding::Ansi;
     const auto changed = SetValue(doc, section, key, value);
-    if (!changed) return false;
+    if (!changed) {
+        errno = EINVAL;  // an empty section or key name
+        return false;
+    }
     if (!*changed) return true;
     if (wide) HoldWideText(doc, section, key, value);
     return WriteFileAtomic(path, Serialize(doc), created && ownerOnly);
@@ -401,8 +409,13 @@ int ProfileInt(std::u16string_view s) {
     return static_cast<int>(n);
 }
 
+bool IniFile::Record(bool ok) {
+    lastError_ = ok ? 0 : (errno != 0 ? errno : EIO);
+    return ok;
+}
+
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    return WriteValue(path_, createUtf16_, ownerOnly_, ToWide(section), ToWide(key), ToWide(value), false);
+    return Record(WriteValue(path_, createUtf16_, ownerOnly_, ToWide(section), ToWide(key), ToWide(value), false));
 }
 
 bool IniFile::WriteInt(std::string_view section, std::string_view key, int value) {
@@ -416,7 +429,7 @@ std::u16string IniFile::ReadStringW(std::u16string_view section, std::u16string_
 }
 
 bool IniFile::WriteStringW(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-    return WriteValue(path_, createUtf16_, ownerOnly_, section, key, value, true);
+    return Record(WriteValue(path_, createUtf16_, ownerOnly_, section, key, value, true));
 }
 
 bool IniFile::KeyExists(std::string_view sectionIn, std::string_view keyIn) const {

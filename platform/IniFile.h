@@ -51,6 +51,11 @@ public:
     std::u16string ReadStringW(std::u16string_view section, std::u16string_view key,
                                std::u16string_view def = {}) const;
     bool WriteStringW(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+    // Why the last WriteString, WriteInt or WriteStringW of this object
+    // failed: the errno of the step that failed (reading the file, writing
+    // the temporary file, the rename; EACCES for a file marked read-only);
+    // 0 after a write that succeeded.
+    int LastError() const { return lastError_; }
 
     bool KeyExists(std::string_view section, std::string_view key) const;
     bool SectionExists(std::string_view section) const;
@@ -75,7 +80,10 @@ public:
     bool Edit(const std::function<void(Editor&)>& edit);
 
 private:
+    bool Record(bool ok);
+
     std::filesystem::path path_;
+    int lastError_ = 0;
     bool createUtf16_ = false;
     bool ownerOnly_ = false;
 };

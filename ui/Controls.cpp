@@ -16,11 +16,16 @@
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTabBar>
 
 #include <algorithm>
 
 #include "ui/QtText.h"
+#include "ui/TextDirection.h"
 #include "ui/TextFit.h"
 
 namespace pallix {
@@ -93,6 +98,34 @@ private:
     QLabel* face_ = nullptr;
 };
 
+// The entries of a list, each in its text's direction.
+class DirectionalDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        SetItemDirection(*option);
+    }
+};
+
+// Each line of a text box in its own direction: a Hebrew step reads from
+// the right edge even where it begins with a number or a Latin word.
+// (The box's own left-to-right direction serves the other lines; setting
+// a line's direction is no change of its text.)
+void DirectLines(QPlainTextEdit* memo) {
+    const QSignalBlocker quiet(memo);
+    QTextCursor cursor(memo->document());
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+        if (!ReadsRightToLeft(block.text()) || block.blockFormat().layoutDirection() == Qt::RightToLeft) continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setLayoutDirection(Qt::RightToLeft);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+}
+
 QStringList ToQList(const std::vector<std::u16string>& items) {
     QStringList list;
     for (const auto& item : items) list << ToQ(item);
@@ -104,14 +137,14 @@ QStringList ToQList(const std::vector<std::u16string>& items) {
 // ---- Label
 
 Label::Label(Parent parent, std::u16string_view caption)
-    : Control(new QLabel(ToQ(caption), parent.Widget())), label_(static_cast<QLabel*>(Widget())) {
+    : Control(new QLabel(ShownInItsDirection(ToQ(caption)), parent.Widget())), label_(static_cast<QLabel*>(Widget())) {
     AdjustSize();
 }
 
-std::u16string Label::Caption() const { return FromQ(label_->text()); }
+std::u16string Label::Caption() const { return FromQ(WithoutDirectionMark(label_->text())); }
 
 void Label::SetCaption(std::u16string_view caption) {
-    label_->setText(ToQ(caption));
+    label_->setText(ShownInItsDirection(ToQ(caption)));
     AdjustSize();
 }
 
@@ -174,12 +207,18 @@ void Button::ShowCaption() {
         static_cast<CaptionButton*>(button_)->PlaceFace(face_);
     }
     if (face_ != nullptr) face_->setVisible(wrap);
+    // A caption shown on the face is still the button's name to a screen
+    // reader, as its own text would be.
+    button_->setLayoutDirection(ReadingDirection(ToQ(caption_)));
     if (wrap) {
-        face_->setText(WithoutMarks(ToQ(caption_)));
+        face_->setText(ShownInItsDirection(WithoutMarks(ToQ(caption_))));
+        face_->setLayoutDirection(button_->layoutDirection());
         button_->setText(QString());
+        button_->setAccessibleName(WithoutDirectionMark(face_->text()).simplified());
     } else {
         if (face_ != nullptr) face_->clear();
         button_->setText(ToQ(caption_));
+        button_->setAccessibleName(QString());
     }
 }
 
@@ -279,12 +318,21 @@ Memo::Memo(Parent parent)
 }
 
 std::vector<std::u16string> Memo::Lines() const { return SplitLines(memo_->toPlainText()); }
-void Memo::SetLines(const std::vector<std::u16string>& lines) { memo_->setPlainText(ToQList(lines).join(u'\n')); }
-void Memo::AddLine(std::u16string_view line) { memo_->appendPlainText(ToQ(line)); }
+void Memo::SetLines(const std::vector<std::u16string>& lines) {
+    memo_->setPlainText(ToQList(lines).join(u'\n'));
+    DirectLines(memo_);
+}
+void Memo::AddLine(std::u16string_view line) {
+    memo_->appendPlainText(ToQ(line));
+    DirectLines(memo_);
+}
 void Memo::Clear() { memo_->clear(); }
 int Memo::LineCount() const { return static_cast<int>(Lines().size()); }
 std::u16string Memo::Text() const { return FromQ(memo_->toPlainText()); }
-void Memo::SetText(std::u16string_view text) { memo_->setPlainText(ToQ(text)); }
+void Memo::SetText(std::u16string_view text) {
+    memo_->setPlainText(ToQ(text));
+    DirectLines(memo_);
+}
 void Memo::SetReadOnly(bool readOnly) { memo_->setReadOnly(readOnly); }
 void Memo::SetVerticalScrollBar(bool shown) {
     memo_->setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -297,6 +345,7 @@ void Memo::SetWordWrap(bool wrap) {
 
 ListBox::ListBox(Parent parent)
     : Control(new QListWidget(parent.Widget())), list_(static_cast<QListWidget*>(Widget())) {
+    list_->setItemDelegate(new DirectionalDelegate(list_));
     QObject::connect(list_, &QListWidget::itemClicked, [this] { RunHandler(OnClick); });
     QObject::connect(list_, &QListWidget::itemDoubleClicked, [this] { RunHandler(OnDblClick); });
     // Mouse presses land on the list's viewport.
@@ -339,6 +388,17 @@ void ListBox::SetItems(const std::vector<std::u16string>& items) {
 }
 
 void ListBox::AddItem(std::u16string_view item) { InsertItem(Count(), item); }
+
+int ListBox::TextRoom() const {
+    const QStyle* style = list_->style();
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
+    const int scrollBar = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    return list_->width() - 2 * list_->frameWidth() - scrollBar - 2 * textMargin - 2 * list_->spacing() - 1;
+}
+
+void ListBox::AddWrappedItem(std::u16string_view text) {
+    for (const std::u16string& line : BreakLines(list_->font(), text, TextRoom())) AddItem(line);
+}
 
 void ListBox::InsertItem(int index, std::u16string_view text) {
     auto* item = new QListWidgetItem(ToQ(text));
@@ -479,6 +539,21 @@ GroupBox::GroupBox(Parent parent, std::u16string_view caption)
 std::u16string GroupBox::Caption() const { return FromQ(box_->title()); }
 void GroupBox::SetCaption(std::u16string_view caption) { box_->setTitle(ToQ(caption)); }
 
+int GroupBox::CaptionBottom() const {
+    if (box_->title().isEmpty()) return 0;
+    QStyleOptionGroupBox option;
+    option.initFrom(box_);
+    option.text = box_->title();
+    option.lineWidth = 1;
+    option.textAlignment = box_->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect title = box_->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box_);
+    // The caption's lines stand centred in the title's place, as high as
+    // the script's letters need.
+    const int height = TextSize(box_->font(), Caption()).height();
+    return title.top() + (title.height() - height) / 2 + height;
+}
+
 Panel::Panel(Parent parent, std::u16string_view caption)
     : Control(new QLabel(ToQ(caption), parent.Widget())), panel_(static_cast<QLabel*>(Widget())) {
     panel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -528,14 +603,20 @@ public:
             "QTabBar::tab:selected { background: #f4f4f4; }");
     }
 
-    // Captions in some scripts are wider than the window: the tabs then take
-    // a smaller type until all of them fit, rather than cutting the last one.
+    // Captions in some scripts are wider than the window, or with their
+    // marks higher than the strip: the tabs then take a smaller type until
+    // all of them fit, rather than cutting the last one or the marks.
     void FitCaptions() {
         fitting_ = true;
         QFont font = chosen_;
         setFont(font);
         const int room = parentWidget() != nullptr ? parentWidget()->width() - x() : width();
-        while (room > 0 && count() > 0 && sizeHint().width() > room && font.pointSizeF() > 5.0) {
+        const auto tooHigh = [this](const QFont& f) {
+            for (int i = 0; i < count(); ++i)
+                if (TextSize(f, FromQ(tabText(i))).height() > height() - 2) return true;
+            return false;
+        };
+        while (room > 0 && count() > 0 && (sizeHint().width() > room || tooHigh(font)) && font.pointSizeF() > 5.0) {
             font.setPointSizeF(font.pointSizeF() - 0.5);
             setFont(font);
         }

@@ -133,6 +133,12 @@ public:
     std::vector<std::u16string> Items() const;
     void SetItems(const std::vector<std::u16string>& items);
     void AddItem(std::u16string_view item);
+    // Adds `text` as one or more entries, each as wide as the list shows
+    // without scrolling sideways (broken as BreakLines breaks it).
+    void AddWrappedItem(std::u16string_view text);
+    // The width an entry's text has in the list without scrolling
+    // sideways, with room kept for the list's vertical scroll bar.
+    int TextRoom() const;
     void InsertItem(int index, std::u16string_view item);
     void DeleteItem(int index);
     void Clear();
@@ -216,6 +222,10 @@ public:
     explicit GroupBox(Parent parent, std::u16string_view caption = {});
     std::u16string Caption() const;
     void SetCaption(std::u16string_view caption);
+    // Where the letters of the caption end, from the box's top (0 without
+    // a caption): a script with taller lines or marks below reaches lower
+    // than the frame's line.
+    int CaptionBottom() const;
 
 private:
     QGroupBox* box_;

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "ui/QtText.h"
+#include "ui/TextDirection.h"
 #include "ui/TextFit.h"
 
 namespace pallix {
@@ -118,6 +119,12 @@ public:
     }
 
     mutable QPointer<QLineEdit> openEditor;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        SetItemDirection(*option);
+    }
 
 private:
     static constexpr const char* kFilled = "pallixEditorFilled";

@@ -1,5 +1,6 @@
 #include "ui/TextFit.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
@@ -101,6 +102,30 @@ QSize TextSize(const QFont& font, std::u16string_view text, int wrapWidth) {
     return QSize(static_cast<int>(std::ceil(e.width - 0.01)), static_cast<int>(std::ceil(e.height + 2 * e.overshoot - 0.01)));
 }
 
+std::vector<std::u16string> BreakLines(const QFont& font, std::u16string_view text, int width) {
+    std::vector<std::u16string> lines;
+    for (const QString& paragraph : ToQ(text).split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const std::size_t first = lines.size();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+            qsizetype start = line.textStart();
+            qsizetype end = start + line.textLength();
+            while (end > start && paragraph[end - 1].isSpace()) --end;
+            if (lines.size() > first)
+                while (start < end && paragraph[start].isSpace()) ++start;
+            lines.push_back(FromQ(paragraph.mid(start, end - start)));
+        }
+        layout.endLayout();
+        if (lines.size() == first) lines.emplace_back();
+    }
+    return lines;
+}
+
 QMargins InkMargins(const QFont& font, std::u16string_view text) {
     const Extent e = Measure(font, text, 0);
     const auto up = [](qreal v) { return static_cast<int>(std::ceil(v - 0.01)); };
@@ -142,6 +167,21 @@ void FitLabel(Label& label, int width, int height, double minPoints) {
     label.SetAutoSize(label.AutoSize());  // a label that sizes itself takes the new size
 }
 
+void ShowInOneType(std::initializer_list<Label*> labels) {
+    const QFont* smallest = nullptr;
+    for (const Label* label : labels) {
+        const QFont& font = label->Widget()->font();
+        if (smallest == nullptr || QFontInfo(font).pixelSize() < QFontInfo(*smallest).pixelSize()) smallest = &font;
+    }
+    if (smallest == nullptr) return;
+    const QFont font = *smallest;
+    for (Label* label : labels) {
+        if (label->Widget()->font() == font) continue;
+        label->ShowInFont(font);
+        label->SetAutoSize(label->AutoSize());  // a label that sizes itself takes the new size
+    }
+}
+
 int ButtonWidthFor(const Button& button, double points) {
     QFont font = button.ChosenFont();
     if (points > 0) {
@@ -158,6 +198,10 @@ int ButtonWidthFor(const Button& button, double points) {
     // A caption on more lines is drawn within 3 pixels of each side.
     const int edges = std::max(6, widget->width() - contents.width());
     return TextSize(font, button.ShownText()).width() + edges + 2;
+}
+
+void WidenForCaption(Button& button, int designWidth, int maxWidth) {
+    button.SetWidth(std::clamp(ButtonWidthFor(button), designWidth, std::max(designWidth, maxWidth)));
 }
 
 }  // namespace pallix

@@ -9,7 +9,10 @@
 #include <QMargins>
 #include <QSize>
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pallix {
 
@@ -24,6 +27,11 @@ inline constexpr double kSmallestType = 6.5;
 // `wrapWidth` > 0 a line also breaks at blanks to stay within it (a word
 // longer than that still takes its own width).
 QSize TextSize(const QFont& font, std::u16string_view text, int wrapWidth = 0);
+
+// `text` cut into the lines it takes in `font` within `width` pixels:
+// broken at line feeds and at blanks, and a word wider than `width` (a
+// long path) anywhere. The blanks at a break are dropped.
+std::vector<std::u16string> BreakLines(const QFont& font, std::u16string_view text, int width);
 
 // How many pixels the letters of `text` reach beyond its line boxes in
 // `font`: above or below (the marks of some scripts, a ring over a capital;
@@ -44,9 +52,19 @@ QFont FittingFont(QFont font, std::u16string_view text, int width, int height, b
 // the size of the text so shown. Fitting again starts from the chosen font.
 void FitLabel(Label& label, int width, int height = 0, double minPoints = kSmallestType);
 
+// Labels that stand together (a column of names, captions one under the
+// other), each fitted to its place, shown in one type: the smallest that
+// any of them took.
+void ShowInOneType(std::initializer_list<Label*> labels);
+
 // The width a button needs to show its caption whole on one line, its
 // edges included: in its chosen font, or in that font at `points` (a
 // caption the button may show in a smaller type).
 int ButtonWidthFor(const Button& button, double points = 0);
+
+// A button as wide as its caption needs in its chosen type, from
+// `designWidth` up to `maxWidth` (past that the caption takes a smaller
+// type, as any caption that does not fit).
+void WidenForCaption(Button& button, int designWidth, int maxWidth);
 
 }  // namespace pallix

@@ -43,7 +43,7 @@ public:
     void Show() override { p_.YRQStatus.Show(); }
     void Hide() override { p_.YRQStatus.Hide(); }
     void ClearLines() override { p_.YRQStatusListBox.Clear(); }
-    void AddLine(const std::u16string& line) override { p_.YRQStatusListBox.AddItem(line); }
+    void AddLine(const std::u16string& line) override { p_.YRQStatusListBox.AddWrappedItem(line); }
     void SetOkVisible(bool visible) override { p_.DoneButton.SetVisible(visible); }
     void SetOkEnabled(bool enabled) override { p_.DoneButton.SetEnabled(enabled); }
     void SetProgressVisible(bool) override {}
@@ -191,10 +191,11 @@ void TDataTransfer::FormCreate()
         // The status comes up, within the first screenful, under the
         // workbook buttons.
         const int top = std::max(274, SendForecastAndGVTS.Top() + SendForecastAndGVTS.Height() + 7);
+        statusTop_ = top;
         Label1.SetBounds(50, top, 224, 24);
         ProgressBar1.SetBounds(120, top + 32, 393, 25);
     }
-    CentreStatusLabel();
+    PlaceStatusLabel();
 }
 
 void TDataTransfer::FormShow()
@@ -211,14 +212,18 @@ void TDataTransfer::FormShow()
     Label1.SetCaption(pallix::Msg(182));
     if (main.GetLanguageIndex() == 1 || main.GetLanguageIndex() == 2)
         SendKPData1.SetFontSize(10);
-    CentreStatusLabel();
+    PlaceStatusLabel();
 }
 
 // "Update Status Bar" sizes itself to its text in every language; it stays
-// centred over the progress bar (fixed left positions fit one font only).
-void TDataTransfer::CentreStatusLabel()
+// centred over the progress bar (fixed left positions fit one font only),
+// and its line, as high as the language's script needs (marks above and
+// below the letters), ends over the bar: the bar would cover the letters'
+// foot otherwise.
+void TDataTransfer::PlaceStatusLabel()
 {
     Label1.SetLeft(ProgressBar1.Left() + (ProgressBar1.Width() - Label1.Width()) / 2);
+    Label1.SetTop(std::min(statusTop_, ProgressBar1.Top() - Label1.Height()));
 }
 
 void TDataTransfer::FormPaint()
@@ -226,6 +231,7 @@ void TDataTransfer::FormPaint()
     const pallix::MainSettings& main = pallix::MainWindowSettings();
     HelpNow.SetFontColor(kRed);
     HelpNow.SetCaption(pallix::Msg(230));
+    pallix::WidenForCaption(HelpNow, 113, 180);  // the controller's name stands right of it
     const bool gvts = main.GetGVTSFlag();
     EnableIfItActs(KPPrintAndSend, gvts);
     EnableIfItActs(KPPrintOnly, gvts);
@@ -260,14 +266,16 @@ void TDataTransfer::FormPaint()
     }
 }
 
-// The controller's name ends on the page (as far as `pageWidth`): a
-// language that names it longer moves it to the left and, past the help
-// button, takes a smaller type.
+// The controller's name ends on the page (as far as `pageWidth`, less a
+// margin that keeps it off the window's edge): a language that names it
+// longer moves it to the left and, past the help button, takes a smaller
+// type.
 void TDataTransfer::PlaceControllerLabel(int pageWidth)
 {
     constexpr int kGap = 6;
+    constexpr int kMargin = 24;
     constexpr int kDesignLeft = 544;
-    const int right = pageWidth - kGap;
+    const int right = pageWidth - kMargin;
     const int left = HelpNow.Left() + HelpNow.Width() + kGap;
     pallix::FitLabel(KPLabel, right - left);
     KPLabel.SetLeft(std::max(left, std::min(kDesignLeft, right - KPLabel.Width())));

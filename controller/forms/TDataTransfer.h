@@ -131,7 +131,7 @@ public:
 private:
     class StatusView;
     void HandFunctionKey(uint16_t& key, unsigned shift);
-    void CentreStatusLabel();
+    void PlaceStatusLabel();
     void PlaceControllerLabel(int pageWidth);
     class GVTSView;
     bool GVTSRunRefused();
@@ -149,6 +149,7 @@ private:
     pallix::EodStatusView* status_ = nullptr;
     pallix::EodRun eod_;
     bool busy_ = false;
+    int statusTop_ = 336;  // where "Update Status Bar" stands when its line fits over the bar
 
     std::shared_ptr<GVTSView> gvtsView_;  // made where the view is defined
     int16_t gvtsState_ = GVTSIdle;

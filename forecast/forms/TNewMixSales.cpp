@@ -278,6 +278,7 @@ void TNewMixSales::FormPaint()
 {
     const KeepMainScroll keep;
     HelpNow.SetCaption(Msg(230));
+    WidenForCaption(HelpNow, 113, MixUpdateGroupBox.Left() - 6);  // up to the update box
     if (IsSmallDesktop()) {
         const std::int16_t language = MainWindowSettings().GetLanguageIndex();
         const int width = language == 1 || language == 2 ? 800 : 705;
@@ -951,6 +952,25 @@ void TNewMixSales::ApplyLanguage()
     ReplaceBtn.SetCaption(Msg(161));
     ClearBtn.SetCaption(Msg(163));
     MixUpdateGroupBox.SetCaption(Msg(414));
+    PlaceUpdateBoxLines();
+}
+
+// The product's name stands under the update box's caption, the buttons
+// under the name: a caption in a script with taller lines moves both down,
+// and the box reaches higher (over the page's margin, as far as its top)
+// to keep its bottom where the grid's headers begin.
+void TNewMixSales::PlaceUpdateBoxLines()
+{
+    constexpr int kBoxTop = 8, kBoxHeight = 72, kButtonsTop = 44, kFrame = 3;
+    MixUpdateGroupBox.SetBounds(MixUpdateGroupBox.Left(), kBoxTop, MixUpdateGroupBox.Width(), kBoxHeight);
+    const int nameTop = std::max(IsSmallDesktop() ? 10 : 16, MixUpdateGroupBox.CaptionBottom() + 1);
+    const int buttonsTop = std::max(kButtonsTop, nameTop + Label3.Height() + 2);
+    const int lift = std::clamp(buttonsTop + IgnoreBtn.Height() + kFrame - kBoxHeight, 0, kBoxTop);
+    MixUpdateGroupBox.SetBounds(MixUpdateGroupBox.Left(), kBoxTop - lift, MixUpdateGroupBox.Width(), kBoxHeight + lift);
+    Label3.SetTop(nameTop);
+    Label2.SetTop(nameTop);
+    for (Button* b : {&IgnoreBtn, &AddBtn, &ReplaceBtn})
+        b->SetTop(buttonsTop);
 }
 
 // --- the ignore-list editor ------------------------------------------------------------------------------------

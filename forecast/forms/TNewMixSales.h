@@ -178,6 +178,7 @@ private:
     std::vector<int> ChosenIndexes() const;
     void BuildControls();
     void SmallDesktopLayout();
+    void PlaceUpdateBoxLines();
 
     MixPageHost* host_ = nullptr;
     ProductResolver resolver_{Forecast()};

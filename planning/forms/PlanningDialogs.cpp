@@ -161,6 +161,7 @@ void TForm11::ExitBtnClick() {
 namespace {
 constexpr int kDesignWidth = 641;
 constexpr int kTimeBoxWidth = 75;
+constexpr int kClosedTop = 47;  // "Closed", over " all day"
 constexpr int kRowY[7] = {272, 80, 112, 144, 176, 208, 240};  // by weekday, Sunday last on the form
 constexpr int kCheckY[7] = {276, 87, 116, 149, 181, 212, 245};
 constexpr int kUseY[7] = {276, 80, 116, 149, 181, 212, 245};
@@ -201,7 +202,7 @@ TEdOpenCloseTimes::TEdOpenCloseTimes() {
     heading(Label1, 48, 19, 19);
     heading(Label19, 231, 19, 19);
     heading(Label11, 458, 19, 19);
-    heading(Label21, 364, 47, 15);
+    heading(Label21, 364, kClosedTop, 15);
     heading(Label22, 364, 62, 15);
     heading(Label2, 180, 56, 15);
     heading(Label3, 280, 56, 15);
@@ -261,22 +262,45 @@ TEdOpenCloseTimes::TEdOpenCloseTimes() {
 // dialog widens for the "Use" column and the day-part heading at its right.
 void TEdOpenCloseTimes::FitCaptions() {
     constexpr int kGap = 4;
+    constexpr int kMargin = 12;  // the dialog's edge to any caption
     for (int wd = 0; wd < 7; ++wd)
         for (ComboBox* box : {&OpenBox(wd), &CloseBox(wd), &DPTimeBox(wd)}) box->SetWidth(std::max(kTimeBoxWidth, box->WidthForItems()));
 
-    FitLabel(Label1, Label19.Left() - kGap - Label1.Left());
-    FitLabel(Label19, Label11.Left() - kGap - Label19.Left());
+    // The three column headings stand on one line in their own type: a
+    // heading longer than its place first takes the room left of it (as far
+    // as the dialog's margin or the heading before), then moves the next
+    // one to the right; the dialog widens for the last.
+    constexpr int kHeadingGap = 12;
+    int from = kMargin;
+    Label* headings[3] = {&Label1, &Label19, &Label11};
+    for (std::size_t i = 0; i < 3; ++i) {
+        Label& heading = *headings[i];
+        FitLabel(heading, 0);
+        int left = std::max(heading.Left(), from);
+        if (i + 1 < 3 && left + heading.Width() + kHeadingGap > headings[i + 1]->Left())
+            left = std::max(from, headings[i + 1]->Left() - kHeadingGap - heading.Width());
+        heading.SetLeft(left);
+        from = left + heading.Width() + kHeadingGap;
+    }
+
     FitLabel(Label2, Label3.Left() - kGap - Label2.Left());
     FitLabel(Label3, Label21.Left() - kGap - Label3.Left());
-    // "Closed" stands over " all day", in the column of the closed boxes.
-    FitLabel(Label21, Label11.Left() - kGap - Label21.Left(), Label22.Top() + Label22.Height() - Label21.Top());
-    FitLabel(Label22, Label11.Left() - kGap - Label22.Left());
+    // "Closed" stands over " all day", in the column of the closed boxes;
+    // a script with taller lines lifts it so that the two lines do not meet.
+    // Both end before the day-part column (its boxes and its "Time").
+    const int closedEnd = std::min(DPTimeBox(1).Left(), Label20.Left()) - kGap;
+    Label21.SetTop(kClosedTop);
+    FitLabel(Label21, closedEnd - Label21.Left(), Label22.Top() + Label22.Height() - Label21.Top());
+    FitLabel(Label22, closedEnd - Label22.Left());
+    if (Label22.Caption().find_first_not_of(u' ') != std::u16string::npos)
+        Label21.SetTop(std::min(kClosedTop, Label22.Top() - Label21.Height()));
     Label* dayLabels[7] = {&Label10, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9};
     for (Label* day : dayLabels) FitLabel(*day, OpenBox(1).Left() - kGap - day->Left());
+    ShowInOneType({&Label10, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9});  // the column of days in one type
 
     int right = kDesignWidth;
     for (Label* label : {&Label11, &Label20, &Label12, &Label13, &Label14, &Label15, &Label16, &Label17, &Label18})
-        right = std::max(right, label->Left() + label->Width() + kGap);
+        right = std::max(right, label->Left() + label->Width() + kMargin);
     SetClientSize(right, ClientHeight());
 }
 

@@ -429,8 +429,10 @@ void TMgrSchedule::FitCaptions() {
         // The heading keeps to its two lines in the top right corner.
         FitLabel(Label10, Label10.Width(), Label10.Height());
     } else {
+        // The heading keeps off the window's edge by a margin.
+        constexpr int kMargin = 12;
         const int headingLeft = ReturnToday.Left() + ReturnToday.Width() + kGap;
-        const int right = page - kGap;
+        const int right = page - kMargin;
         FitLabel(Label10, right - headingLeft);
         if (Label10.Left() + Label10.Width() > right) Label10.SetLeft(right - Label10.Width());
         if (Label10.Left() < headingLeft) Label10.SetLeft(headingLeft);
@@ -442,6 +444,12 @@ void TMgrSchedule::FitCaptions() {
         FitLabel(*label, end - middle, 36);
         if (label->Left() + label->Width() > end) label->SetLeft(end - label->Width());
     }
+    // "Open" and "Close" stand one under the other, in one type, from the
+    // same place: the one a language writes longer sets both.
+    ShowInOneType({&Label8, &Label9});
+    const int left = std::min(Label8.Left(), Label9.Left());
+    Label8.SetLeft(left);
+    Label9.SetLeft(left);
 }
 
 void TMgrSchedule::CreateCells() {
@@ -875,6 +883,16 @@ void TMgrSchedule::OpenEndTimeList() {
     for (int i = 0; i < ListBox1.Count(); ++i)
         if (ListBox1.Item(i) == start) p = i;
     for (int i = p; i >= 0; --i) ListBox1.DeleteItem(i);
+    // Only times within the shown day's store hours are offered: an end at
+    // or before the opening, or at or after the closing, would leave a
+    // shift ending before it starts or the next one starting when the store
+    // has closed. "Close" ends the list.
+    const int opening = DayPlace(kOpen);
+    const int closing = DayPlace(kClose);
+    for (int i = ListBox1.Count() - 2; i >= 0; --i) {
+        const int at = DayPlace(Ansi(ListBox1.Item(i)));
+        if (at <= opening || at >= closing) ListBox1.DeleteItem(i);
+    }
     // Below a row that ends at Close the schedule is over: nothing opens, and
     // the navigation buttons keep their place in the tab order.
     for (int r = 0; r < row; ++r)
@@ -1073,34 +1091,37 @@ void TMgrSchedule::CloseTimeEditExit() {
 // ---------------------------------------------------------------------------
 // Checks
 
+int TMgrSchedule::DayPlace(const std::string& label) const {
+    // Times are compared as minutes after the time list's first entry
+    // (5:00am): "Open" and "Close" are the shown day's own store hours, a
+    // close at 5:00am the end of the list's day.
+    const MgrScheduleModel& s = Schedule();
+    const StoreHoursDay& hours = s.StoreHours[static_cast<std::size_t>(s.WeekdayOfDay(s.GetShownDay()))];
+    constexpr int kListStart = 300;
+    auto sinceListStart = [](int minutes) { return ((minutes - kListStart) % 1440 + 1440) % 1440; };
+    if (label == kOpen) return sinceListStart(hours.OpenTime);
+    if (label == kClose) {
+        const int close = sinceListStart(hours.CloseTime);
+        return close == 0 ? 1440 : close;
+    }
+    const std::vector<std::u16string> list = EndTimeList();
+    const std::u16string wide = Wide(label);
+    for (int i = 0; i + 1 < static_cast<int>(list.size()); ++i)
+        if (list[static_cast<std::size_t>(i)] == wide) return 30 * i;
+    return -1;
+}
+
 int16_t TMgrSchedule::CheckTodayNames() const {
     const MgrScheduleModel& s = Schedule();
     if (s.GetRowName(kToday, 0) == kDayManager || s.GetRowName(kToday, 1) == kNightManager) return 2;
     // A row of the shown day that ends before it starts: an end chosen past
     // the next row's end moves that row's start beyond its end, and a row
-    // may start when the store has already closed. Times are compared as
-    // minutes after the time list's first entry (5:00am): "Open" and
-    // "Close" are the shown day's own store hours, a close at 5:00am the end
-    // of the list's day.
-    const std::vector<std::u16string> list = EndTimeList();
+    // may start when the store has already closed (its hours changed after
+    // the rows were chosen).
     const int day = s.GetShownDay();
-    const StoreHoursDay& hours = s.StoreHours[static_cast<std::size_t>(s.WeekdayOfDay(day))];
-    constexpr int kListStart = 300;
-    auto sinceListStart = [](int minutes) { return ((minutes - kListStart) % 1440 + 1440) % 1440; };
-    auto place = [&](const std::string& label) {
-        if (label == kOpen) return sinceListStart(hours.OpenTime);
-        if (label == kClose) {
-            const int close = sinceListStart(hours.CloseTime);
-            return close == 0 ? 1440 : close;
-        }
-        const std::u16string wide = Wide(label);
-        for (int i = 0; i + 1 < static_cast<int>(list.size()); ++i)
-            if (list[static_cast<std::size_t>(i)] == wide) return 30 * i;
-        return -1;
-    };
     for (int r = 0; r < kRows; ++r) {
-        const int start = place(s.GetStartLabel(day, r));
-        const int end = place(s.GetEndLabel(day, r));
+        const int start = DayPlace(s.GetStartLabel(day, r));
+        const int end = DayPlace(s.GetEndLabel(day, r));
         if (start < 0 || end < 0) continue;
         if (end <= start) return 1;
     }

@@ -138,6 +138,9 @@ private:
     void SetBoxTexts();
     int LastRow(int day) const;
     std::vector<std::u16string> EndTimeList() const;
+    // Where `label` ("Open", "Close" or an entry of the full end-time list)
+    // lies in the shown day: minutes after 5:00am; -1 for another label.
+    int DayPlace(const std::string& label) const;
     void HideLists();
     void FocusCurrentCell();
     void FocusMainWindow();

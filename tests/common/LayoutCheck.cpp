@@ -486,10 +486,20 @@ bool DrawsOnlyLetters(const QWidget& widget) {
 std::vector<QRect> LettersInParent(const QWidget& widget, const LayoutCheckOptions& options) {
     std::vector<QRect> rects;
     for (const TextItem& item : TextsOf(widget, options)) {
+        if (item.text.trimmed().isEmpty()) continue;  // blanks paint nothing
         const Placed p = Place(widget, item);
         rects.push_back((p.ink.toAlignedRect().adjusted(1, 1, -1, -1) & widget.rect()).translated(widget.pos()));
     }
     return rects;
+}
+
+// Where a text's letters and a control meet, for the message.
+std::string Overlap(const QRect& letters, const QRect& control) {
+    const QRect both = letters & control;
+    std::ostringstream s;
+    s << " (letters " << letters.left() << ".." << letters.right() << " x " << letters.top() << ".." << letters.bottom()
+      << ", " << both.width() << "x" << both.height() << " of them under the control)";
+    return s.str();
 }
 
 void CheckText(const QWidget& window, const QWidget& widget, const TextItem& item,
@@ -532,23 +542,28 @@ void CheckText(const QWidget& window, const QWidget& widget, const TextItem& ite
     const QRect inWindow = WindowRect(window, widget, letters);
     if (!VisibleArea(window, widget).contains(inWindow)) fault("lies outside its window or its parent");
 
-    // Neighbours over or under the letters.
-    const QRect inParent = letters.translated(widget.pos());
+    // Neighbours over or under the letters, as far as they reach: a
+    // control that covers but a row of them hides the foot of every letter
+    // (the glyph boxes are the letters' ink, no margin to spare there).
+    const QRect extent = ink.toAlignedRect() & clip;
+    const QRect inParent = extent.translated(widget.pos());
     if (widget.parentWidget() != nullptr && &widget != &window) {
         for (const QWidget* other : siblings) {
             if (other == &widget || !other->geometry().intersects(inParent)) continue;
             if (options.floating && (options.floating(widget) || options.floating(*other))) continue;
-            if (IsBelow(*other, widget) && other->geometry().contains(widget.geometry())) continue;  // its backdrop
+            const bool below = IsBelow(*other, widget);
+            if (below && other->geometry().contains(widget.geometry())) continue;  // its backdrop
             if (DrawsOnlyLetters(*other)) {
                 const std::vector<QRect> theirs = LettersInParent(*other, options);
                 if (std::none_of(theirs.begin(), theirs.end(), [&](const QRect& r) { return r.intersects(inParent); }))
                     continue;
             }
-            fault("overlaps " + Describe(window, *other));
+            fault((below ? "overlaps " : "its letters are covered by ") + Describe(window, *other) + Overlap(inParent, other->geometry()));
         }
     }
     for (const QWidget* child : children)
-        if (child->geometry().intersects(letters)) fault("covered by " + Describe(window, *child));
+        if (child->geometry().intersects(extent))
+            fault("covered by " + Describe(window, *child) + Overlap(extent, child->geometry()));
 }
 
 void CheckMemo(const QWidget& window, const QPlainTextEdit& memo, std::vector<LayoutFault>& faults) {

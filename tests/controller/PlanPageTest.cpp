@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -109,6 +110,30 @@ TEST_F(PlanPage, ControlsAreReadableAtTheirDesignedPlaces)
     EXPECT_LE(std::abs(page.Label1.Left() + page.Label1.Width() / 2 - barCentre), 1) << "and on a later visit";
 }
 
+// A screen reader names every button of the page by the caption it shows,
+// the send buttons whose captions wrap on two lines included.
+TEST_F(PlanPage, EveryButtonHasItsCaptionAsItsAccessibleName)
+{
+    for (bool pallixMode : {false, true}) {
+        MainWindowSettings().SetPallixModeFlag(pallixMode);
+        TDataTransfer page;
+        page.Show();
+        page.FormCreate();
+        page.FormShow();
+        page.FormPaint();
+        for (const Button* b : {&page.SendKPData1, &page.SendKPData2, &page.SendKPData3, &page.SendForecastAndGVTS,
+                                &page.SendGVTSFiles, &page.KPPrintAndSend, &page.KPPrintOnly, &page.KP_GVTS,
+                                &page.HelpNow, &page.DoneButton}) {
+            QAccessibleInterface* access = QAccessible::queryAccessibleInterface(b->Widget());
+            ASSERT_NE(access, nullptr);
+            const QString shown = QString::fromStdU16String(b->ShownText()).simplified();
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(access->text(QAccessible::Name).simplified(), shown) << pallixMode << " " << shown.toStdString();
+        }
+    }
+    MainWindowSettings().SetPallixModeFlag(false);
+}
+
 TEST_F(PlanPage, FunctionKeysSwitchPages)
 {
     TDataTransfer page;
@@ -139,8 +164,13 @@ TEST_F(PlanPage, MissingCollectorShownInTheStatusBox)
     page.Show();
     page.StartYRQeodRun();
     EXPECT_TRUE(page.YRQStatus.Visible());
-    ASSERT_EQ(page.YRQStatusListBox.Count(), 2);
-    EXPECT_EQ(page.YRQStatusListBox.Item(1), Msg(258));
+    // The missing program's line, then what to do, over as many entries as
+    // the box's width asks.
+    std::u16string shown;
+    for (const std::u16string& entry : page.YRQStatusListBox.Items()) shown += (shown.empty() ? u"" : u" ") + entry;
+    EXPECT_EQ(shown.rfind(u"Yrq file ", 0), 0u) << WideToUtf8(shown);
+    EXPECT_NE(shown.find(u"not found. " + Msg(258)), std::u16string::npos) << WideToUtf8(shown);
+    EXPECT_EQ(shown.size() - Msg(258).size(), shown.rfind(Msg(258)));
     EXPECT_FALSE(page.YrqTimer.Enabled());
 }
 

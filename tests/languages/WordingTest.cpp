@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -55,7 +56,8 @@ std::u16string Folded(std::u16string text) {
                                                     {u'ů', u'u'}, {u'ę', u'e'}, {u'ą', u'a'}, {u'ł', u'l'},
                                                     {u'ż', u'z'}, {u'ś', u's'}, {u'ć', u'c'}, {u'ń', u'n'},
                                                     {u'ş', u's'}, {u'ș', u's'}, {u'ţ', u't'}, {u'ț', u't'},
-                                                    {u'ă', u'a'}, {u'ő', u'o'}, {u'ű', u'u'}};
+                                                    {u'ă', u'a'}, {u'ő', u'o'}, {u'ű', u'u'}, {u'ı', u'i'},
+                                                    {u'İ', u'i'}, {u'ğ', u'g'}};
     for (char16_t& c : text) {
         if (const auto it = kBase.find(c); it != kBase.end()) c = it->second;
         if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
@@ -140,6 +142,72 @@ TEST(Wording, RowsSpeakTheLanguageAskedFor) {
     EXPECT_NE(chinese->Message(302).find(u"Tolvane"), std::u16string::npos);
     EXPECT_NE(chinese->Message(304).find(u"Kestrin"), std::u16string::npos);
     EXPECT_NE(chinese->Message(305).find(u"Marquel"), std::u16string::npos);
+}
+
+// A help page names each control by the caption that control shows in the
+// page's language: the Day Part button reads "Day Part 1" in every language,
+// the tabs, the Forecast menu with its Recall item and the Print button read
+// their catalogue rows, and the send buttons begin with "Send Forecast" in
+// every language. The page holds each caption as shown (its mnemonic mark
+// and the blanks around it left out), whatever line breaks cut it.
+TEST(Wording, HelpNamesEachControlByTheCaptionItShows) {
+    using Page = std::u16string (LangTrans::*)(uint16_t) const;
+    struct Named {
+        const char* what;
+        Page page;
+        uint16_t line;  // the line that names it (the first two steps have one line each); 0: somewhere
+        std::function<std::u16string(const LangTrans&)> caption;
+    };
+    const auto message = [](uint16_t number) {
+        return [number](const LangTrans& lang) { return lang.Message(number); };
+    };
+    const auto tab = [](std::size_t index) {
+        return [index](const LangTrans& lang) {
+            const std::u16string all = lang.Message(105);
+            std::size_t start = 0;
+            for (std::size_t i = 0; i < index; ++i) start = all.find(u"\r\n", start) + 2;
+            return all.substr(start, all.find(u"\r\n", start) - start);
+        };
+    };
+    const Named named[] = {
+        {"the Product Mix tab", &LangTrans::HelpSchedule, 0, tab(1)},
+        {"the Forecast menu", &LangTrans::HelpSelectForecast, 1, message(260)},
+        {"Recall in the Forecast menu", &LangTrans::HelpSelectForecast, 2, message(367)},
+        {"the Forecast menu of Recall", &LangTrans::HelpSelectForecast, 2, message(260)},
+        {"the Recall button", &LangTrans::HelpSelectForecast, 0, message(367)},
+        {"the Day Part 1 button", &LangTrans::HelpSelectForecast, 0, message(0)},
+        {"the Half Hour Sales tab", &LangTrans::HelpSelectForecast, 0, tab(2)},
+        {"the Print button", &LangTrans::HelpReviewSales, 0, message(386)},
+        {"the Product Settings tab", &LangTrans::HelpProgramPHU, 0, tab(3)},
+        {"the send button", &LangTrans::HelpUpdateKP, 0, [](const LangTrans&) { return std::u16string(u"Send Forecast"); }},
+    };
+    // Blanks and line breaks count as one blank; the mnemonic mark goes.
+    const auto shown = [](const std::u16string& text) {
+        std::u16string out;
+        for (char16_t c : text) {
+            if (c == u'&') continue;
+            const bool blank = c == u' ' || c == u'\r' || c == u'\n' || c == u'\u00a0' || c == u'\u3000';
+            if (blank && (out.empty() || out.back() == u' ')) continue;
+            out += blank ? u' ' : c;
+        }
+        while (!out.empty() && out.back() == u' ') out.pop_back();
+        return Folded(out);
+    };
+    InstallLanguages();
+    for (int16_t index = 0; index < kLanguageCount; ++index) {
+        const auto lang = CreateLangTrans(index);
+        for (const Named& n : named) {
+            std::u16string page;
+            for (uint16_t line = n.line > 0 ? n.line : 1; line < (n.line > 0 ? n.line + 1 : 100); ++line) {
+                const std::u16string text = ((*lang).*n.page)(line);
+                if (text.empty()) break;
+                page += text + u" ";
+            }
+            const std::u16string caption = shown(n.caption(*lang));
+            EXPECT_NE(shown(page).find(caption), std::u16string::npos)
+                << "language " << index << ", " << n.what << " \"" << Utf8(caption) << "\": " << Utf8(page);
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The layout check finds what it is there to find: a control past its
 // parent's edge, a button caption wider than its button, a text box that
-// opens scrolled down, and a caption whose painted letters are cut.
+// opens scrolled down, a text whose letters a neighbouring control covers,
+// and a caption whose painted letters are cut.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QImage>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
@@ -76,6 +79,41 @@ TEST(LayoutCheck, FindsATextBoxOpenedScrolledDown) {
     memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (int i = 1; i <= 30; ++i) memo.appendPlainText(QStringLiteral("Step %1").arg(i));
     ExpectFoundUntilMended(window, kLayout, "scrolled down", [&] { memo.verticalScrollBar()->setValue(0); });
+}
+
+// The last row of `widget` that its painting marks (its letters' foot).
+int LowestPaintedRow(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0)) return y;
+    return -1;
+}
+
+// A heading over a progress bar, the bar laid over the foot of its
+// letters: one or two rows of them are enough to cover a part of each
+// letter (the script's marks above leave the heading tall, its foot low).
+TEST(LayoutCheck, FindsAHeadingWhoseFootANeighbourCovers) {
+    for (const QString& text : {QStringLiteral("UPDATE STATUS BAR"), QStringLiteral("\u0E2D\u0E31\u0E1B\u0E40\u0E14\u0E15\u0E41\u0E16\u0E1A\u0E2A\u0E16\u0E32\u0E19\u0E30")}) {
+        for (const int covered : {1, 2}) {
+            SCOPED_TRACE(text.toStdString() + ", rows covered: " + std::to_string(covered));
+            QWidget window;
+            window.resize(400, 120);
+            QLabel heading(text, &window);
+            QFont font = heading.font();
+            font.setPixelSize(19);
+            font.setBold(true);
+            heading.setFont(font);
+            heading.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            heading.move(20, 10);
+            heading.resize(heading.sizeHint());
+            const int foot = heading.y() + LowestPaintedRow(heading);
+            QProgressBar bar(&window);  // made later: it lies over the heading
+            bar.setTextVisible(false);
+            bar.setGeometry(10, foot + 1 - covered, 380, 17);
+            ExpectFoundUntilMended(window, kLayout, "letters are covered by", [&] { bar.move(10, foot + 2); });
+        }
+    }
 }
 
 // The painted pixels: a label cut by the panel it lies on paints less of

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -374,7 +375,28 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
             ExpectSettled({&main, &main.Page(tab)->PageForm()}, tabs[tab]);
         }
         if (tab == 0) CheckPainted(*main.Window(), tabs[tab]);
+        // The tabs stand in the usual type (German's smaller); the strip
+        // itself takes a smaller one only where their captions need it.
+        EXPECT_EQ(main.TabControl1.ChosenFont().pointSizeF(), language == 2 ? 8.0 : 10.0) << tabs[tab];
+        if (tab == 5) {
+            // The help button in the corner shows its caption in its own type.
+            const Button& help = forms.dataTransfer->HelpNow;
+            EXPECT_EQ(QFontInfo(help.Widget()->font()).pixelSize(), QFontInfo(help.ChosenFont()).pixelSize())
+                << tabs[tab] << ": \"" << WideToUtf8(help.Caption()) << "\" in a smaller type";
+        }
+        if (tab == 5) {
+            // The controller's name stands clear of the window's edge.
+            const Label& name = forms.dataTransfer->KPLabel;
+            EXPECT_LE(name.Left() + name.Width(), forms.dataTransfer->ClientWidth() - 12)
+                << "transfer: \"" << WideToUtf8(name.Caption()) << "\" at the window's edge";
+        }
     }
+    // "Open" and "Close" of the store hours stand one under the other, in one type.
+    const TMgrSchedule& schedule = *forms.mgrSchedule;
+    EXPECT_EQ(schedule.Label8.Left(), schedule.Label9.Left()) << "schedule: Open and Close not aligned";
+    EXPECT_EQ(schedule.Label8.Widget()->font(), schedule.Label9.Widget()->font()) << "schedule: Open and Close in two types";
+    EXPECT_LE(schedule.Label10.Left() + schedule.Label10.Width(), schedule.ClientWidth() - 8)
+        << "schedule: \"" << WideToUtf8(schedule.Label10.Caption()) << "\" at the window's edge";
     // The menus and tabs speak the catalogue of the language shown.
     EXPECT_EQ(main.File1.Caption(), Msg(107));
     EXPECT_EQ(main.TabControl1.Tabs(), CatalogueTabTexts());
@@ -436,6 +458,26 @@ TEST_P(PCPallixLayout, EveryWindowReadsWhole) {
     // address box, which no command shows, aside).
     forms.edOpenCloseTimes->Show();
     Check(*forms.edOpenCloseTimes, "storehours");
+    {
+        // The column headings stand in their own type, apart, and clear of
+        // the dialog's edge.
+        const TEdOpenCloseTimes& hours = *forms.edOpenCloseTimes;
+        const Label* row[3] = {&hours.Label1, &hours.Label19, &hours.Label11};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string name = "storehours: \"" + WideToUtf8(row[i]->Caption()) + "\"";
+            EXPECT_EQ(row[i]->Widget()->font().pixelSize(), 19) << name << " in a smaller type";
+            if (i + 1 < 3) {
+                EXPECT_GE(row[i + 1]->Left() - (row[i]->Left() + row[i]->Width()), 8) << name << " touches the next heading";
+            }
+            EXPECT_GE(row[i]->Left(), 8) << name << " at the dialog's edge";
+        }
+        EXPECT_LE(hours.Label11.Left() + hours.Label11.Width(), hours.ClientWidth() - 8)
+            << "storehours: \"" << WideToUtf8(hours.Label11.Caption()) << "\" at the dialog's edge";
+        // The days stand in one type.
+        for (const Label* day : {&hours.Label4, &hours.Label5, &hours.Label6, &hours.Label7, &hours.Label8, &hours.Label9})
+            EXPECT_EQ(day->Widget()->font(), hours.Label10.Widget()->font())
+                << "storehours: \"" << WideToUtf8(day->Caption()) << "\" in another type than the other days";
+    }
     forms.edOpenCloseTimes->Hide();
     forms.form11->Show();
     Check(*forms.form11, "managernames");

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -22,6 +24,7 @@
 #include "pcpallix/MainWindowCaptions.h"
 #include "pcpallix/TYRQStatusDlg.h"
 #include "languages/LanguageFactory.h"
+#include "ui/QtText.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "tests/pcpallix/MainWindowTestSupport.h"
@@ -223,6 +226,27 @@ TEST(YRQStatusDialog, IsModalAndEnterOrEscapeCloseIt) {
     }
 }
 
+// Escape closes the help box as Done does, wherever its keyboard is: on
+// Done, where it opens, or in the steps the manager scrolled through.
+class HelpBoxEscapeTest : public MainWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HelpBoxEscapeTest, EscapeClosesTheHelpBox) {
+    const bool inSteps = GetParam();
+    Start();
+    help_.ShowHelpPage([](uint16_t line) { return line < 3 ? u"Step " + std::u16string(1, u'0' + line) : std::u16string(); });
+    ASSERT_EQ(help_.IsHelpOpen(), 1);
+    ASSERT_TRUE(KeyboardIn(help_.HelpBoxDone));
+    if (inSteps) {
+        help_.HelpBoxMemo.SetFocus();
+        ASSERT_TRUE(KeyboardIn(help_.HelpBoxMemo));
+    }
+    EXPECT_TRUE(PressAndRelease(Qt::Key_Escape));
+    EXPECT_FALSE(help_.Visible());
+    EXPECT_EQ(help_.IsHelpOpen(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnDoneAndInTheSteps, HelpBoxEscapeTest, ::testing::Bool());
+
 // Closed by the window manager (its close box), the help box is closed for
 // good: neither a tab change nor the Exit question brings it back.
 TEST_F(MainWindowTest, HelpBoxClosedByTheWindowManagerStaysClosed) {
@@ -375,6 +399,40 @@ TEST_F(PCPallixTreeTest, StatusDialogTitleSpeaksTheLanguageShown) {
     EXPECT_EQ(dialog.Label1.Caption(), u"YRQ-Statusbericht");
     EXPECT_EQ(dialog.Caption(), u"YRQ-Statusbericht");
     dialog.Hide();
+}
+
+// Every line the end-of-day run reports, in every language, is read in the
+// status dialog without scrolling sideways: a line wider than the list goes
+// on in the entries below it, its words whole and in order.
+TEST_F(FrameTest, StatusDialogLinesFitItsWidthInEveryLanguage) {
+    InstallLanguages();
+    std::vector<uint16_t> numbers{259, 258};
+    for (uint32_t code = 0; code < 32; ++code)
+        if (const auto messages = EodStatusMessages(code)) numbers.insert(numbers.end(), messages->begin(), messages->end());
+    for (int language = 0; language < kLanguageCount; ++language) {
+        SetLanguage(static_cast<int16_t>(language));
+        TYRQStatusDlg dialog;
+        YRQStatusView view(dialog);
+        view.Show();
+        std::vector<std::u16string> lines{u"Yrq file C:\\Program Files\\Restaurant K\u00fcche\\YRQ Pallix\\YRQeod not found."};
+        for (uint16_t n : numbers) lines.push_back(Msg(n));
+        for (const std::u16string& line : lines) view.AddLine(line);
+        QApplication::processEvents();
+        auto* list = static_cast<QListWidget*>(dialog.ListBox1.Widget());
+        SCOPED_TRACE(language);
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_LE(list->visualItemRect(list->item(i)).width(), list->viewport()->width()) << list->item(i)->text().toStdString();
+        // The entries hold the lines' words, nothing lost or reordered.
+        QString shown;
+        QString written;
+        for (int i = 0; i < list->count(); ++i) shown += list->item(i)->text();
+        for (const std::u16string& line : lines) written += ToQ(line);
+        shown.remove(QRegularExpression(QStringLiteral("\\s")));
+        written.remove(QRegularExpression(QStringLiteral("\\s")));
+        EXPECT_EQ(shown, written);
+        dialog.Hide();
+    }
 }
 
 // The installation password prompt speaks the language shown when the

@@ -346,7 +346,7 @@ TEST_F(MainWindowTest, SettingsFileThatCannotBeCreatedIsReportedAndLoadingGoesOn
     // Something else holds the settings file's name: it is missing and no
     // file can be created in its place.
     std::filesystem::create_directories(Ini());
-    const std::u16string unable = u"Unable to access C:\\POSInterface\\PCPallix.ini error no: -1\n"
+    const std::u16string unable = u"Unable to access C:\\POSInterface\\PCPallix.ini error no: 21 (Is a directory)\n"
                                   u"            !!! UNABLE TO CONTINUE!!!";
     modal_->Expect(ModalKind::AppMessageBox, u"Can't find PCPallix.ini file", AppOk)
         .Expect(ModalKind::MessageBox, unable, IDOK);
@@ -364,7 +364,8 @@ TEST_F(MainWindowTest, SettingsFileThatCannotBeCreatedIsReportedAndLoadingGoesOn
 }
 
 // A settings file that cannot be written ends the start with one box that
-// says so, in the installation's language; nothing tells of settings kept.
+// says so and why, in the installation's language; nothing tells of
+// settings kept.
 class ReadOnlySettingsTest : public MainWindowTest, public ::testing::WithParamInterface<int16_t> {};
 
 TEST_P(ReadOnlySettingsTest, EndsTheStartWithExitCodeOne) {
@@ -375,13 +376,13 @@ TEST_P(ReadOnlySettingsTest, EndsTheStartWithExitCodeOne) {
     ASSERT_TRUE(SetReadOnly(Ini(), true));
     SetLanguage(language);
     const std::u16string unable =
-        Msg(402) + u" C:\\POSInterface\\PCPallix.ini " + Msg(403) + u" -1\n            " + Msg(404);
+        Msg(402) + u" C:\\POSInterface\\PCPallix.ini " + Msg(403) + u" 13 (Permission denied)\n            " + Msg(404);
     SetLanguage(0);
     modal_->Expect(ModalKind::MessageBox, unable, IDOK);
     Start();
     EXPECT_EQ(modal_->Pending(), 0u);
     ASSERT_EQ(modal_->Asked().size(), 1u);
-    EXPECT_EQ(modal_->Asked()[0].caption, u"File Open Read Error");
+    EXPECT_EQ(modal_->Asked()[0].caption, u"File Write Error");
     EXPECT_EQ(exitCode_, 1);
     EXPECT_FALSE(main_->FirstPaintDone());
     EXPECT_EQ(IniFile(Ini()).ReadString("Currency", "Setting", ""), "5");

@@ -325,12 +325,13 @@ TEST_F(MgrScheduleTest, TwentyFourHourClockShowsSixteenHundredAndMidnightAsZero)
     EXPECT_EQ(Cell(2), "16:00");
     EXPECT_EQ(Cell(4), "16:00");
     ChooseTodaysManagers();
+    P().CloseTimeEdit.Choose(40);  // "1:00": midnight lies within the day
     ChooseEnd(0, u"12:00");
     ChooseEnd(1, u"0:00");
     EXPECT_EQ(Cell(5), "0:00");
     P().StoreGridEdits();
     EXPECT_EQ(S().GetEndMinutes(kToday, 1), 0) << "an end at midnight is 0, not 1440";
-    EXPECT_EQ(S().GetEndMinutes(kToday, 2), 1440) << "Close is the weekday's closing time";
+    EXPECT_EQ(S().GetEndMinutes(kToday, 2), 60) << "Close is the weekday's closing time";
     // A stored 12-hour label is shown in the clock's own form.
     S().SetEndLabel(kToday, 1, "12:00am");
     S().SetEndLabel(kToday, 0, "12:30pm");
@@ -561,45 +562,69 @@ TEST_F(MgrScheduleTest, AnEndChosenPastTheNextRowsEndIsAnOverlap) {
     EXPECT_EQ(modal_.Pending(), 0u);
 }
 
-// A last shift that starts after the store has closed ends before it
-// starts: "Close" stands for the day's closing time, not for the end of the
-// time list.
-TEST_F(MgrScheduleTest, AShiftStartingAfterTheStoreClosesIsAnOverlap) {
+// The end-time list offers only the times within the shown day's store
+// hours: after the opening and before the closing, then "Close". No shift
+// can so be made to start when the store has closed (or at its closing).
+TEST_F(MgrScheduleTest, TheEndTimeListOffersOnlyTimesWithinTheDay) {
     SeedTwoManagers();
     OpenPage();
     ChooseTodaysManagers();
     P().CloseTimeEdit.Choose(40);  // "1:00am"
     ASSERT_EQ(S().GetTodayClose(), 60);
     struct Case {
-        int offset;                 // the day shown
-        std::u16string_view end;    // of the first row: where the last one starts
-        bool refused;
+        int offset;                // the day shown
+        int row;                   // whose end is chosen
+        std::u16string_view first;  // the list's first entry
+        std::u16string_view last;   // its last time, before "Close"
     };
     const Case cases[] = {
-        {0, u"2:00am", true},
-        {0, u"1:00am", true},  // starting at the closing time is no shift either
-        {0, u"12:30am", false},
-        {4, u"4:30am", true},  // Saturday closes at its own time, 1:00am
-        {4, u"11:00pm", false},
+        {0, 0, u"6:30am", u"12:30am"},  // opens at 6:00am, closes at 1:00am
+        {0, 1, u"4:30pm", u"12:30am"},  // starts at 4:00pm
+        {4, 0, u"6:30am", u"12:30am"},  // Saturday closes at its own time, 1:00am
+        {2, 0, u"6:30am", u"11:30pm"},  // Thursday closes at midnight
     };
     for (const Case& c : cases) {
-        const std::string what = std::to_string(c.offset) + " " + WideToUtf8(c.end);
+        const std::string what = std::to_string(c.offset) + " row " + std::to_string(c.row);
         P().GoToDay(c.offset);
-        switchedTo_ = 0;
-        ChooseEnd(0, c.end);
-        EXPECT_EQ(Cell(4), WideToUtf8(c.end)) << what;
-        EXPECT_EQ(Cell(5), "Close") << what;
-        if (c.refused) ExpectMessage(86);
-        const std::string before = Key(kToday + c.offset, "2c");
-        P().SendKeyDown(VK_F3);
-        EXPECT_EQ(modal_.Pending(), 0u) << what;
-        EXPECT_EQ(switchedTo_, c.refused ? 0 : VK_F3) << what;
-        // Nothing of a refused day reaches the file.
-        if (c.refused) {
-            EXPECT_EQ(Key(kToday + c.offset, "2c"), before) << what;
-        }
+        P().CellClick(3 * c.row + 2);
+        ASSERT_TRUE(P().ListBox1.Visible()) << what;
+        const auto items = P().ListBox1.Items();
+        ASSERT_GE(items.size(), 3u) << what;
+        EXPECT_EQ(items.front(), c.first) << what;
+        EXPECT_EQ(items[items.size() - 2], c.last) << what;
+        EXPECT_EQ(items.back(), u"Close") << what;
+        P().ListBox1.SendKeyDown(VK_ESCAPE);
     }
+    // The last time offered makes a valid day that is saved.
+    P().GoToDay(0);
+    switchedTo_ = 0;
+    ChooseEnd(0, u"12:30am");
+    EXPECT_EQ(Cell(4), "12:30am");
+    EXPECT_EQ(Cell(5), "Close");
+    P().SendKeyDown(VK_F3);
+    EXPECT_EQ(switchedTo_, VK_F3);
     EXPECT_EQ(Key(kToday, "2c"), "30, 60");
+}
+
+// A shift that comes to start at or after the closing when the store's
+// hours change after the rows were chosen ends before it starts: the day
+// is refused with the overlap message until its rows are chosen again.
+TEST_F(MgrScheduleTest, AShiftLeftAfterAnEarlierClosingIsAnOverlap) {
+    SeedTwoManagers();
+    OpenPage();
+    ChooseTodaysManagers();
+    P().CloseTimeEdit.Choose(40);  // "1:00am"
+    ChooseEnd(0, u"12:30am");
+    P().SendKeyDown(VK_F3);
+    const std::string before = Key(kToday, "2c");
+    ASSERT_EQ(before, "30, 60");
+    P().CloseTimeEdit.Choose(38);  // "12:00am": the last shift now starts after closing
+    switchedTo_ = 0;
+    ExpectMessage(86);
+    P().SendKeyDown(VK_F3);
+    EXPECT_EQ(modal_.Pending(), 0u);
+    EXPECT_EQ(switchedTo_, 0);
+    EXPECT_EQ(Key(kToday, "2c"), before) << "nothing of the refused day reaches the file";
 }
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <thread>
@@ -381,6 +384,53 @@ TEST_F(IniFileTest, WriteToReadOnlyFileFails) {
     IniFile ini(path_);
     EXPECT_FALSE(ini.WriteString("A", "k", "2"));
     EXPECT_EQ(ini.ReadString("A", "k"), "1");
+}
+
+// A write that fails says why: the errno of the step that failed, kept
+// until the next write of the same object.
+TEST_F(IniFileTest, AFailedWriteSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<fs::path()> make;
+        int error;
+    };
+    const Case cases[] = {
+        {"a file marked read-only",
+         [this] {
+             Put("[A]\r\nk=1\r\n");
+             EXPECT_TRUE(SetReadOnly(path_, true));
+             return path_;
+         },
+         EACCES},
+        {"a folder in the file's place",
+         [this] {
+             fs::create_directory(root_ / "Folder.ini");
+             return root_ / "Folder.ini";
+         },
+         EISDIR},
+        {"a missing folder", [this] { return root_ / "missing" / "x.ini"; }, ENOENT},
+        {"a file in the folder's place",
+         [this] {
+             std::ofstream(root_ / "plain") << "x";
+             return root_ / "plain" / "x.ini";
+         },
+         ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniFile ini(c.make());
+        EXPECT_EQ(ini.LastError(), 0);
+        EXPECT_FALSE(ini.WriteString("A", "k", "2"));
+        EXPECT_EQ(ini.LastError(), c.error) << std::strerror(ini.LastError());
+        EXPECT_FALSE(ini.WriteStringW(u"A", u"k", u"2"));
+        EXPECT_EQ(ini.LastError(), c.error);
+    }
+    ASSERT_TRUE(SetReadOnly(path_, false));
+    IniFile ini(path_);
+    EXPECT_FALSE(ini.WriteString("", "k", "2"));
+    EXPECT_EQ(ini.LastError(), EINVAL) << "no section named";
+    EXPECT_TRUE(ini.WriteInt("A", "k", 3));
+    EXPECT_EQ(ini.LastError(), 0);
 }
 
 TEST_F(IniFileTest, PathIsResolvedWithoutRegardToCase) {

@@ -3,14 +3,105 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "ui/Controls.h"
+#include "ui/StringGrid.h"
+#include "ui/TextFit.h"
 #include "ui/Timer.h"
 
 namespace pallix {
 namespace {
+
+// The left and right ends of what is drawn in `area` of a picture (the
+// dark letters on a light ground); -1, -1 when nothing is.
+std::pair<int, int> InkSpan(const QImage& image, const QRect& area) {
+    int left = -1;
+    int right = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                if (left < 0) left = x;
+                right = x;
+                break;
+            }
+    return {left, right};
+}
+
+// A Hebrew text reads from the right in every control that shows it: its
+// line starts at the right edge, the Latin word within it ("DP2") in its
+// place at the line's end on the left; a Latin text stays on the left. The
+// controls themselves keep their places.
+TEST(TextControls, RightToLeftTextsReadFromTheRight) {
+    const std::u16string hebrew = u"\u05d4\u05ea\u05d7\u05dc\u05d4 \u05dc-DP2";  // "start of DP2"
+    const std::u16string latin = u"MAX/PAN.";
+    QWidget form;
+    form.resize(640, 480);
+    // A label reads a Hebrew text from the right also when it begins with a
+    // Latin word; its caption is the text as given.
+    const std::u16string local = u"Kitchen Pallix \u05de\u05e7\u05d5\u05de\u05d9";
+    Label label(&form, local);
+    EXPECT_TRUE(static_cast<QLabel*>(label.Widget())->text().isRightToLeft());
+    EXPECT_EQ(label.Caption(), local);
+    label.SetCaption(latin);
+    EXPECT_FALSE(static_cast<QLabel*>(label.Widget())->text().isRightToLeft());
+    label.SetCaption(local);
+    EXPECT_TRUE(static_cast<QLabel*>(label.Widget())->text().isRightToLeft());
+    EXPECT_EQ(label.Caption(), local);
+    Button button(&form, hebrew);
+    EXPECT_EQ(button.Widget()->layoutDirection(), Qt::RightToLeft);
+
+    // The help box: each Hebrew step from the right, whatever it begins with.
+    Memo memo(&form);
+    memo.SetBounds(0, 0, 400, 200);
+    memo.SetLines({u" 4. MIN/PAN \u05de\u05e9\u05de\u05e9", u" 1. Click Recall."});
+    auto* text = static_cast<QPlainTextEdit*>(memo.Widget());
+    const QTextBlock first = text->document()->begin();
+    EXPECT_EQ(first.textDirection(), Qt::RightToLeft);
+    EXPECT_EQ(first.next().textDirection(), Qt::LeftToRight);
+    EXPECT_EQ(memo.Lines(), (std::vector<std::u16string>{u" 4. MIN/PAN \u05de\u05e9\u05de\u05e9", u" 1. Click Recall."}));
+
+    // A grid's cell and a list's entry: the Hebrew one drawn at the right end
+    // of its place, the Latin word after the Hebrew ones (left of them).
+    StringGrid grid(&form, 2, 1);
+    grid.SetBounds(0, 220, 420, 40);
+    grid.SetColWidth(0, 200);
+    grid.SetColWidth(1, 200);
+    grid.SetCell(0, 0, hebrew);
+    grid.SetCell(1, 0, latin);
+    ListBox list(&form);
+    list.SetBounds(0, 270, 300, 120);
+    list.AddItem(hebrew);
+    list.AddItem(latin);
+    form.show();
+    QApplication::processEvents();
+    auto* view = static_cast<QTableWidget*>(grid.Widget());
+    const QImage cells = view->viewport()->grab().toImage();
+    const QRect hebrewCell = view->visualRect(view->model()->index(0, 0));
+    const QRect latinCell = view->visualRect(view->model()->index(0, 1));
+    const auto [hebrewLeft, hebrewRight] = InkSpan(cells, hebrewCell.adjusted(1, 1, -1, -1));
+    const auto [latinLeft, latinRight] = InkSpan(cells, latinCell.adjusted(1, 1, -1, -1));
+    ASSERT_GE(hebrewLeft, 0);
+    ASSERT_GE(latinLeft, 0);
+    EXPECT_GT(hebrewLeft - hebrewCell.left(), hebrewCell.right() - hebrewRight) << "ends at the cell's right";
+    EXPECT_LT(latinLeft - latinCell.left(), latinCell.right() - latinRight) << "starts at the cell's left";
+    auto* entries = static_cast<QListWidget*>(list.Widget());
+    const QImage shown = entries->viewport()->grab().toImage();
+    const QRect hebrewEntry = entries->visualItemRect(entries->item(0));
+    const QRect latinEntry = entries->visualItemRect(entries->item(1));
+    const auto [entryLeft, entryRight] = InkSpan(shown, hebrewEntry);
+    const auto [otherLeft, otherRight] = InkSpan(shown, latinEntry);
+    EXPECT_GT(entryLeft - hebrewEntry.left(), hebrewEntry.right() - entryRight);
+    EXPECT_LT(otherLeft - latinEntry.left(), latinEntry.right() - otherRight);
+}
 
 TEST(TabControl, ChangingMayRefuseAndCodeRunsNoHandler) {
     TabControl tabs(nullptr);
@@ -54,6 +145,21 @@ TEST(TabControl, CaptionsTooWideForTheWindowTakeASmallerType) {
 
     tabs.SetTabs({u"A", u"B"});
     EXPECT_EQ(tabs.Widget()->font().pointSizeF(), chosen) << "short captions get the form's type back";
+}
+
+// Thai captions carry marks above and below their letters: in the form's
+// type they stand higher than the strip, and take a smaller one.
+TEST(TabControl, CaptionsHigherThanTheStripTakeASmallerType) {
+    QWidget window;
+    window.resize(792, 100);
+    TabControl tabs(&window);
+    tabs.SetBounds(0, 0, 784, 20);
+    tabs.SetFont({.name = {}, .points = 10, .pixels = 0, .bold = false, .italic = false, .underline = true});
+    const std::u16string thai = u"\u0E01\u0E32\u0E23\u0E02\u0E32\u0E22\u0E04\u0E23\u0E36\u0E48\u0E07\u0E0A\u0E31\u0E48\u0E27\u0E42\u0E21\u0E07";
+    ASSERT_GT(TextSize(tabs.Widget()->font(), thai).height(), 18) << "the fonts give Thai no taller lines here";
+    tabs.SetTabs({u"A", thai});
+    EXPECT_LT(tabs.Widget()->font().pointSizeF(), 10.0);
+    EXPECT_LE(TextSize(tabs.Widget()->font(), thai).height(), 18);
 }
 
 TEST(ProgressBar, PositionStaysWithinRangeAndStepsWrap) {
