@@ -2,7 +2,7 @@
 
 #include "batch/BatchWork.h"
 #include "controller/ControllerFiles.h"
-#include "forecast/ProductResolution.h"
+#include "forecast/ForecastFile.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/SideBySide.h"
@@ -10,14 +10,10 @@
 #include "platform/WinPath.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 
@@ -26,8 +22,6 @@ namespace pallix::batch {
 namespace {
 
 constexpr std::string_view kNoFile = "";
-
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // Field `index` (0-based) of a comma-separated line; empty when missing.
 std::string_view Field(std::string_view line, std::size_t index) {
@@ -104,22 +98,23 @@ void ParseForecastLine(std::string_view line, const MasterData& master, Forecast
     const std::size_t comma = line.find(',');
     if (comma == std::string_view::npos) return;
     const std::string_view first = line.substr(0, comma);
-    if (StartsWith(first, "Report: ") || StartsWith(first, "Rest No: ") || StartsWith(first, "Day used ") ||
-        StartsWith(first, "Date: "))
+    if (first.starts_with("Report: ") || first.starts_with("Rest No: ") || first.starts_with("Day used ") ||
+        first.starts_with("Date: "))
         return;
     if (first == "Product Mix") {
         state.productMixSeen = true;
         state.newProductInFile = false;
         return;
     }
-    if (first == "Day Part 1" || first == "Day Part 2") {
-        const int dayPart = first == "Day Part 1" ? 0 : 1;
+    const ForecastMarker marker = MarkerOf(first);
+    if (marker == ForecastMarker::DayPart1 || marker == ForecastMarker::DayPart2) {
+        const int dayPart = marker == ForecastMarker::DayPart1 ? 0 : 1;
         state.quantities[static_cast<std::size_t>(dayPart)].fill(0);
         (dayPart == 0 ? state.dayPart1Seen : state.dayPart2Seen) = true;
         state.currentDayPart = dayPart;
         return;
     }
-    if (first == "Change Over time") {
+    if (marker == ForecastMarker::ChangeOver) {
         state.changeOverSeen = true;
         if (auto minutes = ParseChangeOverTime(Field(line, 1))) {
             state.changeOverMinutes = *minutes;
@@ -146,9 +141,7 @@ void ParseForecastLine(std::string_view line, const MasterData& master, Forecast
     const auto dayPart = static_cast<std::size_t>(state.currentDayPart);
     // As PC Pallix reads a forecast: a quantity outside what the day part
     // holds is the nearest limit.
-    const long limit = dayPart == 0 ? kMaxTotalDayPart1 : kMaxTotalDayPart2;
-    if (quantity < 0 || quantity > limit) {
-        const long nearest = quantity < 0 ? 0 : limit;
+    if (const long nearest = NearestQuantity(state.currentDayPart, quantity); nearest != quantity) {
         state.adjusted.push_back(std::string(posName) + " " + std::to_string(quantity) + " as " +
                                  std::to_string(nearest));
         quantity = nearest;
@@ -357,7 +350,6 @@ struct RestaurantPlan {
     // Their temporaries, written and not yet staged; nothing when they
     // could not be written.
     std::optional<std::vector<std::string>> written;
-    std::exception_ptr error;
 };
 
 // Reads one restaurant folder and builds its files; touches nothing the
@@ -437,7 +429,6 @@ void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
 // master file knows, the forecast handed to PC Pallix through "New
 // Products Found". The caller commits the writes.
 void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
-    if (plan.error) std::rethrow_exception(plan.error);
     if (plan.forecasts.empty()) return;
     BatchSink& sink = *context.sink;
     StagedWrites& writes = *context.writes;
@@ -518,102 +509,18 @@ void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
     }
 }
 
-// The restaurants' plans, worked out by worker threads in the order listed,
-// never more than kAhead beyond the one whose turn it is. A plan that no
-// worker has taken yet when its turn comes is worked out by the build's own
-// thread. The temporaries of plans never applied are removed at the end.
-class RestaurantPlans {
-public:
-    static constexpr std::size_t kAhead = 64;
+// Restaurants worked out ahead of their turn, never more than this many.
+constexpr std::size_t kPlansAhead = 64;
 
-    RestaurantPlans(const BuildContext& context, std::vector<RestaurantPlan>& plans)
-        : context_(context), plans_(plans), ready_(plans.size(), false) {
-        const std::size_t threads = std::min(plans.size(), WorkerThreads());
-        for (std::size_t t = 1; t < threads; ++t) {
-            try {
-                workers_.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break;  // fewer workers
-            }
-        }
+// Removes the temporaries of the plans never applied (a build that throws)
+// once the workers have ended.
+struct UnappliedPlans {
+    std::vector<RestaurantPlan>& plans;
+    std::size_t applied = 0;
+    ~UnappliedPlans() {
+        for (std::size_t i = applied; i < plans.size(); ++i)
+            if (plans[i].written) StagedWrites::RemoveTemporaries(*plans[i].written);
     }
-    ~RestaurantPlans() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& w : workers_) w.join();
-        for (std::size_t i = turn_; i < plans_.size(); ++i)
-            if (plans_[i].written) StagedWrites::RemoveTemporaries(*plans_[i].written);
-    }
-    RestaurantPlans(const RestaurantPlans&) = delete;
-    RestaurantPlans& operator=(const RestaurantPlans&) = delete;
-
-    // The plan whose turn it is, once it is worked out.
-    RestaurantPlan& Turn() {
-        std::unique_lock lock(mutex_);
-        if (next_ == turn_) {
-            ++next_;
-            lock.unlock();
-            Plan(turn_);
-            lock.lock();
-        }
-        done_.wait(lock, [this] { return static_cast<bool>(ready_[turn_]); });
-        return plans_[turn_];
-    }
-    // The turn's plan is applied: its memory goes (freed by a worker), the
-    // next one's turn comes.
-    void Next() {
-        RestaurantPlan spent = std::exchange(plans_[turn_], {});
-        {
-            std::lock_guard lock(mutex_);
-            ++turn_;
-            if (!workers_.empty()) spent_.push_back(std::move(spent));
-        }
-        wake_.notify_all();
-    }
-
-private:
-    void Plan(std::size_t i) {
-        try {
-            PlanRestaurant(context_, plans_[i]);
-        } catch (...) {
-            plans_[i].error = std::current_exception();
-        }
-        {
-            std::lock_guard lock(mutex_);
-            ready_[i] = true;
-        }
-        done_.notify_all();
-    }
-    void Work() {
-        for (;;) {
-            std::size_t i = 0;
-            std::vector<RestaurantPlan> spent;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || (next_ < plans_.size() && next_ < turn_ + kAhead); });
-                if (stop_) return;
-                i = next_++;
-                spent.swap(spent_);
-            }
-            spent.clear();
-            Plan(i);
-        }
-    }
-
-    const BuildContext& context_;
-    std::vector<RestaurantPlan>& plans_;
-    std::vector<char> ready_;
-    std::vector<RestaurantPlan> spent_;  // applied, to be freed
-    std::size_t next_ = 0;  // the first plan no one has taken
-    std::size_t turn_ = 0;  // the plan applied next
-    bool stop_ = false;
-    std::mutex mutex_;
-    std::condition_variable wake_;  // workers: a plan may be taken
-    std::condition_variable done_;  // the build: a plan is ready
-    std::vector<std::thread> workers_;
 };
 
 }  // namespace
@@ -637,12 +544,19 @@ void BuildAllRestaurants(BuildContext& context) {
     }
     std::set<std::filesystem::path> taken;  // the conversions of folders built
     {
-        RestaurantPlans planned(context, plans);
+        // The restaurants' plans are worked out by worker threads in the
+        // order listed; a plan no worker has taken when its turn comes is
+        // worked out here.
+        UnappliedPlans unapplied{plans};
+        WorkAhead planned(plans.size(), std::min(plans.size(), WorkerThreads()), kPlansAhead,
+                          [&context, &plans](std::size_t i) { PlanRestaurant(context, plans[i]); });
         for (std::size_t i = 0; i < plans.size(); ++i) {
-            RestaurantPlan& plan = planned.Turn();
+            RestaurantPlan& plan = plans[planned.Take()];
             if (plan.fresh) taken.insert(plan.convert);
             ApplyPlan(context, plan);
-            planned.Next();
+            // Its memory is freed by a worker.
+            planned.Done(std::make_shared<RestaurantPlan>(std::exchange(plan, {})));
+            unapplied.applied = i + 1;
             // A restaurant's files go in place together with its KPFormat.PCP:
             // a forecast that leaves "convert" has its format file on disk.
             if (context.writes->Pending() >= context.batchSize) CommitWrites(context);

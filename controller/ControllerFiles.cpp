@@ -3,6 +3,7 @@
 #include "wire/ControllerCommands.h"
 #include "wire/ControllerFrame.h"
 #include "controller/PlanRecords.h"
+#include "forecast/ForecastFile.h"
 #include "forecast/ForecastModel.h"
 #include "core/LangTrans.h"
 #include "planning/ProductMixCalc.h"
@@ -10,8 +11,6 @@
 #include "platform/FileSystem.h"
 
 #include <cctype>
-#include <cstdarg>
-#include <cstdio>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -124,7 +123,7 @@ int ForecastWeekday(const std::filesystem::path& forecastPath)
     for (char& c : abbreviation)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (int d = 0; d < 7; ++d) {
-        std::string day = DayAbbreviation(d);
+        std::string day = WeekdayAbbrev(d);
         for (char& c : day)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (abbreviation == day)
@@ -140,12 +139,12 @@ std::string CrossOverMaskLine(const ControllerFileTables& tables)
         for (int j = 0; j < 6; ++j)
             if (tables.products[1][static_cast<std::size_t>(k * 6 + j)].crossOver)
                 masks[static_cast<std::size_t>(k)] |= 1 << j;
-    return PcpLine(MaskRecordText(kp::kCrossOverMasks, masks));
+    return PcpLine(Fields({{kp::kCrossOverMasks, 2}, {masks[0], 3}, {masks[1], 3}, {masks[2], 3}, {masks[3], 3}}));
 }
 
 std::string BeginDayRecord(int weekday, int weekdayPlus7)
 {
-    return PcpLine(BeginRecord(kp::kBegin, weekday, weekdayPlus7));
+    return PcpLine(Fields({{kp::kBegin, 2}, {weekday, 2}, {weekdayPlus7, 2}}));
 }
 
 std::string DayLabelRecord(const std::filesystem::path& dayFile, int weekday)
@@ -154,7 +153,7 @@ std::string DayLabelRecord(const std::filesystem::path& dayFile, int weekday)
     std::string monthDay;
     if (stem.size() >= 7)
         monthDay = stem.substr(stem.size() - 7, 4);
-    return PcpLine(RecordFormat("%02d,%02d,", kp::kFileLabel, weekday) + DayAbbreviation(weekday) + monthDay + "  ,");
+    return PcpLine(Fields({{kp::kFileLabel, 2}, {weekday, 2}}) + WeekdayAbbrev(weekday) + monthDay + "  ,");
 }
 
 std::string FormatPcpText(const ControllerFileTables& tables, PcpForm form, FieldFits* fits)
@@ -166,7 +165,7 @@ std::string FormatPcpText(const ControllerFileTables& tables, PcpForm form, Fiel
     const long long changeOver = Fit(tables.changeOverMinutes, 4, "change-over", 0, fits);
     std::string text;
     for (int part = 0; part < kp::kHalfHourParts; ++part) {
-        std::string r = RecordFormat("%02d,%1d,", current ? kp::kHalfHourSales4 : kp::kHalfHourSales, part) +
+        std::string r = Fields({{current ? kp::kHalfHourSales4 : kp::kHalfHourSales, 2}, {part, 1}}) +
                         Digits(changeOver, 4);
         for (int k = 0; k < kp::kHalfHoursPerPart; ++k) {
             const int slot = part * kp::kHalfHoursPerPart + k;
@@ -178,7 +177,7 @@ std::string FormatPcpText(const ControllerFileTables& tables, PcpForm form, Fiel
     for (int list = 0; list < 2; ++list)
         for (int i = 0; i < kp::kProductsPerDayPart; ++i) {
             const ControllerFileProduct& p = tables.products[static_cast<std::size_t>(list)][static_cast<std::size_t>(i)];
-            std::string r = RecordFormat("%02d,%1d,%02d,", current ? kp::kProductProfile : kp::kProduct, list, i);
+            std::string r = Fields({{current ? kp::kProductProfile : kp::kProduct, 2}, {list, 1}, {i, 2}});
             r += NameField(p.name);
             const int slot = list * kp::kProductsPerDayPart + i;
             for (const int v : {p.ratio, p.maxPerPan, p.holdTime, p.cookTime, p.minPerPan})

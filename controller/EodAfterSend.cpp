@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 
 #include <chrono>
 
@@ -37,7 +38,7 @@ std::optional<std::vector<uint16_t>> EodStatusMessages(uint32_t exitCode)
 
 std::filesystem::path CollectorPath()
 {
-    return SiblingFolder("YRQ Pallix") / "YRQeod";
+    return SiblingFolder(yrq_ini::kFolderName) / "YRQeod";
 }
 
 EodRun::EodRun(EodStatusView& view, std::function<void(bool)> setTimer)

@@ -1,6 +1,7 @@
 #include "controller/PlanRecords.h"
 
 #include "wire/ControllerCommands.h"
+#include "forecast/ForecastFile.h"
 #include "forecast/ForecastModel.h"
 #include "planning/TimeText.h"
 #include "platform/CodePage.h"
@@ -13,7 +14,6 @@ namespace pallix {
 
 namespace {
 
-constexpr const char* kDayAbbreviations[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kWarmerTypes[4] = {"Duke/PC PHU", "Duke IRHS", "Merco", "PC Dual Temp"};
 
 
@@ -99,14 +99,9 @@ int WarmerTypeIndex(std::string_view typeName)
     return 0;
 }
 
-std::string DayAbbreviation(int weekday)
-{
-    return weekday >= 0 && weekday < 7 ? kDayAbbreviations[weekday] : "";
-}
-
 std::string TodayLabel(const LocalTime& today)
 {
-    return RecordFormat("%s%02d%02d", DayAbbreviation(today.dayOfWeek).c_str(), today.month, today.day);
+    return RecordFormat("%s%02d%02d", WeekdayAbbrev(today.dayOfWeek).c_str(), today.month, today.day);
 }
 
 ForecastLabel ForecastLabelOf(std::string_view lastFileLoaded, const LocalTime& today)
@@ -126,7 +121,7 @@ ForecastLabel ForecastLabelOf(std::string_view lastFileLoaded, const LocalTime& 
     const std::string_view abbreviation = tail.substr(4, 3);
     result.label = std::string(abbreviation) + std::string(tail.substr(0, 4));
     for (int d = 0; d < 7; ++d)
-        if (abbreviation == kDayAbbreviations[d])
+        if (abbreviation == WeekdayAbbrev(d))
             result.weekday = d;
     return result;
 }

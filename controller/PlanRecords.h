@@ -43,8 +43,6 @@ std::u16string MinutesToTimeText(int minutes);
 // "PC Dual Temp"; 0 when none.
 int WarmerTypeIndex(std::string_view typeName);
 
-// "Sun".."Sat" (empty for other values).
-std::string DayAbbreviation(int weekday);
 // Day abbreviation, month and day: "Thu0915".
 std::string TodayLabel(const LocalTime& today);
 

@@ -98,9 +98,13 @@ std::string ProgramFolderSetting() {
 
 void ReadAll(const Writer& file, DataHubSettings& hub) {
     MainSettings& main = MainWindowSettings();
-    main.SetComPortA(static_cast<int16_t>(file.ReadInt("Communication Port", "Port", 4)));
-    main.SetComPortB(static_cast<int16_t>(file.ReadInt("Communication Port0", "Port", 4)));
-    main.SetComPortC(static_cast<int16_t>(file.ReadInt("Communication Port1", "Port", 4)));
+    // An empty value reads as the default, as every number of the file.
+    const auto port = [&](std::string_view section) {
+        return static_cast<int16_t>(ReadComPortText(file.ini(), section).value_or(pcpallix_ini::kDefaultComPort));
+    };
+    main.SetComPortA(port(pcpallix_ini::kComPortA));
+    main.SetComPortB(port(pcpallix_ini::kComPortB));
+    main.SetComPortC(port(pcpallix_ini::kComPortC));
     hub.workingDirectory = file.Read("Working Directory", "Path", DefaultInstallFolder);
     hub.windowsSystemDirectory = file.Read("Windows System Directory", "Path", DefaultInstallFolder);
     hub.windowsDirectory = file.Read("Windows Directory", "Path", DefaultWindowsFolder);
@@ -173,8 +177,8 @@ LoadResult LoadSettings(const std::filesystem::path& ini, DataHubSettings& hub) 
 
 void WriteDefaultSettings(const std::filesystem::path& ini) {
     Batch file(ini);
-    file.WriteInt("Communication Port", "Port", 4);
-    file.WriteInt("Communication Port0", "Port", 4);
+    file.WriteInt(pcpallix_ini::kComPortA, pcpallix_ini::kPort, pcpallix_ini::kDefaultComPort);
+    file.WriteInt(pcpallix_ini::kComPortB, pcpallix_ini::kPort, pcpallix_ini::kDefaultComPort);
     file.Write("Windows System Directory", "Path", WindowsFolderSetting());
     file.Write("Windows Directory", "Path", ProgramFolderSetting());
     file.Write(pcpallix_ini::kPosFileDirectory, pcpallix_ini::kPath, ReadPosFileDirectory(file.ini()));
@@ -196,8 +200,8 @@ void WriteDefaultSettings(const std::filesystem::path& ini) {
 void SaveSettings(const std::filesystem::path& ini, const DataHubSettings& hub) {
     MainSettings& main = MainWindowSettings();
     Batch file(ini);
-    file.WriteInt("Communication Port", "Port", main.GetComPortA());
-    file.WriteInt("Communication Port0", "Port", main.GetComPortB());
+    file.WriteInt(pcpallix_ini::kComPortA, pcpallix_ini::kPort, main.GetComPortA());
+    file.WriteInt(pcpallix_ini::kComPortB, pcpallix_ini::kPort, main.GetComPortB());
     file.Write("Windows System Directory", "Path", hub.windowsSystemDirectory);
     file.Write("Windows Directory", "Path", hub.windowsDirectory);
     file.Write(pcpallix_ini::kPosFileDirectory, pcpallix_ini::kPath, ReadPosFileDirectory(file.ini()));
@@ -219,9 +223,9 @@ void SaveSettings(const std::filesystem::path& ini, const DataHubSettings& hub) 
 void SaveComPorts(const std::filesystem::path& ini) {
     MainSettings& main = MainWindowSettings();
     Batch file(ini);
-    file.WriteInt("Communication Port", "Port", main.GetComPortA());
-    file.WriteInt("Communication Port0", "Port", main.GetComPortB());
-    file.WriteInt("Communication Port1", "Port", main.GetComPortC());
+    file.WriteInt(pcpallix_ini::kComPortA, pcpallix_ini::kPort, main.GetComPortA());
+    file.WriteInt(pcpallix_ini::kComPortB, pcpallix_ini::kPort, main.GetComPortB());
+    file.WriteInt(pcpallix_ini::kComPortC, pcpallix_ini::kPort, main.GetComPortC());
     file.Commit();
 }
 

@@ -35,7 +35,7 @@ std::string Printf(const char* format, ...)
 
 // A port number from PCPallix.ini: text, default "4"; an empty value
 // leaves no port (0, which never opens).
-int ReadPort(const IniFile& pcp, const char* section)
+int ReadPort(const IniFile& pcp, std::string_view section)
 {
     return ReadComPortText(pcp, section).value_or(0);
 }
@@ -94,9 +94,9 @@ void CYRQeodView::Create()
 {
     const IniFile yrq(paths_.yrqIni);
     const IniFile pcp(paths_.pcpIni);
-    m_nPortA = ReadPort(pcp, "Communication Port");
-    m_nPortB = ReadPort(pcp, "Communication Port0");
-    m_nPortC = ReadPort(pcp, "Communication Port1");
+    m_nPortA = ReadPort(pcp, pcpallix_ini::kComPortA);
+    m_nPortB = ReadPort(pcp, pcpallix_ini::kComPortB);
+    m_nPortC = ReadPort(pcp, pcpallix_ini::kComPortC);
     m_nControllers = ReadMultiSerialPorts(pcp, 1);
     if (m_nControllers <= 1)
         m_nPortB = m_nPortC = m_nPortA;

@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::eod {
 
@@ -95,7 +96,7 @@ std::optional<EodPaths> FindEodPaths()
     // The settings are read where they are, also from a file that cannot
     // be written; opening for appending creates an empty file when there
     // is none.
-    const fs::path ini = ResolveCase(folder / "YRQ.ini");
+    const fs::path ini = yrq_ini::FileIn(folder);
     const bool readable = FileExists(ini) && ::access(ini.c_str(), R_OK) == 0;
     if (!readable && !AppendToFile(ini, "") && !viaQmk) {
         auto f = qmkFolder();
@@ -104,7 +105,7 @@ std::optional<EodPaths> FindEodPaths()
         folder = *f;
     }
     p.folder = folder;
-    p.yrqIni = ResolveCase(folder / "YRQ.ini");
+    p.yrqIni = yrq_ini::FileIn(folder);
     if (!ProgramFolder().empty())
         p.pcpFolder = ResolveCase(ProgramFolder().parent_path() / "POSInterface");
     else

@@ -160,10 +160,6 @@ PosFileCheck ForecastModel::ValidatePosFile(const std::filesystem::path& path)
 
 // --- the reader -------------------------------------------------------------------------
 
-// The largest total of patties a product of each day part can hold.
-constexpr long kMaxTotalDayPart1 = 39910;
-constexpr long kMaxTotalDayPart2 = 24455;
-
 // A whole number (blanks around it, an optional sign); a value too large
 // for `long` saturates. Nothing when the text is no whole number.
 std::optional<long> WholeQuantity(std::u16string_view text)
@@ -240,14 +236,14 @@ struct PosFileReader {
                 PosLine entry = unset;
                 const std::string_view first = next();
                 entry[0] = ToWide(first);
-                const bool markerName = first == "Day Part 1" || first == "Day Part 2" || first == "Change Over time";
+                const ForecastMarker marker = MarkerOf(first);
                 const bool asProduct = lineStart && productShape;
                 lineStart = false;
-                if (markerName && !asProduct) {
+                if (marker != ForecastMarker::None && !asProduct) {
                     entry[4] = u"-1";
-                    if (first == "Day Part 1") {
+                    if (marker == ForecastMarker::DayPart1) {
                         dayPart1Line = d, hasDayPart1 = true, section = Section::DayPart1;
-                    } else if (first == "Day Part 2") {
+                    } else if (marker == ForecastMarker::DayPart2) {
                         dayPart2Line = d, hasDayPart2 = true, section = Section::DayPart2;
                     } else {
                         changeOverLine = d, hasChangeOver = true, section = Section::HalfHours;
@@ -268,11 +264,11 @@ struct PosFileReader {
                     // A quantity outside what the day part can hold is
                     // read as the nearest limit, so every page shows the
                     // same stored total.
-                    const long limit = section == Section::DayPart1 ? kMaxTotalDayPart1 : kMaxTotalDayPart2;
+                    const int dayPart = section == Section::DayPart1 ? 0 : 1;
                     if (taken > 0) {
-                        if (const auto quantity = WholeQuantity(entry[1]); quantity && (*quantity < 0 || *quantity > limit)) {
-                            const long clamped = *quantity < 0 ? 0 : limit;
-                            entry[1] = ToWide(std::to_string(clamped));
+                        const auto quantity = WholeQuantity(entry[1]);
+                        if (quantity && NearestQuantity(dayPart, *quantity) != *quantity) {
+                            entry[1] = ToWide(std::to_string(NearestQuantity(dayPart, *quantity)));
                             if (clampedQuantities++ == 0)
                                 firstClampedLine = d;
                         }

@@ -1,7 +1,9 @@
 #pragma once
 // Names and places of the forecast ("POS") files, as the forecast commands
-// and Save As use them. (The converter of the POS exports names its
-// forecasts itself: ConvertToPOS::ForecastNameFor.)
+// and Save As use them (the converter of the POS exports names its
+// forecasts itself: ConvertToPOS::ForecastNameFor), and what every reader
+// of a forecast (PC Pallix's recall, the batch converter's build) takes
+// from its lines alike: the marker lines and the product quantities.
 
 #include <filesystem>
 #include <optional>
@@ -9,6 +11,33 @@
 #include <string_view>
 
 namespace pallix {
+
+// The marker line a line's first field names: "Day Part 1", "Day Part 2"
+// or "Change Over time" (exactly), or none.
+enum class ForecastMarker { None, DayPart1, DayPart2, ChangeOver };
+inline ForecastMarker MarkerOf(std::string_view firstField)
+{
+    if (firstField == "Day Part 1")
+        return ForecastMarker::DayPart1;
+    if (firstField == "Day Part 2")
+        return ForecastMarker::DayPart2;
+    if (firstField == "Change Over time")
+        return ForecastMarker::ChangeOver;
+    return ForecastMarker::None;
+}
+
+// The largest total of patties a product of each day part can hold.
+inline constexpr long kMaxTotalDayPart1 = 39910;
+inline constexpr long kMaxTotalDayPart2 = 24455;
+
+// A product's quantity as the readers take it: outside 0 to what its day
+// part (0 or 1) holds, the nearest limit, so that every page and every
+// controller file shows the same total.
+inline long NearestQuantity(int dayPart, long quantity)
+{
+    const long limit = dayPart == 0 ? kMaxTotalDayPart1 : kMaxTotalDayPart2;
+    return quantity < 0 ? 0 : quantity > limit ? limit : quantity;
+}
 
 // "Sun" .. "Sat" for 0 = Sunday .. 6; empty for other values.
 std::string WeekdayAbbrev(int weekday);

@@ -10,6 +10,7 @@
 // Day parts are numbered 0 (Day Part 1), 1 (Day Part 2) and 2 (Day Part 3);
 // Day Parts 2 and 3 share the second product list.
 
+#include "forecast/ForecastFile.h"
 #include "forecast/ForecastModel.h"
 
 #include <cstdint>
@@ -130,9 +131,6 @@ std::vector<std::u16string> IgnoredNames(const ForecastModel& model, int dayPart
 int MoveIgnoredToList(ForecastModel& model, int dayPart, const std::vector<std::u16string>& names);
 
 // --- typed values on the page ---------------------------------------------
-
-inline constexpr long kMaxTotalDayPart1 = 39910;
-inline constexpr long kMaxTotalDayPart2 = 24455;
 
 // What a check of a typed cell decided.
 struct CellCheck {

@@ -63,7 +63,7 @@ int LogLevelOf(const std::string& commandLine)
 
 int ReadComPort(const fs::path& pcpIni, int current)
 {
-    return ReadComPortText(IniFile(pcpIni), "Communication Port").value_or(current);
+    return ReadComPortText(IniFile(pcpIni), pcpallix_ini::kComPortA).value_or(current);
 }
 
 ProductNameTable ReadProductNames(const fs::path& productsFile, TimePoint now)

@@ -582,8 +582,8 @@ void TForm1::SetLanguageMarks() {
 }
 
 std::u16string TForm1::RestaurantNumber() const {
-    const fs::path yrq = ResolveCase(SiblingFolder("YRQ Pallix") / "YRQ.ini");
-    std::u16string number = ToWide(yrq_ini::ReadStoreNumber(IniFile(yrq), FromWide(kNotAssigned)));
+    std::u16string number =
+        ToWide(yrq_ini::ReadStoreNumber(IniFile(yrq_ini::FileBesideProgram()), FromWide(kNotAssigned)));
     if (number == kNotAssigned) return number;
     // "R" + seven digits: the letter goes, a leading 9 reads as 0. A value
     // too short for that is shown as it is.

@@ -390,7 +390,10 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
 int IniFile::ReadInt(std::string_view section, std::string_view key, int def) const {
     auto v = Lookup(path_, ToWide(section), ToWide(key));
     if (!v || v->empty()) return def;
-    std::u16string_view s = *v;
+    return ProfileInt(*v);
+}
+
+int ProfileInt(std::u16string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     bool negative = false;
     if (!s.empty() && (s.front() == u'+' || s.front() == u'-')) {

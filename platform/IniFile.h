@@ -88,6 +88,10 @@ private:
     bool ownerOnly_ = false;
 };
 
+// The integer of a value that is not empty, as ReadInt reads it (for a
+// value that is read as text first).
+int ProfileInt(std::u16string_view value);
+
 // Paths in settings. A program writes a folder or file into a setting in
 // its Windows form (ToWindowsPath: "C:\Pallix\YRQ Pallix\", or
 // "\\?\unix\srv\Küche\YRQ Pallix\" on no drive), given here as UTF-8

@@ -1,6 +1,6 @@
 #include "platform/PCPallixIni.h"
 
-#include <cstdlib>
+#include "platform/CodePage.h"
 
 namespace pallix {
 
@@ -31,9 +31,9 @@ bool WriteMultiSerialPorts(IniFile& ini, int controllers) {
 }
 
 std::optional<int> ReadComPortText(const IniFile& ini, std::string_view section) {
-    const std::string text = ini.ReadString(section, "Port", "4");
+    const std::u16string text = ini.ReadStringW(ToWide(section), ToWide(kPort), u"4");
     if (text.empty()) return std::nullopt;
-    return std::atoi(text.c_str());
+    return ProfileInt(text);
 }
 
 int ReadLanguageSetting(const IniFile& ini) { return ini.ReadInt(kLanguage, kSetting, 0); }

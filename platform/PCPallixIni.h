@@ -22,6 +22,12 @@ inline constexpr std::string_view kSetting = "Setting";
 inline constexpr std::string_view kLanguage = "Language";
 inline constexpr std::string_view kPallixMode = "Pallix Mode";
 inline constexpr std::string_view kTemperature = "Temperature";
+// The COM ports of controllers A, B and C: [<section>] Port.
+inline constexpr std::string_view kComPortA = "Communication Port";
+inline constexpr std::string_view kComPortB = "Communication Port0";
+inline constexpr std::string_view kComPortC = "Communication Port1";
+inline constexpr std::string_view kPort = "Port";
+inline constexpr int kDefaultComPort = 4;
 
 inline constexpr std::string_view kDefaultPosFolder = "C:\\out";
 inline constexpr std::string_view kDefaultXwcFolder = "C:\\POSDataForXWC";
@@ -51,10 +57,10 @@ std::string ReadLastFileLoaded(const IniFile& ini, std::string_view whenMissing 
 int ReadMultiSerialPorts(const IniFile& ini, int whenMissing);
 bool WriteMultiSerialPorts(IniFile& ini, int controllers);
 
-// [<section>] Port of a controller's COM port, `section` one of
-// "Communication Port", "Communication Port0", "Communication Port1", read
-// as text: a missing key gives 4, an empty value nothing (each program has
-// its own reading of it), any other text its leading number, 0 without one.
+// [<section>] Port of a controller's COM port, `section` one of kComPortA,
+// kComPortB, kComPortC, read as text: a missing key gives 4, an empty value
+// nothing (each program has its own reading of it: the main program takes
+// 4), any other text its leading number as ReadInt reads it, 0 without one.
 std::optional<int> ReadComPortText(const IniFile& ini, std::string_view section);
 
 // [Language] Setting: the index of the main program's language. Default 0.

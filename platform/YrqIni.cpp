@@ -1,8 +1,14 @@
 #include "platform/YrqIni.h"
 
+#include "platform/WinPath.h"
+
 #include <cstdlib>
 
 namespace pallix::yrq_ini {
+
+std::filesystem::path FileIn(const std::filesystem::path& folder) { return ResolveCase(folder / "YRQ.ini"); }
+
+std::filesystem::path FileBesideProgram() { return FileIn(SiblingFolder(kFolderName)); }
 
 std::string ReadStoreNumber(const IniFile& yrq, std::string_view whenMissing) {
     return yrq.ReadString(kSettings, kStoreNumberKey, whenMissing);

@@ -6,11 +6,21 @@
 
 #include "platform/IniFile.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace pallix::yrq_ini {
+
+// The monitor's folder, beside the main program's "POSInterface".
+inline constexpr std::string_view kFolderName = "YRQ Pallix";
+
+// YRQ.ini in the monitor's folder `folder`, found without regard to case.
+std::filesystem::path FileIn(const std::filesystem::path& folder);
+// YRQ.ini in the monitor's folder beside the running program's folder (as
+// the main program finds it).
+std::filesystem::path FileBesideProgram();
 
 inline constexpr std::string_view kSettings = "Settings";
 inline constexpr std::string_view kStoreNumberKey = "XWNum";

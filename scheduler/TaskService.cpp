@@ -79,105 +79,17 @@ void TaskService::Consider(const std::string& name, TimePoint now, std::optional
 {
     if (ended_.count(name))
         return;  // its run's end is written first (at each look), then the rest
-    std::optional<TaskRecord> taken;  // the run this change takes
-    std::optional<TimePoint> due;
-    const auto note = [&](const TaskRecord& t) {
-        if (t.nextRunTime && t.enabled && (!earliest || *t.nextRunTime < *earliest))
-            earliest = t.nextRunTime;
-    };
-    const auto take = [&](TaskRecord& t, TimePoint at) {
-        ClaimRun(t, now, self_);
-        due = at;
-        taken = t;
-    };
-    std::optional<TimePoint> lost;  // a run found ended without its end recorded
-    const bool written = store_.Update(name, [&](TaskRecord& t) {
-        lost = t.runLost ? t.mostRecentRunTime.value_or(TimePoint{}) : std::optional<TimePoint>{};
-        for (const std::string& problem : t.problems)
-            Report(name, problem);
-        for (const std::string& problem : TaskStore::ProgramProblems(t))
-            Report(name, problem);
-        if (!t.problems.empty())
-            return false;  // a file that does not read cleanly is left as it is, and not run
-        bool changed = t.runLost;
-        const auto daily = DailyStart(t);
-        if (daily && !t.startTime) {  // an older file: its time of day is its start time
-            t.startTime = daily;
-            changed = true;
-        }
-
-        // A run of this service whose program does not go on: taken at an
-        // earlier look without the record lasting (its program was not
-        // started), or one whose process is gone.
-        if (t.status == kTaskRunning && t.runSupervisor == self_ && !runs_.count(name)) {
-            const bool untaken = untaken_.count(name) > 0;
-            if (untaken && t.enabled && t.mostRecentRunTime &&
-                (now - *t.mostRecentRunTime <= options_.missedGrace || t.runMissed)) {
-                take(t, *t.mostRecentRunTime);  // again, to last this time
-                note(t);
-                return true;
-            }
-            const auto process = InstanceToken::Parse(t.runProcess);
-            if (untaken || !process || !process->IsAlive()) {
-                if (untaken)
-                    Report(name, "the run taken at " + TaskTimeText(t.mostRecentRunTime.value_or(now)) +
-                                     " could not be recorded before its time had passed; it is not made up");
-                EndRun(t, kTaskRunLost);
-                changed = true;
-            }
-        }
-
-        if (runs_.count(name) || RunGoesOn(t)) {
-            if (daily && t.nextRunTime && *t.nextRunTime <= now) {
-                Report(name, "still running at " + TaskTimeText(*t.nextRunTime) + "; that run is passed over");
-                t.nextRunTime = NextDailyRun(*daily, now);
-                changed = true;
-            }
-            note(t);
-            return changed;
-        }
-
-        if (!t.enabled || !daily) {
-            if (t.nextRunTime && !t.enabled) {
-                t.nextRunTime.reset();
-                changed = true;
-            }
-        } else {
-            if (!t.nextRunTime || *t.nextRunTime > now + kFurthestNextRun) {
-                t.nextRunTime = NextDailyRun(*daily, now);
-                changed = true;
-            } else if (*t.nextRunTime <= now) {
-                const TimePoint at = *t.nextRunTime;
-                t.nextRunTime = NextDailyRun(*daily, now);
-                changed = true;
-                if (now - at <= options_.missedGrace) {
-                    take(t, at);
-                } else if (t.runMissed) {
-                    Report(name, "the run due at " + TaskTimeText(at) + " was missed; made up now");
-                    take(t, at);
-                } else {
-                    Report(name, "the run due at " + TaskTimeText(at) +
-                                     " was missed (the machine or the service was not running); next run " +
-                                     TaskTimeText(*t.nextRunTime));
-                }
-            }
-            note(t);
-        }
-        if (!RunGoesOn(t) && t.status != SettledStatus(t)) {
-            t.status = SettledStatus(t);
-            changed = true;
-        }
-        return changed;
-    });
+    Look look{name, now, earliest, {}, {}, {}};
+    const bool written = store_.Update(name, [&](TaskRecord& t) { return Review(t, look); });
     if (!written) {
         if (store_.Error().empty())
             return;  // no such task any more
-        if (taken) {
+        if (look.taken) {
             // The file may show the run taken without it lasting: the next
             // look writes it again before anything starts.
             untaken_.insert(name);
-            WriteFailed(name, "the run due at " + TaskTimeText(*due) + " could not be recorded (" + store_.Error() +
-                                  "); it is not started, and is tried again at the next look");
+            WriteFailed(name, "the run due at " + TaskTimeText(*look.due) + " could not be recorded (" +
+                                  store_.Error() + "); it is not started, and is tried again at the next look");
         } else {
             WriteFailed(name, "its record could not be written (" + store_.Error() +
                                   "); written again at the next look");
@@ -186,12 +98,139 @@ void TaskService::Consider(const std::string& name, TimePoint now, std::optional
     }
     Written(name);
     untaken_.erase(name);
-    if (lost)
-        Log("task \"" + name + "\": its run of " + TaskTimeText(*lost) +
+    if (look.lost)
+        Log("task \"" + name + "\": its run of " + TaskTimeText(*look.lost) +
             " ended without its end being recorded (the machine or the scheduler stopped); recorded with exit code " +
             TaskExitCodeText(kTaskRunLost));
-    if (taken)
-        StartRun(*taken);
+    if (look.taken)
+        StartRun(*look.taken);
+}
+
+void TaskService::Note(const TaskRecord& t, Look& look)
+{
+    if (t.nextRunTime && t.enabled && (!look.earliest || *t.nextRunTime < *look.earliest))
+        look.earliest = t.nextRunTime;
+}
+
+void TaskService::Take(TaskRecord& t, TimePoint at, Look& look)
+{
+    ClaimRun(t, look.now, self_);
+    look.due = at;
+    look.taken = t;
+}
+
+bool TaskService::Review(TaskRecord& t, Look& look)
+{
+    const std::string& name = look.name;
+    look.lost = t.runLost ? t.mostRecentRunTime.value_or(TimePoint{}) : std::optional<TimePoint>{};
+    if (!ReadsCleanly(t, name))
+        return false;  // a file that does not read cleanly is left as it is, and not run
+    bool changed = t.runLost;
+    const auto daily = DailyStart(t);
+    if (daily && !t.startTime) {  // an older file: its time of day is its start time
+        t.startTime = daily;
+        changed = true;
+    }
+
+    switch (SettleOwnRun(t, look)) {
+    case OwnRun::TakenAgain:
+        Note(t, look);
+        return true;
+    case OwnRun::Ended:
+        changed = true;
+        break;
+    case OwnRun::None:
+        break;
+    }
+
+    if (runs_.count(name) || RunGoesOn(t)) {
+        if (daily && t.nextRunTime && *t.nextRunTime <= look.now) {
+            Report(name, "still running at " + TaskTimeText(*t.nextRunTime) + "; that run is passed over");
+            t.nextRunTime = NextDailyRun(*daily, look.now);
+            changed = true;
+        }
+        Note(t, look);
+        return changed;
+    }
+
+    if (MoveNextRun(t, daily, look))
+        changed = true;
+    if (!RunGoesOn(t) && t.status != SettledStatus(t)) {
+        t.status = SettledStatus(t);
+        changed = true;
+    }
+    return changed;
+}
+
+TaskService::OwnRun TaskService::SettleOwnRun(TaskRecord& t, Look& look)
+{
+    // A run of this service whose program does not go on: taken at an
+    // earlier look without the record lasting (its program was not
+    // started), or one whose process is gone.
+    const std::string& name = look.name;
+    if (t.status != kTaskRunning || t.runSupervisor != self_ || runs_.count(name))
+        return OwnRun::None;
+    const bool untaken = untaken_.count(name) > 0;
+    if (untaken && t.enabled && t.mostRecentRunTime &&
+        (look.now - *t.mostRecentRunTime <= options_.missedGrace || t.runMissed)) {
+        Take(t, *t.mostRecentRunTime, look);  // again, to last this time
+        return OwnRun::TakenAgain;
+    }
+    const auto process = InstanceToken::Parse(t.runProcess);
+    if (!untaken && process && process->IsAlive())
+        return OwnRun::None;
+    if (untaken)
+        Report(name, "the run taken at " + TaskTimeText(t.mostRecentRunTime.value_or(look.now)) +
+                         " could not be recorded before its time had passed; it is not made up");
+    EndRun(t, kTaskRunLost);
+    return OwnRun::Ended;
+}
+
+bool TaskService::ReadsCleanly(const TaskRecord& t, const std::string& name)
+{
+    for (const std::string& problem : t.problems)
+        Report(name, problem);
+    for (const std::string& problem : TaskStore::ProgramProblems(t))
+        Report(name, problem);
+    return t.problems.empty();
+}
+
+bool TaskService::MoveNextRun(TaskRecord& t, std::optional<int> daily, Look& look)
+{
+    if (!t.enabled || !daily) {
+        if (!t.nextRunTime || t.enabled)
+            return false;
+        t.nextRunTime.reset();
+        return true;
+    }
+    const bool changed = MoveDailyRun(t, *daily, look);
+    Note(t, look);
+    return changed;
+}
+
+bool TaskService::MoveDailyRun(TaskRecord& t, int daily, Look& look)
+{
+    const std::string& name = look.name;
+    const TimePoint now = look.now;
+    if (!t.nextRunTime || *t.nextRunTime > now + kFurthestNextRun) {
+        t.nextRunTime = NextDailyRun(daily, now);
+        return true;
+    }
+    if (*t.nextRunTime > now)
+        return false;
+    const TimePoint at = *t.nextRunTime;
+    t.nextRunTime = NextDailyRun(daily, now);
+    if (now - at <= options_.missedGrace) {
+        Take(t, at, look);
+    } else if (t.runMissed) {
+        Report(name, "the run due at " + TaskTimeText(at) + " was missed; made up now");
+        Take(t, at, look);
+    } else {
+        Report(name, "the run due at " + TaskTimeText(at) +
+                         " was missed (the machine or the service was not running); next run " +
+                         TaskTimeText(*t.nextRunTime));
+    }
+    return true;
 }
 
 void TaskService::StartRun(const TaskRecord& t)

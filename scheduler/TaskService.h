@@ -77,9 +77,34 @@ private:
         bool told = false;  // that its end could not be written
     };
 
+    // One look at one task: what it decides, made in the task file's
+    // update and acted on once the file is written.
+    struct Look {
+        const std::string& name;
+        TimePoint now;
+        std::optional<TimePoint>& earliest;  // of the enabled tasks' next runs
+        std::optional<TaskRecord> taken;      // the run this look takes
+        std::optional<TimePoint> due;         // its start time
+        std::optional<TimePoint> lost;        // a run found ended without its end recorded
+    };
+    // What became of a run of this service whose program does not go on.
+    enum class OwnRun { None, TakenAgain, Ended };
+
     void Reap();
     void RecordEnd(const std::string& name);
     void Consider(const std::string& name, TimePoint now, std::optional<TimePoint>& earliest);
+    // The update of the task's file in a look; true when it changed.
+    bool Review(TaskRecord& t, Look& look);
+    // Reports what is wrong with the task's file; true when nothing is.
+    bool ReadsCleanly(const TaskRecord& t, const std::string& name);
+    OwnRun SettleOwnRun(TaskRecord& t, Look& look);
+    // A disabled task (or one without a daily start) has no next run; an
+    // enabled daily task's next run moves on, the run that is due taken
+    // (MoveDailyRun). True when the next run changed.
+    bool MoveNextRun(TaskRecord& t, std::optional<int> daily, Look& look);
+    bool MoveDailyRun(TaskRecord& t, int daily, Look& look);
+    void Take(TaskRecord& t, TimePoint at, Look& look);
+    static void Note(const TaskRecord& t, Look& look);
     void StartRun(const TaskRecord& task);
     // A write of the task's file failed: logged when the reason is new, and
     // the next look comes soon.

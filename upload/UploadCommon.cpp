@@ -15,6 +15,7 @@
 #include "platform/FtpClient.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::upload {
 
@@ -22,14 +23,10 @@ namespace {
 
 constexpr const char* kDefaultsFile = "YrqFtpDefaults.ini";
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 ToolPaths PathsIn(const fs::path& folder) {
     ToolPaths paths;
     paths.folder = folder;
-    paths.yrqIni = ResolveCase(folder / "YRQ.ini");
+    paths.yrqIni = yrq_ini::FileIn(folder);
     paths.ftpIni = ResolveCase(folder / "YrqFtp.ini");
     paths.defaultsIni = ResolveCase(folder / kDefaultsFile);
     paths.log = ResolveCase(folder / "FTPLogFile.txt");
@@ -182,7 +179,7 @@ std::string AdjustServerName(const std::string& value, const std::string& def, c
         lower == "ftp://" + host) {
         return def;
     }
-    if (!StartsWith(value, "ftp://")) return "ftp://" + value;
+    if (!value.starts_with("ftp://")) return "ftp://" + value;
     return value;
 }
 

@@ -1,6 +1,5 @@
 #include "monitor/forms/CChartDlgs.h"
 
-#include <QMouseEvent>
 #include <QStyle>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "monitor/MonitorLanguage.h"
 #include "monitor/MonitorStrings.h"
 #include "monitor/forms/CMainFrame.h"
+#include "monitor/forms/RightClickFilter.h"
 #include "ui/Desktop.h"
 #include "ui/PopupMenu.h"
 #include "ui/TextFit.h"
@@ -19,27 +19,6 @@ namespace {
 constexpr unsigned kGradeChart = 146;
 constexpr unsigned kErrorChart = 147;
 constexpr int kQuarterIds[6] = {1029, 1024, 1030, 1025, 1026, 1027};
-
-class RightClickFilter : public QObject {
-public:
-    explicit RightClickFilter(std::function<void(int, int)> onRight) : onRight_(std::move(onRight)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::RightButton) {
-                const QPoint p = mouse->position().toPoint();
-                onRight_(p.x(), p.y());
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void(int, int)> onRight_;
-};
 
 // "Print the Screen" at the point; `command` when chosen.
 bool PrintMenuChosen(Form& dialog, int x, int y, unsigned command)

@@ -47,7 +47,7 @@ CCommSettingsDlg::CCommSettingsDlg(std::filesystem::path pcpIniPath) : pcpIniPat
     noteLabel.SetWordWrap(true);
     replyTimer.SetEnabled(false);
     replyTimer.OnTimer = [this] { OnReplyTimer(); };
-    if (const auto port = ReadComPortText(IniFile(pcpIniPath_), "Communication Port"))
+    if (const auto port = ReadComPortText(IniFile(pcpIniPath_), pcpallix_ini::kComPortA))
         portIndex = *port - 1;
     CenterOnScreen();
 }

@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QGlyphRun>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QRawFont>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -17,6 +16,7 @@
 #include "monitor/MonitorTiming.h"
 #include "monitor/forms/CMainFrame.h"
 #include "monitor/forms/MonitorPrint.h"
+#include "monitor/forms/RightClickFilter.h"
 #include "ui/PopupMenu.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -29,28 +29,6 @@
 namespace pallix::yrq {
 
 namespace {
-
-// Right-button presses on the view's client area.
-class RightClickFilter : public QObject {
-public:
-    explicit RightClickFilter(std::function<void(int, int)> onRight) : onRight_(std::move(onRight)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::RightButton) {
-                const QPoint p = mouse->position().toPoint();
-                onRight_(p.x(), p.y());
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void(int, int)> onRight_;
-};
 
 // Rows of a period list as high as their letters reach, not as the line
 // spacing of the script's font says: a Thai font spaces its lines nearly

@@ -12,7 +12,6 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/PCPallixIni.h"
-#include "platform/WinPath.h"
 #include "platform/YrqIni.h"
 
 namespace pallix {
@@ -55,7 +54,7 @@ void DrawHalfHourReport(Canvas& canvas) {
     const DayPartSalesCalc& totals = DayPartSales();
     const long divisor = MainWindowSettings().GetSalesDivisor();
     const std::string restaurant =
-        yrq_ini::ReadStoreNumber(IniFile(ResolveCase(SiblingFolder("YRQ Pallix") / "YRQ.ini")), kNoRestaurantNumber);
+        yrq_ini::ReadStoreNumber(IniFile(yrq_ini::FileBesideProgram()), kNoRestaurantNumber);
     const std::string lastFile = ReadLastFileLoaded(IniFile(SettingsFilePath()), kNoFileLoaded);
 
     canvas.SetFontSize(18);

@@ -117,6 +117,9 @@ TEST_F(SettingsTest, HandEditedValuesLoadAndAreWrittenBack) {
         {"Communication Port", "Port", "0", "1"},
         {"Communication Port", "Port", "9", "9"},
         {"Communication Port0", "Port", "-3", "1"},
+        {"Communication Port0", "Port", "", "4"},
+        {"Communication Port", "Port", "\"\"", "4"},
+        {"Communication Port", "Port", "5 or 6", "5"},
         {"DateFormat", "Setting", "dd.mm.yyyy", "dd.mm.yyyy"},
         {"DateFormat", "Setting", "dddd, mmmm d, yyyy", "mm/dd/yyyy"},
     };

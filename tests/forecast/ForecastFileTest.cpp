@@ -118,6 +118,26 @@ TEST_F(ForecastFileTest, QuantitiesOutsideTheDayPartsRangeAreReadAsTheNearestLim
     }
 }
 
+// What PC Pallix's reader and the batch converter's take alike from a
+// forecast's lines: the markers, exactly as written, and the quantities
+// within what their day part holds.
+TEST(ForecastLines, MarkersAndTheQuantitiesEveryReaderTakes)
+{
+    EXPECT_EQ(MarkerOf("Day Part 1"), ForecastMarker::DayPart1);
+    EXPECT_EQ(MarkerOf("Day Part 2"), ForecastMarker::DayPart2);
+    EXPECT_EQ(MarkerOf("Change Over time"), ForecastMarker::ChangeOver);
+    for (const char* other : {"day part 1", "Day Part 1 ", "Day Part", "Change Over Time", "", "Product Mix"})
+        EXPECT_EQ(MarkerOf(other), ForecastMarker::None) << other;
+    struct Case {
+        int dayPart;
+        long quantity, taken;
+    };
+    for (const Case c : {Case{0, -5, 0}, Case{0, 0, 0}, Case{0, 39910, 39910}, Case{0, 39911, 39910},
+                         Case{1, 24455, 24455}, Case{1, 24456, 24455}, Case{1, 999999999, 24455}, Case{1, -1, 0},
+                         Case{1, 120, 120}})
+        EXPECT_EQ(NearestQuantity(c.dayPart, c.quantity), c.taken) << c.dayPart << " " << c.quantity;
+}
+
 TEST_F(ForecastFileTest, MarkerWithoutCommaAndEmptyPallixName)
 {
     // "Day Part 1" alone is no marker for the check, which then accepts

@@ -109,6 +109,20 @@ TEST_F(PCPallixIniTest, ComPortTextIsFourWhenMissingAndNothingWhenEmpty) {
     }
 }
 
+// Every program reads a port that is not empty as the same number: the main
+// program's integer reading of the key.
+TEST_F(PCPallixIniTest, ComPortTextReadsAsTheIntegerOfTheKey) {
+    const char* const values[] = {"7",  "+12", "-3",  " 5 ", "\"6\"", "'8'", "9x",         "x9",
+                                  "0", "-",   "12 3", "4294967297", "-4294967297", "99999999999999999999"};
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        const IniFile ini = With(std::string("[Communication Port1]\r\nPort=") + value + "\r\n");
+        const std::optional<int> port = ReadComPortText(ini, pcpallix_ini::kComPortC);
+        ASSERT_TRUE(port.has_value());
+        EXPECT_EQ(*port, ini.ReadInt(pcpallix_ini::kComPortC, pcpallix_ini::kPort, 4));
+    }
+}
+
 TEST_F(PCPallixIniTest, LanguageModeAndTemperatureUnit) {
     struct Case {
         const char* bytes;

@@ -211,3 +211,19 @@ TEST_F(YrqIniTest, BackupLogOfTheCollector) {
 }
 
 }  // namespace
+
+// The collector, the uploaders and the main program find the file in the
+// monitor's folder whatever case its name has on disk.
+TEST_F(YrqIniTest, FileOfTheMonitorsFolderInAnyCase) {
+    const fs::path root = temp_ / "K\u00fcche";
+    const fs::path folder = root / "YRQ Pallix";
+    fs::create_directories(folder);
+    fs::create_directories(root / "POSInterface");
+    EXPECT_EQ(yrq_ini::FileIn(folder), folder / "YRQ.ini");
+    std::ofstream(folder / "yrq.INI", std::ios::binary) << "[Settings]\r\nXWNum=R0004321\r\n";
+    EXPECT_EQ(yrq_ini::FileIn(folder), folder / "yrq.INI");
+    OverrideProgramPathForTesting(root / "POSInterface" / "PCPallix");
+    EXPECT_EQ(yrq_ini::FileBesideProgram(), folder / "yrq.INI");
+    EXPECT_EQ(yrq_ini::ReadStoreNumber(IniFile(yrq_ini::FileBesideProgram())), "R0004321");
+    OverrideProgramPathForTesting({});
+}
