@@ -14,6 +14,7 @@
 #include "platform/StagedWrites.h"
 
 #include "tests/batch/BatchTestSupport.h"
+#include "tests/common/FailingSync.h"
 #include "tests/common/FtpTestServer.h"
 
 #include <QApplication>
@@ -598,11 +599,7 @@ TEST_P(BatchCommitTest, ARestaurantIsSentOnlyWhenAllItsFilesAreInPlace) {
         while (run.step < 3) ASSERT_FALSE(run.RunStep().has_value());
         if (notSynced) {
             // The build's commit: its contents' sync, then its renames'.
-            FileSystemSync::SetSyncCall([calls = 0](int) mutable {
-                if (++calls != 2) return 0;
-                errno = EIO;
-                return -1;
-            });
+            pallix::test::FailSyncAt(2);
         }
         const std::optional<int> built = run.RunStep();
         FileSystemSync::SetSyncCall(nullptr);
@@ -707,11 +704,7 @@ TEST_P(BatchHeldBackTest, ARestaurantWhoseFilesCannotBeTakenBackIsHeldBack) {
                 if (name.ends_with(".~pallix-kept")) fs::remove(pcp / name);
         });
         if (!blocked)
-            FileSystemSync::SetSyncCall([calls = 0](int) mutable {
-                if (++calls != 2) return 0;
-                errno = EIO;
-                return -1;
-            });
+            pallix::test::FailSyncAt(2);
         const std::optional<int> built = run.RunStep();
         StagedWrites::SetCrashProbe(nullptr);
         FileSystemSync::SetSyncCall(nullptr);

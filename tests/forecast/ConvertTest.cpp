@@ -5,6 +5,7 @@
 #include "platform/Modal.h"
 #include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
+#include "tests/common/FailingSync.h"
 
 #include <gtest/gtest.h>
 
@@ -877,11 +878,7 @@ TEST_F(ConvertBatchTest, ForecastsOfACommitThatFailsAreNotWritten)
     for (const int failing : {1, 2}) {
         fs::remove_all(Out());
         fs::create_directories(Out());
-        pallix::FileSystemSync::SetSyncCall([failing, calls = 0](int) mutable {
-            if (++calls != failing) return 0;
-            errno = EIO;
-            return -1;
-        });
+        pallix::test::FailSyncAt(failing);
         ConvertToPOS batch(ConvertToPOS::Mode::Batch);
         batch.ConvertFiles();
         pallix::FileSystemSync::SetSyncCall(nullptr);

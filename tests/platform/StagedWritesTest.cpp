@@ -1,6 +1,7 @@
 #include "platform/StagedWrites.h"
 
 #include "platform/FileSystem.h"
+#include "tests/common/FailingSync.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -287,14 +288,7 @@ namespace {
 
 using Failure = StagedWrites::Failure;
 
-// A sync call that fails (an I/O error) at its `failing`-th call; 0: never.
-void FailSyncAt(int failing) {
-    pallix::FileSystemSync::SetSyncCall([failing, calls = 0](int) mutable {
-        if (++calls != failing) return 0;
-        errno = EIO;
-        return -1;
-    });
-}
+using pallix::test::FailSyncAt;
 
 // The files a commit lists, by name, with why (and the file that held
 // them back).
