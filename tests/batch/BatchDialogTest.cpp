@@ -129,6 +129,27 @@ protected:
 
     std::string History() const { return Slurp(inst_.program / "BatchHistory.txt"); }
 
+    // Runs the dialog's steps up to the build, the build with `fault` in
+    // force (the failing sync and the crash probe are cleared after it),
+    // then the upload: the run must end as one that did not send it all.
+    void RunWithTheBuildFaulted(const std::function<void()>& fault) {
+        TBatchPCPallixDlg dlg;
+        std::optional<int> exitCode;
+        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+        auto& run = dlg.Run();
+        while (run.step < 3) ASSERT_FALSE(run.RunStep().has_value());
+        fault();
+        const std::optional<int> built = run.RunStep();
+        StagedWrites::SetCrashProbe(nullptr);
+        FileSystemSync::SetSyncCall(nullptr);
+        ASSERT_FALSE(built.has_value());
+        ASSERT_FALSE(run.RunStep().has_value());
+        EXPECT_EQ(dlg.Label3.Caption(), u"Not All Files Sent - See BatchHistory.txt");
+        dlg.OKBtn.Click();
+        ASSERT_TRUE(exitCode.has_value());
+        EXPECT_EQ(*exitCode, batch::kExitNotAllSent);
+    }
+
     // The exports of twenty restaurants over ten days, and `dlg` shown on
     // screen, its steps not run. Shown means painted once: the window
     // system's expose comes after the window reports itself exposed, and
@@ -591,25 +612,10 @@ TEST_P(BatchCommitTest, ARestaurantIsSentOnlyWhenAllItsFilesAreInPlace) {
         for (int day : {13, 14}) inst_.Export(store, 2016, 5, day, kDay1);
     const fs::path blocking = inst_.pos / "R0000001" / "PCP" / "KitchenPallix160513Fri.PCP";
     if (blocked) fs::create_directories(blocking / "inside");
-    {
-        TBatchPCPallixDlg dlg;
-        std::optional<int> exitCode;
-        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
-        auto& run = dlg.Run();
-        while (run.step < 3) ASSERT_FALSE(run.RunStep().has_value());
-        if (notSynced) {
-            // The build's commit: its contents' sync, then its renames'.
-            pallix::test::FailSyncAt(2);
-        }
-        const std::optional<int> built = run.RunStep();
-        FileSystemSync::SetSyncCall(nullptr);
-        ASSERT_FALSE(built.has_value());
-        ASSERT_FALSE(run.RunStep().has_value());
-        EXPECT_EQ(dlg.Label3.Caption(), u"Not All Files Sent - See BatchHistory.txt");
-        dlg.OKBtn.Click();
-        ASSERT_TRUE(exitCode.has_value());
-        EXPECT_EQ(*exitCode, batch::kExitNotAllSent);
-    }
+    ASSERT_NO_FATAL_FAILURE(RunWithTheBuildFaulted([notSynced] {
+        // The build's commit: its contents' sync, then its renames'.
+        if (notSynced) pallix::test::FailSyncAt(2);
+    }));
     const std::string history = History();
     const std::string r1 = " for Rest. No. R0000001: ";
     if (blocked) {
@@ -692,29 +698,14 @@ TEST_P(BatchHeldBackTest, ARestaurantWhoseFilesCannotBeTakenBackIsHeldBack) {
     // A day an earlier run left: the commit keeps it to take the new one back.
     Spit(pcp / "KitchenPallix160513Fri.PCP", "earlier");
     if (blocked) fs::create_directories(format / "inside");
-    {
-        TBatchPCPallixDlg dlg;
-        std::optional<int> exitCode;
-        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
-        auto& run = dlg.Run();
-        while (run.step < 3) ASSERT_FALSE(run.RunStep().has_value());
+    ASSERT_NO_FATAL_FAILURE(RunWithTheBuildFaulted([pcp, blocked] {
         // What a day replaced is lost as soon as the day is in place.
         StagedWrites::SetCrashProbe([pcp] {
             for (const std::string& name : Names(pcp))
                 if (name.ends_with(".~pallix-kept")) fs::remove(pcp / name);
         });
-        if (!blocked)
-            pallix::test::FailSyncAt(2);
-        const std::optional<int> built = run.RunStep();
-        StagedWrites::SetCrashProbe(nullptr);
-        FileSystemSync::SetSyncCall(nullptr);
-        ASSERT_FALSE(built.has_value());
-        ASSERT_FALSE(run.RunStep().has_value());
-        EXPECT_EQ(dlg.Label3.Caption(), u"Not All Files Sent - See BatchHistory.txt");
-        dlg.OKBtn.Click();
-        ASSERT_TRUE(exitCode.has_value());
-        EXPECT_EQ(*exitCode, batch::kExitNotAllSent);
-    }
+        if (!blocked) pallix::test::FailSyncAt(2);
+    }));
     ASSERT_EQ(FindFiles(pcp, "*.PCP"), std::vector<std::string>{"KitchenPallix160513Fri.PCP"})
         << "no day stands without its format file, as the test means";
     EXPECT_EQ(Slurp(pcp / "KitchenPallix160513Fri.PCP"), ExpectedDayPcp(5, "Fri0513", kDay1));
