@@ -856,28 +856,36 @@ std::optional<ConvertToPOS::DatedName> ConvertToPOS::ForecastNameFor(std::string
     return result;
 }
 
-std::string ConvertToPOS::NoRestaurantNumber(std::string_view exportName)
+namespace {
+
+// The store field of an export's name: what stands after its first '_', up
+// to the second; none in a name without '_'.
+std::optional<std::string_view> StoreField(std::string_view exportName)
 {
     const std::size_t first = exportName.find('_');
+    if (first == std::string_view::npos) return std::nullopt;
+    const std::size_t second = exportName.find('_', first + 1);
+    return exportName.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+}
+
+}  // namespace
+
+std::string ConvertToPOS::NoRestaurantNumber(std::string_view exportName)
+{
     // A name without '_' (RawUsage2016.05.14.csv) holds no store field:
     // restaurant 0, as it always was.
-    if (first == std::string_view::npos) return {};
-    const std::size_t second = exportName.find('_', first + 1);
-    const std::string_view store =
-        exportName.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
-    if (!store.empty() && IsDigit(store.front())) return {};
-    return "the store number \"" + std::string(store) + "\" in its name is no number";
+    const std::optional<std::string_view> store = StoreField(exportName);
+    if (!store || (!store->empty() && IsDigit(store->front()))) return {};
+    return "the store number \"" + std::string(*store) + "\" in its name is no number";
 }
 
 std::string ConvertToPOS::RestaurantFolderName(std::string_view exportName)
 {
     unsigned long long number = 0;
-    const std::size_t first = exportName.find('_');
-    if (first != std::string_view::npos) {
-        // Leading digits of the part after the first '_' (up to the second).
-        for (std::size_t i = first + 1, n = 0; i < exportName.size() && IsDigit(exportName[i]) && n < 18; ++i, ++n)
-            number = number * 10 + static_cast<unsigned>(exportName[i] - '0');
-    }
+    // Leading digits of the store field (at most 18 of them).
+    if (const std::optional<std::string_view> store = StoreField(exportName))
+        for (std::size_t i = 0; i < store->size() && IsDigit((*store)[i]) && i < 18; ++i)
+            number = number * 10 + static_cast<unsigned>((*store)[i] - '0');
     char buf[32];
     std::snprintf(buf, sizeof buf, "R%07llu", number);
     return buf;
