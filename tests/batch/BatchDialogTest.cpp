@@ -129,6 +129,17 @@ protected:
 
     std::string History() const { return Slurp(inst_.program / "BatchHistory.txt"); }
 
+    // The upload step alone, as a run starts it, telling `sink`.
+    batch::UploadContext UploadAlone(batch::BatchSink& sink) const {
+        batch::UploadContext context;
+        context.posFolder = inst_.pos;
+        context.login = batch::ReadCentralFtpLogin(inst_.program / "CmdLinePCPallix.ini",
+                                                   inst_.program / "PCPallixDefaults.ini");
+        context.sink = &sink;
+        context.workFolder = inst_.program / "BatchWork";
+        return context;
+    }
+
     // Runs the dialog's steps up to the build, the build with `fault` in
     // force (the failing sync and the crash probe are cleared after it),
     // then the upload: the run must end as one that did not send it all.
@@ -720,20 +731,8 @@ TEST_P(BatchHeldBackTest, ARestaurantWhoseFilesCannotBeTakenBackIsHeldBack) {
     // A later upload alone sends nothing of it either.
     const fs::path work = inst_.program / "BatchWork";
     {
-        batch::UploadContext context;
-        class Sink : public batch::BatchSink {
-        public:
-            void Status(std::string_view) override {}
-            void ClearStatus() override {}
-            void Progress() override {}
-            void NewProductsFound() override {}
-            void History(std::string_view) override {}
-        } sink;
-        context.posFolder = inst_.pos;
-        context.login = batch::ReadCentralFtpLogin(inst_.program / "CmdLinePCPallix.ini",
-                                                   inst_.program / "PCPallixDefaults.ini");
-        context.sink = &sink;
-        context.workFolder = work;
+        SilentSink sink;
+        batch::UploadContext context = UploadAlone(sink);
         EXPECT_EQ(batch::UploadAllRestaurants(context).notSent, 1);
         EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
     }
@@ -1062,13 +1061,9 @@ TEST_F(BatchDialogTest, ASentFilesHistoryLineComesBeforeItsDelete) {
     }
     const fs::path pcp = inst_.pos / "R0000001" / "PCP";
     ASSERT_EQ(Names(pcp).size(), 2u);
-    class Watching : public batch::BatchSink {
+    class Watching : public SilentSink {
     public:
         explicit Watching(fs::path folder) : pcp_(std::move(folder)) {}
-        void Status(std::string_view) override {}
-        void ClearStatus() override {}
-        void Progress() override {}
-        void NewProductsFound() override {}
         void History(std::string_view line) override {
             const std::string_view mark = " Transfered     ";
             const std::size_t at = line.find(mark);
@@ -1080,11 +1075,7 @@ TEST_F(BatchDialogTest, ASentFilesHistoryLineComesBeforeItsDelete) {
     private:
         fs::path pcp_;
     } sink(pcp);
-    batch::UploadContext context;
-    context.posFolder = inst_.pos;
-    context.login = batch::ReadCentralFtpLogin(inst_.program / "CmdLinePCPallix.ini", inst_.program / "PCPallixDefaults.ini");
-    context.sink = &sink;
-    context.workFolder = inst_.program / "BatchWork";
+    batch::UploadContext context = UploadAlone(sink);
     fs::create_directories(context.workFolder);
     EXPECT_EQ(batch::UploadAllRestaurants(context).notSent, 0);
     EXPECT_EQ(sink.present, (std::map<std::string, bool>{{"KPFormat.PCP", true}, {"KitchenPallix160512Thu.PCP", true}}));

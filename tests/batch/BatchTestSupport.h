@@ -30,6 +30,16 @@ namespace batchtest {
 
 namespace fs = std::filesystem;
 
+// A batch run's sink that keeps nothing; a test overrides what it watches.
+class SilentSink : public pallix::batch::BatchSink {
+public:
+    void Status(std::string_view) override {}
+    void ClearStatus() override {}
+    void Progress() override {}
+    void NewProductsFound() override {}
+    void History(std::string_view) override {}
+};
+
 // A batch run's view that shows nothing.
 class QuietView : public pallix::batch::BatchView {
 public:
