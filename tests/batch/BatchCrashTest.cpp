@@ -255,11 +255,7 @@ TEST(BatchRunWrites, ManyRestaurantsAreToldInTheOrderListed) {
         ASSERT_FALSE(ended.RunStep().has_value());
     }
     const fs::path spoilt = inst.pos / "R0000030" / "convert" / "KitchenPallix160512Thu.csv";
-    std::string text = Slurp(spoilt);
-    const std::size_t fries = text.find("\nFries,20,");
-    ASSERT_NE(fries, std::string::npos) << text;
-    text.replace(fries, 11, "\nFries,abc,");
-    Spit(spoilt, text);
+    ASSERT_TRUE(SpoilFriesQuantity(spoilt)) << Slurp(spoilt);
 
     Recording view;
     Boxes boxes(view);

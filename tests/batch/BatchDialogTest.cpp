@@ -433,11 +433,7 @@ TEST_F(BatchDialogTest, ClosedDuringABoxOfTheBuildTheCodeTellsTheWholeStep) {
         run.convertedInMemory = 0;  // the forecasts on disk, to be spoilt
         while (run.step < 3) ASSERT_FALSE(run.RunStep().has_value());
         const fs::path spoilt = inst_.pos / "R0000001" / "convert" / "KitchenPallix160512Thu.csv";
-        std::string text = Slurp(spoilt);
-        const std::size_t fries = text.find("\nFries,20,");
-        ASSERT_NE(fries, std::string::npos) << text;
-        text.replace(fries, 11, "\nFries,abc,");
-        Spit(spoilt, text);
+        ASSERT_TRUE(SpoilFriesQuantity(spoilt)) << Slurp(spoilt);
         modal_.Expect(ModalKind::ErrorBox, u"'abc' is not a valid integer value", IDOK);
         {
             CloseWhileAsked closing(modal_, dlg);

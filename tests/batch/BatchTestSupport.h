@@ -62,6 +62,17 @@ inline void Spit(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
+// Spoils a forecast of the tests' exports: its Fries quantity of 20 becomes
+// "abc", a quantity that is no number. False when the forecast holds none.
+inline bool SpoilFriesQuantity(const fs::path& forecast) {
+    std::string text = Slurp(forecast);
+    const std::size_t fries = text.find("\nFries,20,");
+    if (fries == std::string::npos) return false;
+    text.replace(fries, 11, "\nFries,abc,");
+    Spit(forecast, text);
+    return true;
+}
+
 inline std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;
