@@ -114,11 +114,8 @@ function(pallix_tests folder)
     target_link_libraries(${target} PRIVATE ${PT_LIBS} pallix_test_main GTest::gmock)
   endif()
   # Tests start the suite's programs and tools: build them first.
-  foreach(prog CmdLinePCPallix YRQ YRQeod YRQftp YRQFtpModem FormatMigrate kitchen_sim pallix_task)
-    if(TARGET ${prog})
-      add_dependencies(${target} ${prog})
-    endif()
-  endforeach()
+  get_property(programs GLOBAL PROPERTY PALLIX_PROGRAMS)
+  add_dependencies(${target} ${programs})
   target_compile_definitions(${target} PRIVATE
     PALLIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PALLIX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
@@ -127,4 +124,69 @@ function(pallix_tests folder)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PALLIX_TESTING=1" TIMEOUT 300)
+endfunction()
+
+# pallix_test_suites(FOLDERS folder... [ALSO folder...] [DIR tests-folder])
+# One suite tests_<folder> per named folder of the tests folder (default: the
+# current source folder), linking pallix_<folder> and, where <folder> has
+# forms, pallix_<folder>_forms (the suite then runs with Qt; without the GUI
+# it is left out on purpose). The list is as strict as the programs': a named
+# folder without test sources, or a test folder with sources that neither
+# FOLDERS nor ALSO (folders built by other rules) names, stops the
+# configuration, and the suites' libraries are checked by pallix_check_deps.
+function(pallix_test_suites)
+  cmake_parse_arguments(TS "" "DIR" "FOLDERS;ALSO" ${ARGN})
+  if(NOT TS_DIR)
+    set(TS_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(problems "")
+  foreach(folder ${TS_FOLDERS})
+    file(GLOB sources ${TS_DIR}/${folder}/*.cpp)
+    if(NOT sources)
+      string(APPEND problems "\n  the suite ${folder} has no test sources in ${TS_DIR}/${folder}")
+    endif()
+  endforeach()
+  file(GLOB entries LIST_DIRECTORIES true ${TS_DIR}/*)
+  foreach(entry ${entries})
+    get_filename_component(folder ${entry} NAME)
+    file(GLOB sources ${entry}/*.cpp)
+    if(IS_DIRECTORY ${entry} AND sources AND NOT folder IN_LIST TS_FOLDERS AND NOT folder IN_LIST TS_ALSO)
+      string(APPEND problems "\n  ${TS_DIR}/${folder} holds test sources that no list of suites names")
+    endif()
+  endforeach()
+  if(problems)
+    message(FATAL_ERROR "Test suites:${problems}")
+  endif()
+  foreach(folder ${TS_FOLDERS})
+    set(libs pallix_${folder})
+    set(qt "")
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${folder}/forms)
+      list(APPEND libs pallix_${folder}_forms)
+      set(qt QT)
+    endif()
+    if(folder STREQUAL "ui" OR folder STREQUAL "pcpallix")
+      set(qt QT)
+    endif()
+    if(qt AND NOT PALLIX_WITH_GUI)
+      set_property(GLOBAL APPEND PROPERTY PALLIX_SUITES_WITHOUT_GUI tests_${folder})
+      continue()
+    endif()
+    pallix_declare_deps(tests_${folder} ${libs})
+    pallix_tests(${folder} ${qt} LIBS ${libs})
+  endforeach()
+endfunction()
+
+# pallix_test_links(<suite> lib...)
+# Further libraries of one suite: the suite must exist (unless it was left
+# out for want of the GUI) and each library is checked by pallix_check_deps,
+# so a misspelt name stops the configuration instead of the link.
+function(pallix_test_links suite)
+  get_property(without_gui GLOBAL PROPERTY PALLIX_SUITES_WITHOUT_GUI)
+  if(suite IN_LIST without_gui)
+    return()
+  endif()
+  if(NOT TARGET ${suite})
+    message(FATAL_ERROR "Test suites:\n  ${suite} is linked to ${ARGN}, but there is no such suite")
+  endif()
+  pallix_link_libraries(${suite} PRIVATE ${ARGN})
 endfunction()

@@ -1,0 +1,2 @@
+// A test source of the fixture: configured, never built.
+int main() { return 0; }

@@ -1,0 +1,1 @@
+// A test source no list of suites names; never compiled.
