@@ -542,9 +542,9 @@ bool CYRQeodView::WriteData()
     return true;
 }
 
-// The closing lines, and the run's dump and log lines into the outbox, each
-// file whole or not at all; a dump that could not take them is named in the
-// log before its last line.
+// The closing lines, and the run's dump lines into the outbox whole or not
+// at all (a dump that could not take them is named in the log before its
+// last line); the log's last lines, and any an earlier try could not place.
 void CYRQeodView::CloseLogFiles()
 {
     log_.Write("\n\n\n", 2);
