@@ -49,6 +49,7 @@ const char* StepText(char state)
     case 'p':
     case 'q': return "waiting for Product Mix";
     case 't': return "setting time";
+    case 'c': return "clearing Error Buffer";
     default: return "waiting for Error Data";
     }
 }
@@ -121,7 +122,21 @@ void CYRQeodView::Create()
         RemoveStaleTemporaryFiles(folder);
     const TimePoint t0 = Now();
     files_ = MakeRunFiles(paths_, store_, t0);
-    log_ = EodLog(files_.log, files_.dump, level);
+    // A run cut short (a power cut, a kill) left its note: its dump lines go
+    // to its dump file, and this run's log says it did not end.
+    std::string cutRuns;
+    for (const CutRun& cut : TakeCutRuns(paths_.dataFolder(), paths_.inbox())) {
+        cutRuns += FormatLocal(Now(), "%H:%M:%S - ") + "Previous " + cut.kind + " started " + cut.started +
+                   " did not end.\n";
+        // Its note stays for the next run to try again.
+        if (!cut.dumpPlaced)
+            cutRuns += FormatLocal(Now(), "%H:%M:%S - ") + "Could not write " + cut.dump.string() + ".\n";
+    }
+    note_ = RunNote(paths_.dataFolder());
+    note_.Begin(m_bClearOnly ? "Clear Only" : "End-of-Day", FormatLocal(t0, "%m.%d.%Y, %H:%M:%S"),
+                files_.dump.filename().string());
+    log_ = EodLog(files_.log, files_.dump, level, &note_);
+    log_.AfterFirstLine(cutRuns);
     PurgeOldFiles(paths_, store_, yrq_ini::ReadPurgeDays(yrq, 45), t0);
 
     // The frame records this instance, so a second start is refused.
@@ -482,16 +497,20 @@ void CYRQeodView::OnRecordReply()
     if (m_nReceived >= m_nBufferSize || fields.IsEnd()) {
         m_cState = 'z';
         KillReplyTimer();
-        WriteData();
+        const bool written = WriteData();
+        // The log line is on the disk before the clear goes out: a night cut
+        // after the clear still tells what it read.
         log_.Stamped(Printf("Retrieved %d BODs, %d NULLs, and %d Errors from Error Buffer.\n", m_nDateRecords,
                             m_nNulls, static_cast<int>(m_strRecords.size())),
                      1);
+        if (written && OpenPort())
+            SendOpcode('c');
     } else {
         SendOpcode('n');
     }
 }
 
-void CYRQeodView::WriteData()
+bool CYRQeodView::WriteData()
 {
     const IniFile yrq(paths_.yrqIni);
     const IniFile pcp(paths_.pcpIni);
@@ -516,17 +535,16 @@ void CYRQeodView::WriteData()
         m_bFilesNotWritten = true;
         app_.RecordResult(kFilesNotWritten);
         GiveUp(GiveUpReason::FilesNotWritten);
-        return;
+        return false;
     }
     if (rawExisted)
         m_bDataFileExisted = true;
-    if (OpenPort())
-        SendOpcode('c');
+    return true;
 }
 
-// The closing lines, and the run's dump and log lines into the outbox, each
-// file whole or not at all; a dump that could not take them is named in the
-// log before its last line.
+// The closing lines, and the run's dump lines into the outbox whole or not
+// at all (a dump that could not take them is named in the log before its
+// last line); the log's last lines, and any an earlier try could not place.
 void CYRQeodView::CloseLogFiles()
 {
     log_.Write("\n\n\n", 2);
@@ -633,9 +651,11 @@ void CYRQeodView::Destroy()
         CloseLogFiles();
         replyTimer_.reset();
         watchdog_.reset();
-        return;
+    } else {
+        Cleanup();
     }
-    Cleanup();
+    // The run has ended: its note goes.
+    note_.End();
 }
 
 void CYRQeodView::Cleanup()

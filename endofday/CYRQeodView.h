@@ -50,7 +50,8 @@ private:
     void OnRecordReply();
     void AdvanceProduct();
     void NextControllerOrEnd(bool refused);
-    void WriteData();
+    // False when the records could not be written (logged; the run ends).
+    bool WriteData();
     // Logs a file of the run that could not be written; the run then ends
     // with its own result.
     void NotWritten(const fs::path& file);
@@ -73,6 +74,7 @@ private:
     std::string xwNum_;
     std::string store_;  // the store number as it goes into file names
     RunFiles files_;
+    RunNote note_;
     EodLog log_;
     int language_ = 0;
     int corpInst_ = 0;

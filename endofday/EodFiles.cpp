@@ -1,5 +1,6 @@
 #include "endofday/EodFiles.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,6 +70,11 @@ std::optional<RecordFields> ReadFields(const std::string& record)
 bool IsCollectorDate(int event)
 {
     return event == 10 || event == 11;
+}
+
+bool EndsWith(std::string_view text, std::string_view tail)
+{
+    return !tail.empty() && text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
 }  // namespace
@@ -179,6 +185,19 @@ void EodLog::Write(std::string_view text, int channel)
         held += FormatLocal(Now(), "%H:%M:%S - ");
     else
         held += text;
+    if (!toLog || held.empty() || held.back() != '\n')
+        return;
+    if (!logStarted_) {
+        logStarted_ = true;
+        held += std::exchange(afterFirstLine_, {});
+    }
+    // The dump lines so far first: the log never runs ahead of what the
+    // dump keeps of the same moment.
+    if (note_ && dumpNoted_ < dumpText_.size()) {
+        note_->AddDump(std::string_view(dumpText_).substr(dumpNoted_));
+        dumpNoted_ = dumpText_.size();
+    }
+    PlaceLog();
 }
 
 void EodLog::Stamped(std::string_view text, int channel)
@@ -187,16 +206,166 @@ void EodLog::Stamped(std::string_view text, int channel)
     Write(text, channel);
 }
 
-bool EodLog::Place(const fs::path& file, std::string& text)
+void EodLog::AfterFirstLine(std::string text)
+{
+    if (level_ < 1 || text.empty())
+        return;
+    if (!logStarted_) {
+        afterFirstLine_ += text;
+        return;
+    }
+    logText_ += text;
+    PlaceLog();
+}
+
+bool EodLog::PlaceDump()
+{
+    const bool ok = Place(dump_, dumpText_);
+    dumpText_.clear();
+    dumpNoted_ = 0;
+    if (note_)
+        note_->DumpPlaced();
+    return ok;
+}
+
+bool EodLog::PlaceLog()
+{
+    if (!Place(log_, logText_))
+        return false;
+    logText_.clear();
+    return true;
+}
+
+bool EodLog::Place(const fs::path& file, const std::string& text)
 {
     if (text.empty())
         return true;
     // An earlier run's file of the same day, not sent yet, keeps its lines
     // before this run's.
     std::string whole;
-    const bool ok = (ReadFileBytes(file, whole) || !FileExists(file)) && WriteFileAtomic(file, whole + text);
-    text.clear();
-    return ok;
+    return (ReadFileBytes(file, whole) || !FileExists(file)) && WriteFileAtomic(file, whole + text);
+}
+
+// ------------------------------------------------------------ run notes
+
+namespace {
+
+constexpr std::string_view kRunNoteMark = "PALLIX RUN 1\n";
+constexpr std::string_view kRunNotePrefix = ".YRQeod-";
+constexpr std::string_view kRunNoteSuffix = ".run";
+// A note longer than this is no note of ours (a night's dump is some ten
+// kilobytes; three controllers and every retry stay far below).
+constexpr std::uintmax_t kRunNoteLimit = 64u << 20;
+
+std::string RunNoteHead(std::string_view kind, std::string_view started, std::string_view dumpName)
+{
+    return std::string(kRunNoteMark) + std::string(kind) + "\n" + std::string(started) + "\n" +
+           std::string(dumpName) + "\n";
+}
+
+// Flushes what was written to `path` to the disk.
+void SyncFile(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::close(fd);
+}
+
+bool IsRunNoteName(const std::string& name)
+{
+    return name.size() > kRunNotePrefix.size() + kRunNoteSuffix.size() && name.rfind(kRunNotePrefix, 0) == 0 &&
+           name.compare(name.size() - kRunNoteSuffix.size(), kRunNoteSuffix.size(), kRunNoteSuffix) == 0;
+}
+
+}  // namespace
+
+RunNote::RunNote(const fs::path& dataFolder)
+    : path_(dataFolder / (std::string(kRunNotePrefix) + FormatLocal(Now(), "%Y%m%d%H%M%S") + "-" +
+                          std::to_string(::getpid()) + std::string(kRunNoteSuffix)))
+{
+}
+
+bool RunNote::Begin(std::string_view kind, std::string_view started, const std::string& dumpName)
+{
+    kind_ = kind;
+    started_ = started;
+    begun_ = !path_.empty() && WriteFileAtomic(path_, RunNoteHead(kind, started, dumpName));
+    return begun_;
+}
+
+void RunNote::AddDump(std::string_view text)
+{
+    if (begun_ && AppendToFile(path_, text))
+        SyncFile(path_);
+}
+
+void RunNote::DumpPlaced()
+{
+    if (begun_)
+        WriteFileAtomic(path_, RunNoteHead(kind_, started_, {}));
+}
+
+void RunNote::End()
+{
+    if (begun_)
+        DeleteFile(path_);
+    begun_ = false;
+}
+
+std::vector<CutRun> TakeCutRuns(const fs::path& dataFolder, const fs::path& inbox)
+{
+    std::vector<CutRun> found;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder, ec)) {
+        std::error_code entryError;
+        if (!IsRunNoteName(entry.path().filename().string()) || !entry.is_regular_file(entryError) ||
+            entry.file_size(entryError) > kRunNoteLimit)
+            continue;
+        std::string bytes;
+        if (!ReadFileBytes(entry.path(), bytes) || bytes.rfind(kRunNoteMark, 0) != 0)
+            continue;
+        std::size_t at = kRunNoteMark.size();
+        std::string lines[3];
+        bool whole = true;
+        for (std::string& line : lines) {
+            const auto eol = bytes.find('\n', at);
+            if (eol == std::string::npos) {
+                whole = false;
+                break;
+            }
+            line = bytes.substr(at, eol - at);
+            at = eol + 1;
+        }
+        if (!whole)
+            continue;
+        // The dump is named without its folder: the lines go to this
+        // installation's outbox, never elsewhere.
+        if (lines[2].find('/') != std::string::npos || lines[2] == "." || lines[2] == "..")
+            continue;
+        CutRun run{lines[0], lines[1], lines[2].empty() ? fs::path() : inbox / lines[2], true};
+        const std::string_view dumpText = std::string_view(bytes).substr(at);
+        if (!run.dump.empty() && !dumpText.empty()) {
+            // A run cut between placing its dump and saying so in its note
+            // has its lines there already.
+            std::string placed;
+            const bool exists = ReadFileBytes(run.dump, placed);
+            if (!EndsWith(placed, dumpText))
+                run.dumpPlaced = (exists || !FileExists(run.dump)) &&
+                                 WriteFileAtomic(run.dump, placed + std::string(dumpText));
+        }
+        if (run.dumpPlaced)
+            DeleteFile(entry.path());
+        found.push_back(std::move(run));
+    }
+    // The start texts begin with the month: order by year, month, day, time.
+    auto key = [](const std::string& s) {  // "%m.%d.%Y, %H:%M:%S"
+        return s.size() >= 20 ? s.substr(6, 4) + s.substr(0, 2) + s.substr(3, 2) + s.substr(12) : s;
+    };
+    std::sort(found.begin(), found.end(),
+              [&](const CutRun& a, const CutRun& b) { return key(a.started) < key(b.started); });
+    return found;
 }
 
 std::string DataRecordsText(const std::vector<std::string>& records, char open, TimePoint now,
@@ -341,11 +510,6 @@ bool WriteUncleared(const fs::path& path, const Uncleared& u)
     for (const auto& [file, text] : u.tails)
         out += file + "\n" + std::to_string(text.size()) + "\n" + text;
     return WriteFileAtomic(path, out);
-}
-
-bool EndsWith(std::string_view text, std::string_view tail)
-{
-    return !tail.empty() && text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
 // Whether `text` holds every piece, in their order, the last one nearest

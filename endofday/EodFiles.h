@@ -53,32 +53,85 @@ struct RunFiles {
 };
 RunFiles MakeRunFiles(const EodPaths& paths, const std::string& store, TimePoint t0);
 
+// The note a run keeps in Data while it runs: what kind of run it is, when
+// it began, and the dump lines written so far, kept on the disk as the run
+// goes. A run that ends removes its note, so a note left behind is that of
+// a run cut short (a power cut, a kill); the next run places the dump lines
+// it holds into their dump file and says in its log that the run did not
+// end.
+class RunNote {
+public:
+    RunNote() = default;
+    // The note of this process in `dataFolder`; nothing is written yet.
+    explicit RunNote(const fs::path& dataFolder);
+    // Writes the note's head (synced): the run's kind, its start as
+    // "%m.%d.%Y, %H:%M:%S" and the name of its dump file in the outbox.
+    // False when it could not be written.
+    bool Begin(std::string_view kind, std::string_view started, const std::string& dumpName);
+    // Adds dump lines, synced; nothing without a note.
+    void AddDump(std::string_view text);
+    // The run put its dump lines in place: the note keeps only its head.
+    void DumpPlaced();
+    // The run ended.
+    void End();
+
+private:
+    fs::path path_;
+    std::string kind_, started_;
+    bool begun_ = false;
+};
+
+// A run that did not end, as its note tells.
+struct CutRun {
+    std::string kind;     // "End-of-Day" or "Clear Only"
+    std::string started;  // "%m.%d.%Y, %H:%M:%S"
+    fs::path dump;        // where its dump lines went (empty: none were left)
+    bool dumpPlaced = true;  // false: they could not be written; the note stays
+};
+// Takes the notes of runs that did not end from `dataFolder`, earliest
+// first, before this run writes its own: each note's dump lines go to the
+// end of their dump file in `inbox` once (lines already there are not added
+// again) and the note is removed; a note whose lines could not be written
+// stays for the next run.
+std::vector<CutRun> TakeCutRuns(const fs::path& dataFolder, const fs::path& inbox);
+
 // Log (channel 1) and dump (channels 2 and 3) lines. Level 0 writes
 // nothing, 1 the log, 2 adds channel 2, 3 adds channel 3. An empty text
-// writes the local time as "%H:%M:%S - ". The lines of a run are held until
-// the run puts them in the outbox: each file takes them at its end whole or
-// not at all (written under a temporary name, checked, synced and renamed),
-// so the uploader never finds a file cut by a full disk.
+// writes the local time as "%H:%M:%S - ". Each whole line of the log goes
+// to the log file as it is written, so a run cut short leaves its log up to
+// its last line; the file is replaced whole each time (written under a
+// temporary name, checked, synced and renamed), so the uploader never finds
+// a file cut by a full disk. The dump lines are held until the run puts
+// them in the outbox at its end, whole or not at all; meanwhile they go to
+// the run's note each time a log line is written.
 class EodLog {
 public:
     EodLog() = default;
-    EodLog(fs::path log, fs::path dump, int level) : log_(std::move(log)), dump_(std::move(dump)), level_(level) {}
+    EodLog(fs::path log, fs::path dump, int level, RunNote* note = nullptr)
+        : log_(std::move(log)), dump_(std::move(dump)), level_(level), note_(note) {}
     void Write(std::string_view text, int channel);
     // The usual pair: the time stamp, then the text.
     void Stamped(std::string_view text, int channel);
     int Level() const { return level_; }
+    // A line written after the first whole line of the log (the run's start
+    // line); at once when that is written already.
+    void AfterFirstLine(std::string text);
     // Puts the lines held for the dump file, or the log file, at its end.
-    // False when the file could not take them: it stays as it was and the
-    // lines are dropped. Lines written later are held for the next call.
-    bool PlaceDump() { return Place(dump_, dumpText_); }
-    bool PlaceLog() { return Place(log_, logText_); }
+    // False when the file could not take them: it stays as it was. The
+    // dump's lines are then dropped; the log's are held for the next try.
+    bool PlaceDump();
+    bool PlaceLog();
 
 private:
-    static bool Place(const fs::path& file, std::string& text);
+    static bool Place(const fs::path& file, const std::string& text);
 
     fs::path log_, dump_;
     int level_ = 3;
+    RunNote* note_ = nullptr;
     std::string logText_, dumpText_;
+    std::size_t dumpNoted_ = 0;  // of dumpText_, in the note
+    bool logStarted_ = false;    // a whole line went to the log
+    std::string afterFirstLine_;
 };
 
 // The records of one controller as they go into both data files: a date

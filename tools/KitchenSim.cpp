@@ -198,8 +198,8 @@ std::vector<ReplyChunk> KitchenController::HandleFrame(Framing framing, const st
     }
     if (candidate)
         ++tables_.faultCandidates;
-    const bool faulty =
-        candidate && (options_.faultFrames < 0 || tables_.faultCandidates <= options_.faultFrames);
+    const int nth = tables_.faultCandidates - options_.faultsAfter;
+    const bool faulty = candidate && nth > 0 && (options_.faultFrames < 0 || nth <= options_.faultFrames);
     if (options_.stxOnly && framing == Framing::Braces)
         return {};
     if (faulty && options_.silent)
@@ -231,6 +231,8 @@ std::vector<ReplyChunk> KitchenController::HandleFrame(Framing framing, const st
         else
             copies_ = 0;
     }
+    if (faulty && options_.loseReply)
+        return {};
     if (faulty && options_.refuse)
         reply = "b";
     if (faulty && !isRecord && reply.size() > 1) {

@@ -35,6 +35,8 @@ struct SimOptions {
     int faultFrames = -1;       // the faults above hit only the first N frames (-1: all)
     int faultCommand = -1;      // the faults hit only replies to this request (-1: all);
                                 // faultFrames then counts those requests only
+    int faultsAfter = 0;        // the faults spare the first N frames (or requests of faultCommand)
+    bool loseReply = false;     // the request is carried out, its reply is lost
     std::chrono::milliseconds splitDelay{40};
     // Error records appended to this file while the controller runs join
     // its buffer (lines as --errors; read before each request for a record).

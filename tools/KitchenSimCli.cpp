@@ -44,6 +44,7 @@ const char kUsage[] =
     "  --products FILE    preload products: lines daypart,index,name[,ratio,max,hold,cook]\n"
     "Faults:\n"
     "  --silent           answer nothing\n"
+    "  --lose-reply       carry the request out, but its reply is lost\n"
     "  --refuse           answer \"b\" to everything\n"
     "  --good-on N        answer \"b\" to each record until its N-th copy, then \"g\"\n"
     "  --wrong-checksum   reply frames carry a wrong checksum\n"
@@ -57,6 +58,8 @@ const char kUsage[] =
     "  --echo-changed     loop-back with the second byte of every chunk altered\n"
     "  --echo-longer      loop-back with one byte more after every chunk\n"
     "  --faults N         the faults above hit only the first N frames of each port\n"
+    "  --faults-after N   the faults spare the first N frames of each port (with --faults,\n"
+    "                     they hit the N frames after those)\n"
     "  --fault-command N  the faults hit only replies to request N (--faults then\n"
     "                     counts those requests)\n"
     "Tables:\n"
@@ -113,6 +116,9 @@ int KitchenSimMain(int argc, char** argv)
         } else if (a == "--faults") {
             if (!IntArg(argc, argv, i, options.faultFrames))
                 return bad();
+        } else if (a == "--faults-after") {
+            if (!IntArg(argc, argv, i, options.faultsAfter) || options.faultsAfter < 0)
+                return bad();
         } else if (a == "--fault-command") {
             if (!IntArg(argc, argv, i, options.faultCommand) || options.faultCommand < 0)
                 return bad();
@@ -124,6 +130,8 @@ int KitchenSimMain(int argc, char** argv)
             options.olderFirmware = true;
         } else if (a == "--silent") {
             options.silent = true;
+        } else if (a == "--lose-reply") {
+            options.loseReply = true;
         } else if (a == "--refuse") {
             options.refuse = true;
         } else if (a == "--wrong-checksum") {

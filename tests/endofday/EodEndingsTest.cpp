@@ -198,6 +198,41 @@ TEST(EodEnding, BadRepliesSayWhyTheNightFailed)
     }
 }
 
+// The controller does not confirm the clear of its buffer: the log names
+// the clear as the step that failed, after the line of what was read.
+TEST(EodEnding, AClearNotConfirmedIsNamedInTheLog)
+{
+    const struct {
+        std::vector<std::string> faults;
+        int expected;
+        const char* said;
+    } cases[] = {
+        {{"--silent"}, 5, "Connection timed out clearing Error Buffer.\n"},
+        {{"--lose-reply"}, 5, "Connection timed out clearing Error Buffer.\n"},
+        {{"--wrong-checksum"}, 255, "Too many bad replies from Kitchen Pallix clearing Error Buffer.\n"},
+        {{"--garbled-frame"}, 255, "Too many bad replies from Kitchen Pallix clearing Error Buffer.\n"},
+        {{"--garbage"}, 5, "Connection timed out clearing Error Buffer.\n"},  // no frame end: silence
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults.front());
+        EodInstall inst;
+        std::vector<std::string> args{"--errors", OneErrorFile(inst), "--fault-command", "37"};
+        args.insert(args.end(), c.faults.begin(), c.faults.end());
+        SimProcess sim(args);
+        ASSERT_TRUE(sim.Ready());
+        inst.SetUploader("send");
+        EXPECT_EQ(inst.Run(" /x"), c.expected);
+        const std::string log = LogOf(inst);
+        const auto read = log.find("Retrieved 0 BODs, 0 NULLs, and 1 Errors from Error Buffer.\n");
+        const auto said = log.find(c.said);
+        ASSERT_NE(said, std::string::npos) << log;
+        EXPECT_LT(read, said) << log;
+        EXPECT_EQ(log.find("waiting for Error Data"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Kitchen Pallix Error Buffer Cleared."), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(inst.Sent()));  // no upload
+    }
+}
+
 TEST(EodEnding, ClearOnlyRunEmptiesTheBufferAndWritesNoData)
 {
     EodInstall inst;

@@ -98,6 +98,20 @@ public:
     // Runs the collector; returns its exit code (-1 as 255).
     int Run(const std::string& args = " /x", std::map<std::string, std::string> env = {})
     {
+        Process p;
+        if (!Start(p, args, std::move(env)))
+            return -1000;
+        if (!p.Wait(std::chrono::seconds(60))) {
+            p.Terminate();
+            p.Wait(std::chrono::seconds(5));
+            return -2000;
+        }
+        return p.ExitCode().value_or(-3000);
+    }
+
+    // Starts the collector as Run does and leaves it running.
+    bool Start(Process& p, const std::string& args = " /x", std::map<std::string, std::string> env = {})
+    {
         StartOptions o;
         o.program = Folder() / "YRQeod";
         if (room_) {
@@ -119,18 +133,10 @@ public:
             o.stdoutFd = console;
             o.stderrFd = console;
         }
-        Process p;
         const bool started = p.Start(o);
         if (console >= 0)
             ::close(console);
-        if (!started)
-            return -1000;
-        if (!p.Wait(std::chrono::seconds(60))) {
-            p.Terminate();
-            p.Wait(std::chrono::seconds(5));
-            return -2000;
-        }
-        return p.ExitCode().value_or(-3000);
+        return started;
     }
 
     static std::string Read(const fs::path& path)

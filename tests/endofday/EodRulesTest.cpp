@@ -301,6 +301,119 @@ TEST_F(EodRule, LabourCopyReadsAnyYearWithoutOverflow)
                                                                   "2015.2147483647.1", "2015.12.20", "Timezone"}));
 }
 
+// The notes runs keep in `data` while they run.
+std::vector<fs::path> RunNotesIn(const fs::path& data)
+{
+    std::vector<fs::path> notes;
+    for (const auto& e : fs::directory_iterator(data))
+        if (e.path().filename().string().rfind(".YRQeod-", 0) == 0)
+            notes.push_back(e.path());
+    return notes;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::string bytes;
+    ReadFileBytes(path, bytes);
+    return bytes;
+}
+
+// Each whole log line is on the disk once written, the start line first and
+// then what was kept for after it; the dump lines go to the run's note.
+TEST_F(EodRule, LogLinesReachTheDiskAsTheyAreWritten)
+{
+    clock_.Set(At(2024, 3, 12, 22, 0, 5));
+    const fs::path data = dir_ / "Data", inbox = data / "Inbox";
+    fs::create_directories(inbox);
+    RunNote note(data);
+    ASSERT_TRUE(note.Begin("End-of-Day", "03.12.2024, 22:00:05", "R1234567_YRQDump_20240312.raw"));
+    EodLog log(inbox / "R1234567_YRQLog_20240312.raw", inbox / "R1234567_YRQDump_20240312.raw", 3, &note);
+    log.AfterFirstLine("22:00:05 - Previous End-of-Day started 03.11.2024, 22:00:00 did not end.\n");
+    log.Write("*** End-of-Day - ", 1);
+    log.Write("*** End-of-Day ***\n", 2);
+    EXPECT_FALSE(fs::exists(inbox / "R1234567_YRQLog_20240312.raw")) << "half a line waits";
+    log.Write("KP v5.00 ***\n", 1);
+    EXPECT_EQ(ReadAll(inbox / "R1234567_YRQLog_20240312.raw"),
+              "*** End-of-Day - KP v5.00 ***\n"
+              "22:00:05 - Previous End-of-Day started 03.11.2024, 22:00:00 did not end.\n");
+    log.Stamped("{34,147} = GetAll()\n", 3);
+    log.Stamped("Retrieved 0 BODs, 0 NULLs, and 1 Errors from Error Buffer.\n", 1);
+    EXPECT_NE(ReadAll(inbox / "R1234567_YRQLog_20240312.raw").find("22:00:05 - Retrieved 0 BODs"), std::string::npos);
+    log.Stamped("{37,150} = ClearBuf()\n", 3);
+    EXPECT_FALSE(fs::exists(inbox / "R1234567_YRQDump_20240312.raw")) << "the dump goes there at the end";
+    ASSERT_EQ(RunNotesIn(data).size(), 1u);
+    const std::string noted = ReadAll(RunNotesIn(data).front());
+    EXPECT_NE(noted.find("*** End-of-Day ***\n22:00:05 - {34,147} = GetAll()\n"), std::string::npos) << noted;
+    EXPECT_EQ(noted.find("ClearBuf"), std::string::npos) << "not yet: no log line since";
+}
+
+// The run was cut: the next run places its dump lines once and learns
+// when it began; a note whose dump cannot be written stays for later.
+TEST_F(EodRule, ACutRunsDumpLinesArePlacedOnce)
+{
+    clock_.Set(At(2024, 3, 12, 22));
+    const fs::path data = dir_ / "Data", inbox = data / "Inbox";
+    fs::create_directories(inbox);
+    const fs::path dump = inbox / "R1234567_YRQDump_20240312.raw";
+    std::ofstream(dump) << "an earlier run's dump\n";
+    // A run of the last year and one of this year, each cut short.
+    {
+        RunNote late(data);
+        ASSERT_TRUE(late.Begin("End-of-Day", "03.12.2024, 22:00:00", dump.filename().string()));
+        late.AddDump("lines of the cut night\n");
+    }
+    clock_.Set(At(2024, 3, 12, 22, 0, 1));
+    {
+        RunNote early(data);
+        ASSERT_TRUE(early.Begin("Clear Only", "12.31.2023, 23:00:00", ""));
+    }
+    const std::vector<CutRun> cut = TakeCutRuns(data, inbox);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0].kind, "Clear Only");
+    EXPECT_EQ(cut[0].started, "12.31.2023, 23:00:00");
+    EXPECT_EQ(cut[1].kind, "End-of-Day");
+    EXPECT_EQ(cut[1].dump, dump);
+    EXPECT_TRUE(cut[1].dumpPlaced);
+    EXPECT_EQ(ReadAll(dump), "an earlier run's dump\nlines of the cut night\n");
+    EXPECT_TRUE(RunNotesIn(data).empty());
+    EXPECT_TRUE(TakeCutRuns(data, inbox).empty());
+
+    // Cut after its dump went out and before its note said so: not twice.
+    clock_.Set(At(2024, 3, 12, 22, 0, 2));
+    {
+        RunNote run(data);
+        ASSERT_TRUE(run.Begin("End-of-Day", "03.12.2024, 22:00:02", dump.filename().string()));
+        EodLog log(inbox / "R1234567_YRQLog_20240312.raw", dump, 3, &run);
+        log.Write("the last night's dump\n", 2);
+        log.Write("a log line\n", 1);
+        const fs::path noteFile = RunNotesIn(data).front();
+        const std::string before = ReadAll(noteFile);
+        ASSERT_TRUE(log.PlaceDump());
+        std::ofstream(noteFile, std::ios::binary | std::ios::trunc) << before;
+    }
+    const std::string placed = ReadAll(dump);
+    ASSERT_EQ(TakeCutRuns(data, inbox).size(), 1u);
+    EXPECT_EQ(ReadAll(dump), placed);
+
+    // A dump file that cannot be written: the note waits for the next run.
+    clock_.Set(At(2024, 3, 13, 22));
+    const fs::path blocked = inbox / "R1234567_YRQDump_20240313.raw";
+    fs::create_directories(blocked);
+    {
+        RunNote run(data);
+        ASSERT_TRUE(run.Begin("End-of-Day", "03.13.2024, 22:00:00", blocked.filename().string()));
+        run.AddDump("kept\n");
+    }
+    const std::vector<CutRun> failed = TakeCutRuns(data, inbox);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_FALSE(failed[0].dumpPlaced);
+    EXPECT_EQ(RunNotesIn(data).size(), 1u);
+    fs::remove(blocked);
+    ASSERT_EQ(TakeCutRuns(data, inbox).size(), 1u);
+    EXPECT_EQ(ReadAll(blocked), "kept\n");
+    EXPECT_TRUE(RunNotesIn(data).empty());
+}
+
 TEST_F(EodRule, PurgeKeepsFortyFiveDays)
 {
     clock_.Set(At(2024, 3, 12, 12, 0, 0));

@@ -97,6 +97,26 @@ TEST(KitchenController, SplitRepliesComeInTwoParts)
     EXPECT_EQ(chunks[0].bytes + chunks[1].bytes, FormatErrorRecord({}, Framing::StxEtx));
 }
 
+// A reply lost on the line: the controller did what was asked, the sender
+// hears nothing; here only the second clear of the buffer, the first passes.
+TEST(KitchenController, ReplyLostAfterTheRequestWasCarriedOut)
+{
+    SimOptions o;
+    o.loseReply = true;
+    o.faultCommand = kp::kClearBuffer;
+    o.faultsAfter = 1;
+    o.faultFrames = 1;
+    KitchenController kp(o);
+    kp.Tables().errors.push_back({650, 5, 3, 1});
+    const std::string clear = OpcodeRequest(kp::kClearBuffer, Framing::Braces);
+    EXPECT_EQ(Say(kp, clear), FormatErrorRecord({}, Framing::Braces));
+    kp.Tables().errors.push_back({651, 7, 1, 0});
+    EXPECT_EQ(Say(kp, clear), "");
+    EXPECT_TRUE(kp.Tables().errors.empty());
+    EXPECT_EQ(kp.Tables().clears, 2);
+    EXPECT_EQ(Say(kp, clear), FormatErrorRecord({}, Framing::Braces));
+}
+
 TEST(KitchenController, DumpEscapesBytes)
 {
     EXPECT_EQ(DumpEscape(std::string("a%b\x02\xE9", 5)), "a%25b%02%E9");
