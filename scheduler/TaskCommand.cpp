@@ -448,6 +448,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         case TaskStore::Outcome::AlreadyRunning: return Fail(err, "task \"" + name + "\" is running already");
         case TaskStore::Outcome::Untrusted:
             return Fail(err, "task \"" + name + "\" is not run: its file belongs to another user or every user may change it");
+        case TaskStore::Outcome::NotWhole: return Fail(err, "task \"" + name + "\" is not run: " + store.Error());
         case TaskStore::Outcome::CouldNotStart: {
             const auto t = store.Read(name);
             return Fail(err, "the program " + (t ? TaskStore::ProgramOf(t->applicationName).string() : "") +

@@ -923,3 +923,93 @@ TEST_F(TaskServiceTest, Commands)
 }
 
 }  // namespace
+
+namespace {
+
+// Task files with a problem, and the problem each shows.
+struct BadFile {
+    const char* what;
+    std::string text;
+    std::string problem;
+};
+
+std::vector<BadFile> BadFiles()
+{
+    std::string big = "[Task]\r\nApplicationName=C:\\Jobs\\nightly.exe\r\nParameters=/x\r\n"
+                      "WorkingDirectory=C:\\Jobs\r\nStartTime=03:00\r\n";
+    while (big.size() <= kMaxTaskFileBytes)
+        big += "; a comment line, many times over, as a runaway writer leaves it\r\n";
+    return {
+        {"cut", "[Task]\r\nApplicationName=C:\\Jobs\\nightly.exe\r\nParameters=/x\r\nWorkingDirectory=C:\\Jobs\r\nSt",
+         "the file is cut: its last line has no line end"},
+        {"larger than any", big, "the file is larger than any task file (over 64 KB): it is not read"},
+        {"a value that is no value",
+         "[Task]\r\nApplicationName=C:\\Jobs\\nightly.exe\r\nParameters=/x\r\nStartTime=03:00\r\nStatus=ready\r\n",
+         "Status \"ready\" is not a number"},
+    };
+}
+
+}  // namespace
+
+// A command that would write a task file with a problem says the problem,
+// ends with 1 and leaves the file as it is: what the record did not read
+// would be lost.
+TEST_F(TaskServiceTest, CommandsLeaveATaskFileWithAProblemAsItIs)
+{
+    Job("nightly", "echo ran >> ran.txt\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"change", "Bad", "--at", "04:00"},
+        {"change", "Bad", "--disable"},
+        {"change", "Bad", "--program", "C:\\Jobs\\nightly.exe"},
+        {"run", "Bad"},
+    };
+    for (const BadFile& bad : BadFiles()) {
+        const fs::path file = Tasks() / "Bad.job";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bad.text;
+        for (const auto& command : commands) {
+            std::string trace = bad.what;
+            for (const std::string& word : command)
+                trace += " " + word;
+            SCOPED_TRACE(trace);
+            std::string out, err;
+            EXPECT_EQ(Cmd(command, &out, &err), 1) << out;
+            EXPECT_NE(err.find(bad.problem), std::string::npos) << err;
+            EXPECT_NE(err.find("is left as it is"), std::string::npos) << err;
+            EXPECT_TRUE(TempRead(file) == bad.text) << "the file is left byte for byte";
+            EXPECT_EQ(Runs(), 0);
+        }
+        EXPECT_FALSE(TaskStore().Run("Bad", "/bin/true")) << bad.what;
+        EXPECT_NE(TaskStore().Read("Bad")->problems.size(), 0u);
+        EXPECT_TRUE(TempRead(file) == bad.text) << bad.what;
+    }
+    // The remedy: delete it and create it again.
+    std::string out;
+    ASSERT_EQ(Cmd({"delete", "Bad"}, &out), 0);
+    ASSERT_EQ(Cmd({"create", "Bad", "--program", "C:\\Jobs\\nightly.exe"}), 0);
+    EXPECT_EQ(Cmd({"change", "Bad", "--at", "04:00"}, &out), 0);
+    EXPECT_EQ(Task("Bad").startTime, 4 * 60);
+}
+
+// A task file that became UTF-16 (a folder whose letters the code page does
+// not hold) hands its parameters over with every letter.
+TEST_F(TaskServiceTest, ParametersOfAUtf16TaskFileKeepEveryLetter)
+{
+    Job("nightly");
+    const std::u16string params = u"/x K\u00fcche \u53a8\u623f";
+    const std::string utf8 = "/x K\xc3\xbc" "che \xe5\x8e\xa8\xe6\x88\xbf";
+    IniFile ini(Tasks() / "Wide.job");
+    ini.SetCreateAsUtf16(true);
+    for (const auto& [key, value] : {std::pair<std::u16string, std::u16string>{u"ApplicationName", u"C:\\Jobs\\nightly.exe"},
+                                     {u"Parameters", params},
+                                     {u"WorkingDirectory", u"C:\\Jobs"},
+                                     {u"StartTime", u"03:00"}})
+        ASSERT_TRUE(ini.WriteStringW(u"Task", key, value));
+    EXPECT_EQ(Task("Wide").parameters, utf8);
+    ASSERT_EQ(Cmd({"run", "Wide"}), 0);
+    EXPECT_EQ(TempRead(Jobs() / "runs.txt"), "run " + utf8 + "\n");
+    // Changed, it keeps them.
+    ASSERT_EQ(Cmd({"change", "Wide", "--at", "04:00"}), 0);
+    EXPECT_EQ(IniFile(Tasks() / "Wide.job").ReadStringW(u"Task", u"Parameters"), params);
+    ASSERT_EQ(Cmd({"change", "Wide", "--args", "/x \xe5\x8e\xa8"}), 0);
+    EXPECT_EQ(IniFile(Tasks() / "Wide.job").ReadStringW(u"Task", u"Parameters"), u"/x \u53a8");
+}
