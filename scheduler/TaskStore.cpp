@@ -518,7 +518,6 @@ StartOptions TaskStore::ProgramOptions(const TaskRecord& task)
     if (!task.workingDirectory.empty())
         o.workingFolder = TaskPath(task.workingDirectory);
     o.hidden = true;
-    o.quietConsole = true;  // a task runs without a console, as without a window
     return o;
 }
 
@@ -564,7 +563,9 @@ bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner
     StartOptions o;
     o.program = runner;
     o.args = {"run", name, "--tasks", folder_.string()};
-    o.quietConsole = true;  // the runner records the run in the task's file
+    // The runner records the run in the task's file; its console, and its
+    // program's, are no one's here (the monitor's Test shows the exit code).
+    o.quietConsole = true;
     Process p;
     if (!p.Start(o))
         return false;

@@ -212,8 +212,8 @@ public:
     bool Run(const std::string& name, const std::filesystem::path& runner, Process* started = nullptr) const;
 
     // The whole run as `pallix_task run NAME` does it: records the task
-    // running (nothing starts unless that is written), runs its program,
-    // records the exit code and the status.
+    // running (nothing starts unless that is written), runs its program on
+    // this program's console, records the exit code and the status.
     // NotWhole: the file has a problem (TaskRecord::readWhole) and is left
     // as it is; Error() names it.
     enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart, Untrusted, NotWhole, NotRecorded };
@@ -226,7 +226,9 @@ public:
     RunResult RunNow(const std::string& name) const;
 
     // How the task's program is started: hidden, its parameters split at
-    // blanks, in its working folder.
+    // blanks, in its working folder, its console the caller's (the terminal
+    // of whoever runs `pallix_task run`; the service hands it a pipe of its
+    // own).
     static StartOptions ProgramOptions(const TaskRecord& task);
     // The installed program an application name stands for.
     static std::filesystem::path ProgramOf(const std::string& applicationName);

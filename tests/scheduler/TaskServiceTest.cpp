@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -821,7 +822,7 @@ TEST_F(NightTest, ARunByHandIsRecordedBeforeItsProgramStarts)
 
 TEST_F(TaskServiceTest, ServiceOnceRunsWhatIsDue)
 {
-    Job("nightly", "exit 6\n");
+    Job("nightly", "echo 'FATAL: cannot open /dev/ttyS9' >&2\nexit 6\n");
     ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
     std::string out, err;
     EXPECT_EQ(Cmd({"service", "--once", "--clock", "2026-12-18 03:00:00"}, &out, &err), 0) << err;
@@ -831,6 +832,7 @@ TEST_F(TaskServiceTest, ServiceOnceRunsWhatIsDue)
     EXPECT_EQ(Runs(), 1);
     EXPECT_NE(err.find("task \"Nightly\": started C:\\Jobs\\nightly.exe"), std::string::npos) << err;
     EXPECT_NE(err.find("task \"Nightly\": ended with exit code 6"), std::string::npos) << err;
+    EXPECT_NE(err.find(" task \"Nightly\" output: FATAL: cannot open /dev/ttyS9\n"), std::string::npos) << err;
     EXPECT_EQ(&CurrentClock() == &clock_, true) << "the test's clock is back";
 }
 
@@ -1012,4 +1014,92 @@ TEST_F(TaskServiceTest, ParametersOfAUtf16TaskFileKeepEveryLetter)
     EXPECT_EQ(IniFile(Tasks() / "Wide.job").ReadStringW(u"Task", u"Parameters"), params);
     ASSERT_EQ(Cmd({"change", "Wide", "--args", "/x \xe5\x8e\xa8"}), 0);
     EXPECT_EQ(IniFile(Tasks() / "Wide.job").ReadStringW(u"Task", u"Parameters"), u"/x \u53a8");
+}
+
+// What a run's program writes reaches the service's log a line at a time,
+// up to a limit.
+TEST(RunOutput, LinesAreCleanedAndBounded)
+{
+    RunOutput output;
+    ASSERT_TRUE(output.Open(50));
+    const std::string text = "one\ntwo\r\n\x1b[1mbold\n" + std::string(5000, 'x');
+    ASSERT_EQ(::write(output.ProgramEnd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    output.Started();
+    std::vector<std::string> lines;
+    const auto sink = [&](const std::string& line) { lines.push_back(line); };
+    EXPECT_FALSE(output.Read(sink)) << "its end, the writer gone";
+    const std::size_t dropped = output.Finish(sink);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "one");
+    EXPECT_EQ(lines[1], "two");
+    EXPECT_EQ(lines[2], "?[1mbold");
+    EXPECT_EQ(lines[3], std::string(RunOutput::kMaxLine, 'x')) << "a long line in pieces, while below the limit";
+    EXPECT_EQ(dropped, 5000 - RunOutput::kMaxLine + 1);
+    EXPECT_EQ(output.Fd(), -1);
+}
+
+// A task whose program fails: what it says on its standard error reaches
+// the service's log (the journal under systemd) before its end, and a
+// program that writes without end neither floods the log nor stalls.
+TEST_F(TaskServiceTest, TheServiceLogsWhatATasksProgramWrites)
+{
+    Job("failing", "echo starting\necho 'FATAL: cannot open /dev/ttyS9' >&2\nexit 3\n");
+    Job("chatty", "i=0\nwhile [ $i -lt 20000 ]; do echo \"line $i of many\"; i=$((i+1)); done\nexit 4\n");
+    ASSERT_EQ(Cmd({"create", "Failing", "--program", "C:\\Jobs\\failing.exe", "--at", "03:00"}), 0);
+    ASSERT_EQ(Cmd({"create", "Chatty", "--program", "C:\\Jobs\\chatty.exe", "--at", "03:00"}), 0);
+    options_.outputLimit = 1000;
+    TaskService service{TaskStore(), options_};
+    At(2026, 12, 18, 3, 0);
+    service.Tick();
+    ASSERT_TRUE(service.WaitForRuns(minutes(1))) << "the chatty program's pipe is kept drained";
+    EXPECT_EQ(Task("Failing").exitCode, 3);
+    EXPECT_EQ(Task("Chatty").exitCode, 4);
+    for (const char* line : {"task \"Failing\" output: starting\n",
+                             "task \"Failing\" output: FATAL: cannot open /dev/ttyS9\n",
+                             "task \"Failing\": ended with exit code 3\n",
+                             "task \"Chatty\" output: line 0 of many\n", "task \"Chatty\": its output went on for "})
+        EXPECT_NE(log_.find(line), std::string::npos) << line << "\n" << log_;
+    EXPECT_LT(log_.find("output: FATAL"), log_.find("\"Failing\": ended")) << "said before its end";
+    EXPECT_EQ(log_.find("line 19999"), std::string::npos);
+    EXPECT_LT(log_.size(), 4000u) << log_;
+}
+
+// `pallix_task run` shows what the task's program writes to the one who
+// runs it; a run the monitor asks for (Test) keeps quiet.
+TEST_F(TaskServiceTest, RunShowsWhatItsProgramWrites)
+{
+    Job("failing", "echo 'FATAL: cannot open /dev/ttyS9' >&2\nexit 3\n");
+    ASSERT_EQ(Cmd({"create", "Failing", "--program", "C:\\Jobs\\failing.exe", "--at", "03:00"}), 0);
+    const fs::path runner = fs::path(PALLIX_BIN_DIR) / "pallix_task";
+    const fs::path console = root_ / "console.txt";
+    const int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    StartOptions o;
+    o.program = runner;
+    o.args = {"run", "Failing"};
+    o.stdoutFd = o.stderrFd = fd;
+    Process p;
+    ASSERT_TRUE(p.Start(o));
+    ::close(fd);
+    ASSERT_TRUE(p.Wait(minutes(1)));
+    EXPECT_EQ(p.ExitCode(), 3);
+    EXPECT_EQ(TempRead(console), "FATAL: cannot open /dev/ttyS9\n");
+
+    // The monitor's request: nothing reaches this program's console.
+    ::fflush(nullptr);
+    const int saved[2] = {::dup(1), ::dup(2)};
+    const int quiet = ::open(console.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ::dup2(quiet, 1);
+    ::dup2(quiet, 2);
+    Process started;
+    const bool asked = TaskStore().Run("Failing", runner, &started);
+    const bool ended = asked && started.Wait(minutes(1));
+    ::dup2(saved[0], 1);
+    ::dup2(saved[1], 2);
+    for (int f : {saved[0], saved[1], quiet})
+        ::close(f);
+    ASSERT_TRUE(asked && ended);
+    EXPECT_EQ(TempRead(console), "");
+    EXPECT_EQ(Task("Failing").exitCode, 3);
+    EXPECT_EQ(Runs(), 2);
 }
