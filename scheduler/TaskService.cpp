@@ -367,6 +367,8 @@ void TaskService::StartRun(const TaskRecord& t)
     StartOptions o = TaskStore::ProgramOptions(t);
     if (run.output.Open(options_.outputLimit)) {
         o.stdoutFd = o.stderrFd = run.output.ProgramEnd();
+        // A run goes on when the service ends; its writes then go nowhere.
+        o.ignoreBrokenPipe = true;
     } else {
         Log("task \"" + t.name + "\": its program's output cannot be kept (" + std::strerror(errno) + ")");
         o.quietConsole = true;

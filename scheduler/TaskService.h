@@ -28,7 +28,8 @@
 // service's log, a line at a time, each line after the task's name
 // ("task "Nightly" output: ..."), up to `outputLimit` bytes a run; a line
 // then tells how much more there was. Under systemd the log is the
-// service's standard error, which the journal keeps.
+// service's standard error, which the journal keeps. A run that goes on
+// when the service ends goes on writing, its output no longer kept.
 
 #include <chrono>
 #include <cstddef>

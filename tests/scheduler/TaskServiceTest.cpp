@@ -1103,3 +1103,24 @@ TEST_F(TaskServiceTest, RunShowsWhatItsProgramWrites)
     EXPECT_EQ(Task("Failing").exitCode, 3);
     EXPECT_EQ(Runs(), 2);
 }
+
+// A run goes on when the service ends (a restart at night): what its
+// program writes then goes nowhere, and the program still ends its work.
+TEST_F(TaskServiceTest, ARunGoesOnWritingWhenTheServiceEnds)
+{
+    const fs::path go = root_ / "go";
+    const fs::path done = root_ / "done.txt";
+    Job("nightly", "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\necho after\necho more >&2\n"
+                   "echo done > '" + done.string() + "'\n");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    {
+        TaskService service{TaskStore(), options_};
+        At(2026, 12, 18, 3, 0);
+        service.Tick();
+        ASSERT_EQ(service.RunsInProgress(), 1u);
+    }
+    std::ofstream(go) << "go\n";
+    for (int i = 0; i < 3000 && !fs::exists(done); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(TempRead(done), "done\n");
+}
