@@ -1124,3 +1124,32 @@ TEST_F(TaskServiceTest, ARunGoesOnWritingWhenTheServiceEnds)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(TempRead(done), "done\n");
 }
+
+// Where no journal keeps the service's report (a cron line), --log keeps it
+// with its tasks' output in a file that never grows past its limit.
+TEST_F(TaskServiceTest, ServiceLogFileKeepsTheReportWithinItsLimit)
+{
+    Job("failing", "echo 'FATAL: cannot open /dev/ttyS9' >&2\nexit 3\n");
+    ASSERT_EQ(Cmd({"create", "Failing", "--program", "C:\\Jobs\\failing.exe", "--at", "03:00"}), 0);
+    const fs::path folder = root_ / "K\xc3\xbc" "che";
+    fs::create_directories(folder);
+    const fs::path log = folder / "pallix-task.log";
+    const std::string earlier(kMaxServiceLogBytes - 10, 'x');
+    std::ofstream(log, std::ios::binary) << earlier;
+    std::string out, err;
+    ASSERT_EQ(Cmd({"service", "--once", "--clock", "2026-12-18 03:00:00", "--log", log.string()}, &out, &err), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(Task("Failing").exitCode, 3);
+    EXPECT_TRUE(TempRead(folder / "pallix-task.log.old") == earlier) << "a full log makes way";
+    const std::string text = TempRead(log);
+    EXPECT_NE(text.find(" task \"Failing\" output: FATAL: cannot open /dev/ttyS9\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" task \"Failing\": ended with exit code 3\n"), std::string::npos) << text;
+    EXPECT_LE(text.size(), kMaxServiceLogBytes);
+
+    // A log that cannot be written: the lines go to standard error, with why.
+    ASSERT_EQ(Cmd({"service", "--once", "--clock", "2026-12-19 03:00:00", "--log", (root_ / "none" / "x.log").string()},
+                  &out, &err),
+              0);
+    EXPECT_NE(err.find("cannot open " + (root_ / "none" / "x.log").string()), std::string::npos) << err;
+    EXPECT_NE(err.find(" task \"Failing\" output: FATAL: cannot open /dev/ttyS9\n"), std::string::npos) << err;
+}
