@@ -90,7 +90,8 @@ struct TaskRecord {
     // False when the record does not hold the file's fields as the file
     // holds them (it cannot be read, is larger than any task file, is cut,
     // has no [Task] section, or a value is not what its key holds): written
-    // back, it would lose them, so it is never written (not written).
+    // back, it would lose them, so such a record is never written back
+    // (the flag itself is not written).
     bool readWhole = true;
     // The file said running, but the run had ended without its end being
     // recorded; the record shows it ended with kTaskRunLost (not written).
