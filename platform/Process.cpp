@@ -175,6 +175,11 @@ bool Process::Start(const StartOptions& options) {
     sigset_t none;
     sigfillset(&all);
     sigemptyset(&none);
+    if (options.ignoreBrokenPipe) {
+        struct sigaction pipe {};
+        if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
+        sigdelset(&all, SIGPIPE);
+    }
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);

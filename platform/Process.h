@@ -32,6 +32,12 @@ struct StartOptions {
     // it keeps its own log, and its console lines would otherwise reach the
     // terminal of whoever started the first program.
     bool quietConsole = false;
+    // The child starts with SIGPIPE ignored: once the reader of a pipe it
+    // writes to has gone (a starter that ended before it), its writes fail
+    // with EPIPE instead of ending it. Ignoring survives exec only, so this
+    // program ignores SIGPIPE from then on too (unless it catches it: then
+    // the child gets the default).
+    bool ignoreBrokenPipe = false;
 };
 
 class Process {

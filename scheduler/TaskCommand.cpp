@@ -1,8 +1,13 @@
 #include "scheduler/TaskCommand.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -26,15 +31,17 @@ constexpr const char* kUsage =
     "  list [NAME]\n"
     "  delete NAME\n"
     "  run NAME                  run it now and wait for its end\n"
-    "  service [--once] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n"
-    "                            run each enabled task at its daily start time\n"
+    "  service [--once] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--log FILE]\n"
+    "                            run each enabled task at its daily start time; its\n"
+    "                            report and its tasks' output go to standard error, or\n"
+    "                            to FILE (at most 1 MB, then FILE.old)\n"
     "PROGRAM and FOLDER in Windows form (\"C:\\Program Files\\QMK\\YRQ Pallix\\YRQ.exe\") or as a\n"
     "Linux path (\"/opt/pallix/YRQ Pallix/YRQ\"). The working folder defaults to the program's.\n"
     "A run missed while the machine or the service was off is not made up unless\n"
     "the task says --run-missed. Tasks live in FOLDER, default <Windows folder>/Tasks.\n";
 
 // Options that take a value, and flags.
-const char* const kValued[] = {"--tasks", "--program", "--args", "--folder", "--at", "--clock"};
+const char* const kValued[] = {"--tasks", "--program", "--args", "--folder", "--at", "--clock", "--log"};
 const char* const kFlags[] = {"--disabled", "--run-missed", "--no-run-missed", "--no-schedule",
                               "--enable",   "--disable",    "--once"};
 
@@ -300,6 +307,42 @@ std::string Why(const TaskStore& store, const std::string& what)
     return store.Error().empty() ? what : store.Error();
 }
 
+// The service's log file: appended a line at a time, and moved to
+// FILE.old once the next line would take it past kMaxServiceLogBytes.
+class LogFile {
+public:
+    explicit LogFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+    // False, with the reason, when the line could not be written.
+    bool Write(const std::string& line, std::string& why) const
+    {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path_, ec);
+        if (!ec && size + line.size() > kMaxServiceLogBytes) {
+            std::filesystem::path old = path_;
+            old += ".old";
+            std::filesystem::rename(path_, old, ec);
+            if (ec) {
+                why = "cannot move " + path_.string() + " to " + old.string() + ": " + ec.message();
+                return false;
+            }
+        }
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            why = "cannot open " + path_.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        if (!written)
+            why = "cannot write " + path_.string() + ": " + std::strerror(errno);
+        ::close(fd);
+        return written;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
 int Service(const TaskStore& store, const Parsed& p, std::ostream& out, std::ostream& err)
 {
     std::optional<OffsetClock> clock;
@@ -328,6 +371,15 @@ int Service(const TaskStore& store, const Parsed& p, std::ostream& out, std::ost
     } scope(clock ? &*clock : nullptr);
     TaskServiceOptions options;
     options.log = [&err](const std::string& line) { err << TaskTimeText(Now()) << " " << line << std::endl; };
+    if (p.values.count("--log")) {
+        // A line that cannot go to the file goes to standard error, with why.
+        options.log = [&err, file = LogFile(p.values.at("--log"))](const std::string& line) {
+            const std::string text = TaskTimeText(Now()) + " " + line + "\n";
+            std::string why;
+            if (!file.Write(text, why))
+                err << TaskTimeText(Now()) << " " << why << "\n" << text << std::flush;
+        };
+    }
     TaskService service(store, options);
     if (p.flags.count("--once")) {
         service.Tick();
@@ -448,6 +500,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         case TaskStore::Outcome::AlreadyRunning: return Fail(err, "task \"" + name + "\" is running already");
         case TaskStore::Outcome::Untrusted:
             return Fail(err, "task \"" + name + "\" is not run: its file belongs to another user or every user may change it");
+        case TaskStore::Outcome::NotWhole: return Fail(err, "task \"" + name + "\" is not run: " + store.Error());
         case TaskStore::Outcome::CouldNotStart: {
             const auto t = store.Read(name);
             return Fail(err, "the program " + (t ? TaskStore::ProgramOf(t->applicationName).string() : "") +
@@ -465,7 +518,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         return 1;
     }
     if (command == "service") {
-        if (!OnlyOptions(p, {"--once", "--clock"}, error) || p.words.size() != 1)
+        if (!OnlyOptions(p, {"--once", "--clock", "--log"}, error) || p.words.size() != 1)
             return Usage(err, error.empty() ? "service takes no task name" : error);
         return Service(store, p, out, err);
     }

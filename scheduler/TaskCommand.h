@@ -11,15 +11,23 @@
 //     list [NAME]
 //     delete NAME
 //     run NAME                 runs it now and waits for its end
-//     service [--once] [--clock "YYYY-MM-DD HH:MM:SS"]
+//     service [--once] [--clock "YYYY-MM-DD HH:MM:SS"] [--log FILE]
 //
 // Exit codes: 0 done (run: the program's exit code), 1 failed, 2 bad usage.
+//
+// `run` leaves its console to the task's program. The service reports on
+// its standard error (the journal under systemd), or with --log (where no
+// journal keeps it, a cron line) appends to FILE, which never grows past
+// kMaxServiceLogBytes: a full log becomes FILE.old, replacing the one before.
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace pallix {
+
+inline constexpr std::uintmax_t kMaxServiceLogBytes = 1024 * 1024;
 
 int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -1,10 +1,14 @@
 #include "scheduler/TaskService.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "scheduler/TaskSchedule.h"
@@ -19,8 +23,132 @@ using std::chrono::milliseconds;
 // was computed by a clock that was wrong since; it is computed again.
 constexpr auto kFurthestNextRun = std::chrono::hours(26);
 constexpr auto kSweepEvery = std::chrono::hours(1);
+// The most read of a run's output at one go, so a program that writes
+// without end holds up nothing else.
+constexpr std::size_t kReadAtOnce = 1024 * 1024;
 
 }  // namespace
+
+RunOutput::~RunOutput() { CloseAll(); }
+
+RunOutput::RunOutput(RunOutput&& other) noexcept
+    : read_(other.read_), write_(other.write_), limit_(other.limit_), kept_(other.kept_),
+      dropped_(other.dropped_), partial_(std::move(other.partial_))
+{
+    other.read_ = other.write_ = -1;
+}
+
+RunOutput& RunOutput::operator=(RunOutput&& other) noexcept
+{
+    if (this != &other) {
+        CloseAll();
+        read_ = other.read_;
+        write_ = other.write_;
+        limit_ = other.limit_;
+        kept_ = other.kept_;
+        dropped_ = other.dropped_;
+        partial_ = std::move(other.partial_);
+        other.read_ = other.write_ = -1;
+    }
+    return *this;
+}
+
+void RunOutput::CloseAll()
+{
+    for (int* fd : {&read_, &write_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+bool RunOutput::Open(std::size_t limit)
+{
+    CloseAll();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    read_ = fds[0];
+    write_ = fds[1];
+    // Read without waiting: the service looks after everything else.
+    ::fcntl(read_, F_SETFL, ::fcntl(read_, F_GETFL) | O_NONBLOCK);
+    limit_ = limit;
+    kept_ = dropped_ = 0;
+    partial_.clear();
+    return true;
+}
+
+void RunOutput::Started()
+{
+    if (write_ >= 0)
+        ::close(write_);
+    write_ = -1;
+}
+
+bool RunOutput::Read(const Sink& sink)
+{
+    char buf[16 * 1024];
+    for (std::size_t taken = 0; read_ >= 0 && taken < kReadAtOnce;) {
+        const ssize_t n = ::read(read_, buf, sizeof buf);
+        if (n > 0) {
+            Take(buf, static_cast<std::size_t>(n), sink);
+            taken += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
+        } else {
+            ::close(read_);  // its end (or a pipe that failed)
+            read_ = -1;
+        }
+    }
+    return read_ >= 0;
+}
+
+std::size_t RunOutput::Finish(const Sink& sink)
+{
+    Read(sink);
+    if (!partial_.empty())
+        Pass(std::move(partial_), sink);
+    partial_.clear();
+    CloseAll();
+    return dropped_;
+}
+
+void RunOutput::Take(const char* data, std::size_t size, const Sink& sink)
+{
+    if (kept_ >= limit_) {
+        dropped_ += size;
+        return;
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n') {
+            Pass(std::move(partial_), sink);
+            partial_.clear();
+            continue;
+        }
+        partial_ += data[i];
+        if (partial_.size() >= kMaxLine) {
+            Pass(std::move(partial_), sink);
+            partial_.clear();
+        }
+    }
+}
+
+void RunOutput::Pass(std::string line, const Sink& sink)
+{
+    if (kept_ >= limit_) {
+        dropped_ += line.size() + 1;
+        return;
+    }
+    kept_ += line.size() + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    for (char& c : line)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
+            c = '?';
+    sink(line);
+}
 
 TaskService::TaskService(TaskStore store, TaskServiceOptions options)
     : store_(std::move(store)), options_(std::move(options)), self_(InstanceToken::Self().ToString())
@@ -235,8 +363,20 @@ bool TaskService::MoveDailyRun(TaskRecord& t, int daily, Look& look)
 
 void TaskService::StartRun(const TaskRecord& t)
 {
-    Process p;
-    if (!options_.start(TaskStore::ProgramOptions(t), p)) {
+    Run run;
+    StartOptions o = TaskStore::ProgramOptions(t);
+    if (run.output.Open(options_.outputLimit)) {
+        o.stdoutFd = o.stderrFd = run.output.ProgramEnd();
+        // A run goes on when the service ends; its writes then go nowhere.
+        o.ignoreBrokenPipe = true;
+    } else {
+        Log("task \"" + t.name + "\": its program's output cannot be kept (" + std::strerror(errno) + ")");
+        o.quietConsole = true;
+    }
+    Process& p = run.process;
+    const bool started = options_.start(o, p);
+    run.output.Started();
+    if (!started) {
         Log("task \"" + t.name + "\": its program " + TaskStore::ProgramOf(t.applicationName).string() +
             " could not be started");
         ended_[t.name] = Ended{kTaskCouldNotStart};
@@ -255,7 +395,7 @@ void TaskService::StartRun(const TaskRecord& t)
     if (!noted && !store_.Error().empty())
         WriteFailed(t.name, "its program's process could not be noted (" + store_.Error() +
                                 "); the run goes on as the service's");
-    runs_.emplace(t.name, std::move(p));
+    runs_.emplace(t.name, std::move(run));
 }
 
 void TaskService::RecordEnd(const std::string& name)
@@ -285,12 +425,19 @@ void TaskService::RecordEnd(const std::string& name)
 void TaskService::Reap()
 {
     for (auto it = runs_.begin(); it != runs_.end();) {
-        if (!it->second.Wait(milliseconds(0))) {
+        const std::string& name = it->first;
+        Run& run = it->second;
+        const auto pass = [&](const std::string& line) { Log("task \"" + name + "\" output: " + line); };
+        if (!run.process.Wait(milliseconds(0))) {
+            run.output.Read(pass);
             ++it;
             continue;
         }
-        const int code = it->second.ExitCode().value_or(kTaskRunLost);
-        Log("task \"" + it->first + "\": ended with exit code " + TaskExitCodeText(code));
+        if (const std::size_t dropped = run.output.Finish(pass))
+            Log("task \"" + name + "\": its output went on for " + std::to_string(dropped) +
+                " more bytes, not kept (at most " + std::to_string(options_.outputLimit) + " bytes of a run are)");
+        const int code = run.process.ExitCode().value_or(kTaskRunLost);
+        Log("task \"" + name + "\": ended with exit code " + TaskExitCodeText(code));
         ended_[it->first] = Ended{code};
         it = runs_.erase(it);
     }
@@ -304,12 +451,41 @@ std::size_t TaskService::RunsInProgress()
     return runs_.size();
 }
 
+bool TaskService::ReadOutput()
+{
+    bool open = true;
+    for (auto& [name, run] : runs_) {
+        if (run.output.Fd() >= 0 &&
+            !run.output.Read([&](const std::string& line) { Log("task \"" + name + "\" output: " + line); }))
+            open = false;
+    }
+    return open;
+}
+
+void TaskService::WaitForOutput(milliseconds timeout)
+{
+    std::vector<pollfd> fds;
+    for (const auto& [name, run] : runs_)
+        if (run.output.Fd() >= 0)
+            fds.push_back({run.output.Fd(), POLLIN, 0});
+    if (fds.empty() && !runs_.empty()) {
+        runs_.begin()->second.process.Wait(timeout);
+        return;
+    }
+    ::poll(fds.data(), fds.size(), static_cast<int>(timeout.count()));
+}
+
 bool TaskService::WaitForRuns(milliseconds timeout)
 {
+    // A run's end, or output to pass on (a program whose pipe is full waits
+    // for it), whichever comes first; looked at again at least ten times a
+    // second, as a program that ended may leave its pipe open to another.
     const auto until = std::chrono::steady_clock::now() + timeout;
-    for (auto& [name, process] : runs_) {
+    while (RunsInProgress() > 0) {
         const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
-        process.Wait(std::max(left, milliseconds(0)));
+        if (left <= milliseconds(0))
+            break;
+        WaitForOutput(std::min(left, milliseconds(100)));
     }
     return RunsInProgress() == 0 && ended_.empty();
 }
@@ -328,8 +504,26 @@ void TaskService::Serve()
             const auto until = std::chrono::duration_cast<milliseconds>(*next - Now()) + milliseconds(5);
             wait = std::clamp(until, milliseconds(100), std::max(wait, milliseconds(100)));
         }
-        pollfd fd{CloseRequestFd(), POLLIN, 0};
-        if (::poll(&fd, 1, static_cast<int>(wait.count())) < 0 && errno != EINTR)
+        // Meanwhile the runs' output is passed on as it comes; the end of
+        // one brings the next look at once.
+        const auto until = std::chrono::steady_clock::now() + wait;
+        bool failed = false;
+        while (!CloseRequested()) {
+            const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
+            if (left <= milliseconds(0))
+                break;
+            std::vector<pollfd> fds{{CloseRequestFd(), POLLIN, 0}};
+            for (const auto& [name, run] : runs_)
+                if (run.output.Fd() >= 0)
+                    fds.push_back({run.output.Fd(), POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) {
+                failed = true;
+                break;
+            }
+            if (fds[0].revents != 0 || !ReadOutput())
+                break;
+        }
+        if (failed)
             break;
     }
     const std::size_t going = RunsInProgress();

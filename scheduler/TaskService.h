@@ -23,8 +23,16 @@
 // what its key holds) is left as it is and not run, so what is wrong stays
 // there to be seen; a run whose program cannot be started (none named, or
 // missing) is recorded with kTaskCouldNotStart.
+//
+// What a run's program writes to its standard output and error goes to the
+// service's log, a line at a time, each line after the task's name
+// ("task "Nightly" output: ..."), up to `outputLimit` bytes a run; a line
+// then tells how much more there was. Under systemd the log is the
+// service's standard error, which the journal keeps. A run that goes on
+// when the service ends goes on writing, its output no longer kept.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -43,6 +51,52 @@ struct TaskServiceOptions {
     // Takes each line the service reports (default: standard error, with
     // the time).
     std::function<void(const std::string&)> log;
+    // The bytes of a run's output that go to the log.
+    std::size_t outputLimit = 32 * 1024;
+};
+
+// The console of a run's program (its standard output and error together),
+// read through a pipe without waiting and passed on a line at a time, up to
+// a limit of bytes; what comes beyond it is counted, not kept. A line longer
+// than kMaxLine is passed in pieces; control characters become '?'.
+class RunOutput {
+public:
+    static constexpr std::size_t kMaxLine = 4096;
+    using Sink = std::function<void(const std::string& line)>;
+
+    RunOutput() = default;
+    ~RunOutput();
+    RunOutput(RunOutput&& other) noexcept;
+    RunOutput& operator=(RunOutput&& other) noexcept;
+    RunOutput(const RunOutput&) = delete;
+    RunOutput& operator=(const RunOutput&) = delete;
+
+    // Makes the pipe; false (errno set) when it cannot be made.
+    bool Open(std::size_t limit);
+    // The end the program writes to (StartOptions::stdoutFd and stderrFd),
+    // until Started() closes it here.
+    int ProgramEnd() const { return write_; }
+    void Started();
+    // The end read here; -1 once the output has ended.
+    int Fd() const { return read_; }
+    // Reads what is there now and passes each whole line on. False once the
+    // output has ended (the program, and all it started, closed it).
+    bool Read(const Sink& sink);
+    // The program has ended: what is left is read, a last line without its
+    // end passed on, and the pipe closed. Returns the bytes not kept.
+    std::size_t Finish(const Sink& sink);
+
+private:
+    void Take(const char* data, std::size_t size, const Sink& sink);
+    void Pass(std::string line, const Sink& sink);
+    void CloseAll();
+
+    int read_ = -1;
+    int write_ = -1;
+    std::size_t limit_ = 0;
+    std::size_t kept_ = 0;
+    std::size_t dropped_ = 0;
+    std::string partial_;
 };
 
 class TaskService {
@@ -59,7 +113,8 @@ public:
     // hour). Returns the earliest next run of an enabled task.
     std::optional<TimePoint> Tick();
 
-    // Runs of this service still going on (ended ones are recorded first).
+    // Runs of this service still going on (ended ones are recorded first;
+    // what the others wrote meanwhile goes to the log).
     std::size_t RunsInProgress();
     // Waits up to `timeout` for every run of this service to end, and
     // records them. True when none goes on any more and every end is
@@ -72,6 +127,10 @@ public:
     void Serve();
 
 private:
+    struct Run {
+        Process process;
+        RunOutput output;
+    };
     struct Ended {
         int code = 0;
         bool told = false;  // that its end could not be written
@@ -91,6 +150,11 @@ private:
     enum class OwnRun { None, TakenAgain, Ended };
 
     void Reap();
+    // Passes on what the runs' programs wrote; false when the output of one
+    // has ended (its run is about to end).
+    bool ReadOutput();
+    // Waits up to `timeout` for output of a run, or the end of one.
+    void WaitForOutput(std::chrono::milliseconds timeout);
     void RecordEnd(const std::string& name);
     void Consider(const std::string& name, TimePoint now, std::optional<TimePoint>& earliest);
     // The update of the task's file in a look; true when it changed.
@@ -117,7 +181,7 @@ private:
     TaskServiceOptions options_;
     std::string self_;
     // Runs whose program goes on.
-    std::map<std::string, Process> runs_;
+    std::map<std::string, Run> runs_;
     // Runs that ended whose end is not written yet.
     std::map<std::string, Ended> ended_;
     // Runs taken whose record was not written (it may show in the file

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "scheduler/TaskSchedule.h"
@@ -63,6 +64,14 @@ public:
 
     std::string Text(const char* key, const char* def = "") const { return ini_.ReadString(kSection, key, def); }
 
+    // A value that is not what its key holds: the record cannot stand for
+    // the file.
+    void Wrong(std::string problem)
+    {
+        task_.problems.push_back(std::move(problem));
+        task_.readWhole = false;
+    }
+
     std::uint32_t Unsigned(const char* key, std::uint32_t def)
     {
         const std::string text = Text(key);
@@ -70,7 +79,7 @@ public:
             return def;
         if (const auto v = ParseUnsigned(text))
             return *v;
-        task_.problems.push_back(std::string(key) + " \"" + text + "\" is not a number");
+        Wrong(std::string(key) + " \"" + text + "\" is not a number");
         return def;
     }
 
@@ -81,7 +90,7 @@ public:
             return std::nullopt;
         const auto t = ParseTaskTime(text);
         if (!t)
-            task_.problems.push_back(std::string(key) + " \"" + text + "\" is not a date and time (YYYY-MM-DD HH:MM:SS)");
+            Wrong(std::string(key) + " \"" + text + "\" is not a date and time (YYYY-MM-DD HH:MM:SS)");
         return t;
     }
 
@@ -92,7 +101,7 @@ public:
             return def;
         if (text == "0" || text == "1")
             return text == "1";
-        task_.problems.push_back(std::string(key) + " \"" + text + "\" is neither 0 nor 1");
+        Wrong(std::string(key) + " \"" + text + "\" is neither 0 nor 1");
         return def;
     }
 
@@ -126,7 +135,7 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
     t.name = name;
     TaskReader r(file, t);
     if (::access(file.c_str(), R_OK) != 0) {
-        t.problems.push_back("the file cannot be read");
+        r.Wrong("the file cannot be read");
         return t;
     }
     struct stat st {};
@@ -134,8 +143,8 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
     // A file larger than any task file is not read: every look of the
     // service would read all of it, several times.
     if (known && static_cast<std::uintmax_t>(st.st_size) > kMaxTaskFileBytes) {
-        t.problems.push_back("the file is larger than any task file (over " +
-                             std::to_string(kMaxTaskFileBytes / 1024) + " KB): it is not read");
+        r.Wrong("the file is larger than any task file (over " + std::to_string(kMaxTaskFileBytes / 1024) +
+                " KB): it is not read");
         return t;
     }
     if (known && ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & S_IWOTH) != 0)) {
@@ -144,11 +153,11 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
                              ") or every user may change it: it is not run");
     }
     if (!r.Ini().SectionExists(kSection))
-        t.problems.push_back("not a task file: it has no [Task] section");
+        r.Wrong("not a task file: it has no [Task] section");
     if (EndsInsideALine(file))
-        t.problems.push_back("the file is cut: its last line has no line end");
+        r.Wrong("the file is cut: its last line has no line end");
     t.applicationName = ReadPathSetting(r.Ini(), kSection, "ApplicationName");
-    t.parameters = r.Text("Parameters");
+    t.parameters = WideToUtf8(r.Ini().ReadStringW(u"Task", u"Parameters"));
     t.workingDirectory = ReadPathSetting(r.Ini(), kSection, "WorkingDirectory");
     t.flags = r.Unsigned("Flags", 0);
     t.nextRunTime = r.Time("NextRunTime");
@@ -158,7 +167,7 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
     const std::string start = r.Text("StartTime");
     t.startTime = ParseStartTime(start);
     if (!start.empty() && !t.startTime)
-        t.problems.push_back("StartTime \"" + start + "\" is not a time of day (HH:MM)");
+        r.Wrong("StartTime \"" + start + "\" is not a time of day (HH:MM)");
     t.enabled = r.Flag("Enabled", true);
     t.runMissed = r.Flag("RunMissed", false);
     t.runSupervisor = r.Text("RunSupervisor");
@@ -182,7 +191,7 @@ bool WriteFile(const std::filesystem::path& file, const TaskRecord& t)
     return ini.Edit([&](IniFile::Editor& e) {
         // Paths: every letter of a folder's name kept (platform/IniFile.h).
         WritePathSetting(e, kSection, "ApplicationName", t.applicationName);
-        e.WriteString(kSection, "Parameters", t.parameters);
+        e.WriteStringW(u"Task", u"Parameters", Utf8ToWide(t.parameters));
         WritePathSetting(e, kSection, "WorkingDirectory", t.workingDirectory);
         e.WriteString(kSection, "Flags", std::to_string(t.flags));
         e.WriteString(kSection, "NextRunTime", t.nextRunTime ? TaskTimeText(*t.nextRunTime) : "");
@@ -464,6 +473,18 @@ bool TaskStore::WriteLocked(const TaskFolderLock& lock, const TaskRecord& task) 
     return true;
 }
 
+bool TaskStore::Refused(const TaskRecord& task) const
+{
+    if (task.readWhole && !task.untrusted)
+        return false;
+    std::string text;
+    for (const std::string& problem : task.problems)
+        text += (text.empty() ? "" : "; ") + problem;
+    error_ = "the task file " + FileOf(task.name).string() + " has a problem, so it is left as it is: " + text +
+             " (mend it, or delete the task and create it again)";
+    return true;
+}
+
 bool TaskStore::Write(const TaskRecord& task) const
 {
     TaskFolderLock lock(folder_);
@@ -478,7 +499,9 @@ bool TaskStore::Update(const std::string& name, const std::function<bool(TaskRec
     auto task = ReadFile(FileOf(name), name);
     if (!task)
         return false;
-    return !change(*task) || WriteLocked(lock, *task);
+    if (!change(*task))
+        return true;
+    return !Refused(*task) && WriteLocked(lock, *task);
 }
 
 bool TaskStore::Remove(const std::string& name) const
@@ -495,7 +518,6 @@ StartOptions TaskStore::ProgramOptions(const TaskRecord& task)
     if (!task.workingDirectory.empty())
         o.workingFolder = TaskPath(task.workingDirectory);
     o.hidden = true;
-    o.quietConsole = true;  // a task runs without a console, as without a window
     return o;
 }
 
@@ -534,14 +556,16 @@ bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner
     if (!Locked(lock, name))
         return false;
     auto task = ReadFile(FileOf(name), name);
-    if (!task || task->untrusted)
+    if (!task || Refused(*task))
         return false;
     if (RunGoesOn(*task))
         return true;  // the caller sees that run end
     StartOptions o;
     o.program = runner;
     o.args = {"run", name, "--tasks", folder_.string()};
-    o.quietConsole = true;  // the runner records the run in the task's file
+    // The runner records the run in the task's file; its console, and its
+    // program's, are no one's here (the monitor's Test shows the exit code).
+    o.quietConsole = true;
     Process p;
     if (!p.Start(o))
         return false;
@@ -572,6 +596,8 @@ TaskStore::RunResult TaskStore::RunNow(const std::string& name) const
             return {Outcome::Missing, 0};
         if (task->untrusted)
             return {Outcome::Untrusted, 0};
+        if (Refused(*task))
+            return {Outcome::NotWhole, 0};
         // A run goes on, unless it is the request that started this runner.
         const bool requested = task->runSupervisor == self && task->runProcess.empty();
         if (RunGoesOn(*task) && !requested)

@@ -73,7 +73,7 @@ inline constexpr std::uintmax_t kMaxTaskFileBytes = 64 * 1024;
 struct TaskRecord {
     std::string name;
     std::string applicationName;  // Windows form
-    std::string parameters;
+    std::string parameters;        // UTF-8, every letter kept
     std::string workingDirectory;  // Windows form
     std::uint32_t flags = 0;
     std::optional<TimePoint> nextRunTime;
@@ -87,6 +87,12 @@ struct TaskRecord {
     std::string runProcess;
     // What reading found wrong with the file (not written).
     std::vector<std::string> problems;
+    // False when the record does not hold the file's fields as the file
+    // holds them (it cannot be read, is larger than any task file, is cut,
+    // has no [Task] section, or a value is not what its key holds): written
+    // back, it would lose them, so such a record is never written back
+    // (the flag itself is not written).
+    bool readWhole = true;
     // The file said running, but the run had ended without its end being
     // recorded; the record shows it ended with kTaskRunLost (not written).
     bool runLost = false;
@@ -187,8 +193,9 @@ public:
     bool Remove(const std::string& name) const;
     // Reads the task, lets `change` change it and writes it back when
     // `change` says so, all under the folder's lock. False when there is no
-    // such task or the write failed. Nothing is written without the
-    // folder's lock.
+    // such task or the write failed or was refused. Nothing is written
+    // without the folder's lock, and a file that was not read whole or is
+    // not trusted is never written over (Error() names its problems).
     bool Update(const std::string& name, const std::function<bool(TaskRecord&)>& change) const;
     // Why the last change of this store failed ("cannot lock the task
     // folder ...", "cannot write ..."); empty when it did not, or when it
@@ -199,15 +206,18 @@ public:
     // Asks for a run: unless a run goes on already, starts `runner`
     // ("pallix_task") with "run NAME" without waiting, and marks the task
     // running on the runner's behalf (the runner records the run itself
-    // before it starts the program). False when the task is missing, the
-    // folder cannot be locked or the runner does not start. The runner's process goes to `started` (for
+    // before it starts the program). False when the task is missing, its
+    // file has a problem (Error() names it), the folder cannot be locked or
+    // the runner does not start. The runner's process goes to `started` (for
     // the caller to reap once it has ended) when given.
     bool Run(const std::string& name, const std::filesystem::path& runner, Process* started = nullptr) const;
 
     // The whole run as `pallix_task run NAME` does it: records the task
-    // running (nothing starts unless that is written), runs its program,
-    // records the exit code and the status.
-    enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart, Untrusted, NotRecorded };
+    // running (nothing starts unless that is written), runs its program on
+    // this program's console, records the exit code and the status.
+    // NotWhole: the file has a problem (TaskRecord::readWhole) and is left
+    // as it is; Error() names it.
+    enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart, Untrusted, NotWhole, NotRecorded };
     struct RunResult {
         Outcome outcome = Outcome::Missing;
         int exitCode = 0;
@@ -217,7 +227,9 @@ public:
     RunResult RunNow(const std::string& name) const;
 
     // How the task's program is started: hidden, its parameters split at
-    // blanks, in its working folder.
+    // blanks, in its working folder, its console the caller's (the terminal
+    // of whoever runs `pallix_task run`; the service hands it a pipe of its
+    // own).
     static StartOptions ProgramOptions(const TaskRecord& task);
     // The installed program an application name stands for.
     static std::filesystem::path ProgramOf(const std::string& applicationName);
@@ -234,6 +246,9 @@ private:
     // in Error(), when it is not held.
     bool Locked(const TaskFolderLock& lock, const std::string& name) const;
     bool WriteLocked(const TaskFolderLock& lock, const TaskRecord& task) const;
+    // True, with the file's problems in Error(), when `task` must not be
+    // written over.
+    bool Refused(const TaskRecord& task) const;
 
     std::filesystem::path folder_;
     TaskWriteFault fault_;

@@ -157,6 +157,27 @@ TEST(Process, AQuietChildPrintsNothingOnTheParentsConsole) {
     }
 }
 
+TEST(Process, AChildMayOutliveTheReaderOfItsOutput) {
+    // The reader of its output has gone before it writes.
+    const struct {
+        bool ignore;
+        int code;
+    } cases[] = {{false, 128 + SIGPIPE}, {true, 5}};
+    for (const auto& c : cases) {
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        close(fds[0]);
+        auto options = Shell("echo out; echo err >&2; exit 5");
+        options.stdoutFd = options.stderrFd = fds[1];
+        options.ignoreBrokenPipe = c.ignore;
+        Process process;
+        ASSERT_TRUE(process.Start(options));
+        close(fds[1]);
+        ASSERT_TRUE(process.Wait(kLongWait));
+        EXPECT_EQ(process.ExitCode(), c.code) << "ignored: " << c.ignore;
+    }
+}
+
 TEST(Process, TheChildGetsOnlyItsStandardStreams) {
     // Descriptors this program opened without close-on-exec stay here.
     TempFolder temp("fds");

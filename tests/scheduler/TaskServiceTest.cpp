@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -821,7 +822,7 @@ TEST_F(NightTest, ARunByHandIsRecordedBeforeItsProgramStarts)
 
 TEST_F(TaskServiceTest, ServiceOnceRunsWhatIsDue)
 {
-    Job("nightly", "exit 6\n");
+    Job("nightly", "echo 'FATAL: cannot open /dev/ttyS9' >&2\nexit 6\n");
     ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
     std::string out, err;
     EXPECT_EQ(Cmd({"service", "--once", "--clock", "2026-12-18 03:00:00"}, &out, &err), 0) << err;
@@ -831,6 +832,7 @@ TEST_F(TaskServiceTest, ServiceOnceRunsWhatIsDue)
     EXPECT_EQ(Runs(), 1);
     EXPECT_NE(err.find("task \"Nightly\": started C:\\Jobs\\nightly.exe"), std::string::npos) << err;
     EXPECT_NE(err.find("task \"Nightly\": ended with exit code 6"), std::string::npos) << err;
+    EXPECT_NE(err.find(" task \"Nightly\" output: FATAL: cannot open /dev/ttyS9\n"), std::string::npos) << err;
     EXPECT_EQ(&CurrentClock() == &clock_, true) << "the test's clock is back";
 }
 
@@ -923,3 +925,231 @@ TEST_F(TaskServiceTest, Commands)
 }
 
 }  // namespace
+
+namespace {
+
+// Task files with a problem, and the problem each shows.
+struct BadFile {
+    const char* what;
+    std::string text;
+    std::string problem;
+};
+
+std::vector<BadFile> BadFiles()
+{
+    std::string big = "[Task]\r\nApplicationName=C:\\Jobs\\nightly.exe\r\nParameters=/x\r\n"
+                      "WorkingDirectory=C:\\Jobs\r\nStartTime=03:00\r\n";
+    while (big.size() <= kMaxTaskFileBytes)
+        big += "; a comment line, many times over, as a runaway writer leaves it\r\n";
+    return {
+        {"cut", "[Task]\r\nApplicationName=C:\\Jobs\\nightly.exe\r\nParameters=/x\r\nWorkingDirectory=C:\\Jobs\r\nSt",
+         "the file is cut: its last line has no line end"},
+        {"larger than any", big, "the file is larger than any task file (over 64 KB): it is not read"},
+        {"a value that is no value",
+         "[Task]\r\nApplicationName=C:\\Jobs\\nightly.exe\r\nParameters=/x\r\nStartTime=03:00\r\nStatus=ready\r\n",
+         "Status \"ready\" is not a number"},
+    };
+}
+
+}  // namespace
+
+// A command that would write a task file with a problem says the problem,
+// ends with 1 and leaves the file as it is: what the record did not read
+// would be lost.
+TEST_F(TaskServiceTest, CommandsLeaveATaskFileWithAProblemAsItIs)
+{
+    Job("nightly", "echo ran >> ran.txt\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"change", "Bad", "--at", "04:00"},
+        {"change", "Bad", "--disable"},
+        {"change", "Bad", "--program", "C:\\Jobs\\nightly.exe"},
+        {"run", "Bad"},
+    };
+    for (const BadFile& bad : BadFiles()) {
+        const fs::path file = Tasks() / "Bad.job";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bad.text;
+        for (const auto& command : commands) {
+            std::string trace = bad.what;
+            for (const std::string& word : command)
+                trace += " " + word;
+            SCOPED_TRACE(trace);
+            std::string out, err;
+            EXPECT_EQ(Cmd(command, &out, &err), 1) << out;
+            EXPECT_NE(err.find(bad.problem), std::string::npos) << err;
+            EXPECT_NE(err.find("is left as it is"), std::string::npos) << err;
+            EXPECT_TRUE(TempRead(file) == bad.text) << "the file is left byte for byte";
+            EXPECT_EQ(Runs(), 0);
+        }
+        EXPECT_FALSE(TaskStore().Run("Bad", "/bin/true")) << bad.what;
+        EXPECT_NE(TaskStore().Read("Bad")->problems.size(), 0u);
+        EXPECT_TRUE(TempRead(file) == bad.text) << bad.what;
+    }
+    // The remedy: delete it and create it again.
+    std::string out;
+    ASSERT_EQ(Cmd({"delete", "Bad"}, &out), 0);
+    ASSERT_EQ(Cmd({"create", "Bad", "--program", "C:\\Jobs\\nightly.exe"}), 0);
+    EXPECT_EQ(Cmd({"change", "Bad", "--at", "04:00"}, &out), 0);
+    EXPECT_EQ(Task("Bad").startTime, 4 * 60);
+}
+
+// A task file that became UTF-16 (a folder whose letters the code page does
+// not hold) hands its parameters over with every letter.
+TEST_F(TaskServiceTest, ParametersOfAUtf16TaskFileKeepEveryLetter)
+{
+    Job("nightly");
+    const std::u16string params = u"/x K\u00fcche \u53a8\u623f";
+    const std::string utf8 = "/x K\xc3\xbc" "che \xe5\x8e\xa8\xe6\x88\xbf";
+    IniFile ini(Tasks() / "Wide.job");
+    ini.SetCreateAsUtf16(true);
+    for (const auto& [key, value] : {std::pair<std::u16string, std::u16string>{u"ApplicationName", u"C:\\Jobs\\nightly.exe"},
+                                     {u"Parameters", params},
+                                     {u"WorkingDirectory", u"C:\\Jobs"},
+                                     {u"StartTime", u"03:00"}})
+        ASSERT_TRUE(ini.WriteStringW(u"Task", key, value));
+    EXPECT_EQ(Task("Wide").parameters, utf8);
+    ASSERT_EQ(Cmd({"run", "Wide"}), 0);
+    EXPECT_EQ(TempRead(Jobs() / "runs.txt"), "run " + utf8 + "\n");
+    // Changed, it keeps them.
+    ASSERT_EQ(Cmd({"change", "Wide", "--at", "04:00"}), 0);
+    EXPECT_EQ(IniFile(Tasks() / "Wide.job").ReadStringW(u"Task", u"Parameters"), params);
+    ASSERT_EQ(Cmd({"change", "Wide", "--args", "/x \xe5\x8e\xa8"}), 0);
+    EXPECT_EQ(IniFile(Tasks() / "Wide.job").ReadStringW(u"Task", u"Parameters"), u"/x \u53a8");
+}
+
+// What a run's program writes reaches the service's log a line at a time,
+// up to a limit.
+TEST(RunOutput, LinesAreCleanedAndBounded)
+{
+    RunOutput output;
+    ASSERT_TRUE(output.Open(50));
+    const std::string text = "one\ntwo\r\n\x1b[1mbold\n" + std::string(5000, 'x');
+    ASSERT_EQ(::write(output.ProgramEnd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    output.Started();
+    std::vector<std::string> lines;
+    const auto sink = [&](const std::string& line) { lines.push_back(line); };
+    EXPECT_FALSE(output.Read(sink)) << "its end, the writer gone";
+    const std::size_t dropped = output.Finish(sink);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "one");
+    EXPECT_EQ(lines[1], "two");
+    EXPECT_EQ(lines[2], "?[1mbold");
+    EXPECT_EQ(lines[3], std::string(RunOutput::kMaxLine, 'x')) << "a long line in pieces, while below the limit";
+    EXPECT_EQ(dropped, 5000 - RunOutput::kMaxLine + 1);
+    EXPECT_EQ(output.Fd(), -1);
+}
+
+// A task whose program fails: what it says on its standard error reaches
+// the service's log (the journal under systemd) before its end, and a
+// program that writes without end neither floods the log nor stalls.
+TEST_F(TaskServiceTest, TheServiceLogsWhatATasksProgramWrites)
+{
+    Job("failing", "echo starting\necho 'FATAL: cannot open /dev/ttyS9' >&2\nexit 3\n");
+    Job("chatty", "i=0\nwhile [ $i -lt 20000 ]; do echo \"line $i of many\"; i=$((i+1)); done\nexit 4\n");
+    ASSERT_EQ(Cmd({"create", "Failing", "--program", "C:\\Jobs\\failing.exe", "--at", "03:00"}), 0);
+    ASSERT_EQ(Cmd({"create", "Chatty", "--program", "C:\\Jobs\\chatty.exe", "--at", "03:00"}), 0);
+    options_.outputLimit = 1000;
+    TaskService service{TaskStore(), options_};
+    At(2026, 12, 18, 3, 0);
+    service.Tick();
+    ASSERT_TRUE(service.WaitForRuns(minutes(1))) << "the chatty program's pipe is kept drained";
+    EXPECT_EQ(Task("Failing").exitCode, 3);
+    EXPECT_EQ(Task("Chatty").exitCode, 4);
+    for (const char* line : {"task \"Failing\" output: starting\n",
+                             "task \"Failing\" output: FATAL: cannot open /dev/ttyS9\n",
+                             "task \"Failing\": ended with exit code 3\n",
+                             "task \"Chatty\" output: line 0 of many\n", "task \"Chatty\": its output went on for "})
+        EXPECT_NE(log_.find(line), std::string::npos) << line << "\n" << log_;
+    EXPECT_LT(log_.find("output: FATAL"), log_.find("\"Failing\": ended")) << "said before its end";
+    EXPECT_EQ(log_.find("line 19999"), std::string::npos);
+    EXPECT_LT(log_.size(), 4000u) << log_;
+}
+
+// `pallix_task run` shows what the task's program writes to the one who
+// runs it; a run the monitor asks for (Test) keeps quiet.
+TEST_F(TaskServiceTest, RunShowsWhatItsProgramWrites)
+{
+    Job("failing", "echo 'FATAL: cannot open /dev/ttyS9' >&2\nexit 3\n");
+    ASSERT_EQ(Cmd({"create", "Failing", "--program", "C:\\Jobs\\failing.exe", "--at", "03:00"}), 0);
+    const fs::path runner = fs::path(PALLIX_BIN_DIR) / "pallix_task";
+    const fs::path console = root_ / "console.txt";
+    const int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    StartOptions o;
+    o.program = runner;
+    o.args = {"run", "Failing"};
+    o.stdoutFd = o.stderrFd = fd;
+    Process p;
+    ASSERT_TRUE(p.Start(o));
+    ::close(fd);
+    ASSERT_TRUE(p.Wait(minutes(1)));
+    EXPECT_EQ(p.ExitCode(), 3);
+    EXPECT_EQ(TempRead(console), "FATAL: cannot open /dev/ttyS9\n");
+
+    // The monitor's request: nothing reaches this program's console.
+    ::fflush(nullptr);
+    const int saved[2] = {::dup(1), ::dup(2)};
+    const int quiet = ::open(console.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ::dup2(quiet, 1);
+    ::dup2(quiet, 2);
+    Process started;
+    const bool asked = TaskStore().Run("Failing", runner, &started);
+    const bool ended = asked && started.Wait(minutes(1));
+    ::dup2(saved[0], 1);
+    ::dup2(saved[1], 2);
+    for (int f : {saved[0], saved[1], quiet})
+        ::close(f);
+    ASSERT_TRUE(asked && ended);
+    EXPECT_EQ(TempRead(console), "");
+    EXPECT_EQ(Task("Failing").exitCode, 3);
+    EXPECT_EQ(Runs(), 2);
+}
+
+// A run goes on when the service ends (a restart at night): what its
+// program writes then goes nowhere, and the program still ends its work.
+TEST_F(TaskServiceTest, ARunGoesOnWritingWhenTheServiceEnds)
+{
+    const fs::path go = root_ / "go";
+    const fs::path done = root_ / "done.txt";
+    Job("nightly", "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\necho after\necho more >&2\n"
+                   "echo done > '" + done.string() + "'\n");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    {
+        TaskService service{TaskStore(), options_};
+        At(2026, 12, 18, 3, 0);
+        service.Tick();
+        ASSERT_EQ(service.RunsInProgress(), 1u);
+    }
+    std::ofstream(go) << "go\n";
+    for (int i = 0; i < 3000 && !fs::exists(done); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(TempRead(done), "done\n");
+}
+
+// Where no journal keeps the service's report (a cron line), --log keeps it
+// with its tasks' output in a file that never grows past its limit.
+TEST_F(TaskServiceTest, ServiceLogFileKeepsTheReportWithinItsLimit)
+{
+    Job("failing", "echo 'FATAL: cannot open /dev/ttyS9' >&2\nexit 3\n");
+    ASSERT_EQ(Cmd({"create", "Failing", "--program", "C:\\Jobs\\failing.exe", "--at", "03:00"}), 0);
+    const fs::path folder = root_ / "K\xc3\xbc" "che";
+    fs::create_directories(folder);
+    const fs::path log = folder / "pallix-task.log";
+    const std::string earlier(kMaxServiceLogBytes - 10, 'x');
+    std::ofstream(log, std::ios::binary) << earlier;
+    std::string out, err;
+    ASSERT_EQ(Cmd({"service", "--once", "--clock", "2026-12-18 03:00:00", "--log", log.string()}, &out, &err), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(Task("Failing").exitCode, 3);
+    EXPECT_TRUE(TempRead(folder / "pallix-task.log.old") == earlier) << "a full log makes way";
+    const std::string text = TempRead(log);
+    EXPECT_NE(text.find(" task \"Failing\" output: FATAL: cannot open /dev/ttyS9\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" task \"Failing\": ended with exit code 3\n"), std::string::npos) << text;
+    EXPECT_LE(text.size(), kMaxServiceLogBytes);
+
+    // A log that cannot be written: the lines go to standard error, with why.
+    ASSERT_EQ(Cmd({"service", "--once", "--clock", "2026-12-19 03:00:00", "--log", (root_ / "none" / "x.log").string()},
+                  &out, &err),
+              0);
+    EXPECT_NE(err.find("cannot open " + (root_ / "none" / "x.log").string()), std::string::npos) << err;
+    EXPECT_NE(err.find(" task \"Failing\" output: FATAL: cannot open /dev/ttyS9\n"), std::string::npos) << err;
+}
