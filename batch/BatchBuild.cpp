@@ -95,18 +95,22 @@ ControllerFileTables FormatTables(const MasterData& master, std::uint16_t change
 }  // namespace
 
 void ParseForecastLine(std::string_view line, const MasterData& master, ForecastState& state) {
-    const std::size_t comma = line.find(',');
-    if (comma == std::string_view::npos) return;
-    const std::string_view first = line.substr(0, comma);
-    if (first.starts_with("Report: ") || first.starts_with("Rest No: ") || first.starts_with("Day used ") ||
-        first.starts_with("Date: "))
+    // Marker or product as every reader of a forecast tells them: inside a
+    // product section a line shaped like a product is one, whatever its
+    // name; a marker needs no comma.
+    const bool inProducts = (state.dayPart1Seen || state.dayPart2Seen) && !state.changeOverSeen;
+    const bool product = inProducts && IsProductShaped(line);
+    const ForecastMarker marker = MarkerLine(line, inProducts);
+    const std::string_view first = FirstField(line);
+    if (marker == ForecastMarker::None && first.size() == line.size()) return;
+    if (!product && (first.starts_with("Report: ") || first.starts_with("Rest No: ") ||
+                     first.starts_with("Day used ") || first.starts_with("Date: ")))
         return;
-    if (first == "Product Mix") {
+    if (!product && first == "Product Mix") {
         state.productMixSeen = true;
         state.newProductInFile = false;
         return;
     }
-    const ForecastMarker marker = MarkerOf(first);
     if (marker == ForecastMarker::DayPart1 || marker == ForecastMarker::DayPart2) {
         const int dayPart = marker == ForecastMarker::DayPart1 ? 0 : 1;
         state.quantities[static_cast<std::size_t>(dayPart)].fill(0);
@@ -184,22 +188,7 @@ std::string_view ProblemText(ForecastProblem problem) {
 
 ForecastProblem ReadForecast(std::string_view bytes, const MasterData& master, ForecastState& state) {
     state = ForecastState{};
-    std::string converted;
-    if (HasUtf16LeBom(bytes)) {
-        converted = FromWide(DecodeUtf16Le(bytes));
-        bytes = converted;
-    }
-    std::string line;
-    std::size_t pos = 0;
-    while (pos <= bytes.size()) {
-        std::size_t end = bytes.find('\n', pos);
-        if (end == std::string_view::npos) end = bytes.size();
-        line.clear();
-        for (std::size_t i = pos; i < end; ++i)
-            if (bytes[i] != '\r') line.push_back(bytes[i]);
-        ParseForecastLine(line, master, state);
-        pos = end + 1;
-    }
+    for (const std::string& line : ForecastLines(bytes)) ParseForecastLine(line, master, state);
     if (!state.dayPart1Seen) return ForecastProblem::NoDayPart1;
     if (!state.dayPart2Seen) return ForecastProblem::NoDayPart2;
     if (!state.changeOverSeen) return ForecastProblem::NoChangeOver;

@@ -103,21 +103,57 @@ std::filesystem::path ForecastBackupPath(const std::filesystem::path& csvPath)
 
 std::filesystem::path ProgramSettingsPath() { return SettingsFilePath(); }
 
+// --- the text of a forecast ------------------------------------------------------------
+
+std::string ForecastText(std::string_view bytes)
+{
+    if (HasUtf16LeBom(bytes))
+        return FromWide(DecodeUtf16Le(bytes));
+    return std::string(bytes);
+}
+
+std::vector<std::string> ForecastLines(std::string_view bytes)
+{
+    const std::string text = ForecastText(bytes);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string& line = lines.emplace_back();
+        line.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i)
+            if (text[i] != '\r')
+                line.push_back(text[i]);
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool ReadForecastLines(const std::filesystem::path& path, std::vector<std::string>& lines)
+{
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes))
+        return false;
+    lines = ForecastLines(bytes);
+    return true;
+}
+
+bool IsProductShaped(std::string_view line)
+{
+    return std::count(line.begin(), line.end(), ',') == 6;
+}
+
 // --- the check before reading ---------------------------------------------------------
 
 PosFileCheck ForecastModel::ValidatePosFile(const std::filesystem::path& path)
 {
     std::vector<std::string> lines;
-    if (!FileExists(path) || !textlines::ReadLines(path, lines))
+    if (!FileExists(path) || !ReadForecastLines(path, lines))
         return lastCheck_ = PosFileCheck::Missing;
     enum class State { Header, DayPart1, DayPart2, HalfHours } state = State::Header;
     const long divisor = SalesDivisor();
-    auto commas = [](const std::string& l) {
-        std::size_t n = 0;
-        for (char c : l)
-            n += (c == ',');
-        return n;
-    };
     for (const auto& line : lines) {
         switch (state) {
         case State::Header:
@@ -127,13 +163,13 @@ PosFileCheck ForecastModel::ValidatePosFile(const std::filesystem::path& path)
         case State::DayPart1:
             if (line == "Day Part 2,")
                 state = State::DayPart2;
-            else if (commas(line) != 6)
+            else if (!IsProductShaped(line))
                 return lastCheck_ = PosFileCheck::RejectedProductData;
             break;
         case State::DayPart2:
             // A product line has six commas, whatever its name: a product
             // named "Change Over time" is no marker.
-            if (commas(line) == 6)
+            if (IsProductShaped(line))
                 break;
             if (line.compare(0, 17, "Change Over time,") == 0)
                 state = State::HalfHours;
@@ -206,7 +242,7 @@ struct PosFileReader {
     bool Read(const std::filesystem::path& path)
     {
         std::vector<std::string> text;
-        if (!FileExists(path) || !textlines::ReadLines(path, text)) {
+        if (!FileExists(path) || !ReadForecastLines(path, text)) {
             problems.push_back({PosFileProblem::Kind::CannotOpen, path, 0, 0, 0});
             return false;
         }
@@ -214,11 +250,12 @@ struct PosFileReader {
         const PosLine unset = {u"", u"-1", u"-1", u"-1", u"", u"-1", u"-1", u"-1"};
         for (const auto& rawLine : text) {
             std::string_view rest = rawLine;
-            // In a product section a line of seven fields is a product,
-            // whatever its name: a product called "Day Part 2" or "Change
-            // Over time" is no section marker.
-            const bool productShape = (section == Section::DayPart1 || section == Section::DayPart2) &&
-                                      std::count(rawLine.begin(), rawLine.end(), ',') == 6;
+            // The line's first entry is a marker as every reader of a
+            // forecast takes it (a product called "Day Part 2" or "Change
+            // Over time" is no marker); further entries of the line by
+            // their own first field.
+            const ForecastMarker lineMarker =
+                MarkerLine(rawLine, section == Section::DayPart1 || section == Section::DayPart2);
             bool lineStart = true;
             // A field is the text up to the next comma; the comma is consumed.
             auto next = [&rest]() {
@@ -236,10 +273,9 @@ struct PosFileReader {
                 PosLine entry = unset;
                 const std::string_view first = next();
                 entry[0] = ToWide(first);
-                const ForecastMarker marker = MarkerOf(first);
-                const bool asProduct = lineStart && productShape;
+                const ForecastMarker marker = lineStart ? lineMarker : MarkerOf(first);
                 lineStart = false;
-                if (marker != ForecastMarker::None && !asProduct) {
+                if (marker != ForecastMarker::None) {
                     entry[4] = u"-1";
                     if (marker == ForecastMarker::DayPart1) {
                         dayPart1Line = d, hasDayPart1 = true, section = Section::DayPart1;

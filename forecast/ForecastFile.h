@@ -2,15 +2,36 @@
 // Names and places of the forecast ("POS") files, as the forecast commands
 // and Save As use them (the converter of the POS exports names its
 // forecasts itself: ConvertToPOS::ForecastNameFor), and what every reader
-// of a forecast (PC Pallix's recall, the batch converter's build) takes
-// from its lines alike: the marker lines and the product quantities.
+// of a forecast (PC Pallix's check and recall, the batch converter's build)
+// takes from its bytes alike: the text, its lines, the marker lines and the
+// product quantities.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pallix {
+
+// The text of a forecast file's bytes: UTF-16 little-endian with a
+// byte-order mark (the batch converter's forecast of a UTF-16 export) is
+// taken into the ANSI code page; anything else is 8-bit text already.
+std::string ForecastText(std::string_view bytes);
+
+// The lines of a forecast file's bytes, as ForecastText gives them: a line
+// ends at LF, every CR is dropped (so CR LF and LF read alike), and the
+// empty rest after the last line end is no line. Lines are read whole.
+std::vector<std::string> ForecastLines(std::string_view bytes);
+
+// Reads a forecast file's lines; false when it cannot be read.
+bool ReadForecastLines(const std::filesystem::path& path, std::vector<std::string>& lines);
+
+// The text of a line before its first comma; the whole line without one.
+inline std::string_view FirstField(std::string_view line) { return line.substr(0, line.find(',')); }
+
+// A line of seven fields (exactly six commas), the shape of a product line.
+bool IsProductShaped(std::string_view line);
 
 // The marker line a line's first field names: "Day Part 1", "Day Part 2"
 // or "Change Over time" (exactly), or none.
@@ -24,6 +45,16 @@ inline ForecastMarker MarkerOf(std::string_view firstField)
     if (firstField == "Change Over time")
         return ForecastMarker::ChangeOver;
     return ForecastMarker::None;
+}
+
+// The marker a whole line is. Inside a product section (after a "Day Part"
+// line and before the change-over line) a line shaped like a product is a
+// product, whatever its name; otherwise the first field decides.
+inline ForecastMarker MarkerLine(std::string_view line, bool inProductSection)
+{
+    if (inProductSection && IsProductShaped(line))
+        return ForecastMarker::None;
+    return MarkerOf(FirstField(line));
 }
 
 // The largest total of patties a product of each day part can hold.
