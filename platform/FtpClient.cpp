@@ -352,7 +352,11 @@ struct FtpClient::Impl {
         };
         for (const Question& q : {Question{"MLST ", 250, &noMlst}, Question{"MDTM ", 213, &noMdtm}}) {
             if (*q.unknown) continue;
-            if (!Commands({"*" + std::string(q.command) + target.Path()})) return std::nullopt;
+            // Built by appending only (GCC 12 at -O3 warns falsely, -Wrestrict).
+            std::string command = "*";
+            command += q.command;
+            command += target.Path();
+            if (!Commands({command})) return std::nullopt;
             if (lastReplyCode == q.held) return true;
             if (lastReplyCode == 550) return false;
             // Not known to the server: not asked again on this connection.
