@@ -322,8 +322,8 @@ TEST_F(YRQftpTest, MissingOutboxEndsWithOneAndNoTotals) {
 // A folder too large for any listing (here its listing never ends, as a
 // chain's folder of 150,000 names runs past the listing's bound): every
 // file goes as into an empty folder, and the server is never asked for the
-// folder's listing, whichever question about one name it knows. A name
-// already there is still not replaced.
+// folder's listing, whichever question about one name it knows; either
+// tool. A name already there is still not replaced.
 TEST_F(YRQftpTest, AFolderTooLargeToListTakesEveryFile) {
     const struct {
         const char* what;
@@ -333,18 +333,19 @@ TEST_F(YRQftpTest, AFolderTooLargeToListTakesEveryFile) {
         {"MLST", {"--endless-listing"}, "MLST"},
         {"a listing of one name", {"--endless-listing", "--no-mlst", "--no-mdtm"}, "NLST"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& [c, tool] : {std::pair{cases[0], "YRQftp"}, std::pair{cases[0], "YRQFtpModem"},
+                                  std::pair{cases[1], "YRQftp"}, std::pair{cases[1], "YRQFtpModem"}}) {
+        SCOPED_TRACE(std::string(c.what) + ", " + tool);
         Installation inst("yrqftp-large");
         const fs::path events = inst.Temp() / "events.txt";
         auto server = std::make_unique<FtpServer>(inst.ServerRoot(), "", events, c.flags);
         ASSERT_GT(server->Port(), 0);
-        inst.Defaults("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
-                      "\r\n");
+        inst.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
+                      "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n[DialUpMode]\r\nDialUp=No\r\n");
         WriteFile(inst.Remote() / "R0000001_Data_20140117.raw", "old");
         WriteFile(inst.Outbox() / "R0000001_Data_20140117.raw", "data");
         WriteFile(inst.Outbox() / "R0000001_Products_20140117.raw", "products");
-        const RunResult run = inst.Run("YRQftp");
+        const RunResult run = inst.Run(tool);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(fs::is_empty(inst.Outbox()));
         EXPECT_EQ(ReadFile(inst.Remote() / "R0000001_Data_20140117.raw"), "old");
