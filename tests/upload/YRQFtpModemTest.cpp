@@ -265,6 +265,7 @@ TEST_F(YRQFtpModemTest, WatchdogEndsTheRetriesAndHangsUp) {
     EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
     EXPECT_FALSE(fs::exists(inst_.ServerRoot() / "a.raw"));
     EXPECT_NE(HungUp().find("link-5550001"), std::string::npos);
+    EXPECT_LE(Count(Dialled(), "\n"), 2) << "no number is called once the watchdog has fired";
     EXPECT_NE(inst_.Log().find("Retries ended: the time for dialling and sending ran out"), std::string::npos)
         << inst_.Log();
 }
