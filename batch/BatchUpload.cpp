@@ -91,9 +91,10 @@ private:
         return ftp_.Exists(remote) || ftp_.LastReplyCode() == 0 ? Remote::Unreadable : Remote::Missing;
     }
 
-    // The restaurant's files wait: `why` ends the step when the link is gone.
+    // A read that cannot be done holds back this restaurant alone: its
+    // files wait, and the next restaurant is still tried (on a link that is
+    // gone, its change of folder tells so and ends the step).
     void NotRead(const std::string& stamp, const std::string& name, std::size_t count, const std::string& why) {
-        if (!ftp_.Connected() || ftp_.LastReplyCode() == 0) outcome_.error = why;
         NotSent(stamp, name, count, why);
     }
 

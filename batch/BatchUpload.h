@@ -22,7 +22,9 @@
 // Every failure is told: a status line, a history line naming the
 // restaurant and what failed, and the run's outcome. A failure of the
 // connection or of a put ends the step (the files not yet sent wait for
-// the next run, and each restaurant left gets its history line).
+// the next run, and each restaurant left gets its history line); a read
+// that cannot be done (an index the server will not send, or one past the
+// bound of a read) holds back that restaurant alone.
 
 #include "batch/BatchSettings.h"
 

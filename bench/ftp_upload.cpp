@@ -11,6 +11,12 @@
 //                 (FtpClient::PutComplete on one connection);
 //   lftp mput     lftp putting the same 200 files into a folder of their own.
 //
+// Then the uploaders' way of naming and sending a file (RemoteNames: is its
+// name free on the server, then a put that never replaces a file) for 20
+// files into an empty folder and into a folder of a chain's night,
+// PALLIX_BENCH_FOLDER_NAMES names (default 150,000, more than one listing
+// may bring): the time per file is the same in both.
+//
 // The server is the tests' FTP server (pyftpdlib on 127.0.0.1). Needs
 // lftp and python3-pyftpdlib.
 
@@ -18,6 +24,7 @@
 #include "batch/BatchUpload.h"
 #include "platform/FtpClient.h"
 #include "platform/Process.h"
+#include "upload/UploadCommon.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -201,6 +208,43 @@ bool LftpMput(const Site& s, int port) {
     return lftp.ExitCode() == 0 && arrived == kFiles;
 }
 
+// A chain's night in the server's "yrq" folder: `names` empty files named
+// as the restaurants' files are.
+void LayFolder(const Site& s, int names) {
+    EmptyRemote(s, "yrq");
+    const char* kinds[] = {"Data", "Products", "YRQLog", "Dump"};
+    for (int i = 0; i < names; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "R%07d_%s_20141117.raw", 1 + i / 4, kinds[i % 4]);
+        std::ofstream(s.serverRoot / "yrq" / name);
+    }
+}
+
+// 20 outbox files named and sent as the uploaders do, one of them under a
+// name the folder holds already.
+bool UploaderNames(const Site& s, int port) {
+    pallix::FtpClient ftp;
+    pallix::FtpOptions options;
+    options.host = "127.0.0.1";
+    options.port = port;
+    options.user = kUser;
+    options.password = kPassword;
+    if (!ftp.Connect(options) || !ftp.ChangeFolder("/yrq")) return false;
+    pallix::upload::RemoteNames names(ftp);
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(s.files)) {
+        if (n++ == 20) break;
+        const std::string name = n == 1 ? "R0000001_Data_20141117.raw" : e.path().filename().string();
+        const auto free = names.FreeName(name);
+        if (!free) return false;
+        names.Taken(*free);
+        if (!names.Put(e.path(), name, *free, 1, [](const std::string&) {})) return false;
+        ftp.Delete(*free);  // the folder stays as it was for the next round
+    }
+    ftp.Quit();
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -242,6 +286,17 @@ int main() {
                         l, Median(batch) / l, Median(put) / l);
             std::fflush(stdout);
         }
+        const int folderNames = EnvInt("PALLIX_BENCH_FOLDER_NAMES", 150000);
+        double perFile[2] = {0, 0};
+        for (const int names : {0, folderNames}) {
+            LayFolder(s, names);
+            std::vector<double> times;
+            for (int r = 0; r < rounds; ++r) times.push_back(Seconds([&] { return UploaderNames(s, server.port); }, ok));
+            perFile[names == 0 ? 0 : 1] = Median(times) / 20;
+        }
+        std::printf("uploaders, 20 files, median of %d rounds: %.2f ms a file into an empty folder, %.2f ms a file "
+                    "into a folder of %d names (ratio %.2f)\n",
+                    rounds, perFile[0] * 1000, perFile[1] * 1000, folderNames, perFile[1] / perFile[0]);
     }
     fs::remove_all(s.root);
     if (!ok) std::printf("some uploads failed: the figures are not valid\n");

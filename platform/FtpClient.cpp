@@ -87,6 +87,9 @@ struct FtpClient::Impl {
     bool typeUnsure = false;
     // The last PutNew found its name held.
     bool nameHeld = false;
+    // Questions the server was found not to know (Holds), on this link.
+    bool noMlst = false;
+    bool noMdtm = false;
     // The last read was given up: the server sent more than its bound.
     bool readTooLarge = false;
     // Replies at the end of the operation under way to the TYPE I after a
@@ -334,21 +337,49 @@ struct FtpClient::Impl {
         return Perform();
     }
 
-    // Whether the folder holds `target`, asked on the control connection:
-    // MDTM has it (213) or has no such file (550). A server that does not
-    // know MDTM is asked for a listing. Nothing when it cannot be told.
-    // The refusal is what is asked for, so it is taken as an answer ("*"):
-    // libcurl would close the connection after a refused command.
+    // Whether the server holds `target`, asked about that one name, so that
+    // the cost of the question does not grow with its folder: MLST has it
+    // (250) or has no such name (550); a server that does not know MLST is
+    // asked MDTM (213 or 550); one that knows neither is asked for a
+    // listing of that name alone. Nothing when it cannot be told. A refusal
+    // is what is asked for, so it is taken as an answer ("*"): libcurl
+    // would close the connection after a refused command.
     std::optional<bool> Holds(const Target& target) {
-        if (!Commands({"*MDTM " + target.Path()})) return std::nullopt;
-        if (lastReplyCode == 213) return true;
-        if (lastReplyCode == 550) return false;
-        if (lastReplyCode == 500 || lastReplyCode == 501 || lastReplyCode == 502 || lastReplyCode == 504) {
-            const auto names = ListFolder(target.folder);
-            if (!names) return std::nullopt;
-            return std::find(names->begin(), names->end(), target.name) != names->end();
+        struct Question {
+            const char* command;
+            int held;
+            bool* unknown;
+        };
+        for (const Question& q : {Question{"MLST ", 250, &noMlst}, Question{"MDTM ", 213, &noMdtm}}) {
+            if (*q.unknown) continue;
+            // Built by appending only (GCC 12 at -O3 warns falsely, -Wrestrict).
+            std::string command = "*";
+            command += q.command;
+            command += target.Path();
+            if (!Commands({command})) return std::nullopt;
+            if (lastReplyCode == q.held) return true;
+            if (lastReplyCode == 550) return false;
+            // Not known to the server: not asked again on this connection.
+            // Any other answer tells nothing; the next question may.
+            if (lastReplyCode == 500 || lastReplyCode == 502) *q.unknown = true;
         }
-        return std::nullopt;
+        return NameListed(target);
+    }
+
+    // Whether a listing of `target` alone names it (NLST of its path); a
+    // refusal (450, 550) says there is no such name. A name a server could
+    // take for a pattern is looked for in the listing of its folder
+    // instead. Either listing is bounded (kFtpMaxListingBytes).
+    std::optional<bool> NameListed(const Target& target) {
+        std::optional<std::vector<std::string>> names;
+        if (target.name.find_first_of("*?[]{}~") != std::string::npos) {
+            names = ListFolder(target.folder);
+        } else {
+            names = ListNamed(target.Path());
+            if (!names && (lastReplyCode == 450 || lastReplyCode == 550)) return false;
+        }
+        if (!names) return std::nullopt;
+        return std::find(names->begin(), names->end(), target.name) != names->end();
     }
 
     // Removes what a failed upload left under a temporary name, where the
@@ -402,6 +433,21 @@ struct FtpClient::Impl {
         BoundedSink sink{&body, nullptr, kFtpMaxListingBytes};
         Prepare(FolderUrl(absolute));
         curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
+        sink.Use(curl);
+        if (!ReadWithin(Perform(), sink, "the listing of " + absolute)) return std::nullopt;
+        return FtpNameList(body);
+    }
+
+    // The listing of one path (NLST path): for a file, its own name. Asked
+    // on the login folder's URL, which names no folder of its own: libcurl
+    // then adds no path to the command and changes no folder.
+    std::optional<std::vector<std::string>> ListNamed(const std::string& absolute) {
+        std::string body;
+        BoundedSink sink{&body, nullptr, kFtpMaxListingBytes};
+        const std::string command = "NLST " + absolute;
+        Prepare("ftp://" + HostPart() + ":" + std::to_string(options.port) + "/");
+        curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command.c_str());
         sink.Use(curl);
         if (!ReadWithin(Perform(), sink, "the listing of " + absolute)) return std::nullopt;
         return FtpNameList(body);
@@ -509,6 +555,7 @@ bool FtpClient::Connect(const FtpOptions& options) {
     impl_->options = options;
     impl_->folder.assign(1, '/');  // not = "/": GCC 12 -O3 warns falsely (-Wrestrict)
     impl_->connectError = ConnectError::Other;
+    impl_->noMlst = impl_->noMdtm = false;
     if (options.host.empty() || HasControlCharacters(options.host) || HasControlCharacters(options.user) ||
         HasControlCharacters(options.password) || options.port <= 0 || options.port > 65535) {
         impl_->Fail("Invalid host, port, user name or password.");
@@ -834,16 +881,14 @@ std::optional<std::int64_t> FtpClient::Size(const std::string& remoteName) {
     return static_cast<std::int64_t>(length);
 }
 
-bool FtpClient::Exists(const std::string& remoteName) {
+std::optional<bool> FtpClient::Holds(const std::string& remoteName) {
+    impl_->readTooLarge = false;
     const auto target = impl_->FileTarget(remoteName);
-    if (!target) return false;
-    const auto names = impl_->ListFolder(target->folder);
-    if (!names) return false;
-    for (const auto& name : *names) {
-        if (name == target->name) return true;
-    }
-    return false;
+    if (!target) return std::nullopt;
+    return impl_->Holds(*target);
 }
+
+bool FtpClient::Exists(const std::string& remoteName) { return Holds(remoteName).value_or(false); }
 
 bool FtpClient::Delete(const std::string& remoteName) {
     const auto target = impl_->FileTarget(remoteName);

@@ -110,6 +110,13 @@ public:
     std::optional<std::string> GetBytes(const std::string& remoteName, bool binary = true,
                                         std::uint64_t maxBytes = kFtpMaxReadBytes);
     std::optional<std::int64_t> Size(const std::string& remoteName);
+    // Whether the server holds `remoteName` (a file or a folder), asked
+    // about that one name, so that the question costs the same in a folder
+    // of any size: MLST, else MDTM, else a listing of that name alone, as
+    // far as the server knows them. Nothing when it cannot be told
+    // (LastReply() says why).
+    std::optional<bool> Holds(const std::string& remoteName);
+    // Holds, a name that cannot be told taken as not held.
     bool Exists(const std::string& remoteName);
     bool Delete(const std::string& remoteName);
     bool Rename(const std::string& from, const std::string& to);

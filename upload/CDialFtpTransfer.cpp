@@ -94,9 +94,13 @@ bool CDialFtpTransfer::Dial() {
         return true;
     }
     watchdog_->Resume();
-    int code = 0;
+    // No number called (the watchdog had ended the retries): the dial was
+    // ended as by the user.
+    constexpr int kEndedByUser = 631;
+    int code = kEndedByUser;
     bool answered = false;
-    for (std::size_t i = 0; i < 4 && !CloseRequested(); ++i) {
+    // Once the watchdog has ended the retries, no further number is called.
+    for (std::size_t i = 0; i < 4 && !CloseRequested() && !watchdog_->Fired(); ++i) {
         std::cout << "Dialing Number: " << phones_[i] << std::endl;
         DialConnection connection;
         code = pallix::Dial(phones_[i], netUser_, netPassword_, connection);
@@ -169,8 +173,10 @@ void CDialFtpTransfer::Disconnect() {
 }
 
 int CDialFtpTransfer::Transfer() {
-    if (Connect() != 0) return 1;
+    // The watchdog counts from the good dial on, the connection included:
+    // a server that answers slowly or not at all takes its time too.
     watchdog_->Resume();
+    if (Connect() != 0) return 1;
     std::cout << "Sending Data" << std::endl;
     log_.Write("Connect Time " + TimeText() + "\r\n");
     log_.Write("Local Directory " + Utf8ToAnsi(uploadFolder_) + "\r\n");
@@ -190,19 +196,21 @@ int CDialFtpTransfer::Transfer() {
         const fs::path local = localFolder_ / name;
         const std::optional<std::string> remote = remoteNames.FreeName(name);
         if (!remote) {
-            Fail(ErrorText(*ftp_));
+            Fail(remoteNames.Why());
             Disconnect();
             return 1;
         }
         remoteNames.Taken(*remote);  // also when the puts fail: one may have arrived
         const auto announce = [this, &name](const std::string& sentAs) { log_.Sending(name, sentAs); };
         announce(*remote);
-        const bool sent = !CloseRequested() && remoteNames.Put(local, name, *remote, kPutTries, announce);
+        const bool closing = CloseRequested();
+        const bool sent = !closing && remoteNames.Put(local, name, *remote, kPutTries, announce);
         if (!sent) {
+            const std::string why = closing ? std::string("Close requested") : remoteNames.Why();
             ++notTransferred_;
-            log_.Write("\tFile Not Transfered\r\n");
+            log_.Write(NotTransferredLine(why));
             log_.Write("Unable to Send File\r\n");
-            Report("Unable to Send File " + name + ": " + ErrorText(*ftp_));
+            Report("Unable to Send File " + name + ": " + why);
             Disconnect();
             return 1;
         }
@@ -223,22 +231,43 @@ int CDialFtpTransfer::Transfer() {
     return 0;
 }
 
+void CDialFtpTransfer::RunEnded(int result, int failedCycles) {
+    if (result == 0) return;
+    std::string why;
+    if (watchdog_->Fired()) {
+        why = "the time for dialling and sending ran out";
+    } else if (CloseRequested()) {
+        why = "a close was requested";
+    } else {
+        why = std::to_string(failedCycles) + " failed cycles (no number answered, or the transfer after the dial failed)";
+    }
+    const std::string text = "Retries ended: " + why + "; the files wait for the next run";
+    log_.Stamped(text);
+    Report(text);
+}
+
 int RunDialUpUpload() {
     std::atomic<int> dialFailures{0};
     CDialFtpTransfer transfer(dialFailures);
     int result = 1;
+    int failedCycles = 0;
     do {
         transfer.HangUp();
         if (transfer.Dial()) {
             result = transfer.Transfer();
-            // Without dialling nothing else bounds the retries.
-            if (result != 0 && !transfer.DialWanted()) ++dialFailures;
         } else {
             result = 2;
+        }
+        // A transfer that failed after a good dial counts as a failed dial:
+        // each cycle is a call, and a server that cannot be reached would
+        // otherwise be dialled again and again.
+        if (result != 0) {
             ++dialFailures;
+            ++failedCycles;
         }
         transfer.HangUp();
     } while (dialFailures < 3 && result != 0 && !CloseRequested());
+    transfer.RunEnded(result, failedCycles);
     return result;
 }
 

@@ -37,6 +37,8 @@ public:
     void Disconnect();
 
     bool DialWanted() const { return dialWanted_; }
+    // Logs and shows why the retries ended when the last cycle failed.
+    void RunEnded(int result, int failedCycles);
 
 private:
     void SetPaths();
@@ -64,9 +66,12 @@ private:
     std::unique_ptr<CMyThread> watchdog_;
 };
 
-// The whole run: the cycles of hang-up, dial, transfer and hang-up. Exit
-// code 0 after a complete transfer, 2 after three failed dial cycles, 1
-// when the retries ended after a failed transfer.
+// The whole run: the cycles of hang-up, dial, transfer and hang-up. A cycle
+// fails when no number answers or when the transfer after a good dial
+// fails; three failed cycles, the watchdog or a close request end the
+// retries, and the files wait for the next run. Exit code 0 after a
+// complete transfer, 2 when the last cycle's dial failed, 1 when its
+// transfer failed.
 int RunDialUpUpload();
 
 }  // namespace pallix::upload

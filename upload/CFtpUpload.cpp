@@ -123,8 +123,8 @@ void CFtpUpload::SendFile(const std::string& name, RemoteNames& remoteNames) {
         log_.Write(DeleteFile(local) ? "\tFile Erased\r\n" : "\tFile NotErased\r\n");
     } else {
         ++notTransferred_;
-        log_.Write("\tFile Not Transfered\r\n");
-        Report("Not sent: " + name + ": " + ErrorText(*ftp_));
+        log_.Write(NotTransferredLine(remoteNames.Why()));
+        Report("Not sent: " + name + ": " + remoteNames.Why());
     }
 }
 
@@ -149,33 +149,24 @@ int CFtpUpload::Run() {
     transferred_ = 0;
     notTransferred_ = 0;
     bool interrupted = false;
-    RemoteNames remoteNames(*ftp_);  // one listing for the run
+    RemoteNames remoteNames(*ftp_);
     for (const std::string& name : FindFiles(localFolder_, "*", FindWhat::Files)) {
         if (CloseRequested()) {
             interrupted = true;
             break;
         }
         SendFile(name, remoteNames);
-        if (remoteNames.TooLarge()) break;
     }
-    if (!interrupted && !CloseRequested() && !remoteNames.TooLarge()) {
+    if (!interrupted && !CloseRequested()) {
         const auto held = remoteNames.Holds("yrqftp.ini");
         if (held && *held) TakeServerSettings(*ftp_, paths_.ftpIni);
-    }
-    // A listing without end: no name can be checked, so nothing more is
-    // sent (the files wait for the next run) and the run fails.
-    const bool tooLarge = remoteNames.TooLarge();
-    if (tooLarge) {
-        const std::string text = ErrorText(*ftp_);
-        log_.Stamped("Error: " + text);
-        Report("Error: " + text);
     }
     log_.Write("Files Transfered " + std::to_string(transferred_) + "\r\n");
     log_.Write("Files Not Transfered " + std::to_string(notTransferred_) + "\r\n");
     log_.Write("Disconnect Time " + TimeText() + "\r\n\r\n");
     Disconnect();
     CloseLog();
-    return interrupted || tooLarge ? 1 : 0;
+    return interrupted ? 1 : 0;
 }
 
 }  // namespace pallix::upload

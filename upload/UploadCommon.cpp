@@ -224,34 +224,43 @@ std::string ErrorText(const FtpClient& client) {
     return text;
 }
 
-bool RemoteNames::Listed() {
-    if (names_) return true;
-    if (tooLarge_) return false;  // it would come as large again
-    auto listing = client_.List();
-    tooLarge_ = !listing && client_.ReadTooLarge();
-    if (!listing) return false;
-    names_.emplace(std::make_move_iterator(listing->begin()), std::make_move_iterator(listing->end()));
-    return true;
+std::string NotTransferredLine(const std::string& why) {
+    return why.empty() ? "\tFile Not Transfered\r\n" : "\tFile Not Transfered: " + why + "\r\n";
+}
+
+std::string ErrorLine(const FtpClient& client) {
+    std::string text = ErrorText(client);
+    std::string line;
+    for (const char c : text) {
+        if (c == '\r') continue;
+        line += c == '\n' ? ' ' : c;
+    }
+    return line;
 }
 
 std::optional<bool> RemoteNames::Holds(const std::string& name) {
-    if (!Listed()) return std::nullopt;
-    return names_->count(name) != 0;
+    if (taken_.count(name)) return true;
+    const std::optional<bool> held = client_.Holds(name);
+    if (!held) why_ = ErrorLine(client_);
+    return held;
 }
 
 std::optional<std::string> RemoteNames::FreeName(const std::string& name) {
-    if (!Listed()) return std::nullopt;
-    if (!names_->count(name)) return name;
+    const std::optional<bool> held = Holds(name);
+    if (!held) return std::nullopt;
+    if (!*held) return name;
     const std::string base = name.substr(0, name.find('.') == std::string::npos ? 0 : name.find('.'));
-    for (int n = 1;; ++n) {
+    for (int n = 1; n <= kMaxNumberedNames; ++n) {
         std::string candidate = base + "(" + std::to_string(n) + ").raw";
-        if (!names_->count(candidate)) return candidate;
+        const std::optional<bool> taken = Holds(candidate);
+        if (!taken) return std::nullopt;
+        if (!*taken) return candidate;
     }
+    why_ = "No free name from " + base + "(1).raw to " + base + "(" + std::to_string(kMaxNumberedNames) + ").raw";
+    return std::nullopt;
 }
 
-void RemoteNames::Taken(const std::string& name) {
-    if (names_) names_->insert(name);
-}
+void RemoteNames::Taken(const std::string& name) { taken_.insert(name); }
 
 std::optional<std::string> RemoteNames::Put(const fs::path& local, const std::string& name, std::string remote,
                                             int tries, const std::function<void(const std::string&)>& announce) {
@@ -261,6 +270,7 @@ std::optional<std::string> RemoteNames::Put(const fs::path& local, const std::st
     int held = 0;
     for (int put = 0; put < tries;) {
         if (client_.PutNew(local, remote, true)) return remote;
+        why_ = ErrorLine(client_);
         if (!client_.NameWasHeld()) {
             if (++put < tries && CloseRequested()) break;
             continue;

@@ -138,22 +138,35 @@ std::string RemoteFolder(const std::string& path);
 // The server's last error text, cut, or "UnKnown Error".
 std::string ErrorText(const FtpClient& client);
 
-// The names in the client's current remote folder: listed once, at the
-// first question, and from then on kept up to date with the names this
-// connection sends under, so that a file's free name costs no listing of
-// its own.
+// The log line of a file not sent: "\tFile Not Transfered: " + why + "\r\n"
+// (the line that counts the file, with the reason on it), or the bare line
+// when there is no reason.
+std::string NotTransferredLine(const std::string& why);
+
+// The server's last error text on one line (a reply of several lines
+// joined with blanks), cut, or "UnKnown Error".
+std::string ErrorLine(const FtpClient& client);
+
+// The names in the client's current remote folder, asked of the server one
+// name at a time (FtpClient::Holds), so that what a file costs does not
+// grow with the folder. The names this connection sent under, or tried to,
+// count as held.
 class RemoteNames {
 public:
+    // The most numbered names tried for one file.
+    static constexpr int kMaxNumberedNames = 1000;
+
     explicit RemoteNames(FtpClient& client) : client_(client) {}
 
-    // Whether the remote folder holds `name`: nothing when it cannot be
-    // listed.
+    // Whether the remote folder holds `name`: nothing when the server
+    // cannot tell (Why()).
     std::optional<bool> Holds(const std::string& name);
     // The name a file is sent under: its own name, or, when the remote
     // folder holds that already, the name up to its first "." (all of it
     // without a ".") followed by "(1).raw", "(2).raw" and so on, the first
     // the folder does not hold. No upload replaces a file it did not send.
-    // Nothing when the remote folder cannot be listed.
+    // Nothing when the server cannot tell, or no free name is found among
+    // the first kMaxNumberedNames (Why()).
     std::optional<std::string> FreeName(const std::string& name);
     // A file was sent, or tried, under `name`: the folder holds it.
     void Taken(const std::string& name);
@@ -163,21 +176,18 @@ public:
     // arrived (another writer took it during the run), the next free name
     // is announced and tried. A put that fails otherwise is tried again
     // under the same name, up to `tries` puts in all, while no close is
-    // requested. The name the file arrived under, or nothing (the client's
-    // last reply tells why).
+    // requested. The name the file arrived under, or nothing (Why()).
     std::optional<std::string> Put(const std::filesystem::path& local, const std::string& name, std::string remote,
                                    int tries, const std::function<void(const std::string&)>& announce);
 
-    // The folder's listing ran past its bound (the client's last reply says
-    // so): it is not asked for again, and nothing can be sent safely.
-    bool TooLarge() const { return tooLarge_; }
+    // Why the last FreeName, Holds or Put failed: the server's reply or the
+    // client's error, on one line.
+    const std::string& Why() const { return why_; }
 
 private:
-    bool Listed();
-
     FtpClient& client_;
-    bool tooLarge_ = false;
-    std::optional<std::unordered_set<std::string>> names_;
+    std::unordered_set<std::string> taken_;
+    std::string why_;
 };
 
 // Whether a downloaded file reads as a settings file of sensible size.

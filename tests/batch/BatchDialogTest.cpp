@@ -806,27 +806,23 @@ TEST_F(BatchDialogTest, AListThatCannotBeReadIsKept) {
     EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
 }
 
-// A server that sends list.txt without end: its read stops at its bound,
-// the step ends with an error that says so, nothing is sent and every
-// restaurant's files wait for the next run.
-TEST_F(BatchDialogTest, AListWithoutEndIsNotReadAndTheFilesWait) {
-    StartServer("xwftp", "jzq", {}, {"--endless=list.txt"});
+// A list.txt too large to read (here one without end) in one restaurant's
+// folder: its read stops at its bound, that restaurant's files wait and
+// the run says why; the restaurants after it are sent as usual.
+TEST_F(BatchDialogTest, AListTooLargeToReadHoldsBackItsRestaurantAlone) {
+    StartServer("xwftp", "jzq", {}, {"--endless=R0000001/list.txt"});
     inst_.Export(1, 2016, 5, 12, kDay1);
     inst_.Export(2, 2016, 5, 12, kDay1);
     const std::string told = "Cannot read /home/xwftp/lumdir/R0000001/list.txt: The server sent more than " +
                              std::to_string(kFtpMaxReadBytes) + " bytes for list.txt: it is not read.";
-    modal_.Expect(ModalKind::ErrorBox, Utf8ToWide(told), IDOK);
     EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
     EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
-    for (const char* restaurant : {"R0000001", "R0000002"}) {
-        EXPECT_TRUE(Names(lumdir_ / restaurant).empty()) << restaurant;
-        EXPECT_EQ(Names(inst_.pos / restaurant / "PCP").size(), 2u) << restaurant;
-    }
+    EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
+    EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP").size(), 2u);
     EXPECT_NE(History().find(" Not sent       2 files for Rest. No. R0000001: " + told + "\r\n"), std::string::npos)
         << History();
-    EXPECT_NE(History().find(" Not sent       2 files for Rest. No. R0000002: not tried after: " + told),
-              std::string::npos)
-        << History();
+    EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+    EXPECT_TRUE(Names(inst_.pos / "R0000002" / "PCP").empty());
 }
 
 }  // namespace

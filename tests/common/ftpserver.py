@@ -11,13 +11,17 @@ address) and prints that port on the first line of its output.
 every upload whose file name contains TEXT; the part received stays.
 --events=FILE appends a line to FILE as each control connection opens
 ("connect") and closes ("disconnect"), and the name of each command it
-receives ("NLST", "STOR", ...; never its argument).
+receives ("NLST", "STOR", ...; never its argument), and "listed N" with
+the bytes of each listing it sends (NLST, LIST, MLSD).
 --no-rename-over refuses to rename a file onto a name that exists, as some
 servers do.
 --no-rename refuses every rename (an account without that right).
 --drop-after-rnto=TEXT drops the link right after renaming a file onto a
 name that contains TEXT: the rename is done, its reply never sent.
 --no-mdtm answers MDTM as a command it does not know (502).
+--no-mlst answers MLST as a command it does not know (502).
+--read-only gives the account no right to write: every upload is refused
+("550 Not enough privileges.").
 --unreadable=NAME refuses to send any file named NAME ("550 Permission
 denied."), as a server does with a file its account may not read.
 --drop-after-delete=NAME drops the link right after deleting a file named
@@ -33,8 +37,11 @@ itself then gets no second answer. Only for clients that go straight on
 to the next transfer.
 --endless=NAME sends any file named NAME (whether it exists or not) as
 numbered lines without end, as a broken or hostile server might, and
-tells no size for it.
---endless-listing answers every name listing (NLST) without end.
+tells no size for it. NAME may hold folders ("R1/list.txt"): then only the
+file of that path ends so.
+--endless-listing answers every name listing (NLST) of a folder without
+end, as a folder of more names than any listing may bring; a listing of
+one file's name is answered as usual.
 --watch-stdin ends the server when its standard input closes.
 """
 
@@ -70,6 +77,11 @@ class EndlessProducer:
         return b"".join(self.line % (self.count * 1000 + i) for i in range(1000))
 
 
+def endless(path):
+    """Whether the file at `path` is sent without end (--endless)."""
+    return bool(ENDLESS) and (os.path.basename(path) == ENDLESS or path.endswith("/" + ENDLESS))
+
+
 def note(event):
     if EVENTS:
         with open(EVENTS, "a") as f:
@@ -90,7 +102,7 @@ class NotingFTPHandler(FTPHandler):
         return super().pre_process_command(line, cmd, arg)
 
     def ftp_RETR(self, file):
-        if ENDLESS and os.path.basename(file) == ENDLESS:
+        if endless(file):
             self.push_dtp_data(EndlessProducer(b"%06d.pcp\n"), isproducer=True, cmd="RETR")
             return file
         if UNREADABLE and os.path.basename(file) == UNREADABLE:
@@ -99,13 +111,24 @@ class NotingFTPHandler(FTPHandler):
         return super().ftp_RETR(file)
 
     def ftp_SIZE(self, path):
-        if ENDLESS and os.path.basename(path) == ENDLESS:
+        if endless(path):
             self.respond("502 No size for that file.")
             return
         return super().ftp_SIZE(path)
 
+    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+        if cmd in ("NLST", "LIST", "MLSD") and not isproducer:
+            note("listed %d" % len(data))
+        return super().push_dtp_data(data, isproducer=isproducer, file=file, cmd=cmd)
+
+    def ftp_MLST(self, path):
+        if "--no-mlst" in sys.argv:
+            self.respond("502 Command not implemented.")
+            return
+        return super().ftp_MLST(path)
+
     def ftp_NLST(self, path):
-        if "--endless-listing" in sys.argv:
+        if "--endless-listing" in sys.argv and self.fs.isdir(path):
             self.push_dtp_data(EndlessProducer(b"R0000001_YRQLog_%08d.raw\r\n"), isproducer=True, cmd="NLST")
             return path
         return super().ftp_NLST(path)
@@ -245,7 +268,10 @@ def main():
     logging.basicConfig(level=logging.CRITICAL)
 
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, root, perm="elradmwMT" if "--no-rename" in sys.argv else "elradfmwMT")
+    perm = "elradmwMT" if "--no-rename" in sys.argv else "elradfmwMT"
+    if "--read-only" in sys.argv:
+        perm = "elr"
+    authorizer.add_user(user, password, root, perm=perm)
     handler = NoRenameOverHandler if "--no-rename-over" in sys.argv else NotingFTPHandler
     if "--reply-ahead" in sys.argv:
         handler = ReplyAheadHandler

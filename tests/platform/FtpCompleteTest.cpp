@@ -120,9 +120,10 @@ TEST_F(FtpOtherWriterTest, ANameTakenWhileTheFileIsOnItsWayIsNotReplaced) {
     EXPECT_EQ(Names(), std::vector<std::string>{"R1.raw"});
 }
 
-// A server that does not know MDTM is asked for a listing instead.
-TEST_F(FtpOtherWriterTest, WithoutMdtmTheFolderIsListed) {
-    Start({"--no-mdtm"});
+// A server that knows neither MLST nor MDTM is asked for a listing of the
+// name instead.
+TEST_F(FtpOtherWriterTest, WithoutMlstAndMdtmTheNameIsListed) {
+    Start({"--no-mlst", "--no-mdtm"});
     WriteFile(local() / "R1.raw", "ours");
     WriteFile(root() / "R2.raw", "theirs");
     EXPECT_TRUE(client_.PutNew(local() / "R1.raw", "R1.raw")) << client_.LastReply();

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "platform/FtpClient.h"
 #include "platform/Process.h"
 #include "tests/common/FtpTestServer.h"
@@ -238,10 +240,55 @@ TEST_P(FtpTest, ReadsWithoutEndStopAtTheirBound) {
     EXPECT_TRUE(client_.ReadTooLarge());
     EXPECT_EQ(client_.LastReply(), "The server sent more than " + std::to_string(kFtpMaxListingBytes) +
                                        " bytes for the listing of /: it is not read.");
-    EXPECT_FALSE(client_.Exists("f.raw"));
-    EXPECT_TRUE(client_.ReadTooLarge());
+    // A question about one name needs no listing of the folder.
+    EXPECT_TRUE(client_.Exists("f.raw")) << client_.LastReply();
+    EXPECT_FALSE(client_.ReadTooLarge());
     ASSERT_TRUE(client_.Put(local() / "keep.txt", "sent.txt")) << client_.LastReply();
     EXPECT_EQ(ReadFile(root() / "sent.txt"), "old");
+}
+
+// Whether the server holds a name is asked about that name alone, by the
+// first question the server knows (MLST, MDTM, a listing of the name), so
+// that it costs the same in a folder of any size: here a folder whose
+// listing never ends. Only a name a server could read as a pattern needs
+// the folder's listing, which stays bounded.
+TEST_P(FtpTest, WhetherANameIsHeldIsAskedAboutThatNameAlone) {
+    const struct {
+        const char* what;
+        std::vector<std::string> flags;
+        const char* asked;  // the command each question costs
+    } cases[] = {
+        {"MLST", {}, "MLST"},
+        {"MDTM", {"--no-mlst"}, "MDTM"},
+        {"a listing of the name", {"--no-mlst", "--no-mdtm"}, "NLST"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path events = temp_ / (std::string("events-") + c.asked + ".txt");
+        std::vector<std::string> flags = c.flags;
+        flags.push_back("--endless-listing");
+        server_ = std::make_unique<FtpServer>(root(), kUser, kPassword, "", events, flags);
+        ASSERT_GT(server_->Port(), 0);
+        ConnectOrFail();
+        WriteFile(root() / "sub" / "R1_Log.raw", "a");
+        WriteFile(root() / "sub" / "b c(1).raw", "b");
+        ASSERT_TRUE(client_.ChangeFolder("sub"));
+        EXPECT_EQ(client_.Holds("R1_Log.raw"), true) << client_.LastReply();
+        EXPECT_EQ(client_.Holds("b c(1).raw"), true) << client_.LastReply();
+        EXPECT_EQ(client_.Holds("R1_Log(1).raw"), false) << client_.LastReply();
+        EXPECT_EQ(client_.Holds("/sub/missing.raw"), false) << client_.LastReply();
+        EXPECT_FALSE(client_.ReadTooLarge());
+        // A name that reads as a pattern: the folder's listing, bounded.
+        EXPECT_EQ(client_.Holds("x[1].raw"), c.asked == std::string("NLST") ? std::nullopt : std::optional(false));
+        client_.Quit();
+        EXPECT_EQ(CountEvents(events, c.asked), 5) << "one question a name";
+        // Each listing brought one name at most.
+        std::ifstream in(events);
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("listed ")) {
+                EXPECT_LE(std::stoul(line.substr(7)), 20u) << line;
+            }
+    }
 }
 
 TEST_P(FtpTest, ProgramsStartedMeanwhileInheritNoConnection) {

@@ -76,7 +76,7 @@ TEST_F(YRQFtpModemTest, FirstNumberBusySecondAnswersAndEveryFileGoes) {
     EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log(1).raw"), "new log") << "the broadband tool's naming";
     EXPECT_NE(run.out.find("Sending\tR1_Log.raw to R1_Log(1).raw\t"), std::string::npos) << run.out;
     EXPECT_TRUE(fs::is_empty(inst_.Outbox()));
-    EXPECT_EQ(CountEvents(Events(), "NLST"), 1) << "one listing for the connection";
+    EXPECT_EQ(CountEvents(Events(), "NLST"), 0) << "each name is asked about alone";
 
     const std::string log = WithoutTimes(inst_.Log());
     EXPECT_EQ(log,
@@ -192,32 +192,68 @@ TEST_F(YRQFtpModemTest, EveryFailedDialIsHungUpAndAFailedHangUpIsLogged) {
     }
 }
 
-TEST_F(YRQFtpModemTest, FailedTransfersAreRetriedAndNotCountedAsDialFailures) {
-    // The remote folder appears only at the fourth dial: three failed
-    // transfers after good dials do not end the run (three failed dial
-    // cycles would), and the fourth sends the file.
+TEST_F(YRQFtpModemTest, AFailedTransferIsTriedAgainAfterANewDial) {
+    // The remote folder appears only at the third dial: the two failed
+    // transfers before it do not end the run, and the third sends the file.
     Answer("5550001\n");
     inst_.Settings("[Paths]\r\nRemotePath=/later/\r\n[NetTelephoneNumber]\r\nPhoneNumber=5550001\r\n");
     WriteFile(inst_.Temp() / "hook.sh",
-              "[ \"$1\" -ge 4 ] && mkdir -p '" + (inst_.ServerRoot() / "later").string() + "'\nexit 0\n");
+              "[ \"$1\" -ge 3 ] && mkdir -p '" + (inst_.ServerRoot() / "later").string() + "'\nexit 0\n");
     WriteFile(inst_.Outbox() / "a.raw", "abc");
     const RunResult run = inst_.Run("YRQFtpModem");
     EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(Count(Dialled(), "\n"), 4);
-    EXPECT_EQ(Count(run.out, "strFtpSite "), 4);
+    EXPECT_EQ(Count(Dialled(), "\n"), 3);
+    EXPECT_EQ(Count(run.out, "strFtpSite "), 3);
     EXPECT_EQ(ReadFile(inst_.ServerRoot() / "later" / "a.raw"), "abc");
     EXPECT_TRUE(fs::is_empty(inst_.Outbox()));
+    EXPECT_EQ(inst_.Log().find("Retries ended"), std::string::npos) << inst_.Log();
 }
 
-TEST_F(YRQFtpModemTest, WatchdogEndsEndlessFailedTransfersAndHangsUp) {
-    // The remote folder is missing: every transfer fails after a good dial
-    // and the retries go on (see above), so only the watchdog (101 ticks of
-    // 10 ms over the dials and transfers) ends the run, however long the
-    // machine takes for them. The only test with a short watchdog: the
-    // others run with the real one, so a slow machine never ends them early.
+// A transfer that fails after a good dial counts as a failed dial: against
+// a server that cannot be reached, or one that refuses the remote folder,
+// with a line that answers at once, the run dials no more than three times
+// (each a call), logs why it ended, and the files wait.
+TEST_F(YRQFtpModemTest, FailedTransfersAfterGoodDialsEndTheRunAfterThreeCycles) {
+    const struct {
+        const char* what;
+        std::string makerHost;
+        std::string remotePath;
+    } cases[] = {
+        {"no server", "127.0.0.1:9", "/yrqdir/"},
+        {"a refused remote folder", "127.0.0.1:" + std::to_string(server_->Port()), "/missing/"},
+    };
+    Answer("5550001\n");
+    WriteFile(inst_.Outbox() / "a.raw", "abc");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* file : {"dialled.txt", "hungup.txt"}) fs::remove(inst_.Temp() / file);
+        fs::remove(inst_.Folder() / "FTPLogFile.txt");
+        inst_.Settings("[Server]\r\nName=ftp://" + c.makerHost + "\r\n[Paths]\r\nRemotePath=" + c.remotePath +
+                       "\r\n[NetTelephoneNumber]\r\nPhoneNumber=5550001\r\n");
+        const RunResult run = inst_.Run("YRQFtpModem");
+        EXPECT_EQ(run.exitCode, 1) << "the last cycle's transfer failed";
+        EXPECT_EQ(Dialled(), "5550001|netstore|615724\n5550001|netstore|615724\n5550001|netstore|615724\n");
+        EXPECT_EQ(Count(HungUp(), "link-5550001\n"), 3) << HungUp();
+        EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
+        const std::string log = WithoutTimes(inst_.Log());
+        EXPECT_NE(log.find("\tT - Retries ended: 3 failed cycles (no number answered, or the transfer after the dial "
+                           "failed); the files wait for the next run\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(run.err.find("Retries ended: 3 failed cycles"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(YRQFtpModemTest, WatchdogEndsTheRetriesAndHangsUp) {
+    // The first dial answers at once, every later one takes two seconds,
+    // so the second cycle runs past the watchdog's 101 ticks of 10 ms
+    // however fast the machine is: the watchdog ends the run. The only test
+    // with a short watchdog: the others run with the real one, so a slow
+    // machine never ends them early.
     inst_.Env()["PALLIX_UPLOAD_TICK_MS"] = "10";
     Answer("5550001\n");
-    WriteFile(inst_.Temp() / "delay.txt", "0.1");
+    WriteFile(inst_.Temp() / "hook.sh",
+              "[ \"$1\" -ge 2 ] && echo 2 > '" + (inst_.Temp() / "delay.txt").string() + "'\nexit 0\n");
     inst_.Settings("[Paths]\r\nRemotePath=/missing/\r\n[NetTelephoneNumber]\r\nPhoneNumber=5550001\r\n");
     WriteFile(inst_.Outbox() / "a.raw", "abc");
     const RunResult run = inst_.Run("YRQFtpModem");
@@ -229,6 +265,9 @@ TEST_F(YRQFtpModemTest, WatchdogEndsEndlessFailedTransfersAndHangsUp) {
     EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
     EXPECT_FALSE(fs::exists(inst_.ServerRoot() / "a.raw"));
     EXPECT_NE(HungUp().find("link-5550001"), std::string::npos);
+    EXPECT_LE(Count(Dialled(), "\n"), 2) << "no number is called once the watchdog has fired";
+    EXPECT_NE(inst_.Log().find("Retries ended: the time for dialling and sending ran out"), std::string::npos)
+        << inst_.Log();
 }
 
 TEST_F(YRQFtpModemTest, DialUpNoUsesTheExistingConnection) {

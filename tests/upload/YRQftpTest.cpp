@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "platform/FtpClient.h"
 #include "platform/IniFile.h"
@@ -159,8 +160,9 @@ TEST_F(YRQftpTest, NoServerUsable) {
     }
 }
 
-// The remote folder is listed once for the whole run; the names sent in
-// the run count as held from then on ("a.c.raw" comes after "a.b.txt").
+// The server is asked about each name alone, never for the folder's
+// listing; the names sent in the run count as held from then on ("a.c.raw"
+// comes after "a.b.txt").
 TEST_F(YRQftpTest, ClashingNamesAreSentUnderNumberedRawNames) {
     const fs::path events = inst_.Temp() / "events.txt";
     auto server = StartServer({}, events);
@@ -188,7 +190,7 @@ TEST_F(YRQftpTest, ClashingNamesAreSentUnderNumberedRawNames) {
         for (const char* name : c.onServer) EXPECT_EQ(ReadFile(inst_.Remote() / name), "old") << name;
         EXPECT_NE(inst_.Log().find(std::string(c.sentAs) + "\r\n"), std::string::npos);
     }
-    EXPECT_EQ(CountEvents(events, "NLST"), 1);
+    EXPECT_EQ(CountEvents(events, "NLST"), 0);
     EXPECT_EQ(CountEvents(events, "STOR"), 5);
     EXPECT_EQ(CountEvents(events, "connect"), 1) << "one connection for the run";
 }
@@ -220,7 +222,7 @@ TEST_F(YRQftpTest, ANameTakenDuringTheRunIsNotReplaced) {
     EXPECT_NE(log.find("Files Transfered 2\r\nFiles Not Transfered 0\r\n"), std::string::npos) << log;
     EXPECT_NE(run.out.find("Sending\tR0000001_Data_20140117.raw to R0000001_Data_20140117(2).raw\t"), std::string::npos)
         << run.out;
-    EXPECT_EQ(CountEvents(events, "NLST"), 1);
+    EXPECT_EQ(CountEvents(events, "NLST"), 0);
     EXPECT_EQ(CountEvents(events, "connect"), 1) << "one connection for the run";
 }
 
@@ -235,7 +237,9 @@ TEST_F(YRQftpTest, DroppedLinkInTheMiddleOfAFileKeepsIt) {
     EXPECT_EQ(run.exitCode, 0) << "the run went through the outbox";
     EXPECT_EQ(ReadFile(inst_.Outbox() / "R1_Dump.raw"), dump) << "a file that did not arrive stays";
     const std::string log = WithoutTimes(inst_.Log());
-    EXPECT_NE(log.find("R1_Dump.raw\r\n\tT\r\n\tFile Not Transfered\r\n"), std::string::npos) << log;
+    // The line that counts the file tells why it did not go.
+    EXPECT_NE(log.find("R1_Dump.raw\r\n\tT\r\n\tFile Not Transfered: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("\tFile Not Transfered\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Files Not Transfered 1\r\n"), std::string::npos) << log;
 }
 
@@ -315,25 +319,85 @@ TEST_F(YRQftpTest, MissingOutboxEndsWithOneAndNoTotals) {
     EXPECT_EQ(log.find("Files Transfered"), std::string::npos);
 }
 
-// A server whose listing never ends: no name can be checked, so nothing is
-// sent; the run logs why and ends with its failure code, the files wait.
-TEST_F(YRQftpTest, AListingWithoutEndEndsTheRunWithOne) {
-    auto server = StartServer({}, {}, {"--endless-listing"});
+// A folder too large for any listing (here its listing never ends, as a
+// chain's folder of 150,000 names runs past the listing's bound): every
+// file goes as into an empty folder, and the server is never asked for the
+// folder's listing, whichever question about one name it knows; either
+// tool. A name already there is still not replaced.
+TEST_F(YRQftpTest, AFolderTooLargeToListTakesEveryFile) {
+    const struct {
+        const char* what;
+        std::vector<std::string> flags;
+        const char* asked;
+    } cases[] = {
+        {"MLST", {"--endless-listing"}, "MLST"},
+        {"a listing of one name", {"--endless-listing", "--no-mlst", "--no-mdtm"}, "NLST"},
+    };
+    for (const auto& [c, tool] : {std::pair{cases[0], "YRQftp"}, std::pair{cases[0], "YRQFtpModem"},
+                                  std::pair{cases[1], "YRQftp"}, std::pair{cases[1], "YRQFtpModem"}}) {
+        SCOPED_TRACE(std::string(c.what) + ", " + tool);
+        Installation inst("yrqftp-large");
+        const fs::path events = inst.Temp() / "events.txt";
+        auto server = std::make_unique<FtpServer>(inst.ServerRoot(), "", events, c.flags);
+        ASSERT_GT(server->Port(), 0);
+        inst.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
+                      "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n[DialUpMode]\r\nDialUp=No\r\n");
+        WriteFile(inst.Remote() / "R0000001_Data_20140117.raw", "old");
+        WriteFile(inst.Outbox() / "R0000001_Data_20140117.raw", "data");
+        WriteFile(inst.Outbox() / "R0000001_Products_20140117.raw", "products");
+        const RunResult run = inst.Run(tool);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(fs::is_empty(inst.Outbox()));
+        EXPECT_EQ(ReadFile(inst.Remote() / "R0000001_Data_20140117.raw"), "old");
+        EXPECT_EQ(ReadFile(inst.Remote() / "R0000001_Data_20140117(1).raw"), "data");
+        EXPECT_EQ(ReadFile(inst.Remote() / "R0000001_Products_20140117.raw"), "products");
+        const std::string log = WithoutTimes(inst.Log());
+        EXPECT_NE(log.find("Files Transfered 2\r\nFiles Not Transfered 0\r\n"), std::string::npos) << log;
+        EXPECT_GT(CountEvents(events, c.asked), 0);
+        // Each listing named one file at most: none was of the folder.
+        std::ifstream in(events);
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("listed ")) {
+                EXPECT_LE(std::stoul(line.substr(7)), 40u) << line;
+            }
+        }
+    }
+}
+
+// A server that refuses every upload: each file not sent is logged with
+// the server's reply on the line that counts it, by either tool. The
+// dial-up tool's three failed cycles end its retries, and it says so.
+TEST_F(YRQftpTest, ARefusedUploadIsLoggedWithTheServersReply) {
+    auto server = StartServer({}, {}, {"--read-only"});
     Defaults(server->Url());
-    WriteFile(inst_.Outbox() / "R0000001_Data_20140117.raw", "data");
-    WriteFile(inst_.Outbox() / "R0000001_Products_20140117.raw", "products");
-    const RunResult run = inst_.Run("YRQftp");
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_TRUE(fs::exists(inst_.Outbox() / "R0000001_Data_20140117.raw"));
-    EXPECT_TRUE(fs::exists(inst_.Outbox() / "R0000001_Products_20140117.raw"));
-    EXPECT_FALSE(fs::exists(inst_.Remote() / "R0000001_Data_20140117.raw"));
-    const std::string log = WithoutTimes(inst_.Log());
-    EXPECT_NE(log.find("R0000001_Data_20140117.raw\r\n\tT\r\n\tFile Not Transfered\r\n"
-                       "\tT - Error: The server sent more than " + std::to_string(kFtpMaxListingBytes) +
-                       " bytes for the listing of /yrqdir: it is not read.\r\n"
-                       "Files Transfered 0\r\nFiles Not Transfered 1\r\n"),
-              std::string::npos)
-        << log;
+    const std::string refused = "\tFile Not Transfered: 550 Not enough privileges.\r\n";
+    for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
+        SCOPED_TRACE(tool);
+        fs::remove(inst_.Folder() / "FTPLogFile.txt");
+        inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n"
+                       "[DialUpMode]\r\nDialUp=No\r\n");
+        WriteFile(inst_.Outbox() / "R1_Data.raw", "data");
+        WriteFile(inst_.Outbox() / "R1_Log.raw", "log");
+        const RunResult run = inst_.Run(tool);
+        const std::string log = WithoutTimes(inst_.Log());
+        EXPECT_EQ(ReadFile(inst_.Outbox() / "R1_Data.raw"), "data");
+        EXPECT_EQ(ReadFile(inst_.Outbox() / "R1_Log.raw"), "log");
+        EXPECT_NE(run.err.find("550 Not enough privileges."), std::string::npos) << run.err;
+        if (tool == std::string("YRQftp")) {
+            EXPECT_EQ(run.exitCode, 0) << "the run went through the outbox";
+            EXPECT_NE(log.find("R1_Data.raw\r\n\tT\r\n" + refused + "R1_Log.raw\r\n\tT\r\n" + refused +
+                               "Files Transfered 0\r\nFiles Not Transfered 2\r\n"),
+                      std::string::npos)
+                << log;
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            const std::string cycle = "R1_Data.raw\r\n\tT\r\n" + refused + "Unable to Send File\r\n";
+            const auto first = log.find(cycle);
+            EXPECT_NE(first, std::string::npos) << log;
+            EXPECT_NE(log.find(cycle, first + 1), std::string::npos) << log;
+            EXPECT_NE(log.find("\tT - Retries ended: 3 failed cycles"), std::string::npos) << log;
+        }
+    }
 }
 
 // A server copy of the settings that never ends is not taken, and no part
