@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -114,6 +115,12 @@ TEST_F(SingleInstanceTest, TheRunningProgramHoldsItsInstallationUntilItEnds) {
     options.quietConsole = true;
     Process running;
     ASSERT_TRUE(running.Start(options));
+    // Whatever the test finds, the program does not outlive it.
+    const std::unique_ptr<Process, void (*)(Process*)> ended(&running, [](Process* p) {
+        if (p->Wait(std::chrono::milliseconds(0))) return;
+        p->Terminate();
+        p->Wait(std::chrono::seconds(60));
+    });
     const auto token = InstanceToken::Of(running.Pid());
     ASSERT_TRUE(token);
     // Its token in the lock file: it has taken the lock.
