@@ -39,7 +39,7 @@ void WriteToken(int fd) {
     const std::string text = InstanceToken::Self().ToString() + "\n";
     // Only a note for a second start: without it, that one still ends.
     if (::ftruncate(fd, 0) != 0) return;
-    if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return;
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
 }
 
 int g_forwardPipe[2] = {-1, -1};
