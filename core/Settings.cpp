@@ -9,6 +9,8 @@
 #include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
 
+#include <cerrno>
+#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -45,7 +47,8 @@ public:
         const bool ok = ini_.Edit([this](IniFile::Editor& editor) {
             for (const auto& [section, key, value] : changes_) editor.WriteString(section, key, value);
         });
-        if (!ok) throw SettingsWriteError(SaveFailureText(ini_.Path()));
+        // The edit leaves the reason of the step that failed in errno.
+        if (!ok) throw SettingsWriteError(SaveFailureText(ini_.Path(), errno));
     }
 
 private:
@@ -79,7 +82,9 @@ public:
         WriteInt(section, key, value ? 1 : 0);
     }
 private:
-    [[noreturn]] void Fail(std::string_view, std::string_view) const { throw SettingsWriteError(SaveFailureText(ini_.Path())); }
+    [[noreturn]] void Fail(std::string_view, std::string_view) const {
+        throw SettingsWriteError(SaveFailureText(ini_.Path(), ini_.LastError()));
+    }
 
     IniFile ini_;
 };
@@ -128,8 +133,11 @@ void ReadAll(const Writer& file, DataHubSettings& hub) {
 
 }  // namespace
 
-std::string SaveFailureText(const std::filesystem::path& ini) {
-    std::string text = "The settings file " + ToWindowsPath(ini) + " could not be written.";
+std::string SaveFailureText(const std::filesystem::path& ini, int error) {
+    std::string text = "The settings file " + ToWindowsPath(ini) + " could not be written";
+    // The reason as the start's check of the file gives it.
+    if (error != 0) text += ", error no: " + std::to_string(error) + " (" + std::strerror(error) + ")";
+    text += '.';
     if (FileExists(ini)) text += " It keeps its previous settings.";
     return text;
 }
@@ -231,7 +239,8 @@ void SaveComPorts(const std::filesystem::path& ini) {
 
 void SavePosFileDirectory(const std::filesystem::path& ini, const DataHubSettings& hub) {
     IniFile file = OpenSettings(ini);
-    if (!WritePosFileDirectory(file, hub.posFileDirectory)) throw SettingsWriteError(SaveFailureText(ini));
+    if (!WritePosFileDirectory(file, hub.posFileDirectory))
+        throw SettingsWriteError(SaveFailureText(ini, file.LastError()));
 }
 
 namespace {

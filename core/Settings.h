@@ -22,8 +22,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The text of a failed save of `ini`, naming the file as the user knows it.
-std::string SaveFailureText(const std::filesystem::path& ini);
+// The text of a failed save of `ini`, naming the file as the user knows it
+// and, when `error` (an errno) is not 0, why it failed.
+std::string SaveFailureText(const std::filesystem::path& ini, int error = 0);
 
 // Settings kept by the forecast data hub.
 struct DataHubSettings {

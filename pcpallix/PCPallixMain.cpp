@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "pcpallix/PCPallixForms.h"
+#include "pcpallix/SingleInstance.h"
 #include "pcpallix/TForm1.h"
 #include "languages/LanguageFactory.h"
 #include "planning/PlanningLink.h"
@@ -12,6 +13,7 @@
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
 #include "ui/Application.h"
+#include "ui/Form.h"
 #include "ui/Screenshot.h"
 
 namespace {
@@ -20,6 +22,13 @@ using namespace pallix;
 
 int RunProgram(Application& application) {
     application.SetTitle(u"PC Pallix");
+    // One PC Pallix per installation: a second start brings the running
+    // one forward and ends, before it touches any file.
+    const ComeForwardListener comeForward([] {
+        if (Form* main = Application::MainForm()) main->ComeForward();
+    });
+    InstanceLock lock;
+    if (!ClaimInstallation(lock, ProgramFolder())) return 0;
     RemoveStaleTemporaryFiles(ProgramFolder());
     InstallLanguages();
     InstallPlanningServices();

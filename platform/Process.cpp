@@ -291,16 +291,18 @@ bool InstanceToken::IsAlive() const {
     return now && now->startTime == startTime;
 }
 
-bool InstanceToken::RequestClose() const {
+bool InstanceToken::RequestClose() const { return SendSignal(SIGTERM); }
+
+bool InstanceToken::SendSignal(int signal) const {
     if (pid <= 0) return false;
     // Holding a pidfd pins the process: verified through it, the signal can
     // only reach the process that was checked.
     const int pidfd = OpenPidFd(pid);
     if (pidfd < 0) {
         if (errno != ENOSYS) return false;  // no such process
-        return IsAlive() && kill(pid, SIGTERM) == 0;
+        return IsAlive() && kill(pid, signal) == 0;
     }
-    const bool sent = IsAlive() && SendSignalThroughPidFd(pidfd, SIGTERM);
+    const bool sent = IsAlive() && SendSignalThroughPidFd(pidfd, signal);
     close(pidfd);
     return sent;
 }

@@ -89,6 +89,8 @@ struct InstanceToken {
     bool IsAlive() const;
     // SIGTERM to the process, only when it is verified to be the same one.
     bool RequestClose() const;
+    // `signal` to the process, only when it is verified to be the same one.
+    bool SendSignal(int signal) const;
     bool operator==(const InstanceToken&) const = default;
 };
 

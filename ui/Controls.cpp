@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -113,8 +113,10 @@ protected:
 // Each line of a text box in its own direction: a Hebrew step reads from
 // the right edge even where it begins with a number or a Latin word.
 // (The box's own left-to-right direction serves the other lines; setting
-// a line's direction is no change of its text.)
-void DirectLines(QPlainTextEdit* memo) {
+// a line's direction is no change of its text. The box is a rich text
+// box holding plain text: only its layout lays each line out in the
+// direction it is given.)
+void DirectLines(QTextEdit* memo) {
     const QSignalBlocker quiet(memo);
     QTextCursor cursor(memo->document());
     for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
@@ -313,8 +315,9 @@ void Edit::DoubleClick() { RunHandler(OnDblClick); }
 // ---- Memo
 
 Memo::Memo(Parent parent)
-    : Control(new QPlainTextEdit(parent.Widget())), memo_(static_cast<QPlainTextEdit*>(Widget())) {
-    QObject::connect(memo_, &QPlainTextEdit::textChanged, [this] { RunHandler(OnChange); });
+    : Control(new QTextEdit(parent.Widget())), memo_(static_cast<QTextEdit*>(Widget())) {
+    memo_->setAcceptRichText(false);
+    QObject::connect(memo_, &QTextEdit::textChanged, [this] { RunHandler(OnChange); });
 }
 
 std::vector<std::u16string> Memo::Lines() const { return SplitLines(memo_->toPlainText()); }
@@ -323,7 +326,11 @@ void Memo::SetLines(const std::vector<std::u16string>& lines) {
     DirectLines(memo_);
 }
 void Memo::AddLine(std::u16string_view line) {
-    memo_->appendPlainText(ToQ(line));
+    // A line of its own at the end, taken as plain text whatever it holds.
+    QTextCursor end(memo_->document());
+    end.movePosition(QTextCursor::End);
+    if (!memo_->document()->isEmpty()) end.insertBlock(QTextBlockFormat());
+    end.insertText(ToQ(line));
     DirectLines(memo_);
 }
 void Memo::Clear() { memo_->clear(); }
@@ -338,7 +345,7 @@ void Memo::SetVerticalScrollBar(bool shown) {
     memo_->setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 void Memo::SetWordWrap(bool wrap) {
-    memo_->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    memo_->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
 }
 
 // ---- ListBox

@@ -12,7 +12,7 @@
 class QLabel;
 class QPushButton;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 class QListWidget;
 class QComboBox;
 class QGroupBox;
@@ -122,7 +122,7 @@ public:
     NotifyEvent OnChange;
 
 private:
-    QPlainTextEdit* memo_;
+    QTextEdit* memo_;
 };
 
 class ListBox : public Control {

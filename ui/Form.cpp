@@ -270,6 +270,14 @@ void Form::SetFocus() {
 }
 void Form::BringToFront() { window_->raise(); }
 
+void Form::ComeForward() {
+    QWidget* window = window_->window();
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void Form::Dock(Form& host, int left, int top) {
     const bool shown = Visible();
     window_->setParent(host.Client(), Qt::Widget);

@@ -99,6 +99,9 @@ public:
     void SetEnabled(bool enabled);
     void SetFocus();
     void BringToFront();
+    // Shows the window restored in front of the others with the keyboard,
+    // as when its program is started a second time.
+    void ComeForward();
     // After a dialog of its own closes (a question of the modal service):
     // the keyboard goes back to `previous`, the window that was active
     // before it, or to the main form when that one is gone. Without a

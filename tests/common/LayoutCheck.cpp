@@ -14,7 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QProgressBar>
 #include <QRawFont>
 #include <QPushButton>
@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextBlock>
 #include <QTextLayout>
 #include <QTreeWidget>
 
@@ -34,6 +35,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+
+#include "ui/TextDirection.h"
 
 namespace pallix::test {
 
@@ -566,7 +569,7 @@ void CheckText(const QWidget& window, const QWidget& widget, const TextItem& ite
             fault("covered by " + Describe(window, *child) + Overlap(extent, child->geometry()));
 }
 
-void CheckMemo(const QWidget& window, const QPlainTextEdit& memo, std::vector<LayoutFault>& faults) {
+void CheckMemo(const QWidget& window, const QTextEdit& memo, std::vector<LayoutFault>& faults) {
     // A box opens at its first line, whatever it holds below.
     if (memo.verticalScrollBar()->value() > 0)
         faults.push_back({Utf8(window.windowTitle()), Describe(window, memo),
@@ -576,7 +579,22 @@ void CheckMemo(const QWidget& window, const QPlainTextEdit& memo, std::vector<La
     if (memo.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn && memo.verticalScrollBar()->maximum() > 0)
         faults.push_back({Utf8(window.windowTitle()), Describe(window, memo),
                           "more lines than the box shows: the last ones are cut"});
-    if (memo.lineWrapMode() != QPlainTextEdit::NoWrap) return;
+    // A line written from the right reads from the box's right edge: one
+    // that stands at the left, its end ragged on the right, reads wrong.
+    for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (layout == nullptr || !ReadsRightToLeft(block.text())) continue;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QRectF letters = line.naturalTextRect();
+            if (letters.left() - line.x() + 1 < line.x() + line.width() - letters.right()) {
+                faults.push_back({Utf8(window.windowTitle()), Describe(window, memo),
+                                  "a line written from the right reads from the left: \"" + Utf8(block.text()) + "\""});
+                break;
+            }
+        }
+    }
+    if (memo.lineWrapMode() != QTextEdit::NoWrap) return;
     const QFontMetricsF fm(memo.font());
     const qreal margin = memo.document()->documentMargin();
     const QStringList lines = memo.toPlainText().split(u'\n');
@@ -641,7 +659,7 @@ void CheckWidget(const QWidget& window, const QWidget& widget, const LayoutCheck
     const std::vector<QWidget*> children = IsCompound(widget) ? std::vector<QWidget*>{}
                                                                : ShownChildren(window, widget, options);
     if (auto* bar = qobject_cast<const QMenuBar*>(&widget)) CheckMenuBar(window, *bar, faults);
-    if (auto* memo = qobject_cast<const QPlainTextEdit*>(&widget)) CheckMemo(window, *memo, faults);
+    if (auto* memo = qobject_cast<const QTextEdit*>(&widget)) CheckMemo(window, *memo, faults);
     if (&widget != &window) CheckPlace(window, widget, faults);
     if (&widget != &window) {
         const std::vector<QWidget*> siblings = ShownChildren(window, *widget.parentWidget(), options);

@@ -252,7 +252,8 @@ TEST_F(SettingsTest, AFailedSaveNamesTheFileAndKeepsIt) {
         ADD_FAILURE() << "the save did not fail";
     } catch (const SettingsWriteError& error) {
         const std::string text = error.what();
-        EXPECT_NE(text.find("PCPallix.ini could not be written."), std::string::npos) << text;
+        EXPECT_NE(text.find("PCPallix.ini could not be written, error no: 13 (Permission denied)."), std::string::npos)
+            << text;
         EXPECT_NE(text.find(" It keeps its previous settings."), std::string::npos) << text;
         EXPECT_EQ(text.find('/'), std::string::npos) << "a Windows path: " << text;
     }

@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QImage>
-#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -74,11 +76,29 @@ TEST(LayoutCheck, FindsAButtonCaptionWiderThanItsButton) {
 TEST(LayoutCheck, FindsATextBoxOpenedScrolledDown) {
     QWidget window;
     window.resize(300, 200);
-    QPlainTextEdit memo(&window);
+    QTextEdit memo(&window);
     memo.setGeometry(10, 10, 280, 100);
     memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (int i = 1; i <= 30; ++i) memo.appendPlainText(QStringLiteral("Step %1").arg(i));
+    for (int i = 1; i <= 30; ++i) memo.append(QStringLiteral("Step %1").arg(i));
     ExpectFoundUntilMended(window, kLayout, "scrolled down", [&] { memo.verticalScrollBar()->setValue(0); });
+}
+
+// A Hebrew step of a text box laid out from the left: its end is ragged on
+// the right, where the line should start.
+TEST(LayoutCheck, FindsAHebrewLineOfATextBoxReadingFromTheLeft) {
+    QWidget window;
+    window.resize(400, 200);
+    QTextEdit memo(&window);
+    memo.setGeometry(10, 10, 380, 150);
+    memo.setPlainText(QStringLiteral(" 1. \u05d1\u05d7\u05e8 \u05ea\u05d7\u05d6\u05d9\u05ea\n 2. Click Recall."));
+    QTextCursor first(memo.document()->begin());
+    QTextBlockFormat format = first.blockFormat();
+    format.setLayoutDirection(Qt::LeftToRight);
+    first.setBlockFormat(format);
+    ExpectFoundUntilMended(window, kLayout, "reads from the left", [&] {
+        format.setLayoutDirection(Qt::RightToLeft);
+        first.setBlockFormat(format);
+    });
 }
 
 // The last row of `widget` that its painting marks (its letters' foot).

@@ -9,7 +9,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -131,7 +131,7 @@ TEST_F(MainWindowTest, HelpBoxOpensAtItsFirstLine) {
         return line <= 40 ? u"Step " + Utf8ToWide(std::to_string(line)) : std::u16string();
     });
     QApplication::processEvents();
-    auto* memo = qobject_cast<QPlainTextEdit*>(help_.HelpBoxMemo.Widget());
+    auto* memo = qobject_cast<QTextEdit*>(help_.HelpBoxMemo.Widget());
     ASSERT_NE(memo, nullptr);
     ASSERT_GT(memo->verticalScrollBar()->maximum(), 0) << "the steps are more than the box shows";
     EXPECT_EQ(memo->verticalScrollBar()->value(), 0);

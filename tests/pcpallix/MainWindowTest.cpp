@@ -275,10 +275,27 @@ TEST_F(MainWindowTest, ASettingsChangeThatCannotBeSavedIsReported) {
     const std::string before = IniFile(Ini()).ReadString("Currency", "Setting", "");
     ASSERT_EQ(chmod(Ini().c_str(), 0444), 0);
     modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb")
-        .Expect(ModalKind::ErrorBox, u"PCPallix.ini could not be written. It keeps its previous settings.", IDOK);
+        .Expect(ModalKind::ErrorBox, u"PCPallix.ini could not be written, error no: 13 (Permission denied). It keeps its previous settings.",
+                 IDOK);
     main_->CurrencyItems[5]->Click();
     EXPECT_EQ(modal_->Pending(), 0u);
     EXPECT_EQ(IniFile(Ini()).ReadString("Currency", "Setting", ""), before);
+}
+
+// File > Exit answered Yes at a settings file marked read-only: the box
+// says why it could not be written, as the start's check does, and the
+// program stays.
+TEST_F(MainWindowTest, ExitWithAReadOnlySettingsFileSaysWhy) {
+    Start();
+    ASSERT_EQ(chmod(Ini().c_str(), 0444), 0);
+    modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppNo)
+        .Expect(ModalKind::AppMessageBox, u"save changes", AppYes)
+        .Expect(ModalKind::ErrorBox,
+                u"PCPallix.ini could not be written, error no: 13 (Permission denied). It keeps its previous settings.",
+                IDOK);
+    main_->Exit1.Click();
+    EXPECT_EQ(modal_->Pending(), 0u);
+    EXPECT_EQ(exitCode_, -1);
 }
 
 TEST_F(MainWindowTest, NoPasswordSettingUnlocksNothing) {

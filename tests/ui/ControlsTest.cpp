@@ -7,10 +7,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 
 #include "ui/Controls.h"
@@ -63,7 +64,7 @@ TEST(TextControls, RightToLeftTextsReadFromTheRight) {
     Memo memo(&form);
     memo.SetBounds(0, 0, 400, 200);
     memo.SetLines({u" 4. MIN/PAN \u05de\u05e9\u05de\u05e9", u" 1. Click Recall."});
-    auto* text = static_cast<QPlainTextEdit*>(memo.Widget());
+    auto* text = static_cast<QTextEdit*>(memo.Widget());
     const QTextBlock first = text->document()->begin();
     EXPECT_EQ(first.textDirection(), Qt::RightToLeft);
     EXPECT_EQ(first.next().textDirection(), Qt::LeftToRight);
@@ -101,6 +102,22 @@ TEST(TextControls, RightToLeftTextsReadFromTheRight) {
     const auto [otherLeft, otherRight] = InkSpan(shown, latinEntry);
     EXPECT_GT(entryLeft - hebrewEntry.left(), hebrewEntry.right() - entryRight);
     EXPECT_LT(otherLeft - latinEntry.left(), latinEntry.right() - otherRight);
+
+    // The help box's lines as drawn: the Hebrew step ends at the right edge,
+    // the Latin one starts at the left.
+    const QImage steps = text->viewport()->grab().toImage();
+    const auto lineArea = [&](const QTextBlock& block) {
+        const QRect caret = text->cursorRect(QTextCursor(block));
+        return QRect(0, caret.top(), steps.width(), caret.height()) & steps.rect();
+    };
+    const QRect hebrewLine = lineArea(first);
+    const QRect latinLine = lineArea(first.next());
+    const auto [stepLeft, stepRight] = InkSpan(steps, hebrewLine);
+    const auto [latinStepLeft, latinStepRight] = InkSpan(steps, latinLine);
+    ASSERT_GE(stepLeft, 0);
+    ASSERT_GE(latinStepLeft, 0);
+    EXPECT_GT(stepLeft - hebrewLine.left(), hebrewLine.right() - stepRight) << "ends at the box's right";
+    EXPECT_LT(latinStepLeft - latinLine.left(), latinLine.right() - latinStepRight) << "starts at the box's left";
 }
 
 TEST(TabControl, ChangingMayRefuseAndCodeRunsNoHandler) {

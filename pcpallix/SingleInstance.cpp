@@ -1,0 +1,140 @@
+#include "pcpallix/SingleInstance.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/Modal.h"
+#include "platform/WinPath.h"
+
+namespace pallix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The signal by which a second start asks the running program to come
+// forward.
+constexpr int kComeForwardSignal = SIGUSR1;
+// A token is "pid:start" of two decimal numbers.
+constexpr std::size_t kLongestToken = 48;
+
+std::optional<InstanceToken> ReadToken(int fd) {
+    std::array<char, kLongestToken + 1> buffer{};
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), 0);
+    if (got <= 0 || static_cast<std::size_t>(got) > kLongestToken) return std::nullopt;
+    std::string text(buffer.data(), static_cast<std::size_t>(got));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return InstanceToken::Parse(text);
+}
+
+void WriteToken(int fd) {
+    const std::string text = InstanceToken::Self().ToString() + "\n";
+    // Only a note for a second start: without it, that one still ends.
+    if (::ftruncate(fd, 0) != 0) return;
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
+}
+
+int g_forwardPipe[2] = {-1, -1};
+std::once_flag g_forwardOnce;
+
+extern "C" void OnComeForwardSignal(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    if (g_forwardPipe[1] >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(g_forwardPipe[1], &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+int ComeForwardFd() {
+    std::call_once(g_forwardOnce, [] {
+        if (::pipe2(g_forwardPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            g_forwardPipe[0] = g_forwardPipe[1] = -1;
+            return;
+        }
+        struct sigaction action {};
+        action.sa_handler = OnComeForwardSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(kComeForwardSignal, &action, nullptr);
+    });
+    return g_forwardPipe[0];
+}
+
+}  // namespace
+
+fs::path InstanceLockFile(const fs::path& folder) { return ResolveCase(folder / "PCPallix.lock"); }
+
+InstanceLock::~InstanceLock() { Release(); }
+
+bool InstanceLock::Take(const fs::path& folder, std::optional<InstanceToken>* running, std::string* why) {
+    Release();
+    if (running) running->reset();
+    const fs::path file = InstanceLockFile(folder);
+    // The lock needs no right to write the file (another user may have made
+    // it); the token is then not recorded.
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const bool writable = fd >= 0;
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (why) *why = file.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK) {
+            if (running) *running = ReadToken(fd);
+        } else if (why) {
+            *why = file.string() + ": " + std::strerror(error);
+        }
+        ::close(fd);
+        return false;
+    }
+    if (writable) WriteToken(fd);
+    fd_ = fd;
+    return true;
+}
+
+void InstanceLock::Release() {
+    if (fd_ < 0) return;
+    ::close(fd_);  // the lock goes with the file
+    fd_ = -1;
+}
+
+bool ClaimInstallation(InstanceLock& lock, const fs::path& folder) {
+    std::optional<InstanceToken> running;
+    std::string why;
+    if (lock.Take(folder, &running, &why)) return true;
+    if (!why.empty()) {
+        std::fprintf(stderr, "PC Pallix runs without its instance lock: %s\n", why.c_str());
+        return true;
+    }
+    // Only the verified instance is asked: a reused process id never is.
+    if (running) running->SendSignal(kComeForwardSignal);
+    ShowMessageBox(kAlreadyRunningText, u"PC Pallix", MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+ComeForwardListener::ComeForwardListener(std::function<void()> comeForward) : comeForward_(std::move(comeForward)) {
+    const int fd = ComeForwardFd();
+    if (fd < 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, fd] {
+        char bytes[16];
+        while (::read(fd, bytes, sizeof bytes) > 0) {
+        }
+        if (comeForward_) comeForward_();
+    });
+}
+
+ComeForwardListener::~ComeForwardListener() = default;
+
+}  // namespace pallix

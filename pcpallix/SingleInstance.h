@@ -1,0 +1,71 @@
+#pragma once
+// One PC Pallix per installation. While it runs, the program holds an
+// advisory lock on "PCPallix.lock" in its folder and keeps its instance
+// token there. A second start finds the lock held: it asks the running one
+// to come forward, says that PC Pallix runs, and ends. The lock goes with
+// the process however the process ends, so a program that crashed (its
+// token stale, its process id perhaps reused) never blocks a start. The
+// batch program keeps its own lock and runs beside PC Pallix.
+
+#include <QSocketNotifier>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Process.h"
+
+namespace pallix {
+
+class InstanceLock {
+public:
+    InstanceLock() = default;
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // Takes the lock of the installation whose program folder is `folder`
+    // and records this process's token in it. False when another PC Pallix
+    // holds it (`running` then has that one's token, when it can be read),
+    // or when the lock file can be neither opened nor made (`why` tells
+    // why; it stays empty when another one holds the lock).
+    bool Take(const std::filesystem::path& folder, std::optional<InstanceToken>* running = nullptr,
+              std::string* why = nullptr);
+    bool Held() const { return fd_ >= 0; }
+    void Release();
+
+private:
+    int fd_ = -1;
+};
+
+// The lock file of the installation whose program folder is `folder`.
+std::filesystem::path InstanceLockFile(const std::filesystem::path& folder);
+
+inline constexpr std::u16string_view kAlreadyRunningText = u"PC Pallix is already running for this installation.";
+
+// The start's claim on its installation. True when the start goes on: it
+// then holds `lock` (or, when the lock file cannot be used, runs without
+// it after saying why on the standard error). False when another PC Pallix
+// runs there: that one is asked to come forward, a box says that it runs,
+// and the start ends.
+bool ClaimInstallation(InstanceLock& lock, const std::filesystem::path& folder);
+
+// Runs `comeForward` in the main loop each time another start asks this
+// program to come forward. Made before the lock is taken: a start that
+// finds the lock may ask at once.
+class ComeForwardListener {
+public:
+    explicit ComeForwardListener(std::function<void()> comeForward);
+    ~ComeForwardListener();
+    ComeForwardListener(const ComeForwardListener&) = delete;
+    ComeForwardListener& operator=(const ComeForwardListener&) = delete;
+
+private:
+    std::function<void()> comeForward_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace pallix

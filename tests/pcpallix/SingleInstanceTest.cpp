@@ -1,0 +1,141 @@
+// One PC Pallix per installation: a second start finds the first, asks it
+// to come forward and ends; a first that is gone, however it went, never
+// blocks a start.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "pcpallix/SingleInstance.h"
+#include "platform/Modal.h"
+#include "platform/Process.h"
+
+namespace pallix::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() / ("pallix-instance-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        modal_.onUnexpected = [](const ModalRequest& r, const std::string& why) {
+            ADD_FAILURE() << "unexpected question: " << std::string(r.text.begin(), r.text.end()) << " (" << why << ")";
+        };
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    std::string LockText() const { return LockText(folder_); }
+    static std::string LockText(const fs::path& folder) {
+        std::ifstream in(InstanceLockFile(folder));
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path folder_;
+    ScriptedModal modal_;
+};
+
+TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToComeForwardAndEnds) {
+    int cameForward = 0;
+    const ComeForwardListener listener([&cameForward] { ++cameForward; });
+    InstanceLock first;
+    ASSERT_TRUE(ClaimInstallation(first, folder_));
+    EXPECT_TRUE(first.Held());
+    EXPECT_EQ(LockText(), InstanceToken::Self().ToString() + "\n");
+
+    InstanceLock second;
+    modal_.Expect(ModalKind::MessageBox, std::u16string(kAlreadyRunningText), IDOK);
+    EXPECT_FALSE(ClaimInstallation(second, folder_));
+    EXPECT_FALSE(second.Held());
+    EXPECT_EQ(modal_.Pending(), 0u);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (cameForward == 0 && Clock::now() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(cameForward, 1);
+
+    // Once the first has ended, the next start is the one that runs.
+    first.Release();
+    EXPECT_TRUE(ClaimInstallation(second, folder_));
+    EXPECT_TRUE(second.Held());
+}
+
+// What a program that is gone leaves in the lock file blocks nothing: its
+// token (also one whose process id now names another process), a cut
+// token, anything.
+TEST_F(SingleInstanceTest, WhatAnEndedProgramLeftBlocksNoStart) {
+    Process ended;
+    StartOptions options;
+    options.program = "/bin/true";
+    ASSERT_TRUE(ended.Start(options));
+    const std::string endedToken = std::to_string(ended.Pid()) + ":1";
+    ASSERT_TRUE(ended.Wait(std::chrono::seconds(60)));
+    const InstanceToken self = InstanceToken::Self();
+    for (const std::string& left : {endedToken, std::to_string(self.pid) + ":" + std::to_string(self.startTime + 1),
+                                    std::string("12"), std::string(100, '7'), std::string()}) {
+        SCOPED_TRACE(left);
+        std::ofstream(InstanceLockFile(folder_), std::ios::trunc) << left;
+        InstanceLock lock;
+        EXPECT_TRUE(ClaimInstallation(lock, folder_));
+        EXPECT_EQ(LockText(), self.ToString() + "\n");
+    }
+}
+
+// The real program holds its installation while it runs; killed, it holds
+// nothing.
+TEST_F(SingleInstanceTest, TheRunningProgramHoldsItsInstallationUntilItEnds) {
+    const fs::path program = fs::path(PALLIX_BIN_DIR) / "PCPallix";
+    if (!fs::exists(program)) GTEST_SKIP() << "PCPallix not built";
+    const fs::path installed = folder_ / "POSInterface";
+    fs::create_directories(installed);
+    fs::create_directories(folder_ / "out");
+    fs::copy_file(program, installed / "PCPallix");
+    StartOptions options;
+    options.program = installed / "PCPallix";
+    options.workingFolder = installed;
+    options.env = {{"QT_QPA_PLATFORM", "offscreen"},
+                   {"PALLIX_DRIVES", "C=" + folder_.string()},
+                   {"PALLIX_WINDIR", (folder_ / "Windows").string()}};
+    options.quietConsole = true;
+    Process running;
+    ASSERT_TRUE(running.Start(options));
+    // Whatever the test finds, the program does not outlive it.
+    const std::unique_ptr<Process, void (*)(Process*)> ended(&running, [](Process* p) {
+        if (p->Wait(std::chrono::milliseconds(0))) return;
+        p->Terminate();
+        p->Wait(std::chrono::seconds(60));
+    });
+    const auto token = InstanceToken::Of(running.Pid());
+    ASSERT_TRUE(token);
+    // Its token in the lock file: it has taken the lock.
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (LockText(installed) != token->ToString() + "\n" && Clock::now() < deadline && running.Running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(LockText(installed), token->ToString() + "\n");
+    std::optional<InstanceToken> found;
+    InstanceLock lock;
+    EXPECT_FALSE(lock.Take(installed, &found));
+    EXPECT_EQ(found, token);
+    ASSERT_TRUE(running.Terminate());
+    ASSERT_TRUE(running.Wait(std::chrono::seconds(60)));
+    EXPECT_TRUE(lock.Take(installed, &found));
+}
+
+}  // namespace
+}  // namespace pallix::test
