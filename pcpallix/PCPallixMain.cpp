@@ -27,8 +27,10 @@ int RunProgram(Application& application) {
     const ComeForwardListener comeForward([] {
         if (Form* main = Application::MainForm()) main->ComeForward();
     });
+    // A run for a picture (the demo without a display) has nobody to answer
+    // the box: it ends with 1, having made no picture.
     InstanceLock lock;
-    if (!ClaimInstallation(lock, ProgramFolder())) return 0;
+    if (!ClaimInstallation(lock, ProgramFolder(), !ScreenshotRequested())) return ScreenshotRequested() ? 1 : 0;
     RemoveStaleTemporaryFiles(ProgramFolder());
     InstallLanguages();
     InstallPlanningServices();

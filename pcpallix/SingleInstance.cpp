@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/CodePage.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
 
@@ -109,7 +110,7 @@ void InstanceLock::Release() {
     fd_ = -1;
 }
 
-bool ClaimInstallation(InstanceLock& lock, const fs::path& folder) {
+bool ClaimInstallation(InstanceLock& lock, const fs::path& folder, bool askSomebody) {
     std::optional<InstanceToken> running;
     std::string why;
     if (lock.Take(folder, &running, &why)) return true;
@@ -119,7 +120,8 @@ bool ClaimInstallation(InstanceLock& lock, const fs::path& folder) {
     }
     // Only the verified instance is asked: a reused process id never is.
     if (running) running->SendSignal(kComeForwardSignal);
-    ShowMessageBox(kAlreadyRunningText, u"PC Pallix", MB_OK | MB_ICONINFORMATION);
+    std::fprintf(stderr, "%s\n", WideToUtf8(kAlreadyRunningText).c_str());
+    if (askSomebody) ShowMessageBox(kAlreadyRunningText, u"PC Pallix", MB_OK | MB_ICONINFORMATION);
     return false;
 }
 

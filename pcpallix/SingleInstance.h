@@ -49,9 +49,9 @@ inline constexpr std::u16string_view kAlreadyRunningText = u"PC Pallix is alread
 // The start's claim on its installation. True when the start goes on: it
 // then holds `lock` (or, when the lock file cannot be used, runs without
 // it after saying why on the standard error). False when another PC Pallix
-// runs there: that one is asked to come forward, a box says that it runs,
-// and the start ends.
-bool ClaimInstallation(InstanceLock& lock, const std::filesystem::path& folder);
+// runs there: that one is asked to come forward, the standard error and
+// (when `askSomebody`) a box say that it runs, and the start ends.
+bool ClaimInstallation(InstanceLock& lock, const std::filesystem::path& folder, bool askSomebody = true);
 
 // Runs `comeForward` in the main loop each time another start asks this
 // program to come forward. Made before the lock is taken: a start that

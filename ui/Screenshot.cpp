@@ -38,9 +38,14 @@ bool SaveWindowPicture(const Form& form, const std::filesystem::path& file) {
     return CaptureWindow(form).save(QString::fromStdString(file.string()), "PNG");
 }
 
-void ScreenshotFromEnvironment(Form& form) {
+bool ScreenshotRequested() {
     const char* file = std::getenv("PALLIX_SCREENSHOT");
-    if (file == nullptr || *file == '\0') return;
+    return file != nullptr && *file != '\0';
+}
+
+void ScreenshotFromEnvironment(Form& form) {
+    if (!ScreenshotRequested()) return;
+    const char* file = std::getenv("PALLIX_SCREENSHOT");
     const std::filesystem::path target(file);
     // Once the main loop runs the window is shown; give it a moment to lay
     // out and paint, then take the picture.

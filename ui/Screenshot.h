@@ -18,5 +18,8 @@ bool SaveWindowPicture(const Form& form, const std::filesystem::path& file);
 // it has been shown and painted, then ends the program (exit code 0, 1 when
 // the file could not be written). Without it, does nothing.
 void ScreenshotFromEnvironment(Form& form);
+// Whether PALLIX_SCREENSHOT asks for a picture: nobody is there to answer a
+// box.
+bool ScreenshotRequested();
 
 }  // namespace pallix

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -132,6 +133,32 @@ TEST_F(SingleInstanceTest, TheRunningProgramHoldsItsInstallationUntilItEnds) {
     InstanceLock lock;
     EXPECT_FALSE(lock.Take(installed, &found));
     EXPECT_EQ(found, token);
+    // A second start for a picture (the demo without a display) has nobody
+    // to answer a box: it says why on its standard error and ends with 1,
+    // making no picture.
+    {
+        const fs::path said = folder_ / "second.err";
+        const fs::path picture = folder_ / "second.png";
+        StartOptions second = options;
+        second.quietConsole = false;
+        second.env["PALLIX_SCREENSHOT"] = picture.string();
+        const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(err, 0);
+        second.stderrFd = err;
+        Process start;
+        const bool started = start.Start(second);
+        ::close(err);
+        ASSERT_TRUE(started);
+        const bool secondEnded = start.Wait(std::chrono::seconds(120));
+        if (!secondEnded) start.Terminate();
+        ASSERT_TRUE(secondEnded) << "the second start waits for an answer";
+        EXPECT_EQ(start.ExitCode(), 1);
+        std::stringstream text;
+        text << std::ifstream(said).rdbuf();
+        EXPECT_NE(text.str().find("PC Pallix is already running for this installation."), std::string::npos)
+            << text.str();
+        EXPECT_FALSE(fs::exists(picture));
+    }
     ASSERT_TRUE(running.Terminate());
     ASSERT_TRUE(running.Wait(std::chrono::seconds(60)));
     EXPECT_TRUE(lock.Take(installed, &found));
