@@ -703,7 +703,8 @@ TEST_P(BatchHeldBackTest, ARestaurantWhoseFilesCannotBeTakenBackIsHeldBack) {
     const fs::path pcp = inst_.pos / "R0000001" / "PCP";
     const fs::path format = pcp / "KPFormat.PCP";
     // A day an earlier run left: the commit keeps it to take the new one back.
-    Spit(pcp / "KitchenPallix160513Fri.PCP", "earlier");
+    // The first day: a file that stays keeps those placed before it.
+    Spit(pcp / "KitchenPallix160512Thu.PCP", "earlier");
     if (blocked) fs::create_directories(format / "inside");
     ASSERT_NO_FATAL_FAILURE(RunWithTheBuildFaulted([pcp, blocked] {
         // What a day replaced is lost as soon as the day is in place.
@@ -713,9 +714,9 @@ TEST_P(BatchHeldBackTest, ARestaurantWhoseFilesCannotBeTakenBackIsHeldBack) {
         });
         if (!blocked) pallix::test::FailSyncAt(2);
     }));
-    ASSERT_EQ(FindFiles(pcp, "*.PCP"), std::vector<std::string>{"KitchenPallix160513Fri.PCP"})
+    ASSERT_EQ(FindFiles(pcp, "*.PCP"), std::vector<std::string>{"KitchenPallix160512Thu.PCP"})
         << "no day stands without its format file, as the test means";
-    EXPECT_EQ(Slurp(pcp / "KitchenPallix160513Fri.PCP"), ExpectedDayPcp(5, "Fri0513", kDay1));
+    EXPECT_EQ(Slurp(pcp / "KitchenPallix160512Thu.PCP"), ExpectedDayPcp(4, "Thu0512", kDay1));
     EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
     const std::string history = History();
     EXPECT_EQ(Occurrences(history, ", and it cannot be taken back\r\n"), 1u) << history;
