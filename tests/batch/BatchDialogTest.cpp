@@ -1009,6 +1009,52 @@ TEST_F(BatchDialogTest, ASentNoteThatCannotBeWrittenLeavesTheFilesForTheNextRun)
     }
 }
 
+// PCPallix.ini written back, or the note of files being listed, stands in
+// place but the disk does not confirm it (the sync of its folder fails): it
+// is told with why, as a write that failed, the run ends with 2, and the
+// file stays as placed. The files sent are not listed and wait here; the
+// next run sends and lists each once.
+TEST_F(BatchDialogTest, AWriteTheDiskDoesNotConfirmIsToldAndStaysAsPlaced) {
+    StartServer();
+    const fs::path r1 = lumdir_ / "R0000001";
+    const fs::path pcp = inst_.pos / "R0000001" / "PCP";
+    const fs::path iniPath = inst_.program / "PCPallix.ini";
+    const fs::path work = inst_.program / "BatchWork";
+    const std::string why = "put in place, but the disk did not confirm it (Input/output error)";
+    for (const bool settings : {true, false}) {
+        Spit(iniPath, "[KP Version]\r\nFlag=1\r\n[KPFormat Update]\r\nFlag=1\r\n");
+        inst_.Export(1, 2016, 5, settings ? 12 : 13, kDay1);
+        fs::create_directories(work);
+        pallix::test::FailFolderSync(settings ? inst_.program : work);
+        const std::optional<int> ended = RunDialog();
+        SetFolderSyncCall(nullptr);
+        EXPECT_EQ(ended, batch::kExitNotAllSent) << settings;
+        EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt") << settings;
+        const std::string history = History();
+        if (settings) {
+            EXPECT_TRUE(HasLine(Utf8ToWide("PCPallix.ini Cannot Be Written: " + why)));
+            EXPECT_EQ(Occurrences(history, " Not written    PCPallix.ini: " + why + "\r\n"), 1u) << history;
+            EXPECT_EQ(IniFile(iniPath).ReadString("KPFormat Update", "Flag"), "0") << "as placed";
+            EXPECT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+        } else {
+            EXPECT_TRUE(HasLine(u"Sent Files Cannot Be Listed for Rest. No. R0000001"));
+            EXPECT_EQ(Occurrences(history, " Not sent       2 files for Rest. No. R0000001: Cannot write "
+                                           "R0000001.sent in BatchWork: " + why + "\r\n"),
+                      1u)
+                << history;
+            EXPECT_TRUE(fs::exists(batch::SentNotePath(work, "R0000001"))) << "as placed";
+            EXPECT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+            EXPECT_EQ(Names(pcp), (std::vector<std::string>{"KPFormat.PCP", "KitchenPallix160513Fri.PCP"}));
+
+            EXPECT_EQ(RunDialog(), batch::kExitDone);
+            EXPECT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n160513.pcp\nKPFormat.pcp\n");
+            EXPECT_EQ(Slurp(r1 / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay1));
+            EXPECT_TRUE(Names(pcp).empty());
+            EXPECT_TRUE(Names(work).empty());
+        }
+    }
+}
+
 // A run ended after the server's list.txt named its files and before they
 // were deleted here: the next run deletes them without sending and listing
 // them again. Without that run's note the files are a new send, and a day
