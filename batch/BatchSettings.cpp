@@ -1,7 +1,6 @@
 #include "batch/BatchSettings.h"
 
 #include "batch/BatchWork.h"
-
 #include "core/Settings.h"
 #include "core/SharedConsts.h"
 #include "platform/Clock.h"
