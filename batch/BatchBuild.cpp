@@ -278,9 +278,13 @@ void CommitWrites(BuildContext& context) {
     for (const std::string& restaurant : stuck) {
         context.held.insert(restaurant);
         const std::string why = "held back since " + stamp + ": its files built together are not all in place";
-        if (!WriteHeldNote(context.workFolder, restaurant, why))
-            context.sink->History(stamp + " Not written    " + restaurant + ".held: Rest. No. " + restaurant +
-                                  " is held back from this run's upload only");
+        if (WriteHeldNote(context.workFolder, restaurant, why)) continue;
+        // A note in place that the disk did not confirm holds the restaurant
+        // back as long as it stands.
+        const std::string placed = NotConfirmedText(HeldNotePath(context.workFolder, restaurant));
+        context.sink->History(stamp + " Not written    " + restaurant + ".held: " +
+                              (placed.empty() ? "Rest. No. " + restaurant + " is held back from this run's upload only"
+                                              : placed));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "batch/BatchSettings.h"
 
+#include "batch/BatchWork.h"
 #include "core/Settings.h"
 #include "core/SharedConsts.h"
 #include "platform/Clock.h"
@@ -43,7 +44,9 @@ BatchSettings ReadBatchSettings(const std::filesystem::path& pcpallixIni) {
         e.WriteString("KPFormat Update", "Flag", "0");
     });
     if (!written) {
-        settings.notWritten = WriteFailureText(pcpallixIni, errno);
+        const int error = errno;
+        settings.notWritten = NotConfirmedText(pcpallixIni);
+        if (settings.notWritten.empty()) settings.notWritten = WriteFailureText(pcpallixIni, error);
     }
     return settings;
 }

@@ -232,9 +232,12 @@ private:
                 // would send and list the files again: they are not listed
                 // and wait here, and the next run sends them once.
                 const int error = errno;
+                const std::string placed = NotConfirmedText(note);
                 const std::string unnoted = "Cannot write " + note.filename().string() + " in " +
                                         context_.workFolder.filename().string() +
-                                        (error != 0 ? ": " + std::string(std::strerror(error)) : std::string());
+                                        (!placed.empty() ? ": " + placed
+                                         : error != 0    ? ": " + std::string(std::strerror(error))
+                                                         : std::string());
                 sink_.Status("Sent Files Cannot Be Listed for Rest. No. " + name);
                 NotSent(stamp, name, files.size(), failure.empty() ? unnoted : unnoted + "; " + failure);
                 if (!failure.empty()) outcome_.error = failure;

@@ -147,6 +147,12 @@ void DropSpentNotes(const std::filesystem::path& work, const std::filesystem::pa
     }
 }
 
+std::string NotConfirmedText(const std::filesystem::path& file) {
+    const int error = WriteNotConfirmed(file);
+    if (error == 0) return {};
+    return "put in place, but the disk did not confirm it (" + std::string(std::strerror(error)) + ")";
+}
+
 std::string ContentDigest(std::string_view bytes) {
     std::uint64_t hash = 1469598103934665603ULL;
     for (const unsigned char c : bytes) {

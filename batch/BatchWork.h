@@ -67,6 +67,10 @@ std::filesystem::path HeldNotePath(const std::filesystem::path& work, const std:
 bool WriteHeldNote(const std::filesystem::path& work, const std::string& restaurant, const std::string& why);
 // Why the restaurant's files are held back; nothing when they are not.
 std::optional<std::string> ReadHeldNote(const std::filesystem::path& work, const std::string& restaurant);
+// The history's words on a whole-file write of `file` (a note, the
+// settings) that failed although the file stands in place: the disk did
+// not confirm it. Empty when the write failed otherwise (or did not fail).
+std::string NotConfirmedText(const std::filesystem::path& file);
 // A short digest of file contents (64-bit FNV-1a, in hex).
 std::string ContentDigest(std::string_view bytes);
 // Before the build puts new files in a restaurant's PCP folder: removes

@@ -22,7 +22,8 @@
 // with the controller file built from it; a forecast beyond the limit is
 // written here with a copy in the restaurant's "convert" subfolder, through
 // StagedWrites (up to 4096 files per sync), the copy in place before the
-// forecast, the two together or neither.
+// forecast, the two together or neither (a forecast never stands without
+// its copy, also while the two are taken back).
 //
 // The pairs are taken in the order of the input folder, 256 at a time: the
 // exports of such a chunk are read and its forecasts built on worker threads

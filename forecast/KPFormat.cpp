@@ -380,7 +380,7 @@ bool SaveWithBackup(const std::filesystem::path& file, const std::filesystem::pa
     // The user knows the file by its Windows name; the last sentence only
     // when there was a previous file to keep.
     std::u16string text = u"File: " + WindowsPathText(file) + u"\n could not be written.";
-    if (existed && FileExists(file))
+    if (existed && FileExists(file) && WriteNotConfirmed(file) == 0)
         text += u"\nThe previous file was kept.";
     ShowMessageBox(text, caption, MB_OK | MB_ICONERROR);
     return false;

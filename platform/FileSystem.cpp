@@ -89,13 +89,32 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-void SyncFolder(const fs::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+std::function<int(int, const fs::path&)>& FolderSyncCall() {
+    static std::function<int(int, const fs::path&)> call;
+    return call;
 }
+
+// Syncs `folder`, so that a name just made in it holds. `file`, an open
+// file of the same file system (or -1), stands in for a folder that cannot
+// be opened (one that may be written and not read): its whole file system
+// is synced. 0, or the errno of the sync that failed.
+int SyncFolder(const fs::path& folder, int file = -1) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return file < 0 || ::syncfs(file) == 0 ? 0 : errno;
+    int error = 0;
+    if ((FolderSyncCall() ? FolderSyncCall()(fd, folder) : ::fsync(fd)) != 0) {
+        error = errno;
+        // A file system that syncs no folder on its own: the whole of it.
+        if ((error == EINVAL || error == ENOTSUP) && ::syncfs(fd) == 0) error = 0;
+    }
+    ::close(fd);
+    return error;
+}
+
+// This thread's last WriteFileAtomic whose file stands in place although
+// the sync of its folder failed: the file, and the errno of that sync.
+thread_local std::string t_notConfirmedPath;
+thread_local int t_notConfirmedError = 0;
 
 bool ModeReadOnly(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
@@ -383,7 +402,12 @@ bool ReadFileBytes(const fs::path& pathIn, std::string& out) {
     return true;
 }
 
+void SetFolderSyncCall(std::function<int(int fd, const fs::path& folder)> call) {
+    FolderSyncCall() = std::move(call);
+}
+
 bool WriteFileAtomic(const fs::path& pathIn, std::string_view bytes, bool ownerOnly) {
+    t_notConfirmedError = 0;
     fs::path path = WriteTarget(ResolveCase(pathIn));
     struct stat st {};
     bool exists = StatOf(path, st);
@@ -409,15 +433,31 @@ bool WriteFileAtomic(const fs::path& pathIn, std::string_view bytes, bool ownerO
         }
     }
     if (error == 0 && ::fsync(fd) != 0) error = errno;
+    // Kept open for the folder's sync, should the folder not open.
+    const int kept = error == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
+        if (kept >= 0) ::close(kept);
         ::unlink(temp.c_str());
         errno = error;
         return false;
     }
-    SyncFolder(path.parent_path());
+    // In place; it holds once the folder is synced.
+    error = SyncFolder(path.parent_path(), kept);
+    if (kept >= 0) ::close(kept);
+    if (error != 0) {
+        t_notConfirmedPath = path.native();
+        t_notConfirmedError = error;
+        errno = error;
+        return false;
+    }
     return true;
+}
+
+int WriteNotConfirmed(const fs::path& path) {
+    if (t_notConfirmedError == 0) return 0;
+    return WriteTarget(ResolveCase(path)).native() == t_notConfirmedPath ? t_notConfirmedError : 0;
 }
 
 namespace {

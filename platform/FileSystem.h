@@ -50,11 +50,20 @@ bool IsReadOnly(const fs::path& path);
 
 bool ReadFileBytes(const fs::path& path, std::string& out);
 // Writes the whole file through a temporary file in the same folder and a
-// rename, so the old file stays intact on any failure. `ownerOnly` creates a
-// new file readable and writable by its owner only (an existing file keeps
-// its mode). On failure errno holds the reason of the step that failed
-// (EACCES for a file marked read-only).
+// rename, so the old file stays intact on any failure but the last: the
+// folder's sync after the rename, which leaves the new file in place
+// without the disk's word that it holds (WriteNotConfirmed tells it).
+// `ownerOnly` creates a new file readable and writable by its owner only
+// (an existing file keeps its mode). On failure errno holds the reason of
+// the step that failed (EACCES for a file marked read-only).
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, bool ownerOnly = false);
+// After this thread's last WriteFileAtomic, of `path`, failed: the errno of
+// its folder's sync when that alone failed (the new file stands in place,
+// but the disk did not confirm it); else 0.
+int WriteNotConfirmed(const fs::path& path);
+// The call that syncs a folder once a file was renamed into it (fsync of
+// the folder); tests make it fail. Empty: fsync.
+void SetFolderSyncCall(std::function<int(int fd, const fs::path& folder)> call);
 // Appends (creating the file if needed), all or nothing: a write that fails
 // (a full disk) takes back the bytes of this call, and creates no file.
 // What other processes append to the file meanwhile is never cut.

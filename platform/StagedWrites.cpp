@@ -226,15 +226,58 @@ bool StagedWrites::Commit(std::vector<Failed>* failed) {
         }
         return all;
     };
-    // A whole group's files in place go back to what the targets held.
-    auto takeBack = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            if (state[i] != kIn) continue;
-            const std::string& target = staged_[i].target;
-            const bool back = kept[i].empty() ? ::unlink(target.c_str()) == 0
-                                              : ::rename(kept[i].c_str(), target.c_str()) == 0;
-            if (back) kept[i].clear();
-            state[i] = back ? kOut : kStuck;
+    // The first entry of each group (a StageAll), and where each ends.
+    std::vector<std::size_t> groups;
+    for (std::size_t i = 0; i < count; ++i)
+        if (i == 0 || staged_[i].group != staged_[i - 1].group) groups.push_back(i);
+    auto groupEnd = [&](std::size_t g) { return g + 1 < groups.size() ? groups[g + 1] : count; };
+    const std::size_t threads = count >= kFilesForThreads ? WorkerThreads() : 1;
+    // The files in place of whole groups (by their index in `groups`) go
+    // back to what their targets held, in the reverse of the order placed:
+    // a file placed later in a group marks those before it as done (a
+    // forecast its exports as converted, a file staged last the others),
+    // so it goes first, and a run ended at any point leaves no mark
+    // without what it marks. The files staged last go first, all of them;
+    // once the disk holds their going, the others. A file that cannot be
+    // taken back keeps in place every file placed before it in its group,
+    // as does a sync that fails after the marks went.
+    auto takeBack = [&](const std::vector<std::size_t>& which) {
+        std::vector<char> stopped(which.size(), 0);  // a file of the group stays: those before it stay too
+        std::vector<char> marksGone(which.size(), 0);
+        for (const bool last : {true, false}) {
+            if (!last && std::find(marksGone.begin(), marksGone.end(), 1) != marksGone.end()) {
+                FileSystemSync gone;
+                for (std::size_t k = 0; k < which.size(); ++k)
+                    for (std::size_t i = groups[which[k]]; marksGone[k] && i < groupEnd(which[k]); ++i)
+                        if (staged_[i].last) gone.Add(staged_[i].target);
+                const bool synced = gone.Sync();
+                CrashPoint();
+                if (!synced)
+                    for (std::size_t k = 0; k < which.size(); ++k)
+                        if (marksGone[k]) stopped[k] = 1;
+            }
+            RunSideBySide(which.size(), threads, [&](std::size_t k) {
+                const std::size_t begin = groups[which[k]];
+                for (std::size_t i = groupEnd(which[k]); i-- > begin;) {
+                    if (staged_[i].last != last || state[i] != kIn) continue;
+                    if (stopped[k]) {
+                        state[i] = kStuck;
+                        continue;
+                    }
+                    const std::string& target = staged_[i].target;
+                    const bool back = kept[i].empty() ? ::unlink(target.c_str()) == 0
+                                                      : ::rename(kept[i].c_str(), target.c_str()) == 0;
+                    if (back) {
+                        kept[i].clear();
+                        state[i] = kOut;
+                        if (last) marksGone[k] = 1;
+                    } else {
+                        state[i] = kStuck;
+                        stopped[k] = 1;
+                    }
+                    CrashPoint();
+                }
+            });
         }
     };
     bool ok = true;
@@ -252,15 +295,11 @@ bool StagedWrites::Commit(std::vector<Failed>* failed) {
         CrashPoint();
         // The files of one StageAll (a group) go in place in the order
         // staged; the groups side by side, as they never share a file.
-        std::vector<std::size_t> groups;  // the first entry of each
-        for (std::size_t i = 0; i < count; ++i)
-            if (i == 0 || staged_[i].group != staged_[i - 1].group) groups.push_back(i);
-        const std::size_t threads = count >= kFilesForThreads ? WorkerThreads() : 1;
         // Every file staged last after every other file of the commit.
         for (const bool last : {false, true}) {
             RunSideBySide(groups.size(), threads, [&](std::size_t g) {
                 const std::size_t begin = groups[g];
-                const std::size_t end = g + 1 < groups.size() ? groups[g + 1] : count;
+                const std::size_t end = groupEnd(g);
                 for (std::size_t i = begin; i < end; ++i) {
                     const Entry& e = staged_[i];
                     if (e.last != last) continue;
@@ -284,8 +323,14 @@ bool StagedWrites::Commit(std::vector<Failed>* failed) {
                     if (state[i] != kIn) ::unlink(e.temporary.c_str());
                     CrashPoint();
                 }
-                if (whole && firstFailed[begin] != kNone) takeBack(begin, end);
             });
+        }
+        // The whole groups that did not all go in place are taken back.
+        if (whole) {
+            std::vector<std::size_t> notWhole;
+            for (std::size_t g = 0; g < groups.size(); ++g)
+                if (firstFailed[groups[g]] != kNone) notWhole.push_back(g);
+            if (!notWhole.empty()) takeBack(notWhole);
         }
         // The renames, those taken back among them.
         for (const Entry& e : staged_) sync.Add(e.target);
@@ -298,7 +343,11 @@ bool StagedWrites::Commit(std::vector<Failed>* failed) {
                 why[i] = Failure::NotSafe;
                 errors[i] = sync.Error();
             }
-            if (whole) takeBack(0, count);
+            if (whole) {
+                std::vector<std::size_t> all(groups.size());
+                for (std::size_t g = 0; g < all.size(); ++g) all[g] = g;
+                takeBack(all);
+            }
             report(false);
             for (const std::string& k : kept)
                 if (!k.empty()) ::unlink(k.c_str());

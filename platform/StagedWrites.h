@@ -16,6 +16,12 @@
 // be put in place, or the renames cannot be synced, the files of its group
 // that went in place are taken back (each target as it was before the
 // commit), so that nothing relies on a group that is only partly there.
+// A file placed later in a group marks those before it as done (a
+// forecast marks its exports as converted), so the taking back goes in the
+// reverse order of the placing, the files staged last first and synced
+// before the others go: a run ended anywhere in a commit or its taking
+// back leaves no file of a group without every file placed before it. A
+// file that cannot be taken back keeps those placed before it in place.
 
 #include <cstddef>
 #include <filesystem>
@@ -89,8 +95,8 @@ public:
         int error = 0;                // the errno of the rename or sync that failed
         std::filesystem::path cause;  // WithGroup: the file of the group that failed first
         // The new contents stand at the target all the same (NotSafe in a
-        // commit that keeps what is placed, or a file that could not be
-        // taken back).
+        // commit that keeps what is placed, a file that could not be taken
+        // back, or one placed before it in its group).
         bool inPlace = false;
     };
     // Puts the staged files in place. A target whose rename fails is left
@@ -115,8 +121,8 @@ public:
     static void RemoveLeftovers(const std::filesystem::path& folder);
 
     // Called at every point where a crash may strike (after each file
-    // staged, each sync, each rename and each queued action); tests end
-    // the process there. Empty: nothing is called.
+    // staged, each sync, each rename, each file taken back and each queued
+    // action); tests end the process there. Empty: nothing is called.
     static void SetCrashProbe(std::function<void()> probe);
 
 private:

@@ -8,6 +8,8 @@
 #include "platform/StagedWrites.h"
 
 #include "tests/batch/BatchTestSupport.h"
+#include "tests/common/FailingSync.h"
+#include "tests/common/FtpTestServer.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -325,5 +327,82 @@ TEST(BatchRunWrites, ABuildThatStopsLeavesNoTemporary) {
     Files(inst.pos, &temporaries);
     EXPECT_TRUE(temporaries.empty()) << temporaries.front();
 }
+
+}  // namespace
+
+namespace {
+
+// A restaurant's commit fails part way: its second day's forecast cannot be
+// put in place (a folder stands there), or the disk does not confirm the
+// renames. The run ends at each point of the commit and of its taking back
+// (a power cut, a kill), or runs through. The runs that follow build and
+// send every day once.
+enum class TakeBackFault { ForecastBlocked, RenamesNotSynced };
+class BatchTakeBack : public ::testing::TestWithParam<TakeBackFault> {};
+
+TEST_P(BatchTakeBack, ARunEndedAnywhereInACommitOrItsTakeBackLosesNoDay) {
+    if (!testutil::HavePyftpdlib()) GTEST_SKIP() << "pyftpdlib missing";
+    const bool blockForecast = GetParam() == TakeBackFault::ForecastBlocked;
+    const fs::path ftpRoot = fs::temp_directory_path() / ("takeback-ftp-" + std::to_string(::getpid()));
+    const fs::path remote = ftpRoot / "home/xwftp/lumdir/R0000001";
+    fs::remove_all(ftpRoot);
+    fs::create_directories(remote);
+    testutil::FtpServer server(ftpRoot, "xwftp", "jzq");
+    ASSERT_GT(server.Port(), 0);
+    auto fullRun = [] {
+        QuietView view;
+        batch::BatchRun run(view);
+        while (run.step < 5) run.RunStep();
+        return run.ExitCode();
+    };
+    bool ranThrough = false;
+    for (int crashAt = 1; crashAt < 100 && !ranThrough; ++crashAt) {
+        const std::string at = "ended at " + std::to_string(crashAt);
+        fs::remove_all(remote);
+        fs::create_directories(remote);
+        Installation inst;
+        inst.CentralServer(server.Port());
+        for (int day : {12, 13}) inst.Export(1, 2016, 5, day, kDay);
+        const fs::path restaurant = inst.pos / "R0000001";
+        const fs::path monday = restaurant / "KitchenPallix160512Thu.csv";
+        const fs::path blocked = restaurant / "KitchenPallix160513Fri.csv";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int points = 0;
+            StagedWrites::SetCrashProbe([&] {
+                // The second forecast is blocked once the first is in place.
+                if (blockForecast && fs::exists(monday) && !fs::exists(blocked)) fs::create_directories(blocked / "in");
+                if (++points == crashAt) ::_exit(0);
+            });
+            if (!blockForecast) pallix::test::FailSyncAt(2);  // the build's commit: its renames
+            fullRun();
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << at;
+        ranThrough = WEXITSTATUS(status) == 1;
+        if (fs::is_directory(blocked)) fs::remove_all(blocked);
+
+        EXPECT_EQ(fullRun(), batch::kExitDone) << at << "\n" << Slurp(inst.program / "BatchHistory.txt");
+        EXPECT_EQ(fullRun(), batch::kExitDone) << at;
+        EXPECT_EQ(Slurp(remote / "list.txt"), "160512.pcp\n160513.pcp\nKPFormat.pcp\n")
+            << at << "\n" << Slurp(inst.program / "BatchHistory.txt");
+        EXPECT_EQ(Slurp(remote / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay)) << at;
+        EXPECT_EQ(Slurp(remote / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay)) << at;
+        EXPECT_TRUE(Names(restaurant / "PCP").empty()) << at;
+        EXPECT_TRUE(Names(restaurant / "convert").empty()) << at;
+    }
+    EXPECT_TRUE(ranThrough);
+    fs::remove_all(ftpRoot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BatchTakeBack,
+                         ::testing::Values(TakeBackFault::ForecastBlocked, TakeBackFault::RenamesNotSynced),
+                         [](const ::testing::TestParamInfo<TakeBackFault>& fault) {
+                             return fault.param == TakeBackFault::ForecastBlocked ? "ForecastBlocked"
+                                                                                  : "RenamesNotSynced";
+                         });
 
 }  // namespace

@@ -703,7 +703,8 @@ TEST_P(BatchHeldBackTest, ARestaurantWhoseFilesCannotBeTakenBackIsHeldBack) {
     const fs::path pcp = inst_.pos / "R0000001" / "PCP";
     const fs::path format = pcp / "KPFormat.PCP";
     // A day an earlier run left: the commit keeps it to take the new one back.
-    Spit(pcp / "KitchenPallix160513Fri.PCP", "earlier");
+    // The first day: a file that stays keeps those placed before it.
+    Spit(pcp / "KitchenPallix160512Thu.PCP", "earlier");
     if (blocked) fs::create_directories(format / "inside");
     ASSERT_NO_FATAL_FAILURE(RunWithTheBuildFaulted([pcp, blocked] {
         // What a day replaced is lost as soon as the day is in place.
@@ -713,9 +714,9 @@ TEST_P(BatchHeldBackTest, ARestaurantWhoseFilesCannotBeTakenBackIsHeldBack) {
         });
         if (!blocked) pallix::test::FailSyncAt(2);
     }));
-    ASSERT_EQ(FindFiles(pcp, "*.PCP"), std::vector<std::string>{"KitchenPallix160513Fri.PCP"})
+    ASSERT_EQ(FindFiles(pcp, "*.PCP"), std::vector<std::string>{"KitchenPallix160512Thu.PCP"})
         << "no day stands without its format file, as the test means";
-    EXPECT_EQ(Slurp(pcp / "KitchenPallix160513Fri.PCP"), ExpectedDayPcp(5, "Fri0513", kDay1));
+    EXPECT_EQ(Slurp(pcp / "KitchenPallix160512Thu.PCP"), ExpectedDayPcp(4, "Thu0512", kDay1));
     EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
     const std::string history = History();
     EXPECT_EQ(Occurrences(history, ", and it cannot be taken back\r\n"), 1u) << history;
@@ -1001,6 +1002,52 @@ TEST_F(BatchDialogTest, ASentNoteThatCannotBeWrittenLeavesTheFilesForTheNextRun)
         EXPECT_EQ(Slurp(r1 / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1)) << immutable;
         EXPECT_TRUE(Names(pcp).empty()) << immutable;
         EXPECT_EQ(Occurrences(History(), " Transfered     "), 2u) << History();
+    }
+}
+
+// PCPallix.ini written back, or the note of files being listed, stands in
+// place but the disk does not confirm it (the sync of its folder fails): it
+// is told with why, as a write that failed, the run ends with 2, and the
+// file stays as placed. The files sent are not listed and wait here; the
+// next run sends and lists each once.
+TEST_F(BatchDialogTest, AWriteTheDiskDoesNotConfirmIsToldAndStaysAsPlaced) {
+    StartServer();
+    const fs::path r1 = lumdir_ / "R0000001";
+    const fs::path pcp = inst_.pos / "R0000001" / "PCP";
+    const fs::path iniPath = inst_.program / "PCPallix.ini";
+    const fs::path work = inst_.program / "BatchWork";
+    const std::string why = "put in place, but the disk did not confirm it (Input/output error)";
+    for (const bool settings : {true, false}) {
+        Spit(iniPath, "[KP Version]\r\nFlag=1\r\n[KPFormat Update]\r\nFlag=1\r\n");
+        inst_.Export(1, 2016, 5, settings ? 12 : 13, kDay1);
+        fs::create_directories(work);
+        pallix::test::FailFolderSync(settings ? inst_.program : work);
+        const std::optional<int> ended = RunDialog();
+        SetFolderSyncCall(nullptr);
+        EXPECT_EQ(ended, batch::kExitNotAllSent) << settings;
+        EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt") << settings;
+        const std::string history = History();
+        if (settings) {
+            EXPECT_TRUE(HasLine(Utf8ToWide("PCPallix.ini Cannot Be Written: " + why)));
+            EXPECT_EQ(Occurrences(history, " Not written    PCPallix.ini: " + why + "\r\n"), 1u) << history;
+            EXPECT_EQ(IniFile(iniPath).ReadString("KPFormat Update", "Flag"), "0") << "as placed";
+            EXPECT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+        } else {
+            EXPECT_TRUE(HasLine(u"Sent Files Cannot Be Listed for Rest. No. R0000001"));
+            EXPECT_EQ(Occurrences(history, " Not sent       2 files for Rest. No. R0000001: Cannot write "
+                                           "R0000001.sent in BatchWork: " + why + "\r\n"),
+                      1u)
+                << history;
+            EXPECT_TRUE(fs::exists(batch::SentNotePath(work, "R0000001"))) << "as placed";
+            EXPECT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+            EXPECT_EQ(Names(pcp), (std::vector<std::string>{"KPFormat.PCP", "KitchenPallix160513Fri.PCP"}));
+
+            EXPECT_EQ(RunDialog(), batch::kExitDone);
+            EXPECT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n160513.pcp\nKPFormat.pcp\n");
+            EXPECT_EQ(Slurp(r1 / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay1));
+            EXPECT_TRUE(Names(pcp).empty());
+            EXPECT_TRUE(Names(work).empty());
+        }
     }
 }
 

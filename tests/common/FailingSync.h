@@ -1,8 +1,11 @@
 #pragma once
-// The file-system sync of staged writes, made to fail for a test.
+// The file-system syncs of staged writes and of whole-file writes, made to
+// fail for a test.
 
 #include <cerrno>
+#include <filesystem>
 
+#include "platform/FileSystem.h"
 #include "platform/StagedWrites.h"
 
 namespace pallix::test {
@@ -13,6 +16,17 @@ namespace pallix::test {
 inline void FailSyncAt(int failing) {
     FileSystemSync::SetSyncCall([failing, calls = 0](int) mutable {
         if (++calls != failing) return 0;
+        errno = EIO;
+        return -1;
+    });
+}
+
+// From now on the sync of `folder` after a file was renamed into it (a
+// whole-file write's last step) fails with an I/O error.
+// SetFolderSyncCall(nullptr) ends it.
+inline void FailFolderSync(const std::filesystem::path& folder) {
+    SetFolderSyncCall([folder = folder.lexically_normal()](int, const std::filesystem::path& synced) {
+        if (synced.lexically_normal() != folder) return 0;
         errno = EIO;
         return -1;
     });

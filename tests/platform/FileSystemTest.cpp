@@ -1,5 +1,6 @@
 // File operations with Windows behaviour (platform/FileSystem.h).
 #include "platform/FileSystem.h"
+#include "tests/common/FailingSync.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,28 @@ TEST_F(FileSystemTest, WriteFileAtomicFailures) {
     fs::create_directories(root_ / "dir");
     EXPECT_FALSE(WriteFileAtomic(root_ / "dir", "x"));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"dir", "ro.txt"}));
+}
+
+// The folder's sync after the rename fails: the new file stands in place,
+// but the write fails with the sync's error and says the file is placed;
+// a write that fails otherwise, or the next that succeeds, does not.
+TEST_F(FileSystemTest, WriteFileAtomicTellsAFolderSyncThatFailed) {
+    Put(root_ / "Data.ini", "old");
+    pallix::test::FailFolderSync(root_);
+    errno = 0;
+    EXPECT_FALSE(WriteFileAtomic(root_ / "DATA.INI", "new"));
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(Get(root_ / "Data.ini"), "new");
+    EXPECT_EQ(WriteNotConfirmed(root_ / "data.ini"), EIO);
+    EXPECT_EQ(WriteNotConfirmed(root_ / "other.ini"), 0);
+    fs::create_directories(root_ / "dir");
+    EXPECT_FALSE(WriteFileAtomic(root_ / "dir", "x"));
+    EXPECT_EQ(WriteNotConfirmed(root_ / "dir"), 0);
+    EXPECT_EQ(WriteNotConfirmed(root_ / "Data.ini"), 0);
+    SetFolderSyncCall(nullptr);
+    EXPECT_TRUE(WriteFileAtomic(root_ / "Data.ini", "newer"));
+    EXPECT_EQ(WriteNotConfirmed(root_ / "Data.ini"), 0);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Data.ini", "dir"}));
 }
 
 TEST_F(FileSystemTest, WriteFileAtomicThroughASymbolicLink) {

@@ -422,3 +422,125 @@ TEST_F(StagedWritesTest, AFailedSyncTellsEachFileOnceAndTakesBackWholeGroups) {
 }
 
 }  // namespace
+
+namespace {
+
+// The files of one group, as staged, and the order a commit places them
+// in: those not staged last in the order staged, then those staged last.
+struct Staged {
+    std::string name;
+    bool last = false;
+};
+std::vector<std::string> PlacingOrder(const std::vector<Staged>& group) {
+    std::vector<std::string> order;
+    for (const bool last : {false, true})
+        for (const Staged& s : group)
+            if (s.last == last) order.push_back(s.name);
+    return order;
+}
+
+// A file placed later in a group (a forecast that marks its exports as
+// converted, a file staged last that marks the others as done) never
+// stands without those placed before it: neither while the commit places
+// the group, nor while it takes the group back, nor where a crash ends
+// either. A run ended at each of those points leaves the group so.
+TEST_F(StagedWritesTest, ATakeBackEndedAnywhereLeavesNoFileWithoutThosePlacedBeforeIt) {
+    struct Case {
+        std::string what;
+        std::vector<Staged> group;
+        std::string blocked;  // a folder stands there: its rename fails; empty: the renames' sync fails
+        std::string earlier;  // a target that holds a file before the commit
+    };
+    const std::vector<Case> cases = {
+        {"the last forecast blocked",
+         {{"mon.pcp"}, {"tue.pcp"}, {"format.pcp", true}, {"mon.csv", true}, {"tue.csv", true}},
+         "tue.csv",
+         "tue.pcp"},
+        {"renames not confirmed",
+         {{"mon.pcp"}, {"tue.pcp"}, {"format.pcp", true}, {"mon.csv", true}, {"tue.csv", true}},
+         "",
+         "format.pcp"},
+        {"a forecast and its copy, renames not confirmed", {{"copy.csv"}, {"forecast.csv"}}, "", "copy.csv"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> order = PlacingOrder(c.group);
+        bool ranThrough = false;
+        for (int crashAt = 1; crashAt < 100 && !ranThrough; ++crashAt) {
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            if (!c.earlier.empty()) std::ofstream(dir_ / c.earlier) << "earlier";
+            if (!c.blocked.empty()) fs::create_directories(dir_ / c.blocked / "inside");
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                StagedWrites writes(StagedWrites::Groups::AllOrNothing);
+                std::vector<std::string> bytes;
+                for (const Staged& s : c.group) bytes.push_back("new " + s.name);
+                std::vector<StagedWrites::File> files;
+                for (std::size_t i = 0; i < c.group.size(); ++i)
+                    files.push_back({dir_ / c.group[i].name, bytes[i], c.group[i].last});
+                if (!writes.StageAll(files)) ::_exit(2);
+                int points = 0;
+                StagedWrites::SetCrashProbe([&points, crashAt] {
+                    if (++points == crashAt) ::_exit(0);
+                });
+                if (c.blocked.empty()) FailSyncAt(2);
+                ::_exit(writes.Commit() ? 3 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status)) << c.what;
+            ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1) << c.what << " " << WEXITSTATUS(status);
+            ranThrough = WEXITSTATUS(status) == 1;
+            // In placing order: once one file is not in place, none after it is.
+            std::string missing;
+            for (const std::string& name : order) {
+                const bool placed = fs::is_regular_file(dir_ / name) && Slurp(dir_ / name) == "new " + name;
+                if (!placed && missing.empty()) missing = name;
+                EXPECT_TRUE(!placed || missing.empty())
+                    << c.what << ", ended at " << crashAt << ": " << name << " stands without " << missing;
+            }
+            if (ranThrough) {
+                // Taken back whole: each target as it was.
+                EXPECT_EQ(missing, order.front()) << c.what;
+                for (const std::string& name : order) {
+                    if (name != c.blocked) {
+                        EXPECT_EQ(fs::exists(dir_ / name), name == c.earlier) << c.what << " " << name;
+                    }
+                }
+                EXPECT_EQ(Slurp(dir_ / c.earlier), "earlier") << c.what;
+            }
+        }
+        EXPECT_TRUE(ranThrough) << c.what;
+    }
+}
+
+// A file that cannot be taken back (what it replaced is gone) keeps in
+// place every file of its group placed before it: a forecast never stands
+// without the controller files built from it. Each is told as in place.
+TEST_F(StagedWritesTest, AFileThatCannotBeTakenBackKeepsThosePlacedBeforeIt) {
+    fs::create_directories(dir_ / "tue.csv" / "inside");  // cannot be replaced by a file
+    std::ofstream(dir_ / "mon.csv") << "earlier";
+    StagedWrites writes(StagedWrites::Groups::AllOrNothing);
+    ASSERT_TRUE(writes.StageAll({{dir_ / "mon.pcp", "mon"},
+                                 {dir_ / "format.pcp", "format", true},
+                                 {dir_ / "mon.csv", "forecast", true},
+                                 {dir_ / "tue.csv", "forecast", true}}));
+    // What a file replaced is lost as soon as the file is in place.
+    StagedWrites::SetCrashProbe([this] {
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().ends_with(".~pallix-kept")) fs::remove(e.path());
+    });
+    std::vector<StagedWrites::Failed> failed;
+    EXPECT_FALSE(writes.Commit(&failed));
+    StagedWrites::SetCrashProbe(nullptr);
+    EXPECT_EQ(Told(failed), (std::vector<std::string>{"mon.pcp " + kWithGroup + " tue.csv in place",
+                                                      "format.pcp " + kWithGroup + " tue.csv in place",
+                                                      "mon.csv " + kWithGroup + " tue.csv in place",
+                                                      "tue.csv " + kNotRenamed}));
+    EXPECT_EQ(Slurp(dir_ / "mon.csv"), "forecast");
+    EXPECT_EQ(Slurp(dir_ / "mon.pcp"), "mon");
+    EXPECT_EQ(Slurp(dir_ / "format.pcp"), "format");
+}
+
+}  // namespace
