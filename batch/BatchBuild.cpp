@@ -381,7 +381,7 @@ void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
             if (const auto it = freshByName.find(file); it != freshByName.end()) f.now = it->second;
             f.sourceOnDisk = listed.count(file) != 0;
         }
-        if (f.now || ReadFileBytes(plan.convert / file, bytes)) {
+        if (f.now || ReadFileBytes(plan.convert / file, bytes, kMaxForecastBytes)) {
             f.problem = ReadForecast(f.now ? std::string_view(f.now->text) : std::string_view(bytes), master, state);
             f.notNumbers = std::move(state.notNumbers);
         }

@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <system_error>
@@ -683,13 +685,15 @@ ConvertToPOS::Prepared ConvertToPOS::Prepare(const Pair& pair) const
     // Batch mode: a missing export simply cannot be read.
     if (mode_ != Mode::Batch && (!FileExists(pair.rawUsage) || !FileExists(pair.periodSales))) return prepared;
     std::string rawBytes, salesBytes;
-    if (!ReadFileBytes(pair.rawUsage, rawBytes) || !ReadFileBytes(pair.periodSales, salesBytes)) {
+    if (!ReadFileBytes(pair.rawUsage, rawBytes, kMaxExportBytes) ||
+        !ReadFileBytes(pair.periodSales, salesBytes, kMaxExportBytes)) {
         // Batch mode tells an export that waits (its partner not there yet,
-        // or one that cannot be read); it is tried again by the next run.
+        // or one that cannot be read, and why); it is tried again by the
+        // next run.
         if (mode_ == Mode::Batch)
             prepared.refusal = !FileExists(pair.periodSales)
                                    ? "its partner " + pair.periodSales.filename().string() + " is missing"
-                                   : "it cannot be read";
+                                   : std::string("it cannot be read: ") + std::strerror(errno);
         return prepared;
     }
     prepared.read = true;

@@ -35,8 +35,8 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +48,10 @@
 namespace pallix {
 
 class StagedWrites;
+
+// The largest POS export read: one restaurant's day is well under a
+// megabyte.
+inline constexpr std::uintmax_t kMaxExportBytes = std::uintmax_t{64} << 20;
 
 class ConvertToPOS {
 public:

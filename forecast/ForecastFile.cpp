@@ -134,7 +134,7 @@ std::vector<std::string> ForecastLines(std::string_view bytes)
 bool ReadForecastLines(const std::filesystem::path& path, std::vector<std::string>& lines)
 {
     std::string bytes;
-    if (!ReadFileBytes(path, bytes))
+    if (!ReadFileBytes(path, bytes, kMaxForecastBytes))
         return false;
     lines = ForecastLines(bytes);
     return true;

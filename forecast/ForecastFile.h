@@ -6,6 +6,7 @@
 // takes from its bytes alike: the text, its lines, the marker lines and the
 // product quantities.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,6 +59,8 @@ inline ForecastMarker MarkerLine(std::string_view line, bool inProductSection)
 }
 
 // The largest total of patties a product of each day part can hold.
+// The largest forecast file read: one restaurant's day is a few kilobytes.
+inline constexpr std::uintmax_t kMaxForecastBytes = std::uintmax_t{16} << 20;
 inline constexpr long kMaxTotalDayPart1 = 39910;
 inline constexpr long kMaxTotalDayPart2 = 24455;
 

@@ -372,7 +372,7 @@ bool IsReadOnly(const fs::path& pathIn) {
     return StatOf(ResolveCase(pathIn), st) && ModeReadOnly(st.st_mode);
 }
 
-bool ReadFileBytes(const fs::path& pathIn, std::string& out) {
+bool ReadFileBytes(const fs::path& pathIn, std::string& out, std::uintmax_t maxBytes) {
     out.clear();
     // The name as given first; another case only when it is not there.
     int fd = ::open(pathIn.c_str(), O_RDONLY | O_CLOEXEC);
@@ -385,10 +385,23 @@ bool ReadFileBytes(const fs::path& pathIn, std::string& out) {
         errno = error;
         return false;
     }
+    if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        errno = EFBIG;
+        return false;
+    }
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
+        // A file that grows while it is read (or a device) is held to the
+        // same bound.
+        if (n > 0 && out.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            out.clear();
+            errno = EFBIG;
+            return false;
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,7 +49,10 @@ bool RemoveFolder(const fs::path& path);  // empty folder only
 bool SetReadOnly(const fs::path& path, bool readOnly);
 bool IsReadOnly(const fs::path& path);
 
-bool ReadFileBytes(const fs::path& path, std::string& out);
+// Reads the whole file. A file larger than `maxBytes` (outside input held
+// to what a real one can be) is not read: false with errno EFBIG.
+bool ReadFileBytes(const fs::path& path, std::string& out,
+                   std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
 // Writes the whole file through a temporary file in the same folder and a
 // rename, so the old file stays intact on any failure but the last: the
 // folder's sync after the rename, which leaves the new file in place

@@ -6,6 +6,7 @@
 #include "batch/BatchSettings.h"
 #include "batch/BatchUpload.h"
 #include "batch/BatchWork.h"
+#include "forecast/ConvertToPOS.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
@@ -1333,6 +1334,12 @@ TEST_F(BatchDialogTest, BrokenExportsAreNotSentAndAreTold) {
              Spit(xwc / "RawUsage_1_2016.05.15.csv", raw.substr(0, raw.size() - 3));
          },
          "its last line has no line end (it may still be being written)"},
+        {"RawUsage_2_2016.05.16.csv",
+         [&] {
+             inst_.Export(2, 2016, 5, 16, kDay1);
+             fs::resize_file(xwc / "RawUsage_2_2016.05.16.csv", kMaxExportBytes + 1);
+         },
+         "it cannot be read: File too large"},
     };
     for (const Broken& b : broken) b.make();
     std::map<std::string, std::string> exports;

@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 #include "tests/common/FailingSync.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -276,6 +277,30 @@ TEST_F(FileSystemTest, ReadFileBytes) {
     EXPECT_FALSE(ReadFileBytes(root_ / "missing", got));
     EXPECT_TRUE(got.empty());
     EXPECT_FALSE(ReadFileBytes(root_, got));
+}
+
+// A read held to a bound: a file up to it is read whole; one byte more, or
+// a device that never ends, is not read at all (EFBIG).
+TEST_F(FileSystemTest, ReadFileBytesStopsAtItsBound) {
+    Put(root_ / "ten", "0123456789");
+    struct Case {
+        fs::path file;
+        std::uintmax_t bound;
+        bool read;
+    };
+    for (const Case& c : {Case{root_ / "ten", 10, true}, Case{root_ / "ten", 9, false},
+                          Case{"/dev/zero", 1 << 20, false}}) {
+        SCOPED_TRACE(c.file.string() + " within " + std::to_string(c.bound));
+        std::string got = "old";
+        errno = 0;
+        EXPECT_EQ(ReadFileBytes(c.file, got, c.bound), c.read);
+        if (c.read) {
+            EXPECT_EQ(got, "0123456789");
+        } else {
+            EXPECT_EQ(errno, EFBIG);
+            EXPECT_TRUE(got.empty());
+        }
+    }
 }
 
 TEST_F(FileSystemTest, WriteFileAtomicNewFileModes) {
