@@ -174,15 +174,20 @@ bool BatchUpload(const Site& s, int port) {
     return outcome.notSent == 0 && !sink.failed;
 }
 
-bool PutComplete(const Site& s, int port) {
-    EmptyRemote(s, "put");
-    pallix::FtpClient ftp;
+// Logs `ftp` in to the benchmark's server.
+bool Connect(pallix::FtpClient& ftp, int port) {
     pallix::FtpOptions options;
     options.host = "127.0.0.1";
     options.port = port;
     options.user = kUser;
     options.password = kPassword;
-    if (!ftp.Connect(options)) return false;
+    return ftp.Connect(options);
+}
+
+bool PutComplete(const Site& s, int port) {
+    EmptyRemote(s, "put");
+    pallix::FtpClient ftp;
+    if (!Connect(ftp, port)) return false;
     for (const auto& e : fs::directory_iterator(s.files))
         if (!ftp.PutComplete(e.path(), "/put/" + e.path().filename().string())) return false;
     ftp.Quit();
@@ -224,12 +229,7 @@ void LayFolder(const Site& s, int names) {
 // name the folder holds already.
 bool UploaderNames(const Site& s, int port) {
     pallix::FtpClient ftp;
-    pallix::FtpOptions options;
-    options.host = "127.0.0.1";
-    options.port = port;
-    options.user = kUser;
-    options.password = kPassword;
-    if (!ftp.Connect(options) || !ftp.ChangeFolder("/yrq")) return false;
+    if (!Connect(ftp, port) || !ftp.ChangeFolder("/yrq")) return false;
     pallix::upload::RemoteNames names(ftp);
     int n = 0;
     for (const auto& e : fs::directory_iterator(s.files)) {
