@@ -299,6 +299,7 @@ bool TakeServerSettings(FtpClient& client, const fs::path& ftpIni) {
     bool taken = false;
     if (client.Get("yrqftp.ini", incoming, true, kMaxServerSettingsSize) && LooksLikeSettingsFile(incoming)) {
         ::chmod(incoming.c_str(), 0600);
+        const IniFileLock lock(ftpIni);  // not in the middle of another program's change
         taken = MoveFile(incoming, ftpIni, true);
     }
     std::error_code ec;
