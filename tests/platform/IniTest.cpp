@@ -6,6 +6,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
+#include "tests/platform/LockTestUtil.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -644,23 +645,6 @@ TEST_F(IniFileTest, SnapshotAnswersAsTheCallsDidWhenItWasRead) {
     EXPECT_EQ(missing.ReadStringW(u"Day", u"DP1P1", u"d"), u"d");
 }
 
-namespace {
-
-// Whether a program waits for the lock of `lockFile` (a "->" line of
-// /proc/locks names the waiter).
-bool SomeoneWaitsFor(const fs::path& lockFile) {
-    struct stat st {};
-    if (::stat(lockFile.c_str(), &st) != 0) return false;
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 TEST_F(IniFileTest, TextSettingsReadEveryLetterAsItIs) {
     const std::string cyrillic = "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80";  // UTF-8
     const std::string kitchen = "\xE5\x8E\xA8\xE6\x88\xBF";            // UTF-8
@@ -747,7 +731,7 @@ TEST_F(IniFileTest, AnotherProgramsWriteWaitsForAWriteUnderWay) {
     });
     // Until the other write has ended or waits for the lock.
     const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!written && !SomeoneWaitsFor(FileLock::LockFileOf(path_)) && std::chrono::steady_clock::now() < ceiling)
+    while (!written && !testutil::SomeoneWaitsFor(FileLock::LockFileOf(path_)) && std::chrono::steady_clock::now() < ceiling)
         std::this_thread::yield();
     c = 'g';
     ASSERT_EQ(::write(toChild[1], &c, 1), 1);
