@@ -1,6 +1,7 @@
 #include "endofday/CYRQeodApp.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -25,6 +26,8 @@ int ReadConnection(const std::filesystem::path& yrqIni)
     // An empty value reads as 0: nothing is sent.
     return yrq_ini::ReadConnection(IniFile(yrqIni)).value_or(0);
 }
+
+std::filesystem::path RunLockName(const std::filesystem::path& folder) { return folder / "YRQeod"; }
 
 CYRQeodApp::CYRQeodApp(std::string commandLine) : commandLine_(std::move(commandLine)) {}
 
@@ -83,6 +86,13 @@ int CYRQeodApp::Run()
     const bool pending = OutboxPending(paths_.inbox());
     yrq_ini::WriteLastRun(yrq, StampText(now));
 
+    // eodHandle is written only once the monitor is closed: a collector
+    // that started a moment before may not have written it yet, but holds
+    // the run lock. A folder where the lock cannot be made leaves
+    // eodHandle to tell.
+    runLock_ = FileLock::TryOf(RunLockName(paths_.yrqIni.parent_path()));
+    if (!runLock_.Held() && runLock_.Error() == EWOULDBLOCK)
+        return EndWith(kAlreadyRunning);
     if (const auto running = InstanceToken::Parse(eodHandle); running && running->IsAlive())
         return EndWith(kAlreadyRunning);
 

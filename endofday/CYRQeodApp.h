@@ -9,6 +9,7 @@
 #include <string>
 
 #include "endofday/EodFiles.h"
+#include "platform/FileLock.h"
 
 namespace pallix::eod {
 
@@ -45,7 +46,13 @@ private:
     std::string m_strPrevLastRun;
     int m_nPrevResult = -1;
     std::string m_strPrevCaller;
+    // Held from the "already running" check to the end of the process:
+    // of two collectors started together only one gets past the check.
+    FileLock runLock_;
 };
+
+// The lock a running collector holds, beside YRQ.ini in its folder.
+std::filesystem::path RunLockName(const std::filesystem::path& folder);
 
 // [Settings] Connection: text (default "1") read as a number; empty is 0.
 int ReadConnection(const std::filesystem::path& yrqIni);

@@ -16,11 +16,12 @@ EodSettings LoadEodSettings(const std::filesystem::path& yrqIni, const std::file
     // An empty value keeps the default.
     s.connection = yrq_ini::ReadConnection(yrq).value_or(s.connection);
     s.eodErrorMessage = yrq_ini::ReadEodErrorMessage(yrq);
+    // Names and passwords in any letters, as the dial-up uploader takes them.
     const IniFile defaults(defaultsIni);
     const IniFile ftp(ftpIni);
-    s.number = ftp.ReadString("NetTelephoneNumber", "PhoneNumber", "");
-    s.user = ftp.ReadString("NetUser", "Name", defaults.ReadString("NetUser", "Name", ""));
-    s.password = ftp.ReadString("NetUser", "PW", defaults.ReadString("NetUser", "PW", ""));
+    s.number = ReadTextSetting(ftp, "NetTelephoneNumber", "PhoneNumber", "");
+    s.user = ReadTextSetting(ftp, "NetUser", "Name", ReadTextSetting(defaults, "NetUser", "Name", ""));
+    s.password = ReadTextSetting(ftp, "NetUser", "PW", ReadTextSetting(defaults, "NetUser", "PW", ""));
     return s;
 }
 
@@ -40,16 +41,16 @@ bool SaveEodSettings(const EodSettings& s, const std::filesystem::path& yrqIni, 
         e.WriteString("Settings", "Connection", std::to_string(s.connection));
         e.WriteString("Settings", "EODErrorMessage", std::to_string(s.eodErrorMessage));
     });
-    const std::string defaultPassword = IniFile(defaultsIni).ReadString("NetUser", "PW", "");
+    const std::string defaultPassword = ReadTextSetting(IniFile(defaultsIni), "NetUser", "PW", "");
     IniFile ftp(ftpIni);
     ftp.SetCreateOwnerOnly(true);
     const bool ftpOk = ftp.Edit([&](IniFile::Editor& e) {
         e.WriteString("NetTelephoneNumber", "PhoneNumber", DigitsOf(s.number));
-        e.WriteString("NetUser", "Name", s.user);
+        WriteTextSetting(e, "NetUser", "Name", s.user);
         if (s.password == defaultPassword)
             e.DeleteKey("NetUser", "PW");
         else
-            e.WriteString("NetUser", "PW", s.password);
+            WriteTextSetting(e, "NetUser", "PW", s.password);
     });
     std::error_code ec;
     std::filesystem::permissions(ftpIni, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,

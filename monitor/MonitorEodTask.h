@@ -14,6 +14,7 @@ namespace pallix::yrq {
 struct EodSettings {
     int connection = 1;       // 0 none, 1 broadband, 2 dial-up
     int eodErrorMessage = 1;  // 0/1
+    // Text as UTF-8 (text settings, platform/IniFile.h).
     std::string number;       // dial-up number
     std::string user;         // dial-up user name
     std::string password;     // dial-up password

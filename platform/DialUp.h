@@ -1,9 +1,9 @@
 #pragma once
 // Dial-up, in place of the Windows remote access service. Dialling runs the
 // program named by PALLIX_DIAL_COMMAND with the phone number, user and
-// password on its standard input (one per line, never on its command line);
-// its exit code 0 means connected, and the first line it prints is taken as
-// the connection's name. Hanging up runs PALLIX_HANGUP_COMMAND with that
+// password on its standard input (one per line, as UTF-8 text, never on its
+// command line); its exit code 0 means connected, and the first line it
+// prints is taken as the connection's name. Hanging up runs PALLIX_HANGUP_COMMAND with that
 // name as its argument. A dial command that ran and failed may have brought
 // the line up before it failed: its link (named by the first line it
 // printed, empty when none) is held too, so that hanging up every
@@ -26,6 +26,7 @@ struct DialConnection {
 };
 
 // Returns 0 on success, else a remote-access error code.
+// `number`, `user` and `password` as UTF-8 text (the uploader's settings).
 int Dial(const std::string& number, const std::string& user, const std::string& password,
          DialConnection& out);
 // Hangs up one connection this program made. A hang-up command that has

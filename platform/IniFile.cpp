@@ -1,12 +1,14 @@
 #include "platform/IniFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -231,11 +233,23 @@ std::u16string StripTrailingSpaces(std::u16string_view v) {
     return std::u16string(v);
 }
 
-// The value as GetPrivateProfileString returns it, or nothing.
-// Writes of this process are serialized, so two threads changing one file
-// do not lose each other's change (each write reads the file afresh).
-std::mutex g_writeMutex;
+// Writes of this process are serialized (IniFileLock), so two threads
+// changing one file do not lose each other's change; the lock files keep
+// other programs out. The locks this process holds, by lock file, with how
+// many IniFileLocks hold each (only touched under g_threads).
+std::recursive_mutex g_threads;
+struct HeldLock {
+    int depth = 0;
+    FileLock lock;
+};
+std::map<std::string, HeldLock> g_held;
 
+std::function<void(const std::filesystem::path&)>& WriteProbe() {
+    static std::function<void(const std::filesystem::path&)> probe;
+    return probe;
+}
+
+// The value as GetPrivateProfileString returns it, or nothing.
 std::optional<std::u16string> Lookup(const std::filesystem::path& path, std::u16string_view section,
                                      std::u16string_view key) {
     section = Trim(section);
@@ -332,10 +346,16 @@ void HoldWideText(Document& doc, std::u16string_view section, std::u16string_vie
     }
 }
 
+// Replaces the file with the document, under the file's lock.
+bool Replace(const std::filesystem::path& path, const Document& doc, bool ownerOnly = false) {
+    if (const auto& probe = WriteProbe()) probe(path);
+    return WriteFileAtomic(path, Serialize(doc), ownerOnly);
+}
+
 // The shared write path of WriteString and WriteStringW.
 bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool ownerOnly, std::u16string_view section,
                 std::u16string_view key, std::u16string_view value, bool wide) {
-    std::lock_guard lock(g_writeMutex);
+    IniFileLock lock(path);
     auto loaded = Load(path);
     if (!loaded) return false;
     Document& doc = *loaded;
@@ -348,7 +368,7 @@ bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool ownerO
     }
     if (!*changed) return true;
     if (wide) HoldWideText(doc, section, key, value);
-    return WriteFileAtomic(path, Serialize(doc), created && ownerOnly);
+    return Replace(path, doc, created && ownerOnly);
 }
 
 class DocumentEditor final : public IniFile::Editor {
@@ -450,25 +470,25 @@ bool IniFile::SectionExists(std::string_view sectionIn) const {
 }
 
 bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
-    std::lock_guard lock(g_writeMutex);
+    IniFileLock lock(path_);
     auto doc = Load(path_);
     if (!doc) return false;
     if (!doc->exists) return true;  // nothing to delete is no error, as on Windows
     if (!EraseKey(*doc, ToWide(section), ToWide(key))) return true;
-    return WriteFileAtomic(path_, Serialize(*doc));
+    return Replace(path_, *doc);
 }
 
 bool IniFile::DeleteSection(std::string_view section) {
-    std::lock_guard lock(g_writeMutex);
+    IniFileLock lock(path_);
     auto doc = Load(path_);
     if (!doc) return false;
     if (!doc->exists) return true;
     if (!EraseSection(*doc, ToWide(section))) return true;
-    return WriteFileAtomic(path_, Serialize(*doc));
+    return Replace(path_, *doc);
 }
 
 bool IniFile::Edit(const std::function<void(Editor&)>& edit) {
-    std::lock_guard lock(g_writeMutex);
+    IniFileLock lock(path_);
     auto doc = Load(path_);
     if (!doc) return false;
     const bool created = !doc->exists;
@@ -476,7 +496,7 @@ bool IniFile::Edit(const std::function<void(Editor&)>& edit) {
     DocumentEditor editor(*doc);
     edit(editor);
     if (editor.Refused()) return false;
-    return WriteFileAtomic(path_, Serialize(*doc), created && ownerOnly_);
+    return Replace(path_, *doc, created && ownerOnly_);
 }
 
 bool WritePathSetting(IniFile& ini, std::string_view section, std::string_view key, std::string_view windowsPath) {
@@ -488,16 +508,66 @@ void WritePathSetting(IniFile::Editor& editor, std::string_view section, std::st
     editor.WriteStringW(ToWide(section), ToWide(key), Utf8ToWide(windowsPath));
 }
 
+namespace {
+
+// The 8-bit bytes of a value when they form UTF-8 beyond ASCII and so
+// differ from the value's own text: an earlier version (or an editor) may
+// have written UTF-8 into them.
+std::optional<std::string> Utf8Bytes(std::u16string_view value) {
+    bool lossy = false;
+    std::string bytes = FromWide(value, 0, &lossy);
+    const bool utf8 = !lossy && bytes != WideToUtf8(value) && WideToUtf8(Utf8ToWide(bytes)) == bytes &&
+                      std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    if (!utf8) return std::nullopt;
+    return bytes;
+}
+
+std::string TextOf(std::u16string_view value) {
+    if (auto bytes = Utf8Bytes(value)) return std::move(*bytes);
+    return WideToUtf8(value);
+}
+
+}  // namespace
+
+std::string ReadTextSetting(const IniFile& ini, std::string_view section, std::string_view key,
+                            std::string_view def) {
+    const auto value = Lookup(ini.Path(), ToWide(section), ToWide(key));
+    if (!value) return WideToUtf8(StripTrailingSpaces(Utf8ToWide(def)));
+    return TextOf(*value);
+}
+
+bool WriteTextSetting(IniFile& ini, std::string_view section, std::string_view key, std::string_view text) {
+    IniFileLock lock(ini.Path());
+    const auto value = Lookup(ini.Path(), ToWide(section), ToWide(key));
+    if (value && TextOf(*value) == text) return true;
+    return ini.WriteStringW(ToWide(section), ToWide(key), Utf8ToWide(text));
+}
+
+void WriteTextSetting(IniFile::Editor& editor, std::string_view section, std::string_view key,
+                      std::string_view text) {
+    editor.WriteStringW(ToWide(section), ToWide(key), Utf8ToWide(text));
+}
+
+IniFileLock::IniFileLock(const std::filesystem::path& ini)
+    : threads_(g_threads), key_(FileLock::LockFileOf(ini).string()) {
+    HeldLock& held = g_held[key_];
+    if (held.depth++ == 0) held.lock = FileLock::Of(ini);
+    held_ = held.lock.Held();
+}
+
+IniFileLock::~IniFileLock() {
+    const auto it = g_held.find(key_);
+    if (it != g_held.end() && --it->second.depth == 0) g_held.erase(it);
+}
+
+void SetIniWriteProbe(std::function<void(const std::filesystem::path&)> probe) { WriteProbe() = std::move(probe); }
+
 std::string ReadPathSetting(const IniFile& ini, std::string_view section, std::string_view key,
                             std::string_view def) {
     const std::u16string value = ini.ReadStringW(ToWide(section), ToWide(key), Utf8ToWide(def));
     const std::string text = WideToUtf8(value);
-    // The 8-bit bytes of the value, as an earlier version may have written
-    // a UTF-8 name into them.
-    bool lossy = false;
-    const std::string bytes = FromWide(value, 0, &lossy);
-    const bool utf8 = !lossy && bytes != text && WideToUtf8(Utf8ToWide(bytes)) == bytes &&
-                      std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    const std::optional<std::string> utf8 = Utf8Bytes(value);
+    const std::string bytes = utf8.value_or(std::string());
     const auto exists = [](const std::string& path) {
         // A Linux path as the task store keeps one, or a Windows path; a
         // program by its Windows name ("YRQ.exe" for the program "YRQ").

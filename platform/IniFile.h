@@ -13,11 +13,14 @@
 //   line kept; a new file is 8-bit unless asked);
 // - every write replaces the file through a temporary file and a rename.
 // Each call reads the file afresh, as the profile functions do, so several
-// programs can share one file.
+// programs can share one file: every write reads, changes and replaces it
+// under the file's lock (IniFileLock), which all programs take, so no
+// program's change is lost to another's write.
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +111,48 @@ void WritePathSetting(IniFile::Editor& editor, std::string_view section, std::st
 // existing file or folder (a program also by its Windows name, "YRQ.exe").
 std::string ReadPathSetting(const IniFile& ini, std::string_view section, std::string_view key,
                             std::string_view def = {});
+
+// Settings that hold any text (names, passwords, remote folders), given
+// and taken as UTF-8. Read as the text it is: every letter of a UTF-16
+// file; an 8-bit file's value through the ANSI code page, but for bytes
+// that form UTF-8 beyond ASCII (as an editor or an earlier version wrote
+// them, also through the code page into a UTF-16 file: "ÐŸÑ‘Ñ‚Ñ€"), which
+// are taken as that UTF-8 text. `def` (UTF-8) when missing.
+std::string ReadTextSetting(const IniFile& ini, std::string_view section, std::string_view key,
+                            std::string_view def = {});
+// Written as wide text, as a path setting is. A key that reads as `text`
+// already is left as it is (the file keeps its bytes); true then too.
+bool WriteTextSetting(IniFile& ini, std::string_view section, std::string_view key, std::string_view text);
+void WriteTextSetting(IniFile::Editor& editor, std::string_view section, std::string_view key,
+                      std::string_view text);
+
+// The lock of an INI file between programs (platform/FileLock.h). Every
+// write of IniFile takes it around its read, change and replace; a program
+// that reads values and writes them (or others) back takes it around the
+// whole, and its own writes meanwhile go on under it. While it is held, the
+// other threads of this program wait for their writes of any INI file.
+// Hold one file's lock at a time, and never across a wait for a person,
+// the network or another program. Where no lock file can be made (a
+// read-only folder) it is not held and the holder goes on without it:
+// reading never fails for it.
+class IniFileLock {
+public:
+    explicit IniFileLock(const std::filesystem::path& ini);
+    ~IniFileLock();
+    IniFileLock(const IniFileLock&) = delete;
+    IniFileLock& operator=(const IniFileLock&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    std::unique_lock<std::recursive_mutex> threads_;
+    std::string key_;
+    bool held_ = false;
+};
+
+// Called by every write of an INI file once it holds the file's lock and
+// has read it, before it replaces it (tests hold a write there). Empty:
+// nothing is called.
+void SetIniWriteProbe(std::function<void(const std::filesystem::path&)> probe);
 
 // One reading of an INI file for many look-ups: each answer is the one the
 // calls of IniFile would give at the time of the reading, and the file is

@@ -219,11 +219,6 @@ std::filesystem::path TaskPath(const std::string& path)
     return FromWindowsPath(path);
 }
 
-int OpenFolder(const std::filesystem::path& folder)
-{
-    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
 }  // namespace
 
 std::string TaskTimeText(TimePoint t)
@@ -328,29 +323,9 @@ void EndRun(TaskRecord& task, int exitCode)
     task.status = SettledStatus(task);
 }
 
-TaskFolderLock::TaskFolderLock(const std::filesystem::path& folder) : fd_(OpenFolder(folder))
-{
-    if (fd_ < 0) {
-        error_ = errno;
-        return;
-    }
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            error_ = errno;
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-    }
-}
+TaskFolderLock::TaskFolderLock(const std::filesystem::path& folder) : lock_(FileLock::OfFolder(folder)) {}
 
-bool TaskFolderLock::Sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }
-
-TaskFolderLock::~TaskFolderLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+bool TaskFolderLock::Sync() const { return lock_.Held() && ::fsync(lock_.Descriptor()) == 0; }
 
 std::optional<ServiceLock> ServiceLock::Acquire(const std::filesystem::path& folder)
 {

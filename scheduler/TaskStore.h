@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/FileLock.h"
 #include "platform/Process.h"
 
 namespace pallix {
@@ -128,18 +129,14 @@ void EndRun(TaskRecord& task, int exitCode);
 class TaskFolderLock {
 public:
     explicit TaskFolderLock(const std::filesystem::path& folder);
-    ~TaskFolderLock();
-    TaskFolderLock(const TaskFolderLock&) = delete;
-    TaskFolderLock& operator=(const TaskFolderLock&) = delete;
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return lock_.Held(); }
     // The errno of the failed open or lock when not held.
-    int Error() const { return error_; }
+    int Error() const { return lock_.Error(); }
     // Makes the changes of the folder's entries (a replace) last.
     bool Sync() const;
 
 private:
-    int fd_ = -1;
-    int error_ = 0;
+    FileLock lock_;
 };
 
 // The scheduler service's lock on "<folder>/.service", held while it lives.

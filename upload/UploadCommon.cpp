@@ -49,16 +49,16 @@ ToolPaths ResolveToolPaths() {
 InstallDefaults ReadInstallDefaults(const fs::path& defaultsIni) {
     const IniFile ini(defaultsIni);
     InstallDefaults d;
-    d.server1 = ini.ReadString("Server", "Name");
-    d.server2 = ini.ReadString("Server", "Name2");
-    d.server3 = ini.ReadString("Server", "Name3");
-    d.makerHost = ini.ReadString("Server", "MakerHost");
-    d.user = ini.ReadString("User", "User");
-    d.password = ini.ReadString("User", "PassWord");
-    d.netUser = ini.ReadString("NetUser", "Name");
-    d.netPassword = ini.ReadString("NetUser", "PW");
-    d.serviceNumber = ini.ReadString("NetTelephoneNumber", "ServiceNumber");
-    d.phoneBookName = ini.ReadString("PhoneBook", "Name");
+    d.server1 = ReadTextSetting(ini, "Server", "Name");
+    d.server2 = ReadTextSetting(ini, "Server", "Name2");
+    d.server3 = ReadTextSetting(ini, "Server", "Name3");
+    d.makerHost = ReadTextSetting(ini, "Server", "MakerHost");
+    d.user = ReadTextSetting(ini, "User", "User");
+    d.password = ReadTextSetting(ini, "User", "PassWord");
+    d.netUser = ReadTextSetting(ini, "NetUser", "Name");
+    d.netPassword = ReadTextSetting(ini, "NetUser", "PW");
+    d.serviceNumber = ReadTextSetting(ini, "NetTelephoneNumber", "ServiceNumber");
+    d.phoneBookName = ReadTextSetting(ini, "PhoneBook", "Name");
     return d;
 }
 
@@ -125,7 +125,7 @@ void Report(std::string_view text) {
     std::cerr << line << std::endl;
 }
 
-SettingsReader::SettingsReader(const fs::path& ftpIni, RunLog& log) : ini_(ftpIni), log_(log) {
+SettingsReader::SettingsReader(const fs::path& ftpIni, RunLog& log) : ini_(ftpIni), log_(log), lock_(ftpIni) {
     ini_.SetCreateOwnerOnly(true);
     // The file holds the passwords: one that others may read is closed to
     // them before it is written again (every rewrite keeps the file's mode).
@@ -135,16 +135,20 @@ SettingsReader::SettingsReader(const fs::path& ftpIni, RunLog& log) : ini_(ftpIn
 }
 
 std::string CutValue(std::string value) {
-    if (value.size() > kMaxValue) value.resize(kMaxValue);
-    return value;
+    if (value.size() <= kMaxValue) return value;  // bytes: never more characters
+    std::u16string text = Utf8ToWide(value);
+    if (text.size() <= kMaxValue) return value;
+    text.resize(kMaxValue);
+    if (text.back() >= 0xD800 && text.back() <= 0xDBFF) text.pop_back();  // half a letter
+    return WideToUtf8(text);
 }
 
 std::string SettingsReader::Peek(std::string_view section, std::string_view key, const std::string& def) const {
-    return CutValue(ini_.ReadString(section, key, def));
+    return CutValue(ReadTextSetting(ini_, section, key, def));
 }
 
 void SettingsReader::WriteBack(std::string_view section, std::string_view key, const std::string& value) {
-    ini_.WriteString(section, key, value);
+    WriteTextSetting(ini_, section, key, value);
 }
 
 void SettingsReader::WriteBackPath(std::string_view section, std::string_view key, const std::string& windowsFolder) {
@@ -159,7 +163,7 @@ std::string SettingsReader::Take(std::string_view section, std::string_view key,
                                  std::string_view label) {
     const std::string value = Peek(section, key, def);
     WriteBack(section, key, value);
-    LogSetting(label, value);
+    LogSetting(label, Utf8ToAnsi(value));
     return value;
 }
 
@@ -305,6 +309,7 @@ bool TakeServerSettings(FtpClient& client, const fs::path& ftpIni) {
     bool taken = false;
     if (client.Get("yrqftp.ini", incoming, true, kMaxServerSettingsSize) && LooksLikeSettingsFile(incoming)) {
         ::chmod(incoming.c_str(), 0600);
+        const IniFileLock lock(ftpIni);  // not in the middle of another program's change
         taken = MoveFile(incoming, ftpIni, true);
     }
     std::error_code ec;

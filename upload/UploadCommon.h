@@ -45,7 +45,7 @@ ToolPaths ResolveToolPaths();
 
 // The values an installation lays out in YrqFtpDefaults.ini beside the
 // tools (readable by the owner only): endpoints and accounts are never
-// part of the program.
+// part of the program. Text as UTF-8, as SettingsReader takes it.
 struct InstallDefaults {
     std::string server1, server2, server3;  // [Server] Name, Name2, Name3
     std::string makerHost;                  // [Server] MakerHost, bare host name
@@ -92,7 +92,13 @@ private:
 void Report(std::string_view text);
 
 // Reads YrqFtp.ini keys with their defaults, writes each back at once and
-// logs its settings line.
+// logs its settings line. Values are text as UTF-8 (text settings,
+// platform/IniFile.h): every letter of a UTF-16 file reaches the server and
+// the dial command as it is, and is written back as it is; a value the
+// file holds already is not written again, so an 8-bit file keeps its
+// bytes. The file's lock is held for the reader's life, so a program
+// writing the file meanwhile (the end-of-day task dialog) waits and loses
+// nothing.
 class SettingsReader {
 public:
     SettingsReader(const fs::path& ftpIni, RunLog& log);
@@ -111,13 +117,16 @@ public:
     void WriteBack(std::string_view section, std::string_view key, const std::string& value);
     // A folder in its Windows form, UTF-8 (a path setting, platform/IniFile.h).
     void WriteBackPath(std::string_view section, std::string_view key, const std::string& windowsFolder);
+    // The log is 8-bit text: `value` in the ANSI code page.
     void LogSetting(std::string_view label, std::string_view value);
 
 private:
     IniFile ini_;
     RunLog& log_;
+    IniFileLock lock_;
 };
 
+// A value (UTF-8) cut to 259 characters, never inside one.
 std::string CutValue(std::string value);
 
 // The broadband rule for a server name read from the settings file.

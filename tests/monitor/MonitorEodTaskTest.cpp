@@ -198,6 +198,52 @@ TEST_F(MonitorEodDialog, ChangesSavedBehindThePassword)
     EXPECT_EQ(inst_.Yrq().ReadString("Instance", "Handle"), "4242:1700000000:abcdef");
 }
 
+TEST_F(MonitorEodDialog, DialUpNamesInAnyLettersShownAndSavedAsTheyAre)
+{
+    // A UTF-16 file (the installation's folder is outside the code page)
+    // with a name written there as text, and an 8-bit one: the dialog shows
+    // the names as they are and stores what it shows as text, never its
+    // UTF-8 bytes through the code page.
+    const fs::path ftp = inst_.Folder() / "YrqFtp.ini";
+    const struct {
+        const char* what;
+        std::string file;
+        std::u16string shownUser;
+        std::u16string shownPassword;
+    } cases[] = {
+        {"UTF-16", EncodeUtf16Le(u"[Paths]\r\nRemotePath=/\u53A8\u623F/\r\n[NetUser]\r\nName=\u041F\u0451\u0442\u0440\r\n"
+                                 u"PW=\u043F\u0430\u0440\u043E\u043B\u044C\r\n",
+                                 true),
+         u"\u041F\u0451\u0442\u0440", u"\u043F\u0430\u0440\u043E\u043B\u044C"},
+        {"8-bit", "[Paths]\r\nRemotePath=/yrqdir/\r\n[NetUser]\r\nName=M\xFCller\r\nPW=x\r\n", u"M\u00FCller", u"x"},
+    };
+    for (const auto& c : cases) {
+        AddTask("C:\\YRQ Pallix\\YRQ.exe", 0, kTaskReady, 1);
+        std::ofstream(ftp, std::ios::binary | std::ios::trunc) << c.file;
+        const std::u16string remote = IniFile(ftp).ReadStringW(u"Paths", u"RemotePath");
+        auto d = Dialog();
+        d->OnInitDialog();
+        EXPECT_EQ(d->userEdit.Text(), c.shownUser) << c.what;
+        EXPECT_EQ(d->passwordEdit.Text(), c.shownPassword) << c.what;
+        d->dialupButton.SetChecked(true);
+        d->OnConnection();
+        d->userEdit.SetText(u"\u041F\u0451\u0442\u0440 \u53A8\u623F");
+        d->passwordEdit.SetText(u"\u53A8\u623F-1");
+        modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+        d->okButton.Click();
+        EXPECT_EQ(d->ModalResult(), mrOk) << c.what;
+        const IniFile f(ftp);
+        EXPECT_EQ(f.ReadStringW(u"NetUser", u"Name"), u"\u041F\u0451\u0442\u0440 \u53A8\u623F") << c.what;
+        EXPECT_EQ(f.ReadStringW(u"NetUser", u"PW"), u"\u53A8\u623F-1") << c.what;
+        EXPECT_EQ(f.ReadStringW(u"Paths", u"RemotePath"), remote) << c.what << ": the other keys as they were";
+        // Shown again as saved.
+        auto again = Dialog();
+        again->OnInitDialog();
+        EXPECT_EQ(again->userEdit.Text(), u"\u041F\u0451\u0442\u0440 \u53A8\u623F") << c.what;
+        inst_.Yrq().WriteString("Settings", "Connection", "1");
+    }
+}
+
 TEST_F(MonitorEodDialog, SettingsThatCannotBeWrittenAreTold)
 {
     AddTask("C:\\YRQ Pallix\\YRQ.exe", 0, kTaskReady, 1);

@@ -4,9 +4,16 @@
 #include "platform/IniFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
+#include "tests/platform/LockTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 
 #include <cerrno>
 #include <cstring>
@@ -636,4 +643,171 @@ TEST_F(IniFileTest, SnapshotAnswersAsTheCallsDidWhenItWasRead) {
     EXPECT_FALSE(missing.Exists());
     EXPECT_TRUE(missing.Sections().empty());
     EXPECT_EQ(missing.ReadStringW(u"Day", u"DP1P1", u"d"), u"d");
+}
+
+TEST_F(IniFileTest, TextSettingsReadEveryLetterAsItIs) {
+    const std::string cyrillic = "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80";  // UTF-8
+    const std::string kitchen = "\xE5\x8E\xA8\xE6\x88\xBF";            // UTF-8
+    const struct {
+        const char* what;
+        std::string file;
+        std::string expected;
+    } cases[] = {
+        {"UTF-16 file", Utf16(u"[Paths]\r\nRemotePath=/\u53A8\u623F/\r\n"), "/" + kitchen + "/"},
+        {"8-bit file in the code page", "[Paths]\r\nRemotePath=/K\xFC" "che/\r\n", "/K\xC3\xBC" "che/"},
+        {"8-bit file holding UTF-8", "[Paths]\r\nRemotePath=/" + kitchen + "/\r\n", "/" + kitchen + "/"},
+        {"UTF-16 file holding UTF-8 through the code page",
+         Utf16(u"[Paths]\r\nRemotePath=" + ToWide(cyrillic + kitchen) + u"\r\n"), cyrillic + kitchen},
+        {"UTF-16 file, quoted", Utf16(u"[Paths]\r\nRemotePath=\"/\u53A8\u623F/\"\r\n"), "/" + kitchen + "/"},
+    };
+    for (const auto& c : cases) {
+        Put(c.file);
+        const IniFile ini(path_);
+        EXPECT_EQ(ReadTextSetting(ini, "Paths", "RemotePath", "/def/"), c.expected) << c.what;
+        EXPECT_EQ(ReadTextSetting(ini, "Paths", "Missing", "/d\xC3\xBC "), "/d\xC3\xBC") << c.what;
+    }
+}
+
+TEST_F(IniFileTest, TextSettingsWrittenAsTheTextTheyAre) {
+    const std::string cyrillic = "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80";
+    const struct {
+        const char* what;
+        std::string file;
+        std::string value;
+        bool unchanged;
+        bool utf16After;
+    } cases[] = {
+        {"the same text in a UTF-16 file", Utf16(u"; note\r\n[NetUser]\r\nName=\u041F\u0451\u0442\u0440\r\n"),
+         cyrillic, true, true},
+        {"the same text an 8-bit file holds as UTF-8", "[NetUser]\r\nName=" + cyrillic + "\r\n", cyrillic, true,
+         false},
+        {"letters the code page holds", "; note\r\n[NetUser]\r\nName=x\r\n", "M\xC3\xBCller", false, false},
+        {"letters the code page lacks", "; note\r\n[NetUser]\r\nName=x\r\n", cyrillic, false, true},
+    };
+    for (const auto& c : cases) {
+        Put(c.file);
+        IniFile ini(path_);
+        ASSERT_TRUE(WriteTextSetting(ini, "NetUser", "Name", c.value)) << c.what;
+        if (c.unchanged) {
+            EXPECT_EQ(Get(), c.file) << c.what;
+        }
+        EXPECT_EQ(HasUtf16LeBom(Get()), c.utf16After) << c.what;
+        EXPECT_EQ(ReadTextSetting(ini, "NetUser", "Name"), c.value) << c.what;
+        if (!c.unchanged) {
+            EXPECT_EQ(ini.Sections(), (Strings{"NetUser"})) << c.what;
+        }
+    }
+    // An 8-bit file keeps its code page's bytes.
+    Put("[NetUser]\r\nName=x\r\n");
+    IniFile ini(path_);
+    ASSERT_TRUE(WriteTextSetting(ini, "NetUser", "Name", "M\xC3\xBCller"));
+    EXPECT_EQ(Get(), "[NetUser]\r\nName=M\xFCller\r\n");
+}
+
+TEST_F(IniFileTest, AnotherProgramsWriteWaitsForAWriteUnderWay) {
+    // One program has read the file and is about to replace it when another
+    // writes a key of its own: both changes are kept, whatever the order.
+    Put("[BackupLog]\r\nlastRun=2026-12-17 02:00:00\r\n");
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetIniWriteProbe([&](const fs::path&) {
+            char c = 'r';
+            if (::write(toParent[1], &c, 1) != 1 || ::read(toChild[0], &c, 1) != 1) ::_exit(3);
+        });
+        IniFile ini(path_);
+        ::_exit(ini.WriteString("BackupLog", "lastResult", "0") ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    std::atomic<bool> written{false};
+    std::thread other([&] {
+        IniFile(path_).WriteString("Instance", "Handle", "4242:1");
+        written = true;
+    });
+    // Until the other write has ended or waits for the lock.
+    const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!written && !testutil::SomeoneWaitsFor(FileLock::LockFileOf(path_)) && std::chrono::steady_clock::now() < ceiling)
+        std::this_thread::yield();
+    c = 'g';
+    ASSERT_EQ(::write(toChild[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    other.join();
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("BackupLog", "lastRun"), "2026-12-17 02:00:00");
+    EXPECT_EQ(ini.ReadString("BackupLog", "lastResult"), "0");
+    EXPECT_EQ(ini.ReadString("Instance", "Handle"), "4242:1");
+    EXPECT_EQ(Entries(), (Strings{"Test.ini"}));  // no lock file left
+}
+
+TEST_F(IniFileTest, TwoProgramsWritingOneFileLoseNothing) {
+    // Each program writes its own keys, one write at a time, and reads the
+    // file between them: every key of both is there at the end.
+    constexpr int kRounds = 150;
+    const auto hammer = [this](const std::string& section) {
+        IniFile ini(path_);
+        for (int i = 0; i < kRounds; ++i) {
+            if (!ini.WriteInt(section, "k" + std::to_string(i), i)) return false;
+            (void)ini.ReadInt(section, "k0", -1);
+        }
+        return true;
+    };
+    std::vector<pid_t> children;
+    for (const char* section : {"Monitor", "Collector"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) ::_exit(hammer(section) ? 0 : 1);
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    IniFile ini(path_);
+    for (const char* section : {"Monitor", "Collector"}) {
+        EXPECT_EQ(ini.Keys(section).size(), static_cast<std::size_t>(kRounds)) << section;
+    }
+    EXPECT_EQ(Entries(), (Strings{"Test.ini"}));
+}
+
+TEST_F(IniFileTest, AProgramsReadAndWriteBackKeepsOthersOutUntilItEnds) {
+    Put("[User]\r\nUser=a\r\n");
+    {
+        IniFileLock held(path_);
+        EXPECT_TRUE(held.Held());
+        // Its own writes go on under it.
+        IniFile ini(path_);
+        EXPECT_TRUE(ini.WriteString("User", "User", "b"));
+        EXPECT_TRUE(ini.Edit([](IniFile::Editor& e) { e.WriteString("User", "Mode", "passive"); }));
+        // Another program would wait.
+        const FileLock other = FileLock::TryOf(path_);
+        EXPECT_FALSE(other.Held());
+        EXPECT_EQ(other.Error(), EWOULDBLOCK);
+    }
+    EXPECT_TRUE(FileLock::TryOf(path_).Held());
+    EXPECT_EQ(IniFile(path_).ReadString("User", "User"), "b");
+    EXPECT_EQ(Entries(), (Strings{"Test.ini"}));
+}
+
+TEST_F(IniFileTest, NoLockFileToBeMadeStillReadsAndWrites) {
+    // Where no lock file can be made, nothing is kept out, and nothing
+    // fails for it.
+    Put("[User]\r\nUser=a\r\n");
+    fs::create_directory(FileLock::LockFileOf(path_));
+    {
+        IniFileLock held(path_);
+        EXPECT_FALSE(held.Held());
+        EXPECT_EQ(ReadTextSetting(IniFile(path_), "User", "User"), "a");
+    }
+    IniFile ini(path_);
+    EXPECT_TRUE(ini.WriteString("User", "User", "b"));
+    EXPECT_EQ(ini.ReadString("User", "User"), "b");
 }
