@@ -40,7 +40,7 @@ void CFtpUpload::ReadSettings() {
         const std::string& def = *names[i].second;
         servers_[i] = CutValue(AdjustServerName(s.Peek("Server", names[i].first, def), def, d.makerHost));
         s.WriteBack("Server", names[i].first, servers_[i]);
-        s.LogSetting("Server Address " + std::to_string(i + 1) + ": ", servers_[i]);
+        s.LogSetting("Server Address " + std::to_string(i + 1) + ": ", Utf8ToAnsi(servers_[i]));
     }
     user_ = s.Take("User", "User", d.user, "User: ");
     password_ = s.TakePassword("User", "PassWord", d.password, "Password: ");
