@@ -23,8 +23,17 @@ endmacro()
 foreach(program pcpallix yrq)
   if(program STREQUAL "yrq")
     # A send from the PCPallix demo before: yesterday's day still reaches
-    # the monitor's charts.
+    # the monitor's charts. The uploader the collector starts looks for the
+    # outbox in the demo's own installation, also before the monitor has
+    # ever run to record its folder.
     run_send_collector()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env
+                            "PALLIX_DRIVES=C=${WORK}/demo-install/drive_c;D=${WORK}/demo-install" ./YRQftp
+                    WORKING_DIRECTORY "${yrq_folder}" OUTPUT_QUIET ERROR_QUIET TIMEOUT 240)
+    file(STRINGS "${yrq_folder}/FTPLogFile.txt" local_paths REGEX "Local Path: ")
+    if(NOT local_paths MATCHES "Local Path: D:.Pallix.YRQ Pallix.Data.InBox.")
+      message(FATAL_ERROR "the uploader looked for the outbox elsewhere: ${local_paths}")
+    endif()
   endif()
   set(shot "${WORK}/pictures/${program}.png")
   execute_process(COMMAND "${WORK}/demo/run-demo" "${BUILD}" "${shot}" ${program}
