@@ -1,6 +1,5 @@
 #include "endofday/EodFiles.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -263,20 +262,10 @@ std::string RunNoteHead(std::string_view kind, std::string_view started, std::st
            std::string(dumpName) + "\n";
 }
 
-// Flushes what was written to `path` to the disk.
-void SyncFile(const fs::path& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fdatasync(fd);
-    ::close(fd);
-}
-
 bool IsRunNoteName(const std::string& name)
 {
-    return name.size() > kRunNotePrefix.size() + kRunNoteSuffix.size() && name.rfind(kRunNotePrefix, 0) == 0 &&
-           name.compare(name.size() - kRunNoteSuffix.size(), kRunNoteSuffix.size(), kRunNoteSuffix) == 0;
+    return name.size() > kRunNotePrefix.size() + kRunNoteSuffix.size() && name.starts_with(kRunNotePrefix) &&
+           name.ends_with(kRunNoteSuffix);
 }
 
 }  // namespace
@@ -297,8 +286,8 @@ bool RunNote::Begin(std::string_view kind, std::string_view started, const std::
 
 void RunNote::AddDump(std::string_view text)
 {
-    if (begun_ && AppendToFile(path_, text))
-        SyncFile(path_);
+    if (begun_)
+        AppendToFile(path_, text, true);
 }
 
 void RunNote::DumpPlaced()

@@ -482,7 +482,7 @@ std::function<void()>& AppendProbe() {
 
 void SetAppendProbe(std::function<void()> probe) { AppendProbe() = std::move(probe); }
 
-bool AppendToFile(const fs::path& pathIn, std::string_view bytes) {
+bool AppendToFile(const fs::path& pathIn, std::string_view bytes, bool sync) {
     fs::path path = ResolveCase(pathIn);
     struct stat st {};
     if (StatOf(path, st) && (!S_ISREG(st.st_mode) || ModeReadOnly(st.st_mode))) return false;
@@ -530,6 +530,7 @@ bool AppendToFile(const fs::path& pathIn, std::string_view bytes) {
             else if (::ftruncate(fd, ownStart) != 0) { /* the file keeps the part written */ }
         }
     }
+    if (ok && sync && ::fdatasync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     return ok;
 }

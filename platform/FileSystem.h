@@ -70,8 +70,10 @@ int WriteNotConfirmed(const fs::path& path);
 void SetFolderSyncCall(std::function<int(int fd, const fs::path& folder)> call);
 // Appends (creating the file if needed), all or nothing: a write that fails
 // (a full disk) takes back the bytes of this call, and creates no file.
-// What other processes append to the file meanwhile is never cut.
-bool AppendToFile(const fs::path& path, std::string_view bytes);
+// What other processes append to the file meanwhile is never cut. With
+// `sync` the file's data is flushed to the disk before it is closed (false
+// when that fails; the bytes stay).
+bool AppendToFile(const fs::path& path, std::string_view bytes, bool sync = false);
 // Called by AppendToFile once the file is open, before it writes; tests
 // append as another writer there. Empty: nothing is called.
 void SetAppendProbe(std::function<void()> probe);
