@@ -3,10 +3,6 @@
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,32 +12,13 @@
 
 namespace pallix::batch {
 
-RunLock::~RunLock() { Release(); }
-
 bool RunLock::Take(const std::filesystem::path& folder, std::string* why) {
-    Release();
+    lock_.Release();
     const std::filesystem::path file = folder / "CmdLinePCPallix.lock";
-    // The lock needs no right to write the file: a run of any user of the
-    // installation takes it, whoever made the file.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (why) *why = file.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (why && error != EWOULDBLOCK) *why = file.string() + ": " + std::strerror(error);
-        return false;
-    }
-    fd_ = fd;
-    return true;
-}
-
-void RunLock::Release() {
-    if (fd_ < 0) return;
-    ::close(fd_);  // the lock goes with the file
-    fd_ = -1;
+    lock_ = FileLock::OfRunFile(file);
+    if (!lock_.Held() && why && lock_.Error() != EWOULDBLOCK)
+        *why = file.string() + ": " + std::strerror(lock_.Error());
+    return lock_.Held();
 }
 
 std::filesystem::path WorkFolder(const std::filesystem::path& programFolder) {

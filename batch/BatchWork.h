@@ -8,6 +8,8 @@
 // process ends, so a run that was killed leaves nothing that blocks the
 // next one.
 
+#include "platform/FileLock.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -18,21 +20,16 @@ namespace pallix::batch {
 
 class RunLock {
 public:
-    RunLock() = default;
-    ~RunLock();
-    RunLock(const RunLock&) = delete;
-    RunLock& operator=(const RunLock&) = delete;
-
     // Takes the lock of the installation whose program folder is `folder`.
     // False when another run holds it, or when the lock file cannot be
     // opened or made: `why` then tells why (it stays empty when another run
     // holds the lock).
     bool Take(const std::filesystem::path& folder, std::string* why = nullptr);
-    bool Held() const { return fd_ >= 0; }
-    void Release();
+    bool Held() const { return lock_.Held(); }
+    void Release() { lock_.Release(); }
 
 private:
-    int fd_ = -1;
+    FileLock lock_;
 };
 
 // The working folder of the runs: made when missing; what a run that ended

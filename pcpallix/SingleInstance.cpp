@@ -2,16 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
 
@@ -27,11 +26,9 @@ constexpr int kComeForwardSignal = SIGUSR1;
 // A token is "pid:start" of two decimal numbers.
 constexpr std::size_t kLongestToken = 48;
 
-std::optional<InstanceToken> ReadToken(int fd) {
-    std::array<char, kLongestToken + 1> buffer{};
-    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), 0);
-    if (got <= 0 || static_cast<std::size_t>(got) > kLongestToken) return std::nullopt;
-    std::string text(buffer.data(), static_cast<std::size_t>(got));
+std::optional<InstanceToken> ReadToken(const fs::path& file) {
+    std::string text;
+    if (!ReadFileBytes(file, text, kLongestToken) || text.empty()) return std::nullopt;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     return InstanceToken::Parse(text);
 }
@@ -74,40 +71,20 @@ int ComeForwardFd() {
 
 fs::path InstanceLockFile(const fs::path& folder) { return ResolveCase(folder / "PCPallix.lock"); }
 
-InstanceLock::~InstanceLock() { Release(); }
-
 bool InstanceLock::Take(const fs::path& folder, std::optional<InstanceToken>* running, std::string* why) {
-    Release();
+    lock_.Release();
     if (running) running->reset();
     const fs::path file = InstanceLockFile(folder);
-    // The lock needs no right to write the file (another user may have made
-    // it); the token is then not recorded.
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    const bool writable = fd >= 0;
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (why) *why = file.string() + ": " + std::strerror(errno);
-        return false;
+    lock_ = FileLock::OfRunFile(file);
+    if (lock_.Held()) {
+        // A file opened read-only (another user made it) takes no token.
+        WriteToken(lock_.Descriptor());
+    } else if (lock_.Error() == EWOULDBLOCK) {
+        if (running) *running = ReadToken(file);
+    } else if (why) {
+        *why = file.string() + ": " + std::strerror(lock_.Error());
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EWOULDBLOCK) {
-            if (running) *running = ReadToken(fd);
-        } else if (why) {
-            *why = file.string() + ": " + std::strerror(error);
-        }
-        ::close(fd);
-        return false;
-    }
-    if (writable) WriteToken(fd);
-    fd_ = fd;
-    return true;
-}
-
-void InstanceLock::Release() {
-    if (fd_ < 0) return;
-    ::close(fd_);  // the lock goes with the file
-    fd_ = -1;
+    return lock_.Held();
 }
 
 bool ClaimInstallation(InstanceLock& lock, const fs::path& folder, bool askSomebody) {

@@ -16,17 +16,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileLock.h"
 #include "platform/Process.h"
 
 namespace pallix {
 
 class InstanceLock {
 public:
-    InstanceLock() = default;
-    ~InstanceLock();
-    InstanceLock(const InstanceLock&) = delete;
-    InstanceLock& operator=(const InstanceLock&) = delete;
-
     // Takes the lock of the installation whose program folder is `folder`
     // and records this process's token in it. False when another PC Pallix
     // holds it (`running` then has that one's token, when it can be read),
@@ -34,11 +30,11 @@ public:
     // why; it stays empty when another one holds the lock).
     bool Take(const std::filesystem::path& folder, std::optional<InstanceToken>* running = nullptr,
               std::string* why = nullptr);
-    bool Held() const { return fd_ >= 0; }
-    void Release();
+    bool Held() const { return lock_.Held(); }
+    void Release() { lock_.Release(); }
 
 private:
-    int fd_ = -1;
+    FileLock lock_;
 };
 
 // The lock file of the installation whose program folder is `folder`.

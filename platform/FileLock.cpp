@@ -90,20 +90,27 @@ FileLock FileLock::Take(const std::filesystem::path& file, bool wait) {
     }
 }
 
-FileLock FileLock::OfFolder(const std::filesystem::path& folder) {
+FileLock FileLock::Hold(int fd, bool wait) {
     FileLock lock;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         lock.error_ = errno;
-        return lock;
-    }
-    if (!LockFd(fd, true)) {
+    } else if (!LockFd(fd, wait)) {
         lock.error_ = errno;
         ::close(fd);
-        return lock;
+    } else {
+        lock.fd_ = fd;
     }
-    lock.fd_ = fd;
     return lock;
+}
+
+FileLock FileLock::OfFolder(const std::filesystem::path& folder) {
+    return Hold(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), true);
+}
+
+FileLock FileLock::OfRunFile(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    return Hold(fd, false);
 }
 
 }  // namespace pallix

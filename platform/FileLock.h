@@ -33,6 +33,11 @@ public:
     static FileLock TryOf(const std::filesystem::path& file);
     // Waits for the lock of the folder itself.
     static FileLock OfFolder(const std::filesystem::path& folder);
+    // A program's run lock on `file` itself, which stays when released:
+    // taken only when no one holds it (Error() EWOULDBLOCK otherwise), made
+    // when missing, and opened read-only where this user may not write it
+    // (any user of an installation takes it, whoever made the file).
+    static FileLock OfRunFile(const std::filesystem::path& file);
 
     bool Held() const { return fd_ >= 0; }
     // Why it is not held: the errno of the step that failed (EWOULDBLOCK:
@@ -48,6 +53,8 @@ public:
 
 private:
     static FileLock Take(const std::filesystem::path& file, bool wait);
+    // Locks the open `fd` (closed when that fails).
+    static FileLock Hold(int fd, bool wait);
 
     int fd_ = -1;
     int error_ = 0;
