@@ -20,6 +20,7 @@
 #include "platform/WinPath.h"
 
 #include "bench/ExportData.h"
+#include "tests/batch/BatchTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,15 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace pallix::bench;
-
-class NoSink : public pallix::batch::BatchSink {
-public:
-    void Status(std::string_view) override {}
-    void ClearStatus() override {}
-    void Progress() override {}
-    void NewProductsFound() override {}
-    void History(std::string_view) override {}
-};
 
 bool g_siteMade = false;
 
@@ -86,7 +78,7 @@ void BM_ConvertAndBuild(benchmark::State& state)
         pallix::ConvertToPOS converter(pallix::ConvertToPOS::Mode::Batch);
         converter.KeepConverted(pallix::batch::kConvertedInMemory);
         converter.ConvertFiles();
-        NoSink sink;
+        batchtest::SilentSink sink;
         pallix::StagedWrites writes(pallix::StagedWrites::Groups::AllOrNothing);  // as the batch run commits
         pallix::batch::BuildContext context;
         context.posFolder = s.pos;

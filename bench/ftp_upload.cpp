@@ -26,6 +26,8 @@
 #include "platform/Process.h"
 #include "upload/UploadCommon.h"
 
+#include "tests/batch/BatchTestSupport.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -58,12 +60,9 @@ int EnvInt(const char* name, int def) {
     return n > 0 ? n : def;
 }
 
-class Sink : public pallix::batch::BatchSink {
+// Keeps whether the history told a file not sent.
+class Sink : public batchtest::SilentSink {
 public:
-    void Status(std::string_view) override {}
-    void ClearStatus() override {}
-    void Progress() override {}
-    void NewProductsFound() override {}
     void History(std::string_view line) override {
         if (line.find("Not sent") != std::string_view::npos) failed = true;
     }
