@@ -429,25 +429,26 @@ struct FtpClient::Impl {
     }
 
     std::optional<std::vector<std::string>> ListFolder(const std::string& absolute) {
-        std::string body;
-        BoundedSink sink{&body, nullptr, kFtpMaxListingBytes};
-        Prepare(FolderUrl(absolute));
-        curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
-        sink.Use(curl);
-        if (!ReadWithin(Perform(), sink, "the listing of " + absolute)) return std::nullopt;
-        return FtpNameList(body);
+        return NameList(FolderUrl(absolute), nullptr, absolute);
     }
 
     // The listing of one path (NLST path): for a file, its own name. Asked
     // on the login folder's URL, which names no folder of its own: libcurl
     // then adds no path to the command and changes no folder.
     std::optional<std::vector<std::string>> ListNamed(const std::string& absolute) {
+        const std::string command = "NLST " + absolute;
+        return NameList("ftp://" + HostPart() + ":" + std::to_string(options.port) + "/", &command, absolute);
+    }
+
+    // A name listing (NLST) read from `url` within kFtpMaxListingBytes,
+    // asked as `request` when given; `absolute` names what is listed.
+    std::optional<std::vector<std::string>> NameList(const std::string& url, const std::string* request,
+                                                     const std::string& absolute) {
         std::string body;
         BoundedSink sink{&body, nullptr, kFtpMaxListingBytes};
-        const std::string command = "NLST " + absolute;
-        Prepare("ftp://" + HostPart() + ":" + std::to_string(options.port) + "/");
+        Prepare(url);
         curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command.c_str());
+        if (request) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request->c_str());
         sink.Use(curl);
         if (!ReadWithin(Perform(), sink, "the listing of " + absolute)) return std::nullopt;
         return FtpNameList(body);
