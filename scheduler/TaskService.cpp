@@ -427,7 +427,7 @@ void TaskService::Reap()
     for (auto it = runs_.begin(); it != runs_.end();) {
         const std::string& name = it->first;
         Run& run = it->second;
-        const auto pass = [&](const std::string& line) { Log("task \"" + name + "\" output: " + line); };
+        const RunOutput::Sink pass = OutputTo(name);
         if (!run.process.Wait(milliseconds(0))) {
             run.output.Read(pass);
             ++it;
@@ -451,12 +451,16 @@ std::size_t TaskService::RunsInProgress()
     return runs_.size();
 }
 
+RunOutput::Sink TaskService::OutputTo(const std::string& name) const
+{
+    return [this, &name](const std::string& line) { Log("task \"" + name + "\" output: " + line); };
+}
+
 bool TaskService::ReadOutput()
 {
     bool open = true;
     for (auto& [name, run] : runs_) {
-        if (run.output.Fd() >= 0 &&
-            !run.output.Read([&](const std::string& line) { Log("task \"" + name + "\" output: " + line); }))
+        if (run.output.Fd() >= 0 && !run.output.Read(OutputTo(name)))
             open = false;
     }
     return open;

@@ -153,6 +153,8 @@ private:
     // Passes on what the runs' programs wrote; false when the output of one
     // has ended (its run is about to end).
     bool ReadOutput();
+    // Where the lines of the run of task `name` go: the log, after its name.
+    RunOutput::Sink OutputTo(const std::string& name) const;
     // Waits up to `timeout` for output of a run, or the end of one.
     void WaitForOutput(std::chrono::milliseconds timeout);
     void RecordEnd(const std::string& name);
