@@ -317,25 +317,30 @@ bool TakeServerSettings(FtpClient& client, const fs::path& ftpIni) {
     return taken;
 }
 
-std::chrono::milliseconds WatchdogTickPeriod() {
-    if (const auto value = GetEnv("PALLIX_UPLOAD_TICK_MS")) {
+namespace {
+
+// A time limit a test sets through the environment: a positive number, or
+// nothing.
+std::optional<long> TimeLimitFromEnvironment(const char* name) {
+    if (const auto value = GetEnv(name)) {
         try {
-            const long ms = std::stol(*value);
-            if (ms > 0) return std::chrono::milliseconds(ms);
+            const long limit = std::stol(*value);
+            if (limit > 0) return limit;
         } catch (...) {
         }
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::chrono::milliseconds WatchdogTickPeriod() {
+    if (const auto ms = TimeLimitFromEnvironment("PALLIX_UPLOAD_TICK_MS")) return std::chrono::milliseconds(*ms);
     return std::chrono::seconds(10);
 }
 
 std::chrono::seconds ServerReplyTimeLimit() {
-    if (const auto value = GetEnv("PALLIX_UPLOAD_STALL_S")) {
-        try {
-            const long seconds = std::stol(*value);
-            if (seconds > 0) return std::chrono::seconds(seconds);
-        } catch (...) {
-        }
-    }
+    if (const auto seconds = TimeLimitFromEnvironment("PALLIX_UPLOAD_STALL_S")) return std::chrono::seconds(*seconds);
     return FtpOptions{}.stallTimeout;
 }
 
