@@ -839,7 +839,8 @@ bool FtpClient::PutNew(const std::filesystem::path& local, const std::string& re
     // only be renamed over one.
     const auto untold = [&] {
         impl_->Fail("The server does not tell whether it holds " + target->name +
-                    " (it refuses every question about one name): the file is not renamed onto that name.");
+                    " (MLST, MDTM, a listing of the name and RNFR are refused or unanswered): the file is "
+                    "not renamed onto that name.");
     };
     if (impl_->NoQuestionTells()) {
         untold();
