@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -87,9 +88,18 @@ struct FtpClient::Impl {
     bool typeUnsure = false;
     // The last PutNew found its name held.
     bool nameHeld = false;
-    // Questions the server was found not to know (Holds), on this link.
-    bool noMlst = false;
-    bool noMdtm = false;
+    // What each question about one name (Holds) was found to tell on this
+    // server, kept from one connection to the next while the server and
+    // account stay the same: a question the server does not know, does
+    // not answer or refuses for every name is not asked again.
+    enum class Says {
+        Untried,  // no answer yet that shows what its "no" means
+        Tells,    // it found a name that exists: its "no" means absent
+        Nothing,  // not known, never answered, or "no" for a name that exists
+    };
+    enum Question { kMlst, kMdtm, kNlst, kRnfr, kQuestions };
+    std::array<Says, kQuestions> says{};
+    std::string saysOf;  // the server and account it was found on
     // The last read was given up: the server sent more than its bound.
     bool readTooLarge = false;
     // Replies at the end of the operation under way to the TYPE I after a
@@ -337,49 +347,103 @@ struct FtpClient::Impl {
         return Perform();
     }
 
-    // Whether the server holds `target`, asked about that one name, so that
-    // the cost of the question does not grow with its folder: MLST has it
-    // (250) or has no such name (550); a server that does not know MLST is
-    // asked MDTM (213 or 550); one that knows neither is asked for a
-    // listing of that name alone. Nothing when it cannot be told. A refusal
-    // is what is asked for, so it is taken as an answer ("*"): libcurl
-    // would close the connection after a refused command.
-    std::optional<bool> Holds(const Target& target) {
-        struct Question {
+    // One question's answer about one name.
+    enum class Answer {
+        Held,     // the name exists
+        No,       // "no such name", or a refusal: what it means is known only once it found a name
+        Unknown,  // the server does not know the question
+        Silent,   // no reply came in time
+        Other,    // tells nothing; the next question may
+        Failed,   // the link failed
+    };
+
+    // Asks `question` about `target` alone. A refusal is what is asked
+    // for, so it is taken as an answer ("*"): libcurl would close the
+    // connection after a refused command.
+    Answer Ask(Question question, const Target& target) {
+        if (question == kNlst) return AskListing(target);
+        static constexpr struct {
             const char* command;
             int held;
-            bool* unknown;
-        };
-        for (const Question& q : {Question{"MLST ", 250, &noMlst}, Question{"MDTM ", 213, &noMdtm}}) {
-            if (*q.unknown) continue;
-            // Built by appending only (GCC 12 at -O3 warns falsely, -Wrestrict).
-            std::string command = "*";
-            command += q.command;
-            command += target.Path();
-            if (!Commands({command})) return std::nullopt;
-            if (lastReplyCode == q.held) return true;
-            if (lastReplyCode == 550) return false;
-            // Not known to the server: not asked again on this connection.
-            // Any other answer tells nothing; the next question may.
-            if (lastReplyCode == 500 || lastReplyCode == 502) *q.unknown = true;
-        }
-        return NameListed(target);
+        } kAsked[] = {{"*MLST ", 250}, {"*MDTM ", 213}, {}, {"*RNFR ", 350}};
+        // Built by appending only (GCC 12 at -O3 warns falsely, -Wrestrict).
+        std::string command = kAsked[question].command;
+        command += target.Path();
+        if (!Commands({command})) return lastCurlCode == CURLE_OPERATION_TIMEDOUT ? Answer::Silent : Answer::Failed;
+        if (lastReplyCode == kAsked[question].held) return Answer::Held;
+        if (lastReplyCode == 550) return Answer::No;
+        if (lastReplyCode == 500 || lastReplyCode == 502) return Answer::Unknown;
+        return Answer::Other;
     }
 
-    // Whether a listing of `target` alone names it (NLST of its path); a
-    // refusal (450, 550) says there is no such name. A name a server could
-    // take for a pattern is looked for in the listing of its folder
-    // instead. Either listing is bounded (kFtpMaxListingBytes).
-    std::optional<bool> NameListed(const Target& target) {
-        std::optional<std::vector<std::string>> names;
-        if (target.name.find_first_of("*?[]{}~") != std::string::npos) {
-            names = ListFolder(target.folder);
-        } else {
-            names = ListNamed(target.Path());
-            if (!names && (lastReplyCode == 450 || lastReplyCode == 550)) return false;
+    // A listing of `target` alone (NLST of its path) names it or not; a
+    // refusal (450, 550) is a "no". A name a server could take for a
+    // pattern is not asked so: its listing might name other files.
+    Answer AskListing(const Target& target) {
+        if (target.name.find_first_of("*?[]{}") != std::string::npos) return Answer::Other;
+        const auto names = ListNamed(target.Path());
+        if (names) {
+            return std::find(names->begin(), names->end(), target.name) != names->end() ? Answer::Held : Answer::No;
         }
-        if (!names) return std::nullopt;
-        return std::find(names->begin(), names->end(), target.name) != names->end();
+        if (lastReplyCode == 450 || lastReplyCode == 550) return Answer::No;
+        if (lastReplyCode == 500 || lastReplyCode == 502) return Answer::Unknown;
+        if (lastReplyCode != 0) return Answer::Other;
+        return lastCurlCode == CURLE_OPERATION_TIMEDOUT ? Answer::Silent : Answer::Failed;
+    }
+
+    // Whether the server holds `target`, asked about that one name, so that
+    // the cost of the question does not grow with its folder: MLST, else
+    // MDTM, else a listing of that name alone, else RNFR of the name (which
+    // answers wherever renames are allowed; nothing is renamed after it).
+    // A "no" says the name is absent only from a question that has found
+    // a name that exists on this server: a drop box refuses every
+    // question with the same 550 that means "no such file" elsewhere.
+    // `known`, a name that certainly exists (a file just stored), shows
+    // what the "no" of a question not yet known means. Nothing when it
+    // cannot be told.
+    std::optional<bool> Holds(const Target& target, const Target* known = nullptr) {
+        for (int q = kMlst; q < kQuestions; ++q) {
+            const auto question = static_cast<Question>(q);
+            Says& said = says[question];
+            if (said == Says::Nothing) continue;
+            switch (Ask(question, target)) {
+            case Answer::Held:
+                said = Says::Tells;
+                return true;
+            case Answer::No: {
+                if (said == Says::Tells) return false;
+                // What does its "no" mean? Without a name known to exist
+                // that cannot be told yet.
+                if (!known) return std::nullopt;
+                const std::string reply = lastReply;
+                const int code = lastReplyCode;
+                const Answer check = Ask(question, *known);
+                if (check == Answer::Held) {
+                    said = Says::Tells;
+                    lastReply = reply;
+                    lastReplyCode = code;
+                    return false;
+                }
+                if (check == Answer::Failed) return std::nullopt;
+                if (check != Answer::Other) said = Says::Nothing;
+                break;
+            }
+            case Answer::Unknown:
+            case Answer::Silent:  // once: the next question goes on a new connection
+                said = Says::Nothing;
+                break;
+            case Answer::Other:
+                break;
+            case Answer::Failed:
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Whether no question about one name tells anything on this server.
+    bool NoQuestionTells() const {
+        return std::all_of(says.begin(), says.end(), [](Says s) { return s == Says::Nothing; });
     }
 
     // Removes what a failed upload left under a temporary name, where the
@@ -556,7 +620,17 @@ bool FtpClient::Connect(const FtpOptions& options) {
     impl_->options = options;
     impl_->folder.assign(1, '/');  // not = "/": GCC 12 -O3 warns falsely (-Wrestrict)
     impl_->connectError = ConnectError::Other;
-    impl_->noMlst = impl_->noMdtm = false;
+    // What the questions about one name tell holds for the server and
+    // account, not for one connection.
+    std::string server = options.host;
+    server += '\n';
+    server += std::to_string(options.port);
+    server += '\n';
+    server += options.user;
+    if (server != impl_->saysOf) {
+        impl_->says.fill(Impl::Says::Untried);
+        impl_->saysOf = std::move(server);
+    }
     if (options.host.empty() || HasControlCharacters(options.host) || HasControlCharacters(options.user) ||
         HasControlCharacters(options.password) || options.port <= 0 || options.port > 65535) {
         impl_->Fail("Invalid host, port, user name or password.");
@@ -761,6 +835,17 @@ bool FtpClient::PutNew(const std::filesystem::path& local, const std::string& re
     impl_->nameHeld = false;
     const auto target = impl_->FileTarget(remoteName);
     if (!target) return false;
+    // A server that tells nothing about a name gets no file that could
+    // only be renamed over one.
+    const auto untold = [&] {
+        impl_->Fail("The server does not tell whether it holds " + target->name +
+                    " (MLST, MDTM, a listing of the name and RNFR are refused or unanswered): the file is "
+                    "not renamed onto that name.");
+    };
+    if (impl_->NoQuestionTells()) {
+        untold();
+        return false;
+    }
     Impl::Target sent = *target;
     sent.name = TemporaryName(target->name);
     std::error_code ec;
@@ -769,7 +854,8 @@ bool FtpClient::PutNew(const std::filesystem::path& local, const std::string& re
         impl_->Discard(sent);
         return false;
     }
-    const std::optional<bool> held = impl_->Holds(*target);
+    // The name just stored certainly exists: it shows what a "no" means.
+    const std::optional<bool> held = impl_->Holds(*target, &sent);
     if (held && !*held) {
         if (impl_->Commands({"RNFR " + sent.Path(), "RNTO " + target->Path()})) return true;
         // No answer came (the link dropped): the rename may have been done.
@@ -783,9 +869,11 @@ bool FtpClient::PutNew(const std::filesystem::path& local, const std::string& re
             impl_->lastReplyCode = 0;
         }
     }
-    // Not renamed: the name is held, or what the server answered tells
-    // why. The temporary name goes; the reply stays the one that told.
+    // Not renamed: the name is held, the server does not tell, or what it
+    // answered tells why. The temporary name goes; the reply stays the one
+    // that told.
     if (held && *held) impl_->Fail("The server holds " + target->name + " already: it is not replaced.");
+    if (!held && impl_->NoQuestionTells()) untold();
     impl_->Discard(sent);
     impl_->nameHeld = held && *held;
     return false;

@@ -96,11 +96,14 @@ public:
     // The same with bytes held in memory.
     bool PutBytesComplete(std::string_view bytes, const std::string& remoteName, bool binary = true);
     // As PutComplete, but never replacing a file: once the transfer is
-    // complete the folder is asked whether it holds `remoteName` (on the
-    // control connection), and the file is renamed to it only when it does
-    // not. False when it does (NameWasHeld() then tells; the temporary name
-    // is removed) or when the put fails. Between that question and the
-    // rename nothing else is sent.
+    // complete the folder is asked whether it holds `remoteName` (Holds, on
+    // the control connection; the temporary name, which certainly exists,
+    // shows what the server's "no" means), and the file is renamed to it
+    // only when the server says it does not. False when it does
+    // (NameWasHeld() then tells), when the server does not tell (nothing
+    // is stored then once that is known), or when the put fails; the
+    // temporary name is removed. Between that question and the rename
+    // nothing else is sent.
     bool PutNew(const std::filesystem::path& local, const std::string& remoteName, bool binary = true);
     // The last PutNew found its name held.
     bool NameWasHeld() const;
@@ -112,9 +115,15 @@ public:
     std::optional<std::int64_t> Size(const std::string& remoteName);
     // Whether the server holds `remoteName` (a file or a folder), asked
     // about that one name, so that the question costs the same in a folder
-    // of any size: MLST, else MDTM, else a listing of that name alone, as
-    // far as the server knows them. Nothing when it cannot be told
-    // (LastReply() says why).
+    // of any size: MLST, else MDTM, else a listing of that name alone, else
+    // RNFR of the name (nothing is renamed after it), as far as the server
+    // knows and answers them. A "no" (550) means absent only from a
+    // question that has found a name that exists on this server (here or
+    // in PutNew): an account that may not list or read gets the same 550
+    // for every name. Nothing when it cannot be told (LastReply() holds
+    // the last answer). What each question was found to tell, or that the
+    // server does not answer it, is kept for the object's life while the
+    // server and account stay the same, across connections.
     std::optional<bool> Holds(const std::string& remoteName);
     // Holds, a name that cannot be told taken as not held.
     bool Exists(const std::string& remoteName);

@@ -10,7 +10,8 @@
 
 namespace pallix::upload {
 
-CDialFtpTransfer::CDialFtpTransfer(std::atomic<int>& dialFailures) : dialFailures_(dialFailures) {
+CDialFtpTransfer::CDialFtpTransfer(std::atomic<int>& dialFailures)
+    : dialFailures_(dialFailures), ftp_(std::make_unique<FtpClient>()) {
     SetPaths();
     OpenLog();
     ReadSettings();
@@ -67,7 +68,7 @@ void CDialFtpTransfer::ReadSettings() {
     const std::string install =
         CutValue(yrq_ini::ReadInstallDir(IniFile(paths_.yrqIni), std::string(yrq_ini::kDefaultInstallDir) + "\\"));
     s.WriteBackPath("Settings", "InstallDir", install);
-    uploadFolder_ = install + "\\Data\\InBox\\";
+    uploadFolder_ = UploadFolderIn(install);
     localFolder_ = LocalFolder(uploadFolder_);
     s.LogSetting("Local Path: ", Utf8ToAnsi(uploadFolder_));
     netUser_ = s.Take("NetUser", "Name", d.netUser, "Net User: ");
@@ -148,14 +149,15 @@ int CDialFtpTransfer::Connect() {
         options.user = user_;
         options.password = password_;
         options.passive = passive;
-        ftp_ = std::make_unique<FtpClient>();
+        options.stallTimeout = ServerReplyTimeLimit();
+        // One client for the run: what it learnt of the server (a question
+        // it does not answer, say) holds for every cycle.
         if (ftp_->Connect(options)) break;
         const std::string text = ErrorText(*ftp_);
         Report(text);
         log_.Stamped("Error: " + text);
-        ftp_.reset();
     }
-    if (!ftp_) return 1;
+    if (!ftp_->Connected()) return 1;
     // Files must not land in the account's home when the folder is missing.
     if (!ftp_->ChangeFolder(RemoteFolder(parsed->path))) {
         const std::string text = ErrorText(*ftp_);
@@ -167,10 +169,7 @@ int CDialFtpTransfer::Connect() {
     return 0;
 }
 
-void CDialFtpTransfer::Disconnect() {
-    if (ftp_) ftp_->Quit();
-    ftp_.reset();
-}
+void CDialFtpTransfer::Disconnect() { ftp_->Quit(); }
 
 int CDialFtpTransfer::Transfer() {
     // The watchdog counts from the good dial on, the connection included:
@@ -180,14 +179,14 @@ int CDialFtpTransfer::Transfer() {
     std::cout << "Sending Data" << std::endl;
     log_.Write("Connect Time " + TimeText() + "\r\n");
     log_.Write("Local Directory " + Utf8ToAnsi(uploadFolder_) + "\r\n");
-    if (!FolderExists(localFolder_)) {
-        Fail("UnKnown Error");
+    if (const auto problem = UploadFolderProblem(uploadFolder_, localFolder_, paths_.yrqIni)) {
+        Fail(*problem);
         Disconnect();
         return 1;
     }
     transferred_ = 0;
     notTransferred_ = 0;
-    RemoteNames remoteNames(*ftp_);  // one listing for the connection
+    RemoteNames remoteNames(*ftp_);
     for (const std::string& name : FindFiles(localFolder_, "*", FindWhat::Files)) {
         if (CloseRequested()) {
             Disconnect();
@@ -211,8 +210,13 @@ int CDialFtpTransfer::Transfer() {
             log_.Write(NotTransferredLine(why));
             log_.Write("Unable to Send File\r\n");
             Report("Unable to Send File " + name + ": " + why);
-            Disconnect();
-            return 1;
+            // A file the server refused holds back no other: the next one
+            // goes. Without an answer (the link is gone) the cycle ends.
+            if (closing || ftp_->LastReplyCode() == 0) {
+                Disconnect();
+                return 1;
+            }
+            continue;
         }
         ++transferred_;
         log_.Write("\tFile Transfered\r\n");
@@ -225,6 +229,11 @@ int CDialFtpTransfer::Transfer() {
     }
     log_.Write("Files Transfered " + std::to_string(transferred_) + "\r\n");
     log_.Write("Files Not Transfered " + std::to_string(notTransferred_) + "\r\n");
+    // A refused file is tried again after a new dial, as any failed transfer.
+    if (notTransferred_ > 0) {
+        Disconnect();
+        return 1;
+    }
     log_.Write("Discount Time " + TimeText() + "\r\n\r\n");
     Disconnect();
     watchdog_->Suspend();

@@ -33,7 +33,10 @@ public:
     // dials included.
     bool HangUp();
     int Connect();     // 0 connected and in the remote folder, 1 failed
-    int Transfer();    // 0 every file handled, 1 failed
+    // 0 every file sent; 1 failed: no connection, or a file not sent (the
+    // server refused it: every other file was tried; no answer: the rest
+    // wait for the next cycle).
+    int Transfer();
     void Disconnect();
 
     bool DialWanted() const { return dialWanted_; }

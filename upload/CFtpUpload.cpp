@@ -48,7 +48,7 @@ void CFtpUpload::ReadSettings() {
     remotePath_ = s.Take("Paths", "RemotePath", "/yrqdir/", "Remote Path: ");
     std::string install =
         CutValue(yrq_ini::ReadInstallDir(IniFile(paths_.yrqIni)));
-    uploadFolder_ = install + (!install.empty() && install.back() == '\\' ? "Data\\InBox\\" : "\\Data\\InBox\\");
+    uploadFolder_ = UploadFolderIn(install);
     s.WriteBackPath("Settings", "InstallDir", uploadFolder_);
     s.LogSetting("Local Path: ", Utf8ToAnsi(uploadFolder_));
     localFolder_ = LocalFolder(uploadFolder_);
@@ -70,6 +70,7 @@ bool CFtpUpload::TryServer(const FtpUrl& url) {
         options.user = user_;
         options.password = password_;
         options.passive = mode_.find("active") == std::string::npos;
+        options.stallTimeout = ServerReplyTimeLimit();
         ftp_ = std::make_unique<FtpClient>();
         if (ftp_->Connect(options)) {
             // A server without the remote folder would take the files into
@@ -141,7 +142,9 @@ int CFtpUpload::Run() {
     }
     log_.Write("Connect Time " + TimeText() + "\r\n");
     log_.Write("Local Directory " + Utf8ToAnsi(uploadFolder_) + "\r\n");
-    if (!FolderExists(localFolder_)) {
+    if (const auto problem = UploadFolderProblem(uploadFolder_, localFolder_, paths_.yrqIni)) {
+        log_.Write(*problem + "\r\n");
+        Report(*problem);
         Disconnect();
         CloseLog();
         return 1;

@@ -1,5 +1,6 @@
 #include "upload/UploadCommon.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "platform/CodePage.h"
@@ -250,15 +252,13 @@ std::optional<bool> RemoteNames::Holds(const std::string& name) {
 }
 
 std::optional<std::string> RemoteNames::FreeName(const std::string& name) {
-    const std::optional<bool> held = Holds(name);
-    if (!held) return std::nullopt;
-    if (!*held) return name;
+    // A name the server does not say it holds is tried: the put renames
+    // the file onto it only when the server says it is absent.
+    if (Holds(name) != true) return name;
     const std::string base = name.substr(0, name.find('.') == std::string::npos ? 0 : name.find('.'));
     for (int n = 1; n <= kMaxNumberedNames; ++n) {
         std::string candidate = base + "(" + std::to_string(n) + ").raw";
-        const std::optional<bool> taken = Holds(candidate);
-        if (!taken) return std::nullopt;
-        if (!*taken) return candidate;
+        if (Holds(candidate) != true) return candidate;
     }
     why_ = "No free name from " + base + "(1).raw to " + base + "(" + std::to_string(kMaxNumberedNames) + ").raw";
     return std::nullopt;
@@ -317,17 +317,52 @@ bool TakeServerSettings(FtpClient& client, const fs::path& ftpIni) {
     return taken;
 }
 
-std::chrono::milliseconds WatchdogTickPeriod() {
-    if (const auto value = GetEnv("PALLIX_UPLOAD_TICK_MS")) {
+namespace {
+
+// A time limit a test sets through the environment: a positive number, or
+// nothing.
+std::optional<long> TimeLimitFromEnvironment(const char* name) {
+    if (const auto value = GetEnv(name)) {
         try {
-            const long ms = std::stol(*value);
-            if (ms > 0) return std::chrono::milliseconds(ms);
+            const long limit = std::stol(*value);
+            if (limit > 0) return limit;
         } catch (...) {
         }
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::chrono::milliseconds WatchdogTickPeriod() {
+    if (const auto ms = TimeLimitFromEnvironment("PALLIX_UPLOAD_TICK_MS")) return std::chrono::milliseconds(*ms);
     return std::chrono::seconds(10);
 }
 
+std::chrono::seconds ServerReplyTimeLimit() {
+    if (const auto seconds = TimeLimitFromEnvironment("PALLIX_UPLOAD_STALL_S")) return std::chrono::seconds(*seconds);
+    return FtpOptions{}.stallTimeout;
+}
+
 fs::path LocalFolder(const std::string& windowsFolder) { return FromWindowsPath(windowsFolder); }
+
+std::string UploadFolderIn(const std::string& installDir) {
+    return installDir + (!installDir.empty() && installDir.back() == '\\' ? "Data\\InBox\\" : "\\Data\\InBox\\");
+}
+
+std::optional<std::string> UploadFolderProblem(const std::string& windowsFolder, const fs::path& local,
+                                               const fs::path& yrqIni) {
+    DIR* listing = ::opendir(local.c_str());
+    if (listing) {
+        ::closedir(listing);
+        return std::nullopt;
+    }
+    std::string text = "Upload folder " + Utf8ToAnsi(windowsFolder) + " (" + Utf8ToAnsi(local.string()) +
+                       ") cannot be listed: " + std::strerror(errno);
+    if (!IniFile(yrqIni).KeyExists(yrq_ini::kSettings, yrq_ini::kInstallDirKey))
+        text += "; YRQ.ini names no install folder ([Settings] InstallDir: YRQ has not run here yet), so the "
+                "default one was taken";
+    return text;
+}
 
 }  // namespace pallix::upload

@@ -170,12 +170,12 @@ public:
     // Whether the remote folder holds `name`: nothing when the server
     // cannot tell (Why()).
     std::optional<bool> Holds(const std::string& name);
-    // The name a file is sent under: its own name, or, when the remote
+    // The name a file is tried under: its own name, or, when the remote
     // folder holds that already, the name up to its first "." (all of it
     // without a ".") followed by "(1).raw", "(2).raw" and so on, the first
-    // the folder does not hold. No upload replaces a file it did not send.
-    // Nothing when the server cannot tell, or no free name is found among
-    // the first kMaxNumberedNames (Why()).
+    // the folder is not known to hold (a name the server cannot tell about
+    // yet is tried: Put never replaces a file). Nothing when no such name
+    // is found among the first kMaxNumberedNames (Why()).
     std::optional<std::string> FreeName(const std::string& name);
     // A file was sent, or tried, under `name`: the folder holds it.
     void Taken(const std::string& name);
@@ -209,8 +209,21 @@ bool TakeServerSettings(FtpClient& client, const fs::path& ftpIni);
 
 // Time limits, shortened by tests through the environment.
 std::chrono::milliseconds WatchdogTickPeriod();  // PALLIX_UPLOAD_TICK_MS, default 10 s
+// The longest wait for a server's reply or for a stalled transfer to move.
+std::chrono::seconds ServerReplyTimeLimit();     // PALLIX_UPLOAD_STALL_S, default 60 s
 
 // Windows upload folder text (UTF-8, as ReadInstallDir gives it) -> Linux folder.
 fs::path LocalFolder(const std::string& windowsFolder);
+
+// The upload folder of the monitor's folder `installDir` (Windows form):
+// "Data\InBox\" after one backslash, whether or not the folder ends in one.
+std::string UploadFolderIn(const std::string& installDir);
+
+// Why the upload folder cannot be listed, on one line that names it (its
+// Windows form, as logged, and the folder it is here) and, when YRQ.ini
+// names no install folder, says that the default one was taken. Nothing
+// when it can be listed.
+std::optional<std::string> UploadFolderProblem(const std::string& windowsFolder, const fs::path& local,
+                                               const fs::path& yrqIni);
 
 }  // namespace pallix::upload

@@ -43,6 +43,14 @@ file of that path ends so.
 end, as a folder of more names than any listing may bring; a listing of
 one file's name is answered as usual.
 --watch-stdin ends the server when its standard input closes.
+--drop-box gives the account a drop box's rights: it may change folder,
+store, rename and delete, but not list or read; MLST, MDTM, SIZE, every
+listing and every download are answered "550 Not enough privileges.".
+With --no-rename it may not rename either.
+--silent-mlst never answers MLST: the command is taken and no reply ever
+comes (the connection stays open).
+--refuse-name=TEXT refuses any upload whose file name contains TEXT
+("553 File name not allowed.").
 """
 
 import logging
@@ -62,6 +70,7 @@ DROP_AFTER_RNTO = None
 UNREADABLE = None
 DROP_AFTER_DELETE = None
 ENDLESS = None
+REFUSE_NAME = None
 LINK_DOWN = False
 
 
@@ -121,7 +130,15 @@ class NotingFTPHandler(FTPHandler):
             note("listed %d" % len(data))
         return super().push_dtp_data(data, isproducer=isproducer, file=file, cmd=cmd)
 
+    def ftp_STOR(self, file, mode="w"):
+        if REFUSE_NAME and REFUSE_NAME in os.path.basename(file):
+            self.respond("553 File name not allowed.")
+            return
+        return super().ftp_STOR(file, mode)
+
     def ftp_MLST(self, path):
+        if "--silent-mlst" in sys.argv:
+            return
         if "--no-mlst" in sys.argv:
             self.respond("502 Command not implemented.")
             return
@@ -244,7 +261,7 @@ def free_socket():
 
 
 def main():
-    global DROP, EVENTS, APPEARS, DROP_AFTER_RNTO, UNREADABLE, DROP_AFTER_DELETE, ENDLESS
+    global DROP, EVENTS, APPEARS, DROP_AFTER_RNTO, UNREADABLE, DROP_AFTER_DELETE, ENDLESS, REFUSE_NAME
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     for a in sys.argv[1:]:
         if a.startswith("--drop="):
@@ -261,6 +278,8 @@ def main():
             DROP_AFTER_DELETE = a[len("--drop-after-delete="):]
         if a.startswith("--endless="):
             ENDLESS = a[len("--endless="):]
+        if a.startswith("--refuse-name="):
+            REFUSE_NAME = a[len("--refuse-name="):]
     if len(args) != 3:
         sys.stderr.write(__doc__)
         return 2
@@ -271,6 +290,8 @@ def main():
     perm = "elradmwMT" if "--no-rename" in sys.argv else "elradfmwMT"
     if "--read-only" in sys.argv:
         perm = "elr"
+    if "--drop-box" in sys.argv:
+        perm = "ewd" if "--no-rename" in sys.argv else "ewdf"
     authorizer.add_user(user, password, root, perm=perm)
     handler = NoRenameOverHandler if "--no-rename-over" in sys.argv else NotingFTPHandler
     if "--reply-ahead" in sys.argv:

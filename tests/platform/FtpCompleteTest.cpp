@@ -18,24 +18,26 @@ using namespace testutil;
 // A server with the given flags and a client logged in to it.
 class FtpServerTest : public testing::Test {
 protected:
-    void Start(const std::vector<std::string>& flags) {
+    // `stall`: the longest wait for a reply.
+    void Start(const std::vector<std::string>& flags, std::chrono::seconds stall = std::chrono::seconds(20)) {
         if (!HavePyftpdlib()) GTEST_SKIP() << kPython << " cannot import pyftpdlib";
         std::filesystem::create_directories(root());
         std::filesystem::create_directories(local());
-        server_ = std::make_unique<FtpServer>(root(), "kitchen", "s3cret-Pass", std::string(), std::filesystem::path(), flags);
+        server_ = std::make_unique<FtpServer>(root(), "kitchen", "s3cret-Pass", std::string(), events(), flags);
         ASSERT_GT(server_->Port(), 0) << "the test FTP server did not start";
-        FtpOptions options;
-        options.host = "127.0.0.1";
-        options.port = server_->Port();
-        options.user = "kitchen";
-        options.password = "s3cret-Pass";
-        options.connectTimeout = std::chrono::seconds(20);
-        options.stallTimeout = std::chrono::seconds(20);
-        ASSERT_TRUE(client_.Connect(options)) << client_.LastReply();
+        options_.host = "127.0.0.1";
+        options_.port = server_->Port();
+        options_.user = "kitchen";
+        options_.password = "s3cret-Pass";
+        options_.connectTimeout = std::chrono::seconds(20);
+        options_.stallTimeout = stall;
+        ASSERT_TRUE(client_.Connect(options_)) << client_.LastReply();
     }
 
     std::filesystem::path root() const { return temp_ / "root"; }
     std::filesystem::path local() const { return temp_ / "local"; }
+    // A line for each connection and command the server took.
+    std::filesystem::path events() const { return temp_ / "events.txt"; }
     // The names the server's folder holds.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -46,6 +48,7 @@ protected:
 
     TempFolder temp_{"ftpcomplete"};
     std::unique_ptr<FtpServer> server_;
+    FtpOptions options_;
     FtpClient client_;
 };
 
@@ -163,16 +166,90 @@ TEST_F(FtpOtherWriterTest, ACutUploadLeavesNoTemporaryName) {
 
 // The link drops after the server renamed the file, before its reply: the
 // file is where it was to go, and the put says so (sending it again would
-// put it on the server twice). The client goes on with the next file.
+// put it on the server twice). The client goes on with the next file. On a
+// server that knows neither MLST nor MDTM the temporary name is asked about
+// by a listing of that name alone, in a folder too large to list.
 TEST_F(FtpOtherWriterTest, ARenameWhoseReplyIsLostIsTakenAsDoneWhenTheFileIsThere) {
-    Start({"--drop-after-rnto=.raw"});
-    WriteFile(local() / "R1.raw", "ours, whole");
-    EXPECT_TRUE(client_.PutNew(local() / "R1.raw", "R1.raw")) << client_.LastReply();
-    EXPECT_FALSE(client_.NameWasHeld());
-    EXPECT_TRUE(client_.PutNew(local() / "R1.raw", "R2.raw")) << client_.LastReply();
-    EXPECT_EQ(ReadFile(root() / "R1.raw"), "ours, whole");
-    EXPECT_EQ(ReadFile(root() / "R2.raw"), "ours, whole");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"R1.raw", "R2.raw"}));
+    const std::vector<std::string> servers[] = {{}, {"--no-mlst", "--no-mdtm", "--endless-listing"}};
+    for (const auto& flags : servers) {
+        SCOPED_TRACE(flags.empty() ? "MLST" : "a listing of one name");
+        std::filesystem::remove_all(root());
+        std::vector<std::string> all = flags;
+        all.push_back("--drop-after-rnto=.raw");
+        Start(all);
+        WriteFile(local() / "R1.raw", "ours, whole");
+        EXPECT_TRUE(client_.PutNew(local() / "R1.raw", "R1.raw")) << client_.LastReply();
+        EXPECT_FALSE(client_.NameWasHeld());
+        EXPECT_TRUE(client_.PutNew(local() / "R1.raw", "R2.raw")) << client_.LastReply();
+        EXPECT_FALSE(client_.ReadTooLarge());
+        EXPECT_EQ(ReadFile(root() / "R1.raw"), "ours, whole");
+        EXPECT_EQ(ReadFile(root() / "R2.raw"), "ours, whole");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"R1.raw", "R2.raw"}));
+    }
+}
+
+// A drop box: the account may store, rename and delete, but not list or
+// read, and the server answers MLST, MDTM and a listing of one name with
+// the same "550" for a name that is there and one that is not. Neither is
+// taken for absence: the file already there is never renamed over. Where
+// renames are allowed, RNFR of the name tells (once it found the file just
+// stored); where they are not, nothing tells, the put says so, and no
+// further file is stored.
+TEST_F(FtpOtherWriterTest, ADropBoxNeverHasAFileRenamedOver) {
+    for (const bool renames : {true, false}) {
+        SCOPED_TRACE(renames ? "renames allowed" : "no renames");
+        std::filesystem::remove_all(root());
+        std::vector<std::string> flags = {"--drop-box"};
+        if (!renames) flags.push_back("--no-rename");
+        Start(flags);
+        WriteFile(local() / "R1.raw", "ours");
+        WriteFile(root() / "R2.raw", "theirs");
+        EXPECT_NE(client_.Holds("R2.raw"), false) << "a refusal is no absence";
+        EXPECT_FALSE(client_.PutNew(local() / "R1.raw", "R2.raw"));
+        EXPECT_EQ(ReadFile(root() / "R2.raw"), "theirs");
+        if (renames) {
+            EXPECT_TRUE(client_.NameWasHeld()) << client_.LastReply();
+            ASSERT_TRUE(client_.PutNew(local() / "R1.raw", "R1.raw")) << client_.LastReply();
+            EXPECT_EQ(ReadFile(root() / "R1.raw"), "ours");
+            EXPECT_EQ(client_.Holds("R2.raw"), true);
+            EXPECT_EQ(client_.Holds("R3.raw"), false);
+            EXPECT_EQ(Names(), (std::vector<std::string>{"R1.raw", "R2.raw"}));
+        } else {
+            EXPECT_FALSE(client_.NameWasHeld());
+            EXPECT_NE(client_.LastReply().find("does not tell whether it holds R2.raw"), std::string::npos)
+                << client_.LastReply();
+            const int stored = CountEvents(events(), "STOR");
+            EXPECT_FALSE(client_.PutNew(local() / "R1.raw", "R1.raw"));
+            EXPECT_NE(client_.LastReply().find("does not tell whether it holds R1.raw"), std::string::npos)
+                << client_.LastReply();
+            EXPECT_EQ(CountEvents(events(), "STOR"), stored) << "nothing stored once the server is known to tell nothing";
+            EXPECT_EQ(Names(), std::vector<std::string>{"R2.raw"});
+        }
+        client_.Quit();
+    }
+}
+
+// A server that never answers MLST: the question waits for its reply once
+// in the client's life, across connections, and the next question (MDTM)
+// is asked instead from then on.
+TEST_F(FtpOtherWriterTest, AQuestionNeverAnsweredIsAskedOnce) {
+    Start({"--silent-mlst"}, std::chrono::seconds(8));
+    WriteFile(root() / "old.raw", "theirs");
+    for (const char* name : {"a.raw", "b.raw", "c.raw"}) {
+        WriteFile(local() / name, name);
+        EXPECT_TRUE(client_.PutNew(local() / name, name)) << name << ": " << client_.LastReply();
+    }
+    client_.Quit();
+    ASSERT_TRUE(client_.Connect(options_)) << client_.LastReply();
+    WriteFile(local() / "d.raw", "d.raw");
+    EXPECT_TRUE(client_.PutNew(local() / "d.raw", "d.raw")) << client_.LastReply();
+    EXPECT_FALSE(client_.PutNew(local() / "d.raw", "old.raw"));
+    EXPECT_TRUE(client_.NameWasHeld());
+    EXPECT_EQ(ReadFile(root() / "old.raw"), "theirs");
+    for (const char* name : {"a.raw", "b.raw", "c.raw", "d.raw"}) EXPECT_EQ(ReadFile(root() / name), name);
+    client_.Quit();
+    EXPECT_EQ(CountEvents(events(), "MLST"), 1);
+    EXPECT_GE(CountEvents(events(), "connect"), 3) << "the silent question cost its connection; Connect made another";
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpPutCompleteTest, testing::Values(false, true),

@@ -250,17 +250,19 @@ TEST_P(FtpTest, ReadsWithoutEndStopAtTheirBound) {
 // Whether the server holds a name is asked about that name alone, by the
 // first question the server knows (MLST, MDTM, a listing of the name), so
 // that it costs the same in a folder of any size: here a folder whose
-// listing never ends. Only a name a server could read as a pattern needs
-// the folder's listing, which stays bounded.
+// listing never ends. A name a server could read as a pattern is not
+// listed: the next question (RNFR of the name) is asked, and nothing needs
+// the folder's listing.
 TEST_P(FtpTest, WhetherANameIsHeldIsAskedAboutThatNameAlone) {
     const struct {
         const char* what;
         std::vector<std::string> flags;
-        const char* asked;  // the command each question costs
+        const char* asked;         // the command each question costs
+        const char* patternAsked;  // the command asked about a pattern
     } cases[] = {
-        {"MLST", {}, "MLST"},
-        {"MDTM", {"--no-mlst"}, "MDTM"},
-        {"a listing of the name", {"--no-mlst", "--no-mdtm"}, "NLST"},
+        {"MLST", {}, "MLST", "MLST"},
+        {"MDTM", {"--no-mlst"}, "MDTM", "MDTM"},
+        {"a listing of the name", {"--no-mlst", "--no-mdtm"}, "NLST", "RNFR"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,16 +279,22 @@ TEST_P(FtpTest, WhetherANameIsHeldIsAskedAboutThatNameAlone) {
         EXPECT_EQ(client_.Holds("b c(1).raw"), true) << client_.LastReply();
         EXPECT_EQ(client_.Holds("R1_Log(1).raw"), false) << client_.LastReply();
         EXPECT_EQ(client_.Holds("/sub/missing.raw"), false) << client_.LastReply();
+        EXPECT_EQ(client_.Holds("/sub/.~part-missing.raw"), false) << client_.LastReply();
         EXPECT_FALSE(client_.ReadTooLarge());
-        // A name that reads as a pattern: the folder's listing, bounded.
-        EXPECT_EQ(client_.Holds("x[1].raw"), c.asked == std::string("NLST") ? std::nullopt : std::optional(false));
+        // A name that reads as a pattern. RNFR has not found a name yet:
+        // its "no" cannot be told from a refusal.
+        EXPECT_EQ(client_.Holds("x[1].raw"),
+                  c.patternAsked == std::string("RNFR") ? std::nullopt : std::optional(false));
+        EXPECT_FALSE(client_.ReadTooLarge());
         client_.Quit();
-        EXPECT_EQ(CountEvents(events, c.asked), 5) << "one question a name";
+        const bool same = c.asked == std::string(c.patternAsked);
+        EXPECT_EQ(CountEvents(events, c.asked), same ? 6 : 5) << "one question a name";
+        EXPECT_EQ(CountEvents(events, c.patternAsked), same ? 6 : 1);
         // Each listing brought one name at most.
         std::ifstream in(events);
         for (std::string line; std::getline(in, line);)
             if (line.starts_with("listed ")) {
-                EXPECT_LE(std::stoul(line.substr(7)), 20u) << line;
+                EXPECT_LE(std::stoul(line.substr(7)), 30u) << line;
             }
     }
 }

@@ -268,30 +268,151 @@ TEST_F(YRQftpTest, CutUploadLeavesNoFileUnderItsRealNameAndTheNextRunSendsItWhol
 
 // The link drops after the server renamed a file into place, before its
 // reply: either tool finds the file where it was to go, counts it as sent
-// and deletes it from the outbox. Neither sends it again under another name.
+// and deletes it from the outbox. Neither sends it again under another name,
+// also where the server knows neither MLST nor MDTM and its folder is too
+// large to list (the temporary name is asked about alone).
 TEST_F(YRQftpTest, ARenameWhoseReplyIsLostSendsTheFileOnce) {
-    auto server = StartServer({}, {}, {"--drop-after-rnto=R1_Log"});
-    Defaults(server->Url());
+    const std::vector<std::string> servers[] = {{}, {"--no-mlst", "--no-mdtm", "--endless-listing"}};
+    for (const auto& flags : servers) {
+        std::vector<std::string> all = flags;
+        all.push_back("--drop-after-rnto=R1_Log");
+        auto server = StartServer({}, {}, all);
+        for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
+            SCOPED_TRACE(std::string(tool) + (flags.empty() ? ", MLST" : ", a listing of one name"));
+            fs::remove_all(inst_.Remote());
+            fs::create_directories(inst_.Remote());
+            inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" +
+                           kPassword + "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n[DialUpMode]\r\nDialUp=No\r\n");
+            WriteFile(inst_.Outbox() / "R1_Log.raw", "log");
+            WriteFile(inst_.Outbox() / "R1_Products.raw", "products");
+            const RunResult run = inst_.Run(tool);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log.raw"), "log");
+            EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Products.raw"), "products");
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(inst_.Remote())) names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"R1_Log.raw", "R1_Products.raw"})) << "nothing twice, no leftover";
+            EXPECT_TRUE(fs::is_empty(inst_.Outbox()));
+            const std::string log = WithoutTimes(inst_.Log());
+            EXPECT_NE(log.find("R1_Log.raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"), std::string::npos) << log;
+            fs::remove(inst_.Folder() / "FTPLogFile.txt");
+        }
+    }
+}
+
+// A drop box: the account may store, rename and delete but not list or
+// read, and the server answers MLST, MDTM and a listing of one name with
+// "550 Not enough privileges." whether the name is there or not. An earlier
+// upload of the same name stays as it was, by either tool; tonight's file
+// goes under the next "(n).raw" name, which the server tells free when
+// asked RNFR of it.
+TEST_F(YRQftpTest, ADropBoxKeepsTheEarlierUploadOfTheSameName) {
+    auto server = StartServer({}, {}, {"--drop-box"});
+    const std::string name = "R7654321_Log_20261218.raw";
     for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
         SCOPED_TRACE(tool);
         fs::remove_all(inst_.Remote());
         fs::create_directories(inst_.Remote());
-        inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n"
-                       "[DialUpMode]\r\nDialUp=No\r\n");
-        WriteFile(inst_.Outbox() / "R1_Log.raw", "log");
-        WriteFile(inst_.Outbox() / "R1_Products.raw", "products");
+        fs::remove(inst_.Folder() / "FTPLogFile.txt");
+        inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
+                       "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n[DialUpMode]\r\nDialUp=No\r\n");
+        WriteFile(inst_.Remote() / name, "last night's upload");
+        WriteFile(inst_.Outbox() / name, "tonight's log");
+        WriteFile(inst_.Outbox() / "R7654321_Data_20261218.raw", "tonight's data");
         const RunResult run = inst_.Run(tool);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Log.raw"), "log");
-        EXPECT_EQ(ReadFile(inst_.Remote() / "R1_Products.raw"), "products");
+        EXPECT_EQ(ReadFile(inst_.Remote() / name), "last night's upload");
+        EXPECT_EQ(ReadFile(inst_.Remote() / "R7654321_Log_20261218(1).raw"), "tonight's log");
+        EXPECT_EQ(ReadFile(inst_.Remote() / "R7654321_Data_20261218.raw"), "tonight's data");
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(inst_.Remote())) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"R1_Log.raw", "R1_Products.raw"})) << "nothing twice, no leftover";
+        EXPECT_EQ(names, (std::vector<std::string>{"R7654321_Data_20261218.raw", "R7654321_Log_20261218(1).raw",
+                                                   "R7654321_Log_20261218.raw"}))
+            << "no temporary name left";
         EXPECT_TRUE(fs::is_empty(inst_.Outbox()));
         const std::string log = WithoutTimes(inst_.Log());
-        EXPECT_NE(log.find("R1_Log.raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("R7654321_Log_20261218(1).raw\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Files Transfered 2\r\nFiles Not Transfered 0\r\n"), std::string::npos) << log;
+    }
+}
+
+// A server that never answers MLST: a run of several files waits for that
+// reply once, not once a file, and sends every file (the next question,
+// MDTM, answers). The dial-up tool keeps what it learnt over its cycles:
+// a file the server refuses makes three cycles, three connections, and MLST
+// is still asked once.
+TEST_F(YRQftpTest, AQuestionTheServerNeverAnswersCostsOneWaitARun) {
+    const fs::path events = inst_.Temp() / "events.txt";
+    auto server = StartServer({}, events, {"--silent-mlst", "--refuse-name=Refused"});
+    inst_.Env()["PALLIX_UPLOAD_STALL_S"] = "8";
+    for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
+        SCOPED_TRACE(tool);
+        fs::remove(events);
         fs::remove(inst_.Folder() / "FTPLogFile.txt");
+        inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
+                       "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n[DialUpMode]\r\nDialUp=No\r\n");
+        const std::vector<std::string> files = {std::string("R1_Data_") + tool + ".raw",
+                                                std::string("R1_Log_") + tool + ".raw",
+                                                std::string("R1_Products_") + tool + ".raw"};
+        for (const auto& f : files) WriteFile(inst_.Outbox() / f, f);
+        WriteFile(inst_.Outbox() / "R1_Refused.raw", "refused");
+        const RunResult run = inst_.Run(tool);
+        EXPECT_EQ(run.exitCode, tool == std::string("YRQftp") ? 0 : 1) << run.err;
+        for (const auto& f : files) {
+            EXPECT_EQ(ReadFile(inst_.Remote() / f), f);
+            EXPECT_FALSE(fs::exists(inst_.Outbox() / f)) << f;
+        }
+        EXPECT_EQ(ReadFile(inst_.Outbox() / "R1_Refused.raw"), "refused");
+        EXPECT_EQ(CountEvents(events, "MLST"), 1) << "one wait for the run";
+        if (tool == std::string("YRQFtpModem")) {
+            EXPECT_EQ(CountEvents(events, "CWD"), 3) << "three cycles";
+        }
+    }
+}
+
+// A file the server refuses (553) holds back no other: either tool sends
+// every other file and logs the refused one with the server's reply. The
+// dial-up tool counts the cycle as failed and tries the refused file again
+// after a new dial.
+TEST_F(YRQftpTest, ARefusedFileHoldsBackNoOther) {
+    auto server = StartServer({}, {}, {"--refuse-name=R1_B"});
+    const std::string refused = "\tFile Not Transfered: 553 File name not allowed.\r\n";
+    for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
+        SCOPED_TRACE(tool);
+        fs::remove(inst_.Folder() / "FTPLogFile.txt");
+        inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
+                       "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n[DialUpMode]\r\nDialUp=No\r\n");
+        const std::string a = std::string("R1_A_") + tool + ".raw";
+        const std::string c = std::string("R1_C_") + tool + ".raw";
+        WriteFile(inst_.Outbox() / a, "a");
+        WriteFile(inst_.Outbox() / "R1_B.raw", "b");
+        WriteFile(inst_.Outbox() / c, "c");
+        const RunResult run = inst_.Run(tool);
+        EXPECT_EQ(ReadFile(inst_.Remote() / a), "a");
+        EXPECT_EQ(ReadFile(inst_.Remote() / c), "c");
+        EXPECT_EQ(ReadFile(inst_.Outbox() / "R1_B.raw"), "b");
+        EXPECT_FALSE(fs::exists(inst_.Remote() / "R1_B.raw"));
+        EXPECT_NE(run.err.find("553 File name not allowed."), std::string::npos) << run.err;
+        const std::string log = WithoutTimes(inst_.Log());
+        const std::string sentC = c + "\r\n\tT\r\n\tFile Transfered\r\n\tFile Erased\r\n";
+        if (tool == std::string("YRQftp")) {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_NE(log.find("R1_B.raw\r\n\tT\r\n" + refused + sentC + "Files Transfered 2\r\nFiles Not Transfered 1\r\n"),
+                      std::string::npos)
+                << log;
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << "the refused file is still there after three cycles";
+            EXPECT_NE(log.find("R1_B.raw\r\n\tT\r\n" + refused + "Unable to Send File\r\n" + sentC +
+                               "Files Transfered 2\r\nFiles Not Transfered 1\r\n"),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(log.find("\tT - Retries ended: 3 failed cycles"), std::string::npos) << log;
+        }
+        fs::remove(inst_.Outbox() / "R1_B.raw");
     }
 }
 
@@ -308,15 +429,52 @@ TEST_F(YRQftpTest, SentFileThatCannotBeDeletedCountsAsSent) {
     EXPECT_NE(log.find("Files Transfered 1\r\n"), std::string::npos);
 }
 
-TEST_F(YRQftpTest, MissingOutboxEndsWithOneAndNoTotals) {
+// An outbox that is not there: either tool names it in its log, as logged
+// and as the folder it is here, with the reason, and says when YRQ.ini
+// names no install folder (the monitor never ran: the default one was
+// taken). The folder is "Data\InBox\" after one backslash, whether or not
+// the install folder ends in one. Nothing is sent, no totals are logged.
+TEST_F(YRQftpTest, AMissingOutboxIsNamedWithTheReason) {
+    const std::string unset = "; YRQ.ini names no install folder ([Settings] InstallDir: YRQ has not run here yet), so "
+                              "the default one was taken";
+    const struct {
+        const char* what;
+        const char* yrqIni;
+        const char* folder;  // the upload folder as logged
+        const char* here;    // below drive C
+        bool installDirUnset;
+    } cases[] = {
+        {"no install folder in YRQ.ini", "[Settings]\r\nConnection=1\r\n",
+         "C:\\Program Files\\QMK\\YRQ Pallix\\Data\\InBox\\", "Program Files/QMK/YRQ Pallix/Data/InBox", true},
+        {"an install folder with a backslash", "[Settings]\r\nInstallDir=C:\\Store\\\r\n",
+         "C:\\Store\\Data\\InBox\\", "Store/Data/InBox", false},
+    };
     auto server = StartServer();
-    Defaults(server->Url());
     fs::remove_all(inst_.Outbox());
-    const RunResult run = inst_.Run("YRQftp");
-    EXPECT_EQ(run.exitCode, 1);
-    const std::string log = inst_.Log();
-    EXPECT_NE(log.find("Local Directory "), std::string::npos);
-    EXPECT_EQ(log.find("Files Transfered"), std::string::npos);
+    for (const auto& c : cases) {
+        for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + tool);
+            fs::remove(inst_.Folder() / "FTPLogFile.txt");
+            WriteFile(inst_.Folder() / "YRQ.ini", c.yrqIni);
+            inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" +
+                           kPassword + "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n[DialUpMode]\r\nDialUp=No\r\n");
+            const RunResult run = inst_.Run(tool);
+            EXPECT_EQ(run.exitCode, 1);
+            const std::string log = WithoutTimes(inst_.Log());
+            const std::string folder = c.folder;
+            EXPECT_NE(log.find("\tT - Local Path: " + folder + "\r\n"), std::string::npos) << log;
+            const std::string line = "Local Directory " + folder + "\r\nUpload folder " + folder + " (" +
+                                     (inst_.Temp() / "c" / c.here).string();
+            const auto at = log.find(line);
+            EXPECT_NE(at, std::string::npos) << log;
+            const std::string reason = ") cannot be listed: No such file or directory" +
+                                       (c.installDirUnset ? unset : std::string()) + "\r\n";
+            EXPECT_NE(at == std::string::npos ? at : log.find(reason, at), std::string::npos) << log;
+            EXPECT_EQ(log.find("Files Transfered"), std::string::npos) << log;
+            EXPECT_EQ(log.find("UnKnown Error"), std::string::npos) << log;
+            EXPECT_NE(run.err.find("cannot be listed: No such file or directory"), std::string::npos) << run.err;
+        }
+    }
 }
 
 // A folder too large for any listing (here its listing never ends, as a
