@@ -98,7 +98,13 @@ bool ClaimInstallation(InstanceLock& lock, const fs::path& folder, bool askSomeb
     // Only the verified instance is asked: a reused process id never is.
     if (running) running->SendSignal(kComeForwardSignal);
     std::fprintf(stderr, "%s\n", WideToUtf8(kAlreadyRunningText).c_str());
-    if (askSomebody) ShowMessageBox(kAlreadyRunningText, u"PC Pallix", MB_OK | MB_ICONINFORMATION);
+    if (askSomebody) {
+        ShowMessageBox(kAlreadyRunningText, u"PC Pallix", MB_OK | MB_ICONINFORMATION);
+        // This box took the keyboard; once it is answered the running one
+        // takes it back. Without a window manager nobody else would give it
+        // back: keys would go to whatever window lies under the pointer.
+        if (running) running->SendSignal(kComeForwardSignal);
+    }
     return false;
 }
 

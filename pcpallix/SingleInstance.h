@@ -46,7 +46,8 @@ inline constexpr std::u16string_view kAlreadyRunningText = u"PC Pallix is alread
 // then holds `lock` (or, when the lock file cannot be used, runs without
 // it after saying why on the standard error). False when another PC Pallix
 // runs there: that one is asked to come forward, the standard error and
-// (when `askSomebody`) a box say that it runs, and the start ends.
+// (when `askSomebody`) a box say that it runs, that one is asked again once
+// the box is answered (to take back the keyboard), and the start ends.
 bool ClaimInstallation(InstanceLock& lock, const std::filesystem::path& folder, bool askSomebody = true);
 
 // Runs `comeForward` in the main loop each time another start asks this

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "ui/Application.h"
 #include "ui/QtText.h"
@@ -25,6 +26,31 @@ std::function<void(Form&)>& ModalRunner() {
     static std::function<void(Form&)> runner;
     return runner;
 }
+
+// Numbers the program's windows in the order they were last shown, so that
+// the boxes open at one time are known from first to last.
+class ShowOrder : public QObject {
+public:
+    // Watches every window shown from now on (the first form starts it).
+    static void Watch() {
+        static QPointer<ShowOrder> order;
+        if (order == nullptr && qApp != nullptr) {
+            order = new ShowOrder(qApp);
+            qApp->installEventFilter(order);
+        }
+    }
+    static quint64 Of(const QWidget* window) { return window->property(kShownAt).toULongLong(); }
+
+private:
+    static constexpr const char* kShownAt = "pallixShownAt";
+    explicit ShowOrder(QObject* parent) : QObject(parent) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            watched->setProperty(kShownAt, ++shown_);
+        return false;
+    }
+    quint64 shown_ = 0;
+};
 }  // namespace
 
 // The top-level widget of a form: forwards the window events to the form.
@@ -107,6 +133,7 @@ private:
 };
 
 Form::Form() : window_(new Window_(*this)), client_(new QWidget(window_)), alive_(window_) {
+    ShowOrder::Watch();
     window_->resize(400, 300);
     qApp->installEventFilter(window_);
 }
@@ -270,12 +297,42 @@ void Form::SetFocus() {
 }
 void Form::BringToFront() { window_->raise(); }
 
+namespace {
+
+// The modal boxes open over the program besides `window`, from the first
+// opened to the one that waits for its answer.
+std::vector<QWidget*> OpenBoxes(const QWidget* window) {
+    std::vector<QWidget*> boxes;
+    for (QWidget* each : QApplication::topLevelWidgets())
+        if (each != window && each->isVisible() && each->isModal()) boxes.push_back(each);
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const QWidget* a, const QWidget* b) { return ShowOrder::Of(a) < ShowOrder::Of(b); });
+    // The one Qt takes answers from is on top, whatever the order said.
+    if (QWidget* waiting = QApplication::activeModalWidget()) {
+        const auto at = std::find(boxes.begin(), boxes.end(), waiting);
+        if (at != boxes.end()) std::rotate(at, at + 1, boxes.end());
+    }
+    return boxes;
+}
+
+}  // namespace
+
 void Form::ComeForward() {
     QWidget* window = window_->window();
     if (window->isMinimized()) window->showNormal();
     window->show();
     window->raise();
-    window->activateWindow();
+    // The boxes open over the program come in front of it again (restored,
+    // when they were minimised), and the last one takes the keyboard: the
+    // window itself takes no key or click while they wait, and without a
+    // window manager nothing else would raise them.
+    QWidget* keyboard = window;
+    for (QWidget* box : OpenBoxes(window)) {
+        if (box->isMinimized()) box->showNormal();
+        box->raise();
+        keyboard = box;
+    }
+    keyboard->activateWindow();
 }
 
 void Form::Dock(Form& host, int left, int top) {

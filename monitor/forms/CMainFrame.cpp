@@ -441,15 +441,6 @@ void CMainFrame::ShowAbout()
     about.ShowModal();
 }
 
-void CMainFrame::ComeForward()
-{
-    Show();
-    if (Window()->isMinimized())
-        Window()->showNormal();
-    BringToFront();
-    Window()->activateWindow();
-}
-
 void CMainFrame::ListenForComeForward()
 {
     if (gForwardPipe[0] < 0 && ::pipe2(gForwardPipe, O_CLOEXEC | O_NONBLOCK) != 0)

@@ -111,9 +111,8 @@ public:
     void RemovePrintPreview();
     void ShowAbout();
 
-    // A second start asked this one to come forward.
-    void ComeForward();
-    // Takes the "come forward" signal from now on.
+    // Takes the "come forward" signal of a second start from now on: the
+    // frame comes forward with the boxes open over it (Form::ComeForward).
     void ListenForComeForward();
 
 private:

@@ -12,10 +12,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pcpallix/SingleInstance.h"
 #include "platform/Modal.h"
@@ -57,19 +59,42 @@ protected:
 TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToComeForwardAndEnds) {
     int cameForward = 0;
     const ComeForwardListener listener([&cameForward] { ++cameForward; });
+    const auto comeForwardTimes = [&cameForward](int times) {
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (cameForward < times && Clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return cameForward;
+    };
     InstanceLock first;
     ASSERT_TRUE(ClaimInstallation(first, folder_));
     EXPECT_TRUE(first.Held());
     EXPECT_EQ(LockText(), InstanceToken::Self().ToString() + "\n");
 
+    // The second start's box: the running one has come forward by the time
+    // it shows, and is asked again once it is answered, to take back the
+    // keyboard that the box had taken.
+    struct Box : ModalService {
+        std::vector<std::u16string> texts;
+        std::function<void()> beforeTheAnswer;
+        ModalAnswer Ask(const ModalRequest& request) override {
+            texts.push_back(request.text);
+            beforeTheAnswer();
+            ModalAnswer answer;
+            answer.code = IDOK;
+            return answer;
+        }
+    } box;
+    int forwardWhileShown = 0;
+    box.beforeTheAnswer = [&] { forwardWhileShown = comeForwardTimes(1); };
     InstanceLock second;
-    modal_.Expect(ModalKind::MessageBox, std::u16string(kAlreadyRunningText), IDOK);
-    EXPECT_FALSE(ClaimInstallation(second, folder_));
+    SetModalService(&box);
+    const bool claimed = ClaimInstallation(second, folder_);
+    SetModalService(&modal_);
+    EXPECT_FALSE(claimed);
     EXPECT_FALSE(second.Held());
-    EXPECT_EQ(modal_.Pending(), 0u);
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (cameForward == 0 && Clock::now() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(cameForward, 1);
+    EXPECT_EQ(box.texts, std::vector<std::u16string>{std::u16string(kAlreadyRunningText)});
+    EXPECT_EQ(forwardWhileShown, 1);
+    EXPECT_EQ(comeForwardTimes(2), 2);
 
     // Once the first has ended, the next start is the one that runs.
     first.Release();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
@@ -278,6 +280,76 @@ TEST(Form, CloseRequestWhileADialogIsUpEndsTheProgram) {
     EXPECT_EQ(code, 0);
     EXPECT_NE(main.log.find("close;"), std::string::npos) << main.log;
     EXPECT_FALSE(chart.Visible());
+}
+
+// A second start of the program brings it forward: the boxes open over it
+// come in front of it again, first opened first, restored when minimised,
+// and the one that waits for its answer takes the keyboard. Without a
+// window manager nothing else raises them, and the window itself takes no
+// key or click while they wait.
+TEST(Form, ComingForwardBringsTheOpenBoxesInFrontWithTheKeyboard) {
+    int argc = 0;
+    Application application(argc, nullptr);
+    Dialog main;
+    application.SetMainForm(main);
+    main.Show();
+    // The order in which windows are raised.
+    struct Raised : QObject {
+        std::vector<const QObject*> order;
+        Raised() { qApp->installEventFilter(this); }
+        ~Raised() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::ZOrderChange && watched->isWidgetType() &&
+                static_cast<QWidget*>(watched)->isWindow())
+                order.push_back(watched);
+            return false;
+        }
+    } raised;
+
+    // A box of the program's own (as Edit Manager Names), minimised or
+    // not, and a box of the modal service opened from it.
+    enum class Case { OneBox, AMinimisedBox, ABoxOverABox };
+    for (const Case shown : {Case::OneBox, Case::AMinimisedBox, Case::ABoxOverABox}) {
+        SCOPED_TRACE(static_cast<int>(shown));
+        Dialog names;
+        names.SetCaption(u"Edit Manager Names");
+        std::vector<const QObject*> expected{main.Window(), names.Window()};
+        const QWidget* keyboard = nullptr;
+        bool active = false;
+        bool minimised = false;
+        const auto comeForward = [&] {
+            if (shown == Case::AMinimisedBox) names.Window()->showMinimized();
+            raised.order.clear();
+            main.ComeForward();
+            QCoreApplication::processEvents();
+            // The window whose control has the keyboard.
+            keyboard = QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->window() : nullptr;
+            active = QApplication::activeWindow() != nullptr;
+            minimised = names.Window()->isMinimized();
+        };
+        QTimer::singleShot(0, [&] {
+            if (shown != Case::ABoxOverABox) {
+                comeForward();
+                names.SetModalResult(mrOk);
+                return;
+            }
+            QMessageBox question(QMessageBox::Question, u"Edit Manager Names"_qs, u"Remove the name?"_qs,
+                                 QMessageBox::Yes | QMessageBox::No, main.Window());
+            expected.push_back(&question);
+            QTimer::singleShot(0, [&] {
+                comeForward();
+                question.done(QMessageBox::No);
+            });
+            question.exec();
+            names.SetModalResult(mrOk);
+        });
+        names.Name.SetFocus();
+        EXPECT_EQ(names.ShowModal(), mrOk);
+        EXPECT_EQ(raised.order, expected);
+        EXPECT_FALSE(minimised);
+        if (!active) GTEST_SKIP() << "this platform does not activate windows";
+        EXPECT_EQ(keyboard, expected.back());
+    }
 }
 
 }  // namespace
