@@ -1,6 +1,7 @@
 #include "monitor/CTaskSchedulerWrapper.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/WinPath.h"
 
@@ -43,6 +44,15 @@ bool Matches(const TaskRecord& task, const std::string& pattern)
     return task.applicationName.find(pattern) != std::string::npos && (task.flags & 0x4) == 0;
 }
 
+// The first problem of a task file that the scheduler does not run (it
+// leaves it as it is).
+std::optional<std::string> FirstProblem(const TaskRecord& task)
+{
+    if ((!task.readWhole || task.untrusted) && !task.problems.empty())
+        return task.problems.front();
+    return std::nullopt;
+}
+
 }  // namespace
 
 CTaskSchedulerWrapper::CTaskSchedulerWrapper() : runner_(ProgramFolder() / "pallix_task") {}
@@ -78,16 +88,23 @@ std::optional<TaskRecord> CTaskSchedulerWrapper::ReadTask(const std::string& nam
 std::uint32_t CTaskSchedulerWrapper::FindTask(const std::string& pattern)
 {
     ReapRunners();
+    problem.reset();
     if (const std::uint32_t rc = store_.Connect())
         return rc;
     bool unreadable = false;
+    std::optional<Problem> notRun;
     for (const std::string& name : store_.Names()) {
         const auto task = ReadTask(name, unreadable);
         if (task && Matches(*task, pattern)) {
             Store(*task);
+            if (const auto text = FirstProblem(*task))
+                problem = Problem{name, *text};
             return 0;
         }
+        if (const auto text = task && !notRun ? FirstProblem(*task) : std::nullopt)
+            notRun = Problem{name, *text};
     }
+    problem = notRun;
     return unreadable ? 1 : kTaskFailed;
 }
 

@@ -32,6 +32,17 @@ public:
     // 0 when the first matching task was asked to run and is stored.
     std::uint32_t RunTask(const std::string& pattern);
 
+    // What keeps the night from running, as `pallix_task list` names it,
+    // after FindTask: the first problem of the found task's file when the
+    // scheduler does not run it (it is not read whole, or not trusted);
+    // when none was found, that of the first task file not run (it may be
+    // the night's task). Nothing when there is none.
+    struct Problem {
+        std::string task;  // the task's name
+        std::string text;  // the problem, in the scheduler's words
+    };
+    const std::optional<Problem>& TaskProblem() const { return problem; }
+
     // False when there is none; else the local time (seconds 0).
     bool NextRunTime(std::tm& out) const;
     bool LastRunTime(std::tm& out) const;
@@ -62,6 +73,7 @@ private:
     std::string workingFolder;
     int taskStatus = 0;
     int taskExitCode = 0;
+    std::optional<Problem> problem;
     TaskStore store_;
     std::filesystem::path runner_;
     std::vector<Process> runners_;

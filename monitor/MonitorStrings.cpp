@@ -229,6 +229,7 @@ std::u16string EnglishString(unsigned id)
         {IDS_HANDLE_NOT_SAVED, u"YRQ.ini cannot be written: a second start of YRQ will not be refused, and the "
                                u"end-of-day run cannot close YRQ.\nCheck that the disk has free space and that the "
                                u"file is not read-only."},
+        {IDS_TASK_WILL_NOT_RUN, u"The end-of-day task will not run. The task scheduler reports:"},
     };
     const auto it = table.find(id);
     return it == table.end() ? std::u16string() : it->second;

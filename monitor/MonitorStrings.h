@@ -66,6 +66,7 @@ enum StringId : unsigned {
     IDS_SETTINGS_NOT_SAVED = 58060,
     IDS_STORE_NOT_SAVED = 58061,
     IDS_HANDLE_NOT_SAVED = 58062,
+    IDS_TASK_WILL_NOT_RUN = 58063,
 };
 
 // The text of `id` in the resources in use; empty for an unknown id.

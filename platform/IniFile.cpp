@@ -276,12 +276,14 @@ Line MakeLine(std::u16string text) {
 
 // The document-level changes shared by the single-key calls and Edit. Each
 // returns whether the document changed; SetValue gives nothing for a name
-// the profile functions refuse.
+// the profile functions refuse, and for a value with a line break, which
+// would read back as that value's first line and keys of its own.
 std::optional<bool> SetValue(Document& doc, std::u16string_view sectionIn, std::u16string_view keyIn,
                              std::u16string_view valueIn) {
     std::u16string section(Trim(sectionIn));
     std::u16string key(Trim(keyIn));
     if (section.empty() || key.empty()) return std::nullopt;
+    if (valueIn.find_first_of(u"\r\n") != std::u16string_view::npos) return std::nullopt;
     std::u16string_view value = valueIn;
     while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);  // as WritePrivateProfileString
 
@@ -363,7 +365,7 @@ bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool ownerO
     if (created) doc.encoding = createUtf16 ? Encoding::Utf16Le : Encoding::Ansi;
     const auto changed = SetValue(doc, section, key, value);
     if (!changed) {
-        errno = EINVAL;  // an empty section or key name
+        errno = EINVAL;  // an empty section or key name, a value with a line break
         return false;
     }
     if (!*changed) return true;

@@ -11,7 +11,9 @@
 //   written (a file keeps its encoding, but for wide text that an 8-bit
 //   file's code page cannot hold: the file then becomes UTF-16LE, every
 //   line kept; a new file is 8-bit unless asked);
-// - every write replaces the file through a temporary file and a rename.
+// - every write replaces the file through a temporary file and a rename;
+// - a value with a line break (CR or LF) is refused, nothing written
+//   (errno EINVAL): the file cannot hold it as one value.
 // Each call reads the file afresh, as the profile functions do, so several
 // programs can share one file: every write reads, changes and replaces it
 // under the file's lock (IniFileLock), which all programs take, so no
@@ -70,7 +72,8 @@ public:
     // Several changes on one reading of the file, written back in one
     // atomic replace; each follows the rules of the single calls above. False
     // when the file cannot be read or written, or a change names an empty
-    // section or key (then nothing is written).
+    // section or key or writes a value with a line break (then nothing is
+    // written).
     class Editor {
     public:
         virtual ~Editor() = default;

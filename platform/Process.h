@@ -38,6 +38,11 @@ struct StartOptions {
     // program ignores SIGPIPE from then on too (unless it catches it: then
     // the child gets the default).
     bool ignoreBrokenPipe = false;
+    // The child starts a session (and process group) of its own: a signal
+    // it sends to its group ("kill 0") reaches only it and what it starts,
+    // never this program; a terminal's Ctrl-C no longer reaches it. Its
+    // process id is its group's id.
+    bool newSession = false;
 };
 
 class Process {

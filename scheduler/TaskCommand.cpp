@@ -21,13 +21,13 @@ namespace pallix {
 
 namespace {
 
-constexpr const char* kUsage =
+const std::string kUsage = std::string() +
     "usage: pallix_task [--tasks FOLDER] COMMAND ...\n"
     "  create NAME --program PROGRAM [--args TEXT] [--folder FOLDER] [--at HH:MM]\n"
-    "              [--disabled] [--run-missed]\n"
+    "              [--disabled] [--run-missed] [--max-run-time H:MM[:SS]]\n"
     "  change NAME [--program PROGRAM] [--args TEXT] [--folder FOLDER]\n"
     "              [--at HH:MM | --no-schedule] [--enable | --disable]\n"
-    "              [--run-missed | --no-run-missed]\n"
+    "              [--run-missed | --no-run-missed] [--max-run-time H:MM[:SS]]\n"
     "  list [NAME]\n"
     "  delete NAME\n"
     "  run NAME                  run it now and wait for its end\n"
@@ -37,11 +37,14 @@ constexpr const char* kUsage =
     "                            to FILE (at most 1 MB, then FILE.old)\n"
     "PROGRAM and FOLDER in Windows form (\"C:\\Program Files\\QMK\\YRQ Pallix\\YRQ.exe\") or as a\n"
     "Linux path (\"/opt/pallix/YRQ Pallix/YRQ\"). The working folder defaults to the program's.\n"
+    "TEXT is split into the program's arguments as a Windows command line is (\"...\" groups).\n"
+    "A run still going after --max-run-time (default " + RunLimitText(kDefaultRunLimit) + ") is ended.\n"
     "A run missed while the machine or the service was off is not made up unless\n"
     "the task says --run-missed. Tasks live in FOLDER, default <Windows folder>/Tasks.\n";
 
 // Options that take a value, and flags.
-const char* const kValued[] = {"--tasks", "--program", "--args", "--folder", "--at", "--clock", "--log"};
+const char* const kValued[] = {"--tasks", "--program", "--args", "--folder",
+                               "--at",    "--clock",   "--log",  "--max-run-time"};
 const char* const kFlags[] = {"--disabled", "--run-missed", "--no-run-missed", "--no-schedule",
                               "--enable",   "--disable",    "--once"};
 
@@ -136,6 +139,14 @@ std::string FolderOfProgram(const std::string& windowsProgram)
     return folder;
 }
 
+// " (process N)" for the program of a run that goes on, which `kill -TERM
+// -- -N` ends with all it started; empty before it has started.
+std::string RunningProgram(const TaskRecord& t)
+{
+    const auto program = InstanceToken::Parse(t.runProcess);
+    return program && program->pid > 0 ? " (process " + std::to_string(program->pid) + ")" : "";
+}
+
 void Show(const TaskRecord& t, std::ostream& out)
 {
     out << "Task \"" << t.name << "\"\n";
@@ -162,11 +173,13 @@ void Show(const TaskRecord& t, std::ostream& out)
     if (!t.enabled)
         out << "; disabled";
     out << "\n";
+    out << "  run limit:  " << RunLimitText(RunLimit(t)) << (t.maxRunTime ? "" : " (the default)") << "\n";
     out << "  next run:   " << (t.nextRunTime ? TaskTimeText(*t.nextRunTime) : "none") << "\n";
     out << "  last run:   ";
     if (t.mostRecentRunTime)
         out << TaskTimeText(*t.mostRecentRunTime)
-            << (RunGoesOn(t) ? ", still running" : ", exit code " + TaskExitCodeText(t.exitCode)) << "\n";
+            << (RunGoesOn(t) ? ", still running" + RunningProgram(t) : ", exit code " + TaskExitCodeText(t.exitCode))
+            << "\n";
     else
         out << "never\n";
     std::vector<std::string> problems = t.problems;
@@ -210,6 +223,13 @@ void Reschedule(TaskRecord& t)
 // one is wrong.
 bool Apply(const Parsed& p, TaskRecord& t, bool creating, std::string& error)
 {
+    // A task file holds each value on one line.
+    for (const char* option : {"--program", "--args", "--folder"}) {
+        if (p.values.count(option) && p.values.at(option).find_first_of("\r\n") != std::string::npos) {
+            error = std::string(option) + " holds a line break, which a task file cannot hold in one value";
+            return false;
+        }
+    }
     if (p.values.count("--program")) {
         const auto program = WindowsForm(p.values.at("--program"), true, error);
         if (!program)
@@ -253,6 +273,15 @@ bool Apply(const Parsed& p, TaskRecord& t, bool creating, std::string& error)
         t.runMissed = true;
     if (p.flags.count("--no-run-missed"))
         t.runMissed = false;
+    if (p.values.count("--max-run-time")) {
+        const auto limit = ParseRunLimit(p.values.at("--max-run-time"));
+        if (!limit) {
+            error = "--max-run-time \"" + p.values.at("--max-run-time") +
+                    "\" is not a time from 0:00:01 to 23:59:59 (H:MM or H:MM:SS)";
+            return false;
+        }
+        t.maxRunTime = limit;
+    }
     Reschedule(t);
     return true;
 }
@@ -425,12 +454,21 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     const std::string name = p.words.size() > 1 ? p.words[1] : "";
 
     if (command == "create") {
-        if (!OnlyOptions(p, {"--program", "--args", "--folder", "--at", "--disabled", "--run-missed"}, error))
+        if (!OnlyOptions(p, {"--program", "--args", "--folder", "--at", "--disabled", "--run-missed", "--max-run-time"},
+                         error))
             return Usage(err, error);
         if (!CreateFolders(store.Folder()))
             return Fail(err, "cannot make the task folder " + store.Folder().string());
-        if (store.Read(name))
-            return Fail(err, "there is a task \"" + name + "\" already; change it with `pallix_task change`");
+        if (const auto existing = store.Read(name)) {
+            if (existing->readWhole && !existing->untrusted)
+                return Fail(err, "there is a task \"" + name + "\" already; change it with `pallix_task change`");
+            // `change` leaves such a file as it is.
+            std::string problems;
+            for (const std::string& problem : existing->problems)
+                problems += (problems.empty() ? "" : "; ") + problem;
+            return Fail(err, "there is a task \"" + name + "\" already, and its file has a problem (" + problems +
+                                 "): delete it with `pallix_task delete \"" + name + "\"`, then create it again");
+        }
         TaskRecord t;
         t.name = name;
         if (!Apply(p, t, true, error))
@@ -444,7 +482,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     if (command == "change") {
         if (!OnlyOptions(p, {"--program", "--args", "--folder", "--at", "--no-schedule", "--enable", "--disable",
-                             "--run-missed", "--no-run-missed"},
+                             "--run-missed", "--no-run-missed", "--max-run-time"},
                          error))
             return Usage(err, error);
         bool applied = false;
@@ -494,7 +532,11 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     if (command == "run") {
         if (!OnlyOptions(p, {}, error))
             return Usage(err, error);
-        const auto result = store.RunNow(name);
+        // Ctrl-C, or a close request, reaches the program through the run.
+        InstallCloseSignalHandler();
+        const auto result = store.RunNow(name, [&err](const std::string& what) {
+            err << "pallix_task: " << what << std::endl;
+        });
         switch (result.outcome) {
         case TaskStore::Outcome::Missing: return Fail(err, "there is no task \"" + name + "\" in " + store.Folder().string());
         case TaskStore::Outcome::AlreadyRunning: return Fail(err, "task \"" + name + "\" is running already");

@@ -4,10 +4,10 @@
 //
 //   pallix_task [--tasks FOLDER] COMMAND ...
 //     create NAME --program PROGRAM [--args TEXT] [--folder FOLDER] [--at HH:MM]
-//                 [--disabled] [--run-missed]
+//                 [--disabled] [--run-missed] [--max-run-time H:MM[:SS]]
 //     change NAME [--program PROGRAM] [--args TEXT] [--folder FOLDER]
 //                 [--at HH:MM | --no-schedule] [--enable | --disable]
-//                 [--run-missed | --no-run-missed]
+//                 [--run-missed | --no-run-missed] [--max-run-time H:MM[:SS]]
 //     list [NAME]
 //     delete NAME
 //     run NAME                 runs it now and waits for its end
@@ -15,7 +15,8 @@
 //
 // Exit codes: 0 done (run: the program's exit code), 1 failed, 2 bad usage.
 //
-// `run` leaves its console to the task's program. The service reports on
+// `run` leaves its console to the task's program, passes a close request
+// (Ctrl-C) on to it and all it started, and ends it at its run limit. The service reports on
 // its standard error (the journal under systemd), or with --log (where no
 // journal keeps it, a cron line) appends to FILE, which never grows past
 // kMaxServiceLogBytes: a full log becomes FILE.old, replacing the one before.

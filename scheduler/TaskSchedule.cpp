@@ -51,6 +51,37 @@ std::string StartTimeText(int minuteOfDay)
     return buf;
 }
 
+std::optional<std::chrono::seconds> ParseRunLimit(std::string_view text)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    std::string_view rest = text.substr(colon + 1);
+    std::string_view secondsText = "00";
+    if (const auto second = rest.find(':'); second != std::string_view::npos) {
+        secondsText = rest.substr(second + 1);
+        rest = rest.substr(0, second);
+    }
+    const auto hour = Digits(text.substr(0, colon));
+    const auto minute = Digits(rest);
+    const auto second = Digits(secondsText);
+    if (!hour || !minute || !second || rest.size() != 2 || secondsText.size() != 2 || *hour > 23 || *minute > 59 ||
+        *second > 59)
+        return std::nullopt;
+    const seconds limit{*hour * 3600 + *minute * 60 + *second};
+    if (limit <= seconds(0))
+        return std::nullopt;
+    return limit;
+}
+
+std::string RunLimitText(std::chrono::seconds limit)
+{
+    const long long s = limit.count();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
+    return buf;
+}
+
 TimePoint DailyOccurrence(int year, int month, int day, int minuteOfDay)
 {
     const int hour = minuteOfDay / 60;

@@ -8,6 +8,7 @@
 // night they go back at 03:00) comes the first time only. Either way a task
 // comes round once a calendar day.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ namespace pallix {
 std::optional<int> ParseStartTime(std::string_view text);
 // Minutes after midnight as "HH:MM".
 std::string StartTimeText(int minuteOfDay);
+
+// The longest a run may go on: "H:MM" or "H:MM:SS" (hours 0 to 23, one or
+// two digits), more than nothing and less than a day, so the next day's
+// start always finds the run ended. Nothing for anything else.
+std::optional<std::chrono::seconds> ParseRunLimit(std::string_view text);
+// A run limit as "HH:MM:SS".
+std::string RunLimitText(std::chrono::seconds limit);
 
 // The first moment of the calendar day whose local clock reads
 // `minuteOfDay` or later.

@@ -31,24 +31,22 @@ constexpr std::size_t kReadAtOnce = 1024 * 1024;
 
 RunOutput::~RunOutput() { CloseAll(); }
 
-RunOutput::RunOutput(RunOutput&& other) noexcept
-    : read_(other.read_), write_(other.write_), limit_(other.limit_), kept_(other.kept_),
-      dropped_(other.dropped_), partial_(std::move(other.partial_))
-{
-    other.read_ = other.write_ = -1;
-}
+RunOutput::RunOutput(RunOutput&& other) noexcept { *this = std::move(other); }
 
 RunOutput& RunOutput::operator=(RunOutput&& other) noexcept
 {
     if (this != &other) {
         CloseAll();
-        read_ = other.read_;
-        write_ = other.write_;
+        read_ = std::exchange(other.read_, -1);
+        write_ = std::exchange(other.write_, -1);
         limit_ = other.limit_;
-        kept_ = other.kept_;
-        dropped_ = other.dropped_;
+        lineCost_ = other.lineCost_;
+        passed_ = other.passed_;
+        held_ = std::move(other.held_);
+        heldCost_ = other.heldCost_;
+        droppedBytes_ = other.droppedBytes_;
+        droppedLines_ = other.droppedLines_;
         partial_ = std::move(other.partial_);
-        other.read_ = other.write_ = -1;
     }
     return *this;
 }
@@ -62,7 +60,7 @@ void RunOutput::CloseAll()
     }
 }
 
-bool RunOutput::Open(std::size_t limit)
+bool RunOutput::Open(std::size_t limit, std::size_t lineCost)
 {
     CloseAll();
     int fds[2];
@@ -73,7 +71,9 @@ bool RunOutput::Open(std::size_t limit)
     // Read without waiting: the service looks after everything else.
     ::fcntl(read_, F_SETFL, ::fcntl(read_, F_GETFL) | O_NONBLOCK);
     limit_ = limit;
-    kept_ = dropped_ = 0;
+    lineCost_ = lineCost;
+    passed_ = heldCost_ = droppedBytes_ = droppedLines_ = 0;
+    held_.clear();
     partial_.clear();
     return true;
 }
@@ -105,49 +105,65 @@ bool RunOutput::Read(const Sink& sink)
     return read_ >= 0;
 }
 
-std::size_t RunOutput::Finish(const Sink& sink)
+std::size_t RunOutput::Finish(const Sink& sink, const Gap& gap)
 {
     Read(sink);
-    if (!partial_.empty())
-        Pass(std::move(partial_), sink);
+    if (!partial_.empty()) {
+        const std::size_t size = partial_.size();
+        Pass(std::move(partial_), size, sink);
+    }
     partial_.clear();
     CloseAll();
-    return dropped_;
+    if (droppedBytes_ > 0)
+        gap(droppedBytes_, droppedLines_);
+    for (const auto& [line, size] : held_)
+        sink(line);
+    held_.clear();
+    heldCost_ = 0;
+    return droppedBytes_;
 }
 
 void RunOutput::Take(const char* data, std::size_t size, const Sink& sink)
 {
-    if (kept_ >= limit_) {
-        dropped_ += size;
-        return;
-    }
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == '\n') {
-            Pass(std::move(partial_), sink);
+            const std::size_t bytes = partial_.size() + 1;  // with its line end
+            Pass(std::move(partial_), bytes, sink);
             partial_.clear();
             continue;
         }
         partial_ += data[i];
         if (partial_.size() >= kMaxLine) {
-            Pass(std::move(partial_), sink);
+            const std::size_t bytes = partial_.size();
+            Pass(std::move(partial_), bytes, sink);
             partial_.clear();
         }
     }
 }
 
-void RunOutput::Pass(std::string line, const Sink& sink)
+void RunOutput::Pass(std::string line, std::size_t size, const Sink& sink)
 {
-    if (kept_ >= limit_) {
-        dropped_ += line.size() + 1;
-        return;
-    }
-    kept_ += line.size() + 1;
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     for (char& c : line)
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
             c = '?';
-    sink(line);
+    const std::size_t cost = line.size() + lineCost_;
+    const std::size_t firstHalf = limit_ / 2;
+    if (passed_ + cost <= firstHalf && held_.empty() && droppedBytes_ == 0) {
+        passed_ += cost;
+        sink(line);
+        return;
+    }
+    // The last half: the newest lines that fit.
+    held_.emplace_back(std::move(line), size);
+    heldCost_ += cost;
+    while (!held_.empty() && heldCost_ > limit_ - firstHalf) {
+        heldCost_ -= held_.front().first.size() + lineCost_;
+        droppedBytes_ += held_.front().second;
+        ++droppedLines_;
+        held_.pop_front();
+    }
 }
 
 TaskService::TaskService(TaskStore store, TaskServiceOptions options)
@@ -363,9 +379,9 @@ bool TaskService::MoveDailyRun(TaskRecord& t, int daily, Look& look)
 
 void TaskService::StartRun(const TaskRecord& t)
 {
-    Run run;
+    Run run{Process{}, RunOutput{}, RunBound(RunLimit(t), options_.endGrace)};
     StartOptions o = TaskStore::ProgramOptions(t);
-    if (run.output.Open(options_.outputLimit)) {
+    if (run.output.Open(options_.outputLimit, OutputPrefix(t.name).size() + kLogLineExtra)) {
         o.stdoutFd = o.stderrFd = run.output.ProgramEnd();
         // A run goes on when the service ends; its writes then go nowhere.
         o.ignoreBrokenPipe = true;
@@ -383,7 +399,7 @@ void TaskService::StartRun(const TaskRecord& t)
         RecordEnd(t.name);
         return;
     }
-    Log("task \"" + t.name + "\": started " + t.applicationName + (t.parameters.empty() ? "" : " " + t.parameters));
+    Log("task \"" + t.name + "\": started " + o.program.string() + (t.parameters.empty() ? "" : " " + t.parameters));
     // Names the program's process for others who look; the run stands
     // without it, as this service's.
     const bool noted = store_.Update(t.name, [&](TaskRecord& r) {
@@ -430,12 +446,15 @@ void TaskService::Reap()
         const RunOutput::Sink pass = OutputTo(name);
         if (!run.process.Wait(milliseconds(0))) {
             run.output.Read(pass);
+            Bound(name, run);
             ++it;
             continue;
         }
-        if (const std::size_t dropped = run.output.Finish(pass))
-            Log("task \"" + name + "\": its output went on for " + std::to_string(dropped) +
-                " more bytes, not kept (at most " + std::to_string(options_.outputLimit) + " bytes of a run are)");
+        run.output.Finish(pass, [&](std::size_t bytes, std::size_t lines) {
+            Log("task \"" + name + "\": " + std::to_string(bytes) + " bytes (" + std::to_string(lines) +
+                " lines) of its output are left out here; its last lines follow (a run's output takes at most " +
+                std::to_string(options_.outputLimit) + " bytes of the log, its first and its last part)");
+        });
         const int code = run.process.ExitCode().value_or(kTaskRunLost);
         Log("task \"" + name + "\": ended with exit code " + TaskExitCodeText(code));
         ended_[it->first] = Ended{code};
@@ -445,15 +464,34 @@ void TaskService::Reap()
         RecordEnd((it++)->first);
 }
 
+void TaskService::Bound(const std::string& name, Run& run)
+{
+    switch (run.bound.Check(run.process)) {
+    case RunBound::Step::Asked:
+        Log("task \"" + name + "\": still running after its limit of " + RunLimitText(run.bound.Limit()) +
+            " (MaxRunTime); its program and all it started are asked to end");
+        break;
+    case RunBound::Step::Killed:
+        Log("task \"" + name + "\": its program did not end within " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options_.endGrace).count()) +
+            " s of being asked; killed");
+        break;
+    case RunBound::Step::None:
+        break;
+    }
+}
+
 std::size_t TaskService::RunsInProgress()
 {
     Reap();
     return runs_.size();
 }
 
+std::string TaskService::OutputPrefix(const std::string& name) { return "task \"" + name + "\" output: "; }
+
 RunOutput::Sink TaskService::OutputTo(const std::string& name) const
 {
-    return [this, &name](const std::string& line) { Log("task \"" + name + "\" output: " + line); };
+    return [this, &name](const std::string& line) { Log(OutputPrefix(name) + line); };
 }
 
 bool TaskService::ReadOutput()

@@ -26,18 +26,29 @@
 //
 // What a run's program writes to its standard output and error goes to the
 // service's log, a line at a time, each line after the task's name
-// ("task "Nightly" output: ..."), up to `outputLimit` bytes a run; a line
-// then tells how much more there was. Under systemd the log is the
-// service's standard error, which the journal keeps. A run that goes on
-// when the service ends goes on writing, its output no longer kept.
+// ("task "Nightly" output: ..."). A run adds at most `outputLimit` bytes of
+// such lines to the log (time stamps and names counted): the first half as
+// the program writes them, the last half once it has ended, with a line
+// between that tells how much was left out, so the reason a program gives
+// at its end is kept. Under systemd the log is the service's standard
+// error, which the journal keeps. A run that goes on when the service ends
+// goes on writing, its output no longer kept.
+//
+// Each task's program runs in a session of its own: what it signals to its
+// process group ("kill 0") never reaches the service. A run that goes on
+// past its task's limit (MaxRunTime) is ended with a line on the log: its
+// program and all it started are asked to end, and killed `endGrace` later
+// if the program has not ended.
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/Process.h"
 #include "scheduler/TaskStore.h"
@@ -51,18 +62,30 @@ struct TaskServiceOptions {
     // Takes each line the service reports (default: standard error, with
     // the time).
     std::function<void(const std::string&)> log;
-    // The bytes of a run's output that go to the log.
+    // The bytes of the log a run's output may take.
     std::size_t outputLimit = 32 * 1024;
+    // How long a program asked to end at its run's limit has before it is
+    // killed.
+    std::chrono::milliseconds endGrace = kRunEndGrace;
 };
 
+// What the log adds to each line it is given: the time stamp, a blank and
+// the line end.
+inline constexpr std::size_t kLogLineExtra = 21;
+
 // The console of a run's program (its standard output and error together),
-// read through a pipe without waiting and passed on a line at a time, up to
-// a limit of bytes; what comes beyond it is counted, not kept. A line longer
-// than kMaxLine is passed in pieces; control characters become '?'.
+// read through a pipe without waiting and passed on a line at a time, within
+// a limit of bytes: each line costs its length and the bytes the log adds to
+// it. The lines of the first half of the limit are passed on as they come,
+// those of the last half are held, older ones making way for newer, and
+// passed on at the end, after word of what was left out between. A line
+// longer than kMaxLine is passed in pieces; control characters become '?'.
 class RunOutput {
 public:
     static constexpr std::size_t kMaxLine = 4096;
     using Sink = std::function<void(const std::string& line)>;
+    // Told, before the held lines, of the bytes and lines left out.
+    using Gap = std::function<void(std::size_t bytes, std::size_t lines)>;
 
     RunOutput() = default;
     ~RunOutput();
@@ -71,8 +94,9 @@ public:
     RunOutput(const RunOutput&) = delete;
     RunOutput& operator=(const RunOutput&) = delete;
 
-    // Makes the pipe; false (errno set) when it cannot be made.
-    bool Open(std::size_t limit);
+    // Makes the pipe; false (errno set) when it cannot be made. `lineCost`:
+    // what the log adds to each line passed on.
+    bool Open(std::size_t limit, std::size_t lineCost = 0);
     // The end the program writes to (StartOptions::stdoutFd and stderrFd),
     // until Started() closes it here.
     int ProgramEnd() const { return write_; }
@@ -83,19 +107,26 @@ public:
     // output has ended (the program, and all it started, closed it).
     bool Read(const Sink& sink);
     // The program has ended: what is left is read, a last line without its
-    // end passed on, and the pipe closed. Returns the bytes not kept.
-    std::size_t Finish(const Sink& sink);
+    // end taken, what was left out told to `gap` (when anything was), the
+    // held lines passed on, and the pipe closed. Returns the bytes of the
+    // program's output left out.
+    std::size_t Finish(const Sink& sink, const Gap& gap);
 
 private:
     void Take(const char* data, std::size_t size, const Sink& sink);
-    void Pass(std::string line, const Sink& sink);
+    // One line (or piece of one), `size` bytes of the program's output.
+    void Pass(std::string line, std::size_t size, const Sink& sink);
     void CloseAll();
 
     int read_ = -1;
     int write_ = -1;
     std::size_t limit_ = 0;
-    std::size_t kept_ = 0;
-    std::size_t dropped_ = 0;
+    std::size_t lineCost_ = 0;
+    std::size_t passed_ = 0;  // of the first half
+    std::deque<std::pair<std::string, std::size_t>> held_;  // the last lines, and their bytes
+    std::size_t heldCost_ = 0;
+    std::size_t droppedBytes_ = 0;
+    std::size_t droppedLines_ = 0;
     std::string partial_;
 };
 
@@ -130,6 +161,7 @@ private:
     struct Run {
         Process process;
         RunOutput output;
+        RunBound bound;
     };
     struct Ended {
         int code = 0;
@@ -155,6 +187,10 @@ private:
     bool ReadOutput();
     // Where the lines of the run of task `name` go: the log, after its name.
     RunOutput::Sink OutputTo(const std::string& name) const;
+    static std::string OutputPrefix(const std::string& name);
+    // Ends a run that has gone on past its limit (RunBound), with a line on
+    // the log.
+    void Bound(const std::string& name, Run& run);
     // Waits up to `timeout` for output of a run, or the end of one.
     void WaitForOutput(std::chrono::milliseconds timeout);
     void RecordEnd(const std::string& name);

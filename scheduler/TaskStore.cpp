@@ -1,15 +1,16 @@
 #include "scheduler/TaskStore.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -40,15 +41,6 @@ std::optional<std::uint32_t> ParseUnsigned(const std::string& text)
     if (errno != 0 || !end || *end != '\0' || v > 0xffffffffULL)
         return std::nullopt;
     return static_cast<std::uint32_t>(v);
-}
-
-std::vector<std::string> SplitBlanks(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
 }
 
 bool Alive(const std::string& token)
@@ -170,6 +162,10 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
         r.Wrong("StartTime \"" + start + "\" is not a time of day (HH:MM)");
     t.enabled = r.Flag("Enabled", true);
     t.runMissed = r.Flag("RunMissed", false);
+    const std::string limit = r.Text("MaxRunTime");
+    t.maxRunTime = ParseRunLimit(limit);
+    if (!limit.empty() && !t.maxRunTime)
+        r.Wrong("MaxRunTime \"" + limit + "\" is not a time from 00:00:01 to 23:59:59 (H:MM:SS)");
     t.runSupervisor = r.Text("RunSupervisor");
     t.runProcess = r.Text("RunProcess");
     if (t.applicationName.empty())
@@ -201,6 +197,10 @@ bool WriteFile(const std::filesystem::path& file, const TaskRecord& t)
         e.WriteString(kSection, "StartTime", t.startTime ? StartTimeText(*t.startTime) : "");
         e.WriteString(kSection, "Enabled", t.enabled ? "1" : "0");
         e.WriteString(kSection, "RunMissed", t.runMissed ? "1" : "0");
+        if (t.maxRunTime)
+            e.WriteString(kSection, "MaxRunTime", RunLimitText(*t.maxRunTime));
+        else
+            e.DeleteKey(kSection, "MaxRunTime");
         for (const auto& [key, value] : {std::pair{"RunSupervisor", &t.runSupervisor}, {"RunProcess", &t.runProcess}}) {
             if (value->empty())
                 e.DeleteKey(kSection, key);
@@ -274,6 +274,53 @@ bool RunGoesOn(const TaskRecord& task)
     return Alive(task.runSupervisor) || Alive(task.runProcess);
 }
 
+std::chrono::seconds RunLimit(const TaskRecord& task) { return task.maxRunTime.value_or(kDefaultRunLimit); }
+
+std::vector<std::string> SplitParameters(std::string_view text)
+{
+    std::vector<std::string> args;
+    std::string arg;
+    bool started = false;  // an argument has begun (also an empty "")
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!quoted && (c == ' ' || c == '\t')) {
+            if (started)
+                args.push_back(std::move(arg));
+            arg.clear();
+            started = false;
+            continue;
+        }
+        started = true;
+        if (c == '\\') {
+            std::size_t n = 0;
+            while (i + n < text.size() && text[i + n] == '\\')
+                ++n;
+            const bool quoteFollows = i + n < text.size() && text[i + n] == '"';
+            arg.append(quoteFollows ? n / 2 : n, '\\');
+            i += n - 1;
+            if (quoteFollows && n % 2 == 1) {
+                arg += '"';
+                ++i;  // the quote is the argument's own
+            }
+            continue;
+        }
+        if (c == '"') {
+            if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+                arg += '"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+            continue;
+        }
+        arg += c;
+    }
+    if (started)
+        args.push_back(std::move(arg));
+    return args;
+}
+
 std::string StatusName(std::uint32_t status)
 {
     switch (status) {
@@ -321,6 +368,42 @@ void EndRun(TaskRecord& task, int exitCode)
     task.runSupervisor.clear();
     task.runProcess.clear();
     task.status = SettledStatus(task);
+}
+
+RunBound::RunBound(std::chrono::seconds limit, std::chrono::milliseconds grace)
+    : start_(std::chrono::steady_clock::now()), limit_(limit), grace_(grace)
+{
+}
+
+RunBound::Step RunBound::Check(const Process& program)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (done_ == Step::None && now >= start_ + limit_) {
+        SignalRun(program, SIGTERM);
+        return done_ = Step::Asked;
+    }
+    if (done_ == Step::Asked && now >= start_ + limit_ + grace_) {
+        SignalRun(program, SIGKILL);
+        return done_ = Step::Killed;
+    }
+    return Step::None;
+}
+
+std::chrono::milliseconds RunBound::Left() const
+{
+    using std::chrono::milliseconds;
+    if (done_ == Step::Killed)
+        return std::chrono::hours(24);
+    const auto due = start_ + limit_ + (done_ == Step::Asked ? grace_ : milliseconds(0));
+    return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(due - std::chrono::steady_clock::now()));
+}
+
+void SignalRun(const Process& program, int signal)
+{
+    if (program.Pid() <= 0)
+        return;
+    if (::kill(-program.Pid(), signal) != 0)
+        ::kill(program.Pid(), signal);
 }
 
 TaskFolderLock::TaskFolderLock(const std::filesystem::path& folder) : lock_(FileLock::OfFolder(folder)) {}
@@ -489,10 +572,11 @@ StartOptions TaskStore::ProgramOptions(const TaskRecord& task)
 {
     StartOptions o;
     o.program = ProgramOf(task.applicationName);
-    o.args = SplitBlanks(task.parameters);
+    o.args = SplitParameters(task.parameters);
     if (!task.workingDirectory.empty())
         o.workingFolder = TaskPath(task.workingDirectory);
     o.hidden = true;
+    o.newSession = true;
     return o;
 }
 
@@ -558,10 +642,12 @@ bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner
     return true;  // the runner goes on by itself
 }
 
-TaskStore::RunResult TaskStore::RunNow(const std::string& name) const
+TaskStore::RunResult TaskStore::RunNow(const std::string& name,
+                                       const std::function<void(const std::string&)>& tell) const
 {
     const std::string self = InstanceToken::Self().ToString();
     Process p;
+    std::chrono::seconds limit = kDefaultRunLimit;
     {
         TaskFolderLock lock(folder_);
         if (!Locked(lock, name))
@@ -591,8 +677,29 @@ TaskStore::RunResult TaskStore::RunNow(const std::string& name) const
         // without it, on this runner's behalf.
         SetRunProcess(*task, p);
         WriteLocked(lock, *task);
+        limit = RunLimit(*task);
     }
-    while (!p.Wait(std::chrono::hours(24))) {
+    RunBound bound(limit, kRunEndGrace);
+    bool passedOn = false;
+    // Looked at once a second for a close request of this program.
+    while (!p.Wait(std::clamp(bound.Left(), std::chrono::milliseconds(10), std::chrono::milliseconds(1000)))) {
+        if (CloseRequested() && !passedOn) {
+            passedOn = true;
+            SignalRun(p, SIGTERM);
+            tell("asked to end: the program of task \"" + name + "\" and all it started are asked to end");
+        }
+        switch (bound.Check(p)) {
+        case RunBound::Step::Asked:
+            tell("task \"" + name + "\" still runs after its limit of " + RunLimitText(limit) +
+                 " (MaxRunTime): its program and all it started are asked to end");
+            break;
+        case RunBound::Step::Killed:
+            tell("the program of task \"" + name + "\" did not end within " + std::to_string(kRunEndGrace.count()) +
+                 " s of being asked: killed");
+            break;
+        case RunBound::Step::None:
+            break;
+        }
     }
     const int code = p.ExitCode().value_or(kTaskRunLost);
     TaskFolderLock lock(folder_);

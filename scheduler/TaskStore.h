@@ -15,11 +15,15 @@
 //   Enabled=1                   0 = disabled: the service does not run it
 //   RunMissed=0                 1 = a run missed while the machine or the
 //                               service was off is made up when it is back
+//   MaxRunTime=02:00:00         the longest a run may go on (H:MM:SS, less
+//                               than a day); empty = kDefaultRunLimit
 //   RunSupervisor=4242:90001    while a run goes on: the process that
 //   RunProcess=4243:90002       records its end, and the program's process
 //
 // The keys up to Status are what the monitor reads; the rest belong to the
-// scheduler. A file without StartTime whose NextRunTime is set comes round
+// scheduler. Parameters are split into the program's arguments as a
+// Windows command line is (SplitParameters). A value never holds a line
+// break: the file could not hold it as one value. A file without StartTime whose NextRunTime is set comes round
 // daily at that time of day. Other keys and lines of a file are kept.
 //
 // A task runs the program its file names, so a file that belongs to another
@@ -37,11 +41,13 @@
 // folder lies on no drive names its programs by their Linux paths
 // ("/opt/pallix/YRQ Pallix/YRQ.exe"), taken as they are.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -71,6 +77,13 @@ inline constexpr int kTaskRunLost = -1;
 // further, so it costs a look of the service nothing.
 inline constexpr std::uintmax_t kMaxTaskFileBytes = 64 * 1024;
 
+// How long a run may go on when its task does not say (MaxRunTime): the
+// night's run of the monitor ends within about 20 minutes.
+inline constexpr std::chrono::seconds kDefaultRunLimit{2 * 60 * 60};
+// How long a program asked to end at its run's limit has before it is
+// killed.
+inline constexpr std::chrono::seconds kRunEndGrace{30};
+
 struct TaskRecord {
     std::string name;
     std::string applicationName;  // Windows form
@@ -84,6 +97,7 @@ struct TaskRecord {
     std::optional<int> startTime;  // daily, minutes after midnight
     bool enabled = true;
     bool runMissed = false;
+    std::optional<std::chrono::seconds> maxRunTime;  // nothing: kDefaultRunLimit
     std::string runSupervisor;  // instance tokens while a run goes on
     std::string runProcess;
     // What reading found wrong with the file (not written).
@@ -111,6 +125,14 @@ std::uint32_t SettledStatus(const TaskRecord& task);
 // the program still lives (a file without the run's processes is taken at
 // its word).
 bool RunGoesOn(const TaskRecord& task);
+// The longest a run of the task may go on.
+std::chrono::seconds RunLimit(const TaskRecord& task);
+// A task's Parameters as the program's arguments, split as a Windows
+// command line is: blanks and tabs part them, double quotes group (a
+// quote inside quotes is written as two), 2n backslashes before a quote
+// stand for n and the quote groups, 2n+1 for n and a quote itself (\"),
+// other backslashes are themselves.
+std::vector<std::string> SplitParameters(std::string_view parameters);
 // "ready", "running", ... for a status code.
 std::string StatusName(std::uint32_t status);
 // An exit code as the scheduler reports it ("0x80070002 (the program could
@@ -123,6 +145,32 @@ std::string TaskExitCodeText(int code);
 void ClaimRun(TaskRecord& task, TimePoint now, const std::string& supervisor);
 void SetRunProcess(TaskRecord& task, const Process& program);
 void EndRun(TaskRecord& task, int exitCode);
+
+// The bound of a run's time. Once its limit has passed, the program and
+// all it started (its process group: a task's program runs in a session of
+// its own) are asked to end (SIGTERM), and killed (SIGKILL) when the
+// program has not ended `grace` later. Measured on the steady clock, so a
+// change of the time of day neither cuts a run short nor lengthens it.
+class RunBound {
+public:
+    enum class Step { None, Asked, Killed };
+    RunBound(std::chrono::seconds limit, std::chrono::milliseconds grace);
+    // Takes the step that has come for `program`, which has not been
+    // reaped yet (each step once); None when none has.
+    Step Check(const Process& program);
+    // The time until the next step comes; zero when it has.
+    std::chrono::milliseconds Left() const;
+    std::chrono::seconds Limit() const { return limit_; }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::seconds limit_;
+    std::chrono::milliseconds grace_;
+    Step done_ = Step::None;
+};
+// Sends `signal` to the process group of a task's program (to the program
+// alone when it leads none), which has not been reaped yet.
+void SignalRun(const Process& program, int signal);
 
 // A lock of a task folder, held while it lives: read-modify-write of a task
 // file happens under it.
@@ -213,7 +261,10 @@ public:
     // running (nothing starts unless that is written), runs its program on
     // this program's console, records the exit code and the status.
     // NotWhole: the file has a problem (TaskRecord::readWhole) and is left
-    // as it is; Error() names it.
+    // as it is; Error() names it. A run past its task's limit is ended
+    // (RunBound); a close request of this program (InstallCloseSignalHandler)
+    // is passed on to the program and all it started. `tell` takes what
+    // befalls the run on the way.
     enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart, Untrusted, NotWhole, NotRecorded };
     struct RunResult {
         Outcome outcome = Outcome::Missing;
@@ -221,12 +272,14 @@ public:
         // False when the run's end could not be written (Error() says why).
         bool endRecorded = true;
     };
-    RunResult RunNow(const std::string& name) const;
+    RunResult RunNow(const std::string& name,
+                     const std::function<void(const std::string&)>& tell = [](const std::string&) {}) const;
 
-    // How the task's program is started: hidden, its parameters split at
-    // blanks, in its working folder, its console the caller's (the terminal
-    // of whoever runs `pallix_task run`; the service hands it a pipe of its
-    // own).
+    // How the task's program is started: hidden, its parameters split
+    // (SplitParameters), in its working folder, in a session of its own (a
+    // signal it sends to its group never reaches the one who runs it), its
+    // console the caller's (the terminal of whoever runs `pallix_task run`;
+    // the service hands it a pipe of its own).
     static StartOptions ProgramOptions(const TaskRecord& task);
     // The installed program an application name stands for.
     static std::filesystem::path ProgramOf(const std::string& applicationName);

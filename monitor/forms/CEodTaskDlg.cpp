@@ -22,6 +22,22 @@ TimePoint FromTm(std::tm tm)
     return FromLocal(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
+// The most of a problem's text the result shows (a value quoted from a
+// task file may be long).
+constexpr std::size_t kProblemLetters = 120;
+
+std::u16string Shortened(const std::string& text)
+{
+    std::u16string wide = Utf8ToWide(text);
+    if (wide.size() > kProblemLetters) {
+        wide.resize(kProblemLetters - 1);
+        if (!wide.empty() && wide.back() >= 0xD800 && wide.back() <= 0xDBFF)
+            wide.pop_back();  // not half a letter
+        wide += u'\u2026';
+    }
+    return wide;
+}
+
 }  // namespace
 
 CheckBox::CheckBox(Parent parent) : Control(new QCheckBox(parent.Widget())), box_(static_cast<QCheckBox*>(Widget()))
@@ -161,6 +177,7 @@ void CEodTaskDlg::OnInitDialog()
         noTaskLabel.SetVisible(true);
         resultText = LoadString(58048);
     }
+    ShowTaskProblem();
     const EodSettings dial = LoadEodSettings(yrqIni_, ftpIni_, defaultsIni_);
     settings.number = dial.number;
     settings.user = dial.user;
@@ -249,6 +266,18 @@ void CEodTaskDlg::ShowResult(const std::u16string& text)
     resultLabel.SetCaption(resultText);
 }
 
+bool CEodTaskDlg::ShowTaskProblem()
+{
+    const auto& problem = wrapper.TaskProblem();
+    if (!problem)
+        return false;
+    runTime.SetText(u"");
+    testButton.SetEnabled(false);
+    noTaskLabel.SetVisible(false);
+    ShowResult(LoadString(IDS_TASK_WILL_NOT_RUN) + u"\n" + Shortened(problem->task + ": " + problem->text));
+    return true;
+}
+
 std::optional<TimePoint> CEodTaskDlg::LastRun() const
 {
     std::tm last{};
@@ -289,7 +318,8 @@ void CEodTaskDlg::OnTimer(int k)
     ShowResult(kPrefixes[k - 1] + LoadString(58044));
     t.SetEnabled(false);
     OnViewResults();
-    if (!testButton.Enabled())
+    // Polled while the run goes on; a task that will not run has none.
+    if (!testButton.Enabled() && !wrapper.TaskProblem())
         timers[static_cast<std::size_t>(k % 4)].SetEnabled(true);
 }
 
@@ -298,6 +328,11 @@ void CEodTaskDlg::OnViewResults()
     std::uint32_t found = wrapper.FindTask("YRQ.exe");
     if (found != 0)
         found = wrapper.FindTask("YRQeod.exe");
+    if (ShowTaskProblem()) {
+        okButton.SetEnabled(true);
+        cancelButton.SetEnabled(true);
+        return;
+    }
     if (found != 0) {
         testButton.SetEnabled(false);
         noTaskLabel.SetVisible(true);

@@ -79,6 +79,10 @@ private:
     void TakeControls();
     void ShowMembers();
     void ShowResult(const std::u16string& text);
+    // When the scheduler names a problem that keeps the night from running
+    // (the task's file, its program): says so with the problem, shows no
+    // run time and offers no test. False when there is none.
+    bool ShowTaskProblem();
     std::optional<TimePoint> LastRun() const;
 
     std::filesystem::path yrqIni_;

@@ -42,6 +42,12 @@ string(FIND "${unit_text}" "ExecStart=\"${PREFIX}/YRQ Pallix/pallix_task\" servi
 if(at LESS 0)
   message(FATAL_ERROR "the unit does not start the installed pallix_task:\n${unit_text}")
 endif()
+# Started again whatever ended it, a clean end too: a service that does not
+# run loses every night that follows.
+string(FIND "${unit_text}" "\nRestart=always\n" at)
+if(at LESS 0)
+  message(FATAL_ERROR "the unit does not start the service again whatever ended it:\n${unit_text}")
+endif()
 find_program(SYSTEMD_ANALYZE systemd-analyze)
 if(SYSTEMD_ANALYZE)
   execute_process(COMMAND "${SYSTEMD_ANALYZE}" verify "${unit}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)

@@ -527,6 +527,11 @@ TEST_P(YRQLayout, EveryWindowReadsWhole) {
         eod.resultLabel.SetCaption(u"/ " + LoadString(id));
         Check(eod, "eodtask-result" + std::to_string(id));
     }
+    // A night that will not run, with the longest problem the result shows.
+    eod.resultLabel.SetCaption(LoadString(IDS_TASK_WILL_NOT_RUN) +
+                               u"\nNightly End of Day: the file is larger than any task file (over 64 KB): it is not "
+                               u"read; WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\u2026");
+    Check(eod, "eodtask-problem");
     eod.Hide();
 
     // The password prompt of the language switch and the monitor's boxes,

@@ -310,6 +310,67 @@ TEST_F(MonitorEodDialog, TestRunsTheTaskAndPollsItsOutcome)
     EXPECT_EQ(d->ModalResult(), mrCancel);
 }
 
+// A task file the scheduler does not run (its service logs the problem and
+// passes the night over): the dialog says the night will not run, with the
+// problem as `pallix_task list` names it, shows no run time and offers no
+// test, when it opens and at View Results.
+TEST_F(MonitorEodDialog, ATaskFileWithAProblemIsShownAsANightThatWillNotRun)
+{
+    Program("exit 0\n");
+    const fs::path file = inst_.Root() / "Windows" / "Tasks" / "Nightly.job";
+    const std::string head = "[Task]\r\nApplicationName=C:\\YRQ Pallix\\YRQ.exe\r\nParameters=/x\r\n"
+                             "WorkingDirectory=C:\\YRQ Pallix\r\nNextRunTime=2026-12-18 03:00:00\r\n"
+                             "StartTime=03:00\r\n";
+    std::string big = head + "Flags=0\r\n";
+    while (big.size() <= kMaxTaskFileBytes)
+        big += "; a line of a file that grew without end\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {"cut", head + "Flags=0\r\nStat", "Nightly: the file is cut: its last line has no line end"},
+        {"a flag word that is no number", head + "Flags=banana\r\n", "Nightly: Flags \"banana\" is not a number"},
+        {"larger than any task file", big,
+         "Nightly: the file is larger than any task file (over 64 KB): it is not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        const std::u16string expected = LoadString(IDS_TASK_WILL_NOT_RUN) + u"\n" + Utf8ToWide(c.problem);
+        auto d = Dialog();
+        d->OnInitDialog();
+        EXPECT_EQ(d->ResultText(), expected);
+        EXPECT_EQ(d->runTime.Text(), u"");
+        EXPECT_FALSE(d->testButton.Enabled());
+        EXPECT_FALSE(d->noTaskLabel.Visible());
+        d->OnViewResults();
+        EXPECT_EQ(d->ResultText(), expected);
+        EXPECT_FALSE(d->testButton.Enabled());
+        EXPECT_TRUE(d->okButton.Enabled() && d->cancelButton.Enabled());
+        d->cancelButton.Click();
+    }
+    EXPECT_EQ(LoadString(IDS_TASK_WILL_NOT_RUN), u"The end-of-day task will not run. The task scheduler reports:");
+    // A problem quoted at length is cut to what the result can show.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << head << "Flags=" << std::string(500, '9') << "x\r\n";
+    auto d = Dialog();
+    d->OnInitDialog();
+    const std::u16string shown = d->ResultText().substr(LoadString(IDS_TASK_WILL_NOT_RUN).size() + 1);
+    EXPECT_EQ(shown.size(), 120u);
+    EXPECT_EQ(shown.substr(0, 16), u"Nightly: Flags \"");
+    EXPECT_EQ(shown.back(), u'\u2026');
+    d->cancelButton.Click();
+
+    // Deleted and set up again: the night as any other.
+    fs::remove(file);
+    AddTask("C:\\YRQ Pallix\\YRQ.exe", 0, kTaskReady, 1);
+    d->OnInitDialog();
+    EXPECT_EQ(d->runTime.Text(), u"02:30");
+    EXPECT_TRUE(d->testButton.Enabled());
+    d->OnViewResults();
+    EXPECT_EQ(d->ResultText(), LoadString(58043));
+}
+
 // The task as the scheduler sets it up, run by its service on the test's
 // clock: the dialog shows its start time, and after each night the text of
 // that night's exit code.

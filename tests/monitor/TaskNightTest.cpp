@@ -171,7 +171,9 @@ TEST_F(TaskNight, ServiceRunsTheNightlyTaskAtThreeAndTheNightIsUploaded)
     EXPECT_EQ(service_.ExitCode(), 0);
     EXPECT_EQ(store.Connect(), kServiceNotRunning);
     const std::string said = up::ReadFile(log);
-    EXPECT_NE(said.find("task \"Nightly End of Day\": started C:\\YRQ Pallix\\YRQ.exe /x"), std::string::npos) << said;
+    EXPECT_NE(said.find("task \"Nightly End of Day\": started " + (inst_.Folder() / "YRQ").string() + " /x\n"),
+              std::string::npos)
+        << said;
     EXPECT_NE(said.find("task \"Nightly End of Day\": ended with exit code 0"), std::string::npos) << said;
     const std::string tables = peers_.Sim().StopAndDump();
     EXPECT_EQ(pallix::test::DumpValues(tables, "clears"), std::vector<std::string>{"1"});

@@ -332,6 +332,45 @@ TEST_F(IniFileTest, WriteStripsLeadingBlanksOfTheValue) {
     EXPECT_FALSE(ini.WriteString("A", "  ", "v"));
 }
 
+// A value with a line break would read back as its first line and keys of
+// its own (WritePrivateProfileString writes it as it is): it is refused
+// and the file left as it was, by every way a value is written.
+TEST_F(IniFileTest, AValueWithALineBreakIsRefusedNotSplitIntoKeys) {
+    const std::string before = "[Task]\r\nApplicationName=C:\\Jobs\\nightly.exe\r\nParameters=/x\r\n";
+    const struct {
+        const char* what;
+        std::function<bool(IniFile&, const std::string&)> write;
+    } ways[] = {
+        {"WriteString", [](IniFile& ini, const std::string& v) { return ini.WriteString("Task", "Parameters", v); }},
+        {"WriteStringW",
+         [](IniFile& ini, const std::string& v) { return ini.WriteStringW(u"Task", u"Parameters", Utf8ToWide(v)); }},
+        {"WriteTextSetting",
+         [](IniFile& ini, const std::string& v) { return WriteTextSetting(ini, "Task", "Parameters", v); }},
+        {"WritePathSetting",
+         [](IniFile& ini, const std::string& v) { return WritePathSetting(ini, "Task", "Parameters", v); }},
+        {"Edit", [](IniFile& ini, const std::string& v) {
+             return ini.Edit([&](IniFile::Editor& e) {
+                 e.WriteString("Task", "Flags", "0");
+                 WriteTextSetting(e, "Task", "Parameters", v);
+             });
+         }},
+    };
+    for (const auto& way : ways) {
+        for (const char* value : {"a\r\nApplicationName=/bin/false", "a\nApplicationName=/bin/false",
+                                  "a\rApplicationName=/bin/false", "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80\n"}) {
+            Put(before);
+            IniFile ini(path_);
+            errno = 0;
+            EXPECT_FALSE(way.write(ini, value)) << way.what;
+            EXPECT_EQ(Get(), before) << way.what << ": nothing written";
+            EXPECT_EQ(ini.ReadString("Task", "ApplicationName"), "C:\\Jobs\\nightly.exe") << way.what;
+        }
+    }
+    IniFile ini(path_);
+    EXPECT_FALSE(ini.WriteString("Task", "Parameters", "a\nb"));
+    EXPECT_EQ(ini.LastError(), EINVAL);
+}
+
 TEST_F(IniFileTest, LineEndsLfReadAndCrLfWritten) {
     Put("[A]\nk=1\nj=2\n");
     IniFile ini(path_);

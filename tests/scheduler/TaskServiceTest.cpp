@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -830,7 +831,8 @@ TEST_F(TaskServiceTest, ServiceOnceRunsWhatIsDue)
     EXPECT_EQ(t.exitCode, 6);
     EXPECT_EQ(Wall(*t.nextRunTime).substr(0, 10), "2026-12-19") << "on the service's clock";
     EXPECT_EQ(Runs(), 1);
-    EXPECT_NE(err.find("task \"Nightly\": started C:\\Jobs\\nightly.exe"), std::string::npos) << err;
+    // The program as it is run, not the Windows name the monitor looks for.
+    EXPECT_NE(err.find("task \"Nightly\": started " + (Jobs() / "nightly").string() + "\n"), std::string::npos) << err;
     EXPECT_NE(err.find("task \"Nightly\": ended with exit code 6"), std::string::npos) << err;
     EXPECT_NE(err.find(" task \"Nightly\" output: FATAL: cannot open /dev/ttyS9\n"), std::string::npos) << err;
     EXPECT_EQ(&CurrentClock() == &clock_, true) << "the test's clock is back";
@@ -948,6 +950,9 @@ std::vector<BadFile> BadFiles()
         {"a value that is no value",
          "[Task]\r\nApplicationName=C:\\Jobs\\nightly.exe\r\nParameters=/x\r\nStartTime=03:00\r\nStatus=ready\r\n",
          "Status \"ready\" is not a number"},
+        {"a run limit that is no time",
+         "[Task]\r\nApplicationName=C:\\Jobs\\nightly.exe\r\nStartTime=03:00\r\nMaxRunTime=forever\r\n",
+         "MaxRunTime \"forever\" is not a time from 00:00:01 to 23:59:59"},
     };
 }
 
@@ -980,6 +985,14 @@ TEST_F(TaskServiceTest, CommandsLeaveATaskFileWithAProblemAsItIs)
             EXPECT_TRUE(TempRead(file) == bad.text) << "the file is left byte for byte";
             EXPECT_EQ(Runs(), 0);
         }
+        // Created again over it: the advice is what works.
+        std::string out, err;
+        EXPECT_EQ(Cmd({"create", "Bad", "--program", "C:\\Jobs\\nightly.exe"}, &out, &err), 1) << bad.what;
+        EXPECT_NE(err.find(bad.problem), std::string::npos) << err;
+        EXPECT_NE(err.find("delete it with `pallix_task delete \"Bad\"`, then create it again"), std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("pallix_task change"), std::string::npos) << err;
+        EXPECT_TRUE(TempRead(file) == bad.text) << bad.what;
         EXPECT_FALSE(TaskStore().Run("Bad", "/bin/true")) << bad.what;
         EXPECT_NE(TaskStore().Read("Bad")->problems.size(), 0u);
         EXPECT_TRUE(TempRead(file) == bad.text) << bad.what;
@@ -1016,26 +1029,39 @@ TEST_F(TaskServiceTest, ParametersOfAUtf16TaskFileKeepEveryLetter)
     EXPECT_EQ(IniFile(Tasks() / "Wide.job").ReadStringW(u"Task", u"Parameters"), u"/x \u53a8");
 }
 
-// What a run's program writes reaches the service's log a line at a time,
-// up to a limit.
-TEST(RunOutput, LinesAreCleanedAndBounded)
+// What a run's program writes reaches the service's log a line at a time:
+// the first part as it comes, the last part at its end, and between them
+// what was left out; each line counted with what the log adds to it.
+TEST(RunOutput, TheFirstAndTheLastPartAreKeptWithWhatWasLeftOutBetween)
 {
-    RunOutput output;
-    ASSERT_TRUE(output.Open(50));
-    const std::string text = "one\ntwo\r\n\x1b[1mbold\n" + std::string(5000, 'x');
-    ASSERT_EQ(::write(output.ProgramEnd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    output.Started();
-    std::vector<std::string> lines;
-    const auto sink = [&](const std::string& line) { lines.push_back(line); };
-    EXPECT_FALSE(output.Read(sink)) << "its end, the writer gone";
-    const std::size_t dropped = output.Finish(sink);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "one");
-    EXPECT_EQ(lines[1], "two");
-    EXPECT_EQ(lines[2], "?[1mbold");
-    EXPECT_EQ(lines[3], std::string(RunOutput::kMaxLine, 'x')) << "a long line in pieces, while below the limit";
-    EXPECT_EQ(dropped, 5000 - RunOutput::kMaxLine + 1);
-    EXPECT_EQ(output.Fd(), -1);
+    const auto run = [](std::size_t limit, std::size_t lineCost, const std::string& text) {
+        RunOutput output;
+        EXPECT_TRUE(output.Open(limit, lineCost));
+        EXPECT_EQ(::write(output.ProgramEnd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        output.Started();
+        std::vector<std::string> events;
+        const auto sink = [&](const std::string& line) { events.push_back(line); };
+        EXPECT_FALSE(output.Read(sink)) << "its end, the writer gone";
+        const std::size_t dropped = output.Finish(sink, [&](std::size_t bytes, std::size_t lines) {
+            events.push_back("<" + std::to_string(bytes) + " bytes, " + std::to_string(lines) + " lines>");
+        });
+        EXPECT_EQ(output.Fd(), -1);
+        events.push_back("dropped " + std::to_string(dropped));
+        return events;
+    };
+    // 40 bytes, 4 of them added to each line: the first 20 as they come
+    // ("one" 7, "?[1m" 8), the last 20 at the end (l5 6, l6 6, "last" 8);
+    // l3 and l4 (3 bytes each with their line ends) are left out.
+    EXPECT_EQ(run(40, 4, "one\r\n\x1b[1m\nl3\nl4\nl5\nl6\nlast"),
+              (std::vector<std::string>{"one", "?[1m", "<6 bytes, 2 lines>", "l5", "l6", "last", "dropped 6"}));
+    // Empty lines cost what the log adds to them.
+    const auto blank = run(100, 10, std::string(1000, '\n'));
+    EXPECT_EQ(blank.size(), 5u + 1u + 5u + 1u) << "five lines, the gap, five lines";
+    EXPECT_EQ(blank[5], "<990 bytes, 990 lines>");
+    // Within the limit, all of it; a long line in pieces.
+    EXPECT_EQ(run(1 << 20, 0, "a\n" + std::string(RunOutput::kMaxLine + 10, 'x')),
+              (std::vector<std::string>{"a", std::string(RunOutput::kMaxLine, 'x'), std::string(10, 'x'),
+                                        "dropped 0"}));
 }
 
 // A task whose program fails: what it says on its standard error reaches
@@ -1057,10 +1083,11 @@ TEST_F(TaskServiceTest, TheServiceLogsWhatATasksProgramWrites)
     for (const char* line : {"task \"Failing\" output: starting\n",
                              "task \"Failing\" output: FATAL: cannot open /dev/ttyS9\n",
                              "task \"Failing\": ended with exit code 3\n",
-                             "task \"Chatty\" output: line 0 of many\n", "task \"Chatty\": its output went on for "})
+                             "task \"Chatty\" output: line 0 of many\n", "of its output are left out here",
+                             "task \"Chatty\" output: line 19999 of many\n"})
         EXPECT_NE(log_.find(line), std::string::npos) << line << "\n" << log_;
     EXPECT_LT(log_.find("output: FATAL"), log_.find("\"Failing\": ended")) << "said before its end";
-    EXPECT_EQ(log_.find("line 19999"), std::string::npos);
+    EXPECT_EQ(log_.find("line 10000 of"), std::string::npos);
     EXPECT_LT(log_.size(), 4000u) << log_;
 }
 
@@ -1152,4 +1179,213 @@ TEST_F(TaskServiceTest, ServiceLogFileKeepsTheReportWithinItsLimit)
               0);
     EXPECT_NE(err.find("cannot open " + (root_ / "none" / "x.log").string()), std::string::npos) << err;
     EXPECT_NE(err.find(" task \"Failing\" output: FATAL: cannot open /dev/ttyS9\n"), std::string::npos) << err;
+}
+
+namespace {
+
+// A run's output as the installed service's log file keeps it.
+std::string ServiceLog(const fs::path& log)
+{
+    std::string text;
+    ReadFileBytes(log, text);
+    return text;
+}
+
+}  // namespace
+
+// The reason a program gives at the end of much output reaches the log, and
+// what a run adds to the log stays within its share whatever it writes: a
+// run of empty lines does not turn the log over and lose its history.
+TEST_F(TaskServiceTest, TheLogKeepsARunsLastWordsWithinItsShare)
+{
+    Job("loud", "i=0\nwhile [ $i -lt 1000 ]; do echo \"progress line $i of a long night of work\"; i=$((i+1)); done\n"
+                "echo 'FATAL: cannot open /dev/ttyS9' >&2\nexit 5\n");
+    Job("blank", "yes '' | head -n 100000\n");
+    ASSERT_EQ(Cmd({"create", "Loud", "--program", "C:\\Jobs\\loud.exe", "--at", "03:00"}), 0);
+    ASSERT_EQ(Cmd({"create", "Blank", "--program", "C:\\Jobs\\blank.exe", "--at", "03:00"}), 0);
+    const fs::path log = root_ / "pallix-task.log";
+    std::string out, err;
+    ASSERT_EQ(Cmd({"service", "--once", "--clock", "2026-12-18 03:00:00", "--log", log.string()}, &out, &err), 0)
+        << err;
+    EXPECT_EQ(Task("Loud").exitCode, 5);
+    const std::string text = ServiceLog(log);
+    for (const std::string& line :
+         {std::string(" task \"Loud\" output: progress line 0 of a long night of work\n"),
+          std::string(" task \"Loud\": "), std::string(" of its output are left out here; its last lines follow"),
+          std::string(" task \"Loud\" output: progress line 999 of a long night of work\n"),
+          std::string(" task \"Loud\" output: FATAL: cannot open /dev/ttyS9\n"),
+          std::string(" task \"Loud\": ended with exit code 5\n"),
+          std::string(" task \"Blank\": ended with exit code 0\n")})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_LT(text.find("FATAL"), text.find("\"Loud\": ended")) << "its last words before its end";
+    EXPECT_FALSE(fs::exists(root_ / "pallix-task.log.old")) << "the log was not turned over";
+    // Two runs: each within its 32 KB and a few lines of the service's own.
+    EXPECT_LT(text.size(), 2 * (32 * 1024 + 2048)) << "the log holds " << text.size() << " bytes";
+}
+
+// A run that goes on past its task's limit is ended with a line on the log
+// (its program and all it started; what will not end is killed), and the
+// next night runs as any other.
+TEST_F(TaskServiceTest, ARunPastItsLimitIsEnded)
+{
+    // Hangs until it is asked to end; will not end when asked.
+    Job("hung", "sleep 100000\n");
+    Job("stubborn", "trap '' TERM\nwhile :; do sleep 0.05; done\n");
+    ASSERT_EQ(Cmd({"create", "Hung", "--program", "C:\\Jobs\\hung.exe", "--at", "03:00", "--max-run-time", "0:00:01"}),
+              0);
+    ASSERT_EQ(Cmd({"create", "Stubborn", "--program", "C:\\Jobs\\stubborn.exe", "--at", "03:00", "--max-run-time",
+                   "0:00:01"}),
+              0);
+    std::string out;
+    ASSERT_EQ(Cmd({"list", "Hung"}, &out), 0);
+    EXPECT_NE(out.find("  run limit:  00:00:01\n"), std::string::npos) << out;
+    options_.endGrace = seconds(1);
+    TaskService service{TaskStore(), options_};
+    for (int day : {18, 19}) {
+        At(2026, 12, day, 3, 0);
+        service.Tick();
+        // Its process, for whoever would end it by hand.
+        ASSERT_EQ(Cmd({"list", "Hung"}, &out), 0);
+        EXPECT_NE(out.find(", still running (process "), std::string::npos) << out;
+        ASSERT_TRUE(service.WaitForRuns(minutes(2))) << log_;
+        EXPECT_EQ(Task("Hung").exitCode, 128 + SIGTERM);
+        EXPECT_EQ(Task("Stubborn").exitCode, 128 + SIGKILL);
+        EXPECT_EQ(Task("Hung").status, kTaskReady);
+    }
+    EXPECT_EQ(Runs(), 4) << "each night ran, none passed over";
+    EXPECT_EQ(log_.find("passed over"), std::string::npos) << log_;
+    for (const char* line :
+         {"task \"Hung\": still running after its limit of 00:00:01 (MaxRunTime); its program and all it started are "
+          "asked to end\n",
+          "task \"Hung\": ended with exit code 143\n",
+          "task \"Stubborn\": its program did not end within 1 s of being asked; killed\n",
+          "task \"Stubborn\": ended with exit code 137\n"})
+        EXPECT_NE(log_.find(line), std::string::npos) << line << "\n" << log_;
+
+    // Run by hand, it is bounded the same way, and says so.
+    std::string err;
+    EXPECT_EQ(Cmd({"run", "Hung"}, nullptr, &err), 128 + SIGTERM);
+    EXPECT_NE(err.find("task \"Hung\" still runs after its limit of 00:00:01 (MaxRunTime)"), std::string::npos) << err;
+    EXPECT_EQ(Task("Hung").exitCode, 128 + SIGTERM);
+    // A task that says nothing has the default limit.
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\hung.exe", "--at", "03:00"}), 0);
+    ASSERT_EQ(Cmd({"list", "Nightly"}, &out), 0);
+    EXPECT_NE(out.find("  run limit:  02:00:00 (the default)\n"), std::string::npos) << out;
+    const struct {
+        const char* given;
+        bool good;
+    } limits[] = {{"0:00:00", false}, {"24:00", false}, {"1:60", false}, {"forever", false}, {"90", false},
+                  {"23:59:59", true}, {"1:30", true}};
+    for (const auto& l : limits) {
+        std::string e;
+        EXPECT_EQ(Cmd({"change", "Nightly", "--max-run-time", l.given}, &out, &e), l.good ? 0 : 2) << l.given << e;
+    }
+    EXPECT_EQ(Task("Nightly").maxRunTime, std::chrono::seconds(90 * 60));
+}
+
+// A task's program runs in a session of its own: one that signals its
+// process group ("kill 0", as a script's clean-up does) ends itself and
+// what it started, never the service, and the night's next task runs.
+TEST_F(TaskServiceTest, ATaskSignallingItsGroupLeavesTheServiceRunning)
+{
+    Job("cleanup", "kill -TERM 0\nsleep 100000\n");
+    Job("next");
+    ASSERT_EQ(Cmd({"create", "A cleanup", "--program", "C:\\Jobs\\cleanup.exe", "--at", "03:00"}), 0);
+    ASSERT_EQ(Cmd({"create", "B next", "--program", "C:\\Jobs\\next.exe", "--at", "03:01"}), 0);
+    const fs::path log = root_ / "pallix-task.log";
+    StartOptions o;
+    o.program = fs::path(PALLIX_BIN_DIR) / "pallix_task";
+    // The service's clock two seconds before the second task's time.
+    o.args = {"service", "--clock", "2026-12-18 03:00:58", "--log", log.string()};
+    o.newSession = true;  // whatever reaches its group, never this test
+    Process service;
+    ASSERT_TRUE(service.Start(o));
+    for (int i = 0; i < 6000 && Runs() < 2 && service.Running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool lives = service.Running();
+    EXPECT_TRUE(lives) << "the service ended:\n" << ServiceLog(log);
+    EXPECT_EQ(Runs(), 2) << ServiceLog(log);
+    for (int i = 0; i < 6000 && lives && Task("B next").status == kTaskRunning; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Task("A cleanup").exitCode, 128 + SIGTERM) << ServiceLog(log);
+    EXPECT_EQ(Task("B next").exitCode, 0) << ServiceLog(log);
+    EXPECT_NE(ServiceLog(log).find("task \"A cleanup\": ended with exit code 143\n"), std::string::npos)
+        << ServiceLog(log);
+    service.RequestClose();
+    EXPECT_TRUE(service.Wait(minutes(1)));
+}
+
+// Parameters reach the program as a Windows command line gives them.
+TEST(TaskParameters, SplitAsAWindowsCommandLine)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"/x", {"/x"}},
+        {"  /x \t /d3 ", {"/x", "/d3"}},
+        {"\"\xD0\x9F\xD1\x91\xD1\x82\xD1\x80 K\xC3\xBC" "che\" \xE5\x8E\xA8\xE6\x88\xBF /x",
+         {"\xD0\x9F\xD1\x91\xD1\x82\xD1\x80 K\xC3\xBC" "che", "\xE5\x8E\xA8\xE6\x88\xBF", "/x"}},
+        {"\"\"", {""}},
+        {"\"a b\"c d", {"a bc", "d"}},
+        {"\\\"quoted\\\"", {"\"quoted\""}},
+        {"C:\\dir\\ x", {"C:\\dir\\", "x"}},
+        {"\"C:\\dir\\\\\" x", {"C:\\dir\\", "x"}},
+        {"a\\\\\\\"b", {"a\\\"b"}},
+        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        {"\"open", {"open"}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitParameters(c.text), c.args) << c.text;
+}
+
+TEST_F(TaskServiceTest, QuotedParametersReachTheProgramAsOneArgument)
+{
+    const fs::path p = Jobs() / "args";
+    std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > args.txt\n";
+    ::chmod(p.c_str(), 0755);
+    const std::string given = "\"\xD0\x9F\xD1\x91\xD1\x82\xD1\x80 K\xC3\xBC" "che\" \xE5\x8E\xA8\xE6\x88\xBF /x";
+    ASSERT_EQ(Cmd({"create", "Args", "--program", "C:\\Jobs\\args.exe", "--args", given, "--at", "03:00"}), 0);
+    EXPECT_EQ(Task("Args").parameters, given) << "kept as given";
+    const std::string expected = "[\xD0\x9F\xD1\x91\xD1\x82\xD1\x80 K\xC3\xBC"
+                                 "che]\n[\xE5\x8E\xA8\xE6\x88\xBF]\n[/x]\n";
+    ASSERT_EQ(Cmd({"run", "Args"}), 0);
+    EXPECT_EQ(TempRead(Jobs() / "args.txt"), expected);
+    fs::remove(Jobs() / "args.txt");
+    TaskService service{TaskStore(), options_};
+    At(2026, 12, 18, 3, 0);
+    service.Tick();
+    ASSERT_TRUE(service.WaitForRuns(minutes(1)));
+    EXPECT_EQ(TempRead(Jobs() / "args.txt"), expected) << "the service's run alike";
+}
+
+// A value with a line break would become keys of its own in the task file:
+// refused with the reason, nothing written.
+TEST_F(TaskServiceTest, AValueWithALineBreakIsRefusedNotSplitIntoKeys)
+{
+    Job("nightly");
+    const std::vector<std::vector<std::string>> commands = {
+        {"create", "Inj", "--program", "C:\\Jobs\\nightly.exe", "--args", "a\r\nApplicationName=/bin/false"},
+        {"create", "Inj", "--program", "C:\\Jobs\\nightly.exe", "--args", "a\nFlags=4"},
+        {"create", "Inj", "--program", "C:\\Jobs\\nightly.exe\rX=1"},
+        {"create", "Inj", "--program", "C:\\Jobs\\nightly.exe", "--folder", "C:\\Jobs\nApplicationName=/bin/false"},
+    };
+    for (const auto& command : commands) {
+        std::string out, err;
+        EXPECT_EQ(Cmd(command, &out, &err), 2) << command.back();
+        EXPECT_NE(err.find("holds a line break, which a task file cannot hold in one value"), std::string::npos) << err;
+        EXPECT_FALSE(TaskStore().Read("Inj")) << command.back();
+    }
+    ASSERT_EQ(Cmd({"create", "Inj", "--program", "C:\\Jobs\\nightly.exe", "--args", "/x"}), 0);
+    const std::string before = TempRead(Tasks() / "Inj.job");
+    std::string err;
+    EXPECT_EQ(Cmd({"change", "Inj", "--args", "a\r\nApplicationName=/bin/false"}, nullptr, &err), 2);
+    EXPECT_NE(err.find("--args holds a line break"), std::string::npos) << err;
+    TaskRecord t = Task("Inj");
+    t.parameters = "a\r\nApplicationName=/bin/false";
+    EXPECT_FALSE(TaskStore().Write(t));
+    EXPECT_EQ(TempRead(Tasks() / "Inj.job"), before);
+    EXPECT_EQ(Task("Inj").applicationName, "C:\\Jobs\\nightly.exe");
 }
