@@ -754,15 +754,15 @@ INSTANTIATE_TEST_SUITE_P(Faults, BatchHeldBackTest,
                              return fault.param == StuckFault::FormatBlocked ? "FormatBlocked" : "RenamesNotSynced";
                          });
 
-// A server that renames onto no existing name: the old list.txt goes
-// before the new one takes its name. A link lost in between leaves the
-// list under its temporary name only; the next run takes it back, and
-// lists the files that run sent once.
-TEST_F(BatchDialogTest, AListLostBetweenItsDeleteAndItsRenameIsTakenBack) {
+// A server that renames onto no existing name: the old list.txt is moved
+// aside before the new one takes its name. A link lost in between leaves
+// the new list under its temporary name only; the next run takes it back,
+// and lists the files that run sent once.
+TEST_F(BatchDialogTest, AListMovedAsideWhenTheLinkIsLostIsTakenBack) {
     const fs::path r1 = lumdir_ / "R0000001";
     const std::string earlier = "160501.pcp\n160502.pcp\nKPFormat.pcp\n";
     Spit(r1 / "list.txt", earlier);
-    StartServer("xwftp", "jzq", {}, {"--no-rename-over", "--drop-after-delete=list.txt"});
+    StartServer("xwftp", "jzq", {}, {"--no-rename-over", "--drop-after-rnto=.~was-list.txt"});
     inst_.Export(1, 2016, 5, 12, kDay1);
     modal_.Expect(ModalKind::ErrorBox, u"list.txt", IDOK);
     EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
