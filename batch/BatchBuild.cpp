@@ -301,8 +301,19 @@ void CommitWrites(BuildContext& context) {
     for (const std::string& restaurant : noted) {
         const std::filesystem::path note = BuiltNotePath(context.workFolder, restaurant);
         const auto copies = undeleted.find(restaurant);
-        if (copies == undeleted.end()) DeleteFile(note);
-        else WriteSentNote(note, copies->second);
+        if (copies == undeleted.end()) {
+            DeleteFile(note);
+            continue;
+        }
+        errno = 0;
+        if (WriteSentNote(note, copies->second)) continue;
+        // Without it the next run builds those days again.
+        const int error = errno;
+        const std::string placed = NotConfirmedText(note);
+        context.sink->History(stamp + " Not written    " + note.filename().string() + ": " +
+                              (!placed.empty() ? placed
+                               : error != 0    ? std::string(std::strerror(error))
+                                               : std::string("it cannot be written")));
     }
     for (const std::string& restaurant : staged)
         if (!notWhole.count(restaurant)) DeleteFile(HeldNotePath(context.workFolder, restaurant));

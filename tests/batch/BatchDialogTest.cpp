@@ -1390,6 +1390,24 @@ TEST_F(BatchDialogTest, AFileThatCannotBeDeletedIsToldAndItsDayNotSentAgain) {
     }
 }
 
+// The note of a "convert" copy built and not deleted cannot be written (a
+// folder in its place): the history says so, as the next run builds that
+// day again.
+TEST_F(BatchDialogTest, ANoteOfACopyNotDeletedThatCannotBeWrittenIsTold) {
+    StartServer();
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    {
+        QuietView view;
+        batch::BatchRun ended(view);
+        ASSERT_FALSE(ended.RunStep().has_value());
+    }
+    fs::create_directories(batch::BuiltNotePath(inst_.program / "BatchWork", "R0000001") / "inside");
+    Unwritable stuck(inst_.pos / "R0000001" / "convert" / "KitchenPallix160512Thu.csv", true);
+    if (!stuck.Made()) GTEST_SKIP() << "no immutable files here";
+    EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+    EXPECT_EQ(Occurrences(History(), " Not written    R0000001.built: Is a directory\r\n"), 1u) << History();
+}
+
 // The run's working files stay inside the installation; leftovers of a run
 // that ended early are swept at the start.
 TEST_F(BatchDialogTest, WorkingFilesStayInTheInstallation) {
