@@ -13,6 +13,9 @@
 // confirm their renames, those placed are taken back, so that the upload
 // never sends a day without its KPFormat.PCP, and its forecasts wait for
 // the next run (each file told in the history, with why).
+// A "convert" copy built that cannot be deleted afterwards is told and
+// noted (BuiltNotePath): no later run builds its day again, and one that
+// can deletes it.
 //
 // The forecasts converted in the same run come from memory: each is
 // written with the controller file built from it (that file put in place
