@@ -10,6 +10,7 @@
 #include "platform/WinPath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -250,8 +251,12 @@ std::string NotPlacedText(const StagedWrites::Failed& failed) {
 //
 // A controller file that went in place and could not be taken back may
 // stand in PCP without the rest of its restaurant's files: the restaurant
-// is held back from the upload (noted in the working folder, so that later
-// runs hold it too) until a build puts its files in place all together.
+// is held back from the upload (noted in the working folder with the PCP
+// files of the commit, so that later runs hold it too) until a build puts
+// its files in place all together, or they are found standing together.
+//
+// A "convert" copy built that cannot be deleted is told, and noted so that
+// no later run builds (and sends) its day again.
 void CommitWrites(BuildContext& context) {
     std::vector<StagedWrites::Failed> failed;
     std::set<std::string> staged;
@@ -261,24 +266,61 @@ void CommitWrites(BuildContext& context) {
     std::set<std::pair<std::string, std::string>> told;
     std::set<std::string> notWhole;  // restaurants whose PCP files did not all go in place
     std::set<std::string> stuck;     // ... and of which some stay in place
+    std::map<std::string, std::vector<HeldFile>> pcpFiles;  // their PCP files, as they stand
     for (const StagedWrites::Failed& f : failed) {
         const std::string restaurant = RestaurantOf(f.target);
         if (NamesEqual(f.target.parent_path().filename().string(), "PCP")) {
             notWhole.insert(restaurant);
-            if (f.inPlace) stuck.insert(restaurant);
+            std::string bytes;
+            std::optional<std::string> digest;
+            if (f.inPlace) {
+                stuck.insert(restaurant);
+                if (ReadFileBytes(f.target, bytes)) digest = ContentDigest(bytes);
+            }
+            pcpFiles[restaurant].push_back({f.target, std::move(digest)});
         }
         const std::string file = f.target.filename().string();
         if (!told.emplace(restaurant, file).second) continue;
         ++context.notBuilt;
         context.sink->History(NotBuiltLine(stamp, file, restaurant, NotPlacedText(f)));
     }
+    std::map<std::string, std::vector<SentFile>> undeleted;
+    for (BuildContext::Undeleted& u : context.undeleted) {
+        ++context.notDeleted;
+        context.sink->Status(
+            ForRestaurant("Could Not Delete", u.copy.local, context.posFolderText + "\\" + u.restaurant));
+        context.sink->History(stamp + " Not deleted    " + u.copy.local + " for Rest. No. " + u.restaurant + ": " +
+                              u.why);
+        context.builtNoted.insert(u.restaurant);
+        undeleted[u.restaurant].push_back(std::move(u.copy));
+    }
+    context.undeleted.clear();
+    std::set<std::string> noted;
+    noted.swap(context.builtNoted);
     if (context.workFolder.empty()) return;
+    for (const std::string& restaurant : noted) {
+        const std::filesystem::path note = BuiltNotePath(context.workFolder, restaurant);
+        const auto copies = undeleted.find(restaurant);
+        if (copies == undeleted.end()) {
+            DeleteFile(note);
+            continue;
+        }
+        errno = 0;
+        if (WriteSentNote(note, copies->second)) continue;
+        // Without it the next run builds those days again.
+        const int error = errno;
+        const std::string placed = NotConfirmedText(note);
+        context.sink->History(stamp + " Not written    " + note.filename().string() + ": " +
+                              (!placed.empty() ? placed
+                               : error != 0    ? std::string(std::strerror(error))
+                                               : std::string("it cannot be written")));
+    }
     for (const std::string& restaurant : staged)
         if (!notWhole.count(restaurant)) DeleteFile(HeldNotePath(context.workFolder, restaurant));
     for (const std::string& restaurant : stuck) {
         context.held.insert(restaurant);
         const std::string why = "held back since " + stamp + ": its files built together are not all in place";
-        if (WriteHeldNote(context.workFolder, restaurant, why)) continue;
+        if (WriteHeldNote(context.workFolder, restaurant, why, pcpFiles[restaurant])) continue;
         // A note in place that the disk did not confirm holds the restaurant
         // back as long as it stands.
         const std::string placed = NotConfirmedText(HeldNotePath(context.workFolder, restaurant));
@@ -317,7 +359,12 @@ struct ForecastPlan {
     const ConvertToPOS::Converted* now = nullptr;  // this run's, in memory
     bool sourceOnDisk = true;                      // its "convert" copy is on disk
     ForecastProblem problem = ForecastProblem::Unreadable;
+    int readError = 0;  // why it cannot be read (errno), when that is the problem
     bool newProduct = false;
+    // Built by an earlier run, which could not delete its "convert" copy:
+    // not built again.
+    bool spent = false;
+    std::string digest;                   // of the "convert" copy on disk
     std::string bytes;                    // read from disk, kept for a new-product copy
     std::vector<std::string> notNumbers;  // product-line values that are no number
     // Built:
@@ -333,6 +380,7 @@ struct RestaurantPlan {
     std::filesystem::path folder;
     std::string name;
     std::filesystem::path convert;  // as on disk
+    bool builtNote = false;         // its note of copies built and not deleted stands
     const std::vector<ConvertToPOS::Converted>* fresh = nullptr;  // this run's conversions
     std::vector<ForecastPlan> forecasts;
     std::string formatText;      // KPFormat.PCP, when a forecast was built
@@ -352,6 +400,10 @@ void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
     RemoveRestaurantLeftovers(plan.folder);
     plan.convert = ResolveCase(plan.folder / "convert");
     std::vector<std::string> files = FindFiles(plan.convert, "KitchenPallix*.CSV");
+    // Copies an earlier run built and could not delete.
+    std::optional<std::vector<SentFile>> built;
+    if (!context.workFolder.empty()) built = ReadSentNote(BuiltNotePath(context.workFolder, plan.name));
+    plan.builtNote = built.has_value();
     // This run's conversions, among the forecasts an earlier run left.
     if (const auto it = context.converted.find(plan.convert); it != context.converted.end()) plan.fresh = &it->second;
     std::map<std::string, const ConvertToPOS::Converted*, NameOrder> freshByName;
@@ -370,7 +422,7 @@ void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
     std::uint16_t changeOverInForce = master.changeOverMinutes;
     std::string bytes;
     ForecastState state;
-    bool built = false;
+    bool anyBuilt = false;
 
     CreateFolder(pcp);
     for (const std::string& file : files) {
@@ -381,10 +433,22 @@ void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
             if (const auto it = freshByName.find(file); it != freshByName.end()) f.now = it->second;
             f.sourceOnDisk = listed.count(file) != 0;
         }
-        if (f.now || ReadFileBytes(plan.convert / file, bytes, kMaxForecastBytes)) {
-            f.problem = ReadForecast(f.now ? std::string_view(f.now->text) : std::string_view(bytes), master, state);
-            f.notNumbers = std::move(state.notNumbers);
+        if (!f.now && !ReadFileBytes(plan.convert / file, bytes, kMaxForecastBytes)) {
+            f.readError = errno;
+            continue;
         }
+        if (!f.now) {
+            f.digest = ContentDigest(bytes);
+            if (built && std::any_of(built->begin(), built->end(), [&f](const SentFile& b) {
+                    return NamesEqual(b.local, f.file) && b.digest == f.digest;
+                })) {
+                f.spent = true;
+                f.problem = ForecastProblem::None;
+                continue;
+            }
+        }
+        f.problem = ReadForecast(f.now ? std::string_view(f.now->text) : std::string_view(bytes), master, state);
+        f.notNumbers = std::move(state.notNumbers);
         if (f.problem != ForecastProblem::None) continue;
         if (state.newProductInFile) {
             f.newProduct = true;
@@ -402,13 +466,15 @@ void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
         f.dayText = DayPcpText(tables, f.dayFile, values, form, &fits);
         if (!state.adjusted.empty() || !fits.empty()) f.adjusted = FitsText(state.adjusted, fits);
         changeOverInForce = state.changeOverMinutes;
-        built = true;
+        anyBuilt = true;
     }
-    if (!built) return;
+    if (!anyBuilt) return;
     FieldFits fits;
     plan.formatText = FormatPcpText(FormatTables(master, changeOverInForce), form, &fits);
     if (!fits.empty()) plan.formatAdjusted = FitsText({}, fits);
-    auto isBuilt = [](const ForecastPlan& f) { return f.problem == ForecastProblem::None && !f.newProduct; };
+    auto isBuilt = [](const ForecastPlan& f) {
+        return f.problem == ForecastProblem::None && !f.newProduct && !f.spent;
+    };
     for (const ForecastPlan& f : plan.forecasts)
         if (isBuilt(f)) plan.placed.push_back({f.dayFile, f.dayText});
     plan.placed.push_back({pcp / "KPFormat.PCP", plan.formatText, true});
@@ -422,6 +488,8 @@ void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
 // master file knows, the forecast handed to PC Pallix through "New
 // Products Found". The caller commits the writes.
 void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
+    // Its note of copies built and not deleted is written anew, or goes.
+    if (plan.builtNote) context.builtNoted.insert(plan.name);
     if (plan.forecasts.empty()) return;
     BatchSink& sink = *context.sink;
     StagedWrites& writes = *context.writes;
@@ -432,6 +500,12 @@ void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
     for (const ForecastPlan& f : plan.forecasts) {
         for (const std::string& text : f.notNumbers) ShowNotAnInteger(text);
         ForecastProblem problem = f.problem;
+        if (f.spent) {
+            // Its day is built already: the copy goes, as it would have then.
+            if (auto why = DeleteOrWhyNot(plan.convert / f.file))
+                context.undeleted.push_back({name, {f.file, {}, f.digest, {}, 0}, std::move(*why)});
+            continue;
+        }
         if (problem == ForecastProblem::None && f.newProduct) {
             const std::string_view text = f.now ? std::string_view(f.now->text) : std::string_view(f.bytes);
             const std::filesystem::path copy = NewProductsCopy(context.posFolder, name, f.file);
@@ -462,8 +536,11 @@ void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
             // its exports are converted again).
             if (f.now) StageConverted(writes, *f.now);
             ++context.notBuilt;
+            std::string why(ProblemText(problem));
+            if (problem == ForecastProblem::Unreadable && f.readError != 0)
+                why += ": " + std::string(std::strerror(f.readError));
             sink.Status(ForRestaurant("Could Not Build", f.file, folderText));
-            sink.History(NotBuiltLine(stamp, f.file, name, ProblemText(problem)));
+            sink.History(NotBuiltLine(stamp, f.file, name, why));
             sink.Progress();
         }
     }
@@ -474,15 +551,19 @@ void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
         plan.written.reset();
         context.staged.insert(name);
         context.built += static_cast<int>(built.size());
-        std::vector<std::filesystem::path> sources;
+        std::vector<SentFile> sources;  // the "convert" copies on disk, and their digests
         for (const ForecastPlan* f : built) {
-            if (f->sourceOnDisk) sources.push_back(plan.convert / f->file);
+            if (f->sourceOnDisk) sources.push_back({f->file, {}, f->digest, {}, 0});
             if (!f->adjusted.empty())
                 sink.History(stamp + " Adjusted       " + f->file + " for Rest. No. " + name + ": " + f->adjusted);
         }
+        // A copy that cannot be deleted is told after the commit, and noted
+        // so that its day is not built again.
         if (!sources.empty())
-            writes.AfterPlaced([sources] {
-                for (const std::filesystem::path& source : sources) DeleteFile(source);
+            writes.AfterPlaced([sources, convert = plan.convert, name, &context] {
+                for (const SentFile& source : sources)
+                    if (auto why = DeleteOrWhyNot(convert / source.local))
+                        context.undeleted.push_back({name, source, std::move(*why)});
             });
         if (!plan.formatAdjusted.empty())
             sink.History(stamp + " Adjusted       KPFormat.PCP for Rest. No. " + name + ": " + plan.formatAdjusted);

@@ -13,6 +13,9 @@
 // confirm their renames, those placed are taken back, so that the upload
 // never sends a day without its KPFormat.PCP, and its forecasts wait for
 // the next run (each file told in the history, with why).
+// A "convert" copy built that cannot be deleted afterwards is told and
+// noted (BuiltNotePath): no later run builds its day again, and one that
+// can deletes it.
 //
 // The forecasts converted in the same run come from memory: each is
 // written with the controller file built from it (that file put in place
@@ -22,6 +25,7 @@
 
 #include "batch/BatchMasters.h"
 #include "batch/BatchSettings.h"
+#include "batch/BatchWork.h"
 #include "forecast/ConvertToPOS.h"
 
 #include <array>
@@ -97,6 +101,7 @@ struct BuildContext {
     StagedWrites* writes = nullptr;
     bool newProducts = false;  // a forecast of this run named a new product
     int notBuilt = 0;          // forecasts left in "convert" for the next run
+    int notDeleted = 0;        // "convert" copies built that could not be deleted
     int built = 0;             // per-day files of this run staged for "PCP"
     // Files staged (whole restaurants) before the writes are put in place
     // together.
@@ -108,6 +113,16 @@ struct BuildContext {
     std::set<std::string> held;
     // The restaurants whose built files are staged since the last commit.
     std::set<std::string> staged;
+    // "convert" copies built (by this run or an earlier one) that could not
+    // be deleted since the last commit, told after it; and the restaurants
+    // whose notes of such copies (BuiltNotePath) the commit writes anew.
+    struct Undeleted {
+        std::string restaurant;
+        SentFile copy;  // its name (local) and the digest of its contents
+        std::string why;
+    };
+    std::vector<Undeleted> undeleted;
+    std::set<std::string> builtNoted;
     // The forecasts converted in this run and not yet written, by their
     // "convert" folder; each folder's are taken by its build.
     std::map<std::filesystem::path, std::vector<ConvertToPOS::Converted>> converted;

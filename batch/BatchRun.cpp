@@ -57,6 +57,7 @@ std::optional<std::string> BatchRun::Begin() {
     if (!lock_.Held() && !lock_.Take(ProgramFolder(), &why))
         return why.empty() ? std::string(kAlreadyRunning) : std::string(kCannotLock) + why;
     failures = 0;
+    notDeleted_ = 0;
     work_ = WorkFolder(ProgramFolder());
     SweepWorkFolder(work_);
     // A settings file a run ended in the middle of writing.
@@ -189,6 +190,7 @@ void BatchRun::Build() {
     held_ = std::move(context.held);
     if (context.newProducts) newProducts = true;
     failures += context.notBuilt;
+    notDeleted_ += context.notDeleted;
     notUploaded_ += context.built;
 }
 
@@ -204,6 +206,7 @@ void BatchRun::Upload() {
     history_.Close();
     notUploaded_ = 0;
     failures += outcome.notSent;
+    notDeleted_ += outcome.notDeleted;
     if (!outcome.error.empty()) ShowErrorBox(ToWide(outcome.error));
     view_.EndDisplay(EndWords());
 }

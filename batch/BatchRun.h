@@ -47,8 +47,9 @@ inline constexpr std::string_view kNotAllSentNoHistory = "Not All Files Sent - B
 inline constexpr int kExitDone = 0;          // nothing new, everything sent (or the window closed)
 inline constexpr int kExitNewProducts = 33;  // a forecast named a new product, everything else sent
 inline constexpr int kExitMasterFault = 1;   // Ignore.txt or KPFormat.txt missing or bad
-// An export, forecast or file was not converted, built or sent, a line of
-// BatchHistory.txt was not written, or the run could not begin.
+// An export, forecast or file was not converted, built or sent, a file
+// built or sent could not be deleted, a line of BatchHistory.txt was not
+// written, or the run could not begin.
 inline constexpr int kExitNotAllSent = 2;
 inline constexpr int kExitAlreadyRunning = 3;  // another run of this installation is going
 
@@ -82,11 +83,14 @@ public:
     // The exit code of a click on the button: what was not sent outweighs
     // new products.
     // Files built by this run that the upload has not had yet count as not
-    // sent (a run ended before its upload).
+    // sent (a run ended before its upload). A file built or sent that
+    // could not be deleted (its forecast's "convert" copy, or the file
+    // sent) is told as a failure too, though everything was sent.
     int ExitCode() const {
-        return failures > 0 || notUploaded_ > 0 || !history_.Failure().empty() ? kExitNotAllSent
-               : newProducts                                                   ? kExitNewProducts
-                                                                               : kExitDone;
+        return failures > 0 || notUploaded_ > 0 || notDeleted_ > 0 || !history_.Failure().empty()
+                   ? kExitNotAllSent
+               : newProducts ? kExitNewProducts
+                             : kExitDone;
     }
     // The end display's words for the run so far.
     std::string_view EndWords() const;
@@ -117,6 +121,7 @@ private:
 
     BatchView& view_;
     int notUploaded_ = 0;  // files built by this run, the upload not run yet
+    int notDeleted_ = 0;   // files built or sent that could not be deleted
     HistoryFile history_;
     bool historyTold_ = false;
     std::uint64_t historyAtOpen_ = 0;  // its size when this run opened it

@@ -75,20 +75,19 @@ private:
         return ftp_.Connect(options);
     }
 
-    // A remote file read whole; Missing only when the server holds no file
-    // of that name (550 also answers a file that may not be read: SIZE, or
-    // a listing where SIZE is not known, tells them apart). `why`: what
-    // the server answered the read.
+    // A remote file read whole; Missing only when the server says it holds
+    // no such name: a refused read (550) answers a file that may not be
+    // read as well, and so may a refused SIZE. What the server answers
+    // about the name alone tells; an answer that tells nothing is no
+    // absence. `why`: what the server answered the read.
     enum class Remote { Read, Missing, Unreadable };
     Remote ReadRemote(const std::string& remote, std::optional<std::string>& bytes, std::string& why) {
         bytes = ftp_.GetBytes(remote);
         if (bytes) return Remote::Read;
         why = Reply("Cannot read " + remote);
         if (ftp_.LastReplyCode() != 550) return Remote::Unreadable;
-        if (ftp_.Size(remote)) return Remote::Unreadable;
-        if (ftp_.LastReplyCode() == 550) return Remote::Missing;
-        if (ftp_.LastReplyCode() == 0) return Remote::Unreadable;  // the link is gone
-        return ftp_.Exists(remote) || ftp_.LastReplyCode() == 0 ? Remote::Unreadable : Remote::Missing;
+        const std::optional<bool> held = ftp_.Holds(remote);
+        return held && !*held ? Remote::Missing : Remote::Unreadable;
     }
 
     // A read that cannot be done holds back this restaurant alone: its
@@ -101,23 +100,45 @@ private:
     // Files that arrived and are listed: their history lines go to the
     // disk before the files go here, so that a run ended in between loses
     // no line. Finishing the work of such a run (`ended`), a line it wrote
-    // already is not written twice.
-    void Transfered(const std::filesystem::path& pcp, const std::vector<SentFile>& sent, const std::string& stamp,
-                    bool ended) {
+    // already is not written twice. A file that cannot be deleted is told;
+    // the names of those returned.
+    std::set<std::string> Transfered(const std::filesystem::path& pcp, const std::string& name,
+                                     const std::vector<SentFile>& sent, const std::string& stamp, bool ended) {
         std::vector<std::string> lines;
         for (const SentFile& f : sent) {
             const std::string line = (f.stamp.empty() ? stamp : f.stamp) + " Transfered     " + f.local;
             if (!ended || f.stamp.empty() || !sink_.HistoryHolds(line, f.historyAt)) lines.push_back(line);
         }
         if (!lines.empty()) sink_.HistoryDurable(lines);
-        for (const SentFile& f : sent) DeleteFile(pcp / f.local);
+        std::set<std::string> stay;
+        for (const SentFile& f : sent) {
+            const std::optional<std::string> why = DeleteOrWhyNot(pcp / f.local);
+            if (!why) continue;
+            stay.insert(f.local);
+            ++outcome_.notDeleted;
+            sink_.Status(ForRestaurant("Could Not Delete", f.local, name));
+            sink_.History(stamp + " Not deleted    " + f.local + " for Rest. No. " + name + ": " + *why);
+        }
+        return stay;
     }
 
-    // Why the restaurant's files are held back, if they are.
+    // The note of files sent and listed stays while one of them (`stay`)
+    // could not be deleted: no run sends that file again, nor lists
+    // anything after it. The others are marked gone (no digest), so that a
+    // new file of the same name and contents is not taken for one sent.
+    void KeepNote(const std::filesystem::path& note, std::vector<SentFile> files, const std::set<std::string>& stay) {
+        for (SentFile& f : files)
+            if (!stay.count(f.local)) f.digest.clear();
+        WriteSentNote(note, files);
+    }
+
+    // Why the restaurant's files are held back, if they are. One held back
+    // by an earlier run whose files now stand together as built goes.
     std::optional<std::string> Held(const std::string& name) const {
+        const bool thisRun = context_.held.count(name) != 0;
         if (!context_.workFolder.empty())
-            if (auto held = ReadHeldNote(context_.workFolder, name)) return held;
-        if (context_.held.count(name)) return std::string("held back: its files built together are not all in place");
+            if (auto held = ReadHeldNote(context_.workFolder, name, !thisRun)) return held;
+        if (thisRun) return std::string("held back: its files built together are not all in place");
         return std::nullopt;
     }
 
@@ -184,15 +205,35 @@ private:
         }
         }
 
-        // A run that ended after listing files and before deleting them.
+        // A run that ended after listing files and before deleting them, or
+        // whose files could not be deleted.
         const std::filesystem::path note = SentNotePath(context_.workFolder, name);
-        if (const auto listed = ReadSentNote(note); listed && ListEndsWith(*list, *listed)) {
+        const std::optional<std::vector<SentFile>> listed = ReadSentNote(note);
+        if (listed && ListEndsWith(*list, *listed)) {
             std::vector<SentFile> left;
             for (const SentFile& f : *listed)
                 if (LeftAsSent(pcp, f)) left.push_back(f);
             // Its history lines, unless it wrote them before it ended.
-            Transfered(pcp, left, stamp, true);
+            const std::set<std::string> stay = Transfered(pcp, name, left, stamp, true);
             for (const SentFile& f : left) std::erase(files, f.local);
+            if (!stay.empty()) {
+                KeepNote(note, *listed, stay);
+                if (!files.empty())
+                    NotSent(stamp, name, files.size(), "they wait while " + *stay.begin() +
+                                                           ", sent and listed already, cannot be deleted");
+                return;
+            }
+        } else if (listed && !noIndex) {
+            // Files sent whose list the server refused (or a run that ended
+            // before the list went): the list goes first this time, as it
+            // is, so that a list the server keeps refusing costs no file
+            // sent again.
+            if (!ftp_.PutBytesComplete(*list, remoteIndex)) {
+                const std::string refused = Reply("Cannot send list.txt of " + name);
+                if (ftp_.LastReplyCode() == 0) outcome_.error = refused;  // the link is gone
+                NotSent(stamp, name, files.size(), refused);
+                return;
+            }
         }
         DeleteFile(note);
         if (files.empty()) return;
@@ -200,6 +241,7 @@ private:
         if (!list->empty() && list->back() != '\n') *list += '\n';
         std::vector<SentFile> sent;
         std::string failure;
+        bool endsStep = true;  // the failure ends the step
         for (const std::string& file : files) {
             const std::string remote = RemoteNameOf(file);
             sink_.Status(ForRestaurant("Sending", file, name));
@@ -245,15 +287,23 @@ private:
             }
             if (ftp_.PutBytesComplete(*list, remoteIndex)) {
                 if (noIndex) sink_.Status("No List.txt file on Server to Delete");
-                Transfered(pcp, sent, stamp, false);
-                DeleteFile(note);
+                const std::set<std::string> stay = Transfered(pcp, name, sent, stamp, false);
+                if (stay.empty()) DeleteFile(note);
+                else KeepNote(note, sent, stay);
             } else {
-                if (failure.empty()) failure = Reply("Cannot send list.txt of " + name);
+                if (failure.empty()) {
+                    failure = Reply("Cannot send list.txt of " + name);
+                    // Refused (a folder of that name, a rename the server
+                    // will not do): this restaurant alone waits, its files
+                    // sent not listed. The note left has the next run send
+                    // the list before them.
+                    endsStep = ftp_.LastReplyCode() == 0;
+                }
                 sent.clear();
             }
         }
         if (!failure.empty()) {
-            outcome_.error = failure;
+            if (endsStep) outcome_.error = failure;
             NotSent(stamp, name, files.size() - sent.size(), failure);
         }
     }

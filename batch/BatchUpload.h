@@ -21,10 +21,16 @@
 //
 // Every failure is told: a status line, a history line naming the
 // restaurant and what failed, and the run's outcome. A failure of the
-// connection or of a put ends the step (the files not yet sent wait for
-// the next run, and each restaurant left gets its history line); a read
-// that cannot be done (an index the server will not send, or one past the
-// bound of a read) holds back that restaurant alone.
+// connection or of a controller file's put ends the step (the files not
+// yet sent wait for the next run, and each restaurant left gets its
+// history line). An index that cannot be read (one the server will not
+// send, or one past the bound of a read; only a server saying it holds no
+// such name means there is none yet) or written (a folder of that name, a
+// rename onto it that the server refuses) holds back that restaurant
+// alone; an index not written goes first on the next run, before any file
+// is sent again. A file sent and listed that cannot be deleted here is
+// told, and is neither sent nor listed again (nor anything listed after
+// it) while it stays.
 
 #include "batch/BatchSettings.h"
 
@@ -46,6 +52,7 @@ struct UploadContext {
 
 struct UploadOutcome {
     int notSent = 0;     // restaurants whose files (some or all) were not sent
+    int notDeleted = 0;  // files sent and listed that could not be deleted here
     std::string error;   // what ended the step early, for the error box
 };
 

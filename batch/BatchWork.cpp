@@ -1,6 +1,7 @@
 #include "batch/BatchWork.h"
 
 #include "platform/FileSystem.h"
+#include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@ std::filesystem::path WorkFolder(const std::filesystem::path& programFolder) {
 namespace {
 constexpr std::string_view kNoteTail = ".sent";  // <restaurant>.sent
 constexpr std::string_view kHeldTail = ".held";  // <restaurant>.held
+constexpr std::string_view kBuiltTail = ".built";  // <restaurant>.built
 
 bool IsNote(const std::string& name, std::string_view tail) {
     return name.size() > tail.size() && name.front() != '.' && name.ends_with(tail);
@@ -37,14 +39,15 @@ bool IsNote(const std::string& name, std::string_view tail) {
 }  // namespace
 
 void SweepWorkFolder(const std::filesystem::path& work) {
-    // Anything but the notes of runs that ended early and the notes of
-    // restaurants held back is a leftover (the
-    // lock is held: no other run writes here).
+    // Anything but the notes of runs that ended early, of restaurants held
+    // back and of copies built and not deleted is a leftover (the lock is
+    // held: no other run writes here).
     std::error_code ec;
     std::vector<std::filesystem::path> leftovers;
     for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!IsNote(name, kNoteTail) && !IsNote(name, kHeldTail)) leftovers.push_back(it->path());
+        if (!IsNote(name, kNoteTail) && !IsNote(name, kHeldTail) && !IsNote(name, kBuiltTail))
+            leftovers.push_back(it->path());
     }
     for (const auto& path : leftovers) std::filesystem::remove_all(path, ec);
 }
@@ -53,15 +56,49 @@ std::filesystem::path SentNotePath(const std::filesystem::path& work, const std:
     return work / (restaurant + std::string(kNoteTail));
 }
 
+std::filesystem::path BuiltNotePath(const std::filesystem::path& work, const std::string& restaurant) {
+    return work / (restaurant + std::string(kBuiltTail));
+}
+
 std::filesystem::path HeldNotePath(const std::filesystem::path& work, const std::string& restaurant) {
     return work / (restaurant + std::string(kHeldTail));
 }
 
-bool WriteHeldNote(const std::filesystem::path& work, const std::string& restaurant, const std::string& why) {
-    return WriteFileAtomic(HeldNotePath(work, restaurant), why + "\n");
+// A held note: its first line tells why; each line after it names a file of
+// the commit, "<digest or ->\t<path>".
+bool WriteHeldNote(const std::filesystem::path& work, const std::string& restaurant, const std::string& why,
+                   const std::vector<HeldFile>& placed) {
+    std::string text = why + "\n";
+    for (const HeldFile& f : placed) text += f.digest.value_or("-") + "\t" + f.file.string() + "\n";
+    return WriteFileAtomic(HeldNotePath(work, restaurant), text);
 }
 
-std::optional<std::string> ReadHeldNote(const std::filesystem::path& work, const std::string& restaurant) {
+namespace {
+
+// Whether the files a held note names all stand as its commit placed them,
+// and are on the disk. A note that names none (an older one) tells nothing.
+bool StandWhole(std::string_view lines) {
+    FileSystemSync sync;
+    bool any = false;
+    while (!lines.empty()) {
+        const std::size_t end = std::min(lines.find('\n'), lines.size());
+        const std::string_view line = lines.substr(0, end);
+        lines.remove_prefix(std::min(end + 1, lines.size()));
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos) return false;
+        const std::string file(line.substr(tab + 1));
+        std::string bytes;
+        if (!ReadFileBytes(file, bytes) || ContentDigest(bytes) != line.substr(0, tab)) return false;
+        sync.Add(file);
+        any = true;
+    }
+    return any && sync.Sync();
+}
+
+}  // namespace
+
+std::optional<std::string> ReadHeldNote(const std::filesystem::path& work, const std::string& restaurant,
+                                        bool releaseWhole) {
     const std::filesystem::path note = HeldNotePath(work, restaurant);
     std::string bytes;
     if (!ReadFileBytes(note, bytes)) {
@@ -70,7 +107,21 @@ std::optional<std::string> ReadHeldNote(const std::filesystem::path& work, const
         if (!std::filesystem::exists(note, ec) && !ec) return std::nullopt;
         return std::string("held back");
     }
-    return bytes.substr(0, std::min<std::size_t>(bytes.find('\n'), 512));
+    const std::size_t end = std::min(bytes.find('\n'), bytes.size());
+    if (releaseWhole && StandWhole(std::string_view(bytes).substr(std::min(end + 1, bytes.size())))) {
+        DeleteFile(note);
+        return std::nullopt;
+    }
+    return bytes.substr(0, std::min<std::size_t>(end, 512));
+}
+
+std::optional<std::string> DeleteOrWhyNot(const std::filesystem::path& file) {
+    errno = 0;
+    if (DeleteFile(file)) return std::nullopt;
+    const int error = errno;
+    if (!FileExists(file)) return std::nullopt;
+    if (IsReadOnly(file)) return std::string("it is read-only");
+    return std::string(error != 0 ? std::strerror(error) : "it cannot be deleted");
 }
 
 bool LeftAsSent(const std::filesystem::path& pcp, const SentFile& file) {

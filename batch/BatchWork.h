@@ -55,15 +55,34 @@ std::filesystem::path SentNotePath(const std::filesystem::path& work, const std:
 bool LeftAsSent(const std::filesystem::path& pcp, const SentFile& file);
 bool WriteSentNote(const std::filesystem::path& note, const std::vector<SentFile>& files);
 std::optional<std::vector<SentFile>> ReadSentNote(const std::filesystem::path& note);
+// The note of a restaurant's "convert" copies that were built and could not
+// be deleted (in the form of a sent note: each copy's name and the digest
+// of its contents): the build does not build such a copy again, so that
+// its day is not sent twice, and deletes it when it can.
+std::filesystem::path BuiltNotePath(const std::filesystem::path& work, const std::string& restaurant);
 // The note of a restaurant whose built files are held back from the upload:
 // a commit put some of them in place and could not take them back, so its
 // PCP folder may hold a day without the KPFormat.PCP built with it. Written
-// by the build; removed when a later build puts the restaurant's files in
-// place all together. False when it cannot be written.
+// by the build, with the PCP files of that commit (`placed`: each file with
+// the digest of what stands there, or nothing for a file taken back);
+// removed when a later build puts the restaurant's files in place all
+// together, or when they are found standing together as that commit built
+// them. False when it cannot be written.
+struct HeldFile {
+    std::filesystem::path file;
+    std::optional<std::string> digest;  // nothing: not in place
+};
 std::filesystem::path HeldNotePath(const std::filesystem::path& work, const std::string& restaurant);
-bool WriteHeldNote(const std::filesystem::path& work, const std::string& restaurant, const std::string& why);
+bool WriteHeldNote(const std::filesystem::path& work, const std::string& restaurant, const std::string& why,
+                   const std::vector<HeldFile>& placed = {});
 // Why the restaurant's files are held back; nothing when they are not.
-std::optional<std::string> ReadHeldNote(const std::filesystem::path& work, const std::string& restaurant);
+// With `releaseWhole`, a note whose files all stand in place as built, and
+// are on the disk, is removed: the restaurant is not held back any more.
+std::optional<std::string> ReadHeldNote(const std::filesystem::path& work, const std::string& restaurant,
+                                        bool releaseWhole = false);
+// Deletes `file`; why it still stands when it cannot be deleted (nothing
+// when it is gone).
+std::optional<std::string> DeleteOrWhyNot(const std::filesystem::path& file);
 // The history's words on a whole-file write of `file` (a note, the
 // settings) that failed although the file stands in place: the disk did
 // not confirm it. Empty when the write failed otherwise (or did not fail).

@@ -100,6 +100,9 @@ struct FtpClient::Impl {
     enum Question { kMlst, kMdtm, kNlst, kRnfr, kQuestions };
     std::array<Says, kQuestions> says{};
     std::string saysOf;  // the server and account it was found on
+    // Whether the server refuses to rename onto any existing name, once a
+    // refused rename of an upload made it ask (RefusesRenameOver).
+    std::optional<bool> refusesRenameOver;
     // The last read was given up: the server sent more than its bound.
     bool readTooLarge = false;
     // Replies at the end of the operation under way to the TYPE I after a
@@ -399,9 +402,13 @@ struct FtpClient::Impl {
     // a name that exists on this server: a drop box refuses every
     // question with the same 550 that means "no such file" elsewhere.
     // `known`, a name that certainly exists (a file just stored), shows
-    // what the "no" of a question not yet known means. Nothing when it
-    // cannot be told.
+    // what the "no" of a question not yet known means. Without one, the
+    // folder of `target` stands for it where a question answers about a
+    // folder as about a file (MLST, RNFR); a folder's "no" marks nothing,
+    // as the server may answer so for folders alone. Nothing when it cannot
+    // be told.
     std::optional<bool> Holds(const Target& target, const Target* known = nullptr) {
+        const Target parent = FolderOf(target);
         for (int q = kMlst; q < kQuestions; ++q) {
             const auto question = static_cast<Question>(q);
             Says& said = says[question];
@@ -412,12 +419,13 @@ struct FtpClient::Impl {
                 return true;
             case Answer::No: {
                 if (said == Says::Tells) return false;
-                // What does its "no" mean? Without a name known to exist
-                // that cannot be told yet.
-                if (!known) return std::nullopt;
+                // What does its "no" mean? Only a name known to exist
+                // tells.
+                const bool byFolder = !known;
+                if (byFolder && question != kMlst && question != kRnfr) break;
                 const std::string reply = lastReply;
                 const int code = lastReplyCode;
-                const Answer check = Ask(question, *known);
+                const Answer check = Ask(question, byFolder ? parent : *known);
                 if (check == Answer::Held) {
                     said = Says::Tells;
                     lastReply = reply;
@@ -425,7 +433,9 @@ struct FtpClient::Impl {
                     return false;
                 }
                 if (check == Answer::Failed) return std::nullopt;
-                if (check != Answer::Other) said = Says::Nothing;
+                if (check != Answer::Other && !byFolder) said = Says::Nothing;
+                lastReply = reply;
+                lastReplyCode = code;
                 break;
             }
             case Answer::Unknown:
@@ -441,9 +451,72 @@ struct FtpClient::Impl {
         return std::nullopt;
     }
 
+    // The folder that holds `target`, as a name in its own folder ("/"
+    // for the root).
+    static Target FolderOf(const Target& target) {
+        if (target.folder == "/") return Target{"/", ""};
+        const auto slash = target.folder.rfind('/');
+        return Target{slash == 0 ? "/" : target.folder.substr(0, slash), target.folder.substr(slash + 1)};
+    }
+
     // Whether no question about one name tells anything on this server.
     bool NoQuestionTells() const {
         return std::all_of(says.begin(), says.end(), [](Says s) { return s == Says::Nothing; });
+    }
+
+    // `target` with a mark before its name (".~was-list.txt").
+    static Target Marked(const Target& target, std::string_view mark) {
+        Target marked = target;
+        marked.name = std::string(mark) + target.name;
+        return marked;
+    }
+
+    // Whether the server refuses to rename onto any existing name, as some
+    // do, rather than onto one name alone: asked (once a link) by renaming
+    // the upload `sent` onto an empty file put beside it. A server that
+    // renames over that file has the upload there: it is not needed any
+    // more (its rename onto the target was refused). False when it cannot
+    // be told.
+    bool RefusesRenameOver(const Target& sent) {
+        if (refusesRenameOver) return *refusesRenameOver;
+        const Target scratch = Marked(sent, ".~probe-");
+        const bool put = Transfer(FileUrl(scratch), true, [this] {
+            curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, +[](char*, size_t, size_t, void*) -> size_t { return 0; });
+            curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(0));
+        });
+        if (!put) return false;
+        if (Commands({"RNFR " + sent.Path(), "RNTO " + scratch.Path()})) {
+            refusesRenameOver = false;
+        } else if (lastReplyCode != 0) {
+            refusesRenameOver = true;
+        }
+        Commands({"*DELE " + scratch.Path()});
+        return refusesRenameOver.value_or(false);
+    }
+
+    // Puts the upload `sent` in place of the file `target` on a server that
+    // renames onto no existing name: the target is moved aside, the upload
+    // takes its name, and only then does the target's former file go. When
+    // the upload cannot take the name, the target is moved back. `moved`:
+    // the target's file may stand under the aside name still (the link
+    // dropped).
+    bool PlaceMovingAside(const Target& sent, const Target& target, bool& moved) {
+        moved = false;
+        const Target aside = Marked(target, ".~was-");
+        Commands({"*DELE " + aside.Path()});  // what a link lost here once left
+        if (!Commands({"RNFR " + target.Path(), "RNTO " + aside.Path()})) {
+            moved = lastReplyCode == 0;
+            return false;
+        }
+        moved = true;
+        if (Commands({"RNFR " + sent.Path(), "RNTO " + target.Path()})) {
+            Commands({"*DELE " + aside.Path()});
+            moved = false;
+            return true;
+        }
+        if (lastReplyCode != 0 && Commands({"RNFR " + aside.Path(), "RNTO " + target.Path()})) moved = false;
+        return false;
     }
 
     // Removes what a failed upload left under a temporary name, where the
@@ -631,6 +704,7 @@ bool FtpClient::Connect(const FtpOptions& options) {
         impl_->says.fill(Impl::Says::Untried);
         impl_->saysOf = std::move(server);
     }
+    impl_->refusesRenameOver.reset();
     if (options.host.empty() || HasControlCharacters(options.host) || HasControlCharacters(options.user) ||
         HasControlCharacters(options.password) || options.port <= 0 || options.port > 65535) {
         impl_->Fail("Invalid host, port, user name or password.");
@@ -795,27 +869,30 @@ bool FtpClient::Upload(const Source& source, const std::string& remoteName, bool
         if (size >= 0) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, size);
     }, after);
     if (file) std::fclose(file);
-    // Arrived, but the server will not rename onto an existing name (it
-    // took the source name, 350, and refused the new one): make room
-    // first. A refused source name leaves the file it would replace.
+    // Arrived, but the server refused the rename onto the target (it took
+    // the source name, 350, and refused the new one). The target is never
+    // deleted for it: only a server that renames onto no existing name has
+    // it moved aside for the upload; any other refusal (of that name alone,
+    // or of a folder there) leaves it as it was. A refused source name
+    // leaves the target as it was too.
     const std::vector<Reply>& replies = impl_->replies;
     const bool sourceTaken = replies.size() >= 2 && replies[replies.size() - 2].code == 350;
-    bool targetMayBeGone = false;
+    bool targetMoved = false;
     if (!ok && complete && impl_->lastCurlCode == CURLE_QUOTE_ERROR && sourceTaken) {
         const std::string reply = LastReply();
         const int code = LastReplyCode();
-        const bool deleted = Delete(target->Path());
-        // Only a refusal says the file is still there; a lost reply does not.
-        targetMayBeGone = deleted || LastReplyCode() == 0;
-        ok = deleted && Rename(sent.Path(), target->Path());
+        // A target the server tells no size of is no file (a folder): it stays.
+        ok = impl_->RefusesRenameOver(sent) && Size(target->Path()) &&
+             impl_->PlaceMovingAside(sent, *target, targetMoved);
         if (!ok) {
             impl_->lastReply = reply;
             impl_->lastReplyCode = code;
         }
     }
     // A failed upload leaves nothing under the temporary name, unless the
-    // file it was to replace may be gone already: then it holds the only copy.
-    if (!ok && complete && !targetMayBeGone) impl_->Discard(sent);
+    // file it was to replace may be away from its name: then the temporary
+    // holds the newest copy, for the caller to take back.
+    if (!ok && complete && !targetMoved) impl_->Discard(sent);
     return ok;
 }
 

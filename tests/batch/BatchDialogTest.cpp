@@ -7,6 +7,7 @@
 #include "batch/BatchUpload.h"
 #include "batch/BatchWork.h"
 #include "forecast/ConvertToPOS.h"
+#include "forecast/ForecastFile.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
@@ -45,6 +46,13 @@ namespace {
 const std::vector<Sold> kDay1{{"Burger", 30, 1}, {"Fries", 20, 1}, {"Burger", 50, 2}, {"Nuggets", 40, 2}};
 const std::vector<Sold> kDay2{{"Burger", 31, 1}, {"Onion", 5, 2}, {"Nuggets", 41, 2}};
 const std::vector<Sold> kNewProduct{{"Burger", 3, 1}, {"Mystery", 9, 2}};
+
+// How often `text` holds `part`.
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
 
 // A box on screen runs its own event loop until it is answered; meanwhile
 // the window system has the windows beneath it redrawn. This service lets
@@ -333,37 +341,61 @@ TEST_F(BatchDialogTest, AMasterFileBoxHoldsTheRunWhileItIsOpen) {
     EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
 }
 
+// A forecast in "convert" that cannot be built (a half-hour value that is
+// no number, a file too large to be a forecast) waits there, with its
+// reason in the history; the run goes on.
 TEST_F(BatchDialogTest, ForecastThatCannotBeBuiltWaitsAndTheRunGoesOn) {
     StartServer();
-    inst_.Export(1, 2016, 5, 12, kDay1);
-    // A run that ended after its conversion leaves the forecast in
-    // "convert"; spoil its half hours there.
-    {
-        QuietView view;
-        batch::BatchRun ended(view);
-        ASSERT_FALSE(ended.RunStep().has_value());
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> spoil;
+        std::string reason;
+    } cases[] = {
+        {"half hours",
+         [](const fs::path& forecast) {
+             std::string text = Slurp(forecast);
+             text.replace(text.find("05:00 AM"), std::string::npos, "05:00 AM,many\r\n");
+             Spit(forecast, text);
+         },
+         "half-hour value is not a number"},
+        {"too large", [](const fs::path& forecast) { fs::resize_file(forecast, kMaxForecastBytes + 1); },
+         "file cannot be read: File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& folder : {inst_.pos, inst_.xwc, lumdir_ / "R0000001"}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        inst_.Export(1, 2016, 5, 12, kDay1);
+        // A run that ended after its conversion leaves the forecast in
+        // "convert"; spoil it there.
+        {
+            QuietView view;
+            batch::BatchRun ended(view);
+            ASSERT_FALSE(ended.RunStep().has_value());
+        }
+        const fs::path spoilt = inst_.pos / "R0000001" / "convert" / "KitchenPallix160512Thu.csv";
+        ASSERT_TRUE(fs::exists(spoilt));
+        c.spoil(spoilt);
+        inst_.Export(1, 2016, 5, 13, kDay2);
+        TBatchPCPallixDlg dlg;
+        std::optional<int> exitCode;
+        dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+        auto& run = dlg.Run();
+        while (run.step < 5) ASSERT_FALSE(run.RunStep().has_value());
+        EXPECT_TRUE(fs::exists(spoilt));
+        EXPECT_EQ(Names(lumdir_ / "R0000001"), (std::vector<std::string>{"160513.pcp", "KPFormat.pcp", "list.txt"}));
+        EXPECT_EQ(Occurrences(History(), " Not built      KitchenPallix160512Thu.csv for Rest. No. R0000001: " +
+                                             c.reason + "\r\n"),
+                  1u)
+            << History();
+        // The end display and the exit code say so.
+        EXPECT_EQ(dlg.Label3.Caption(), u"Not All Files Sent - See BatchHistory.txt");
+        dlg.OKBtn.Click();
+        ASSERT_TRUE(exitCode.has_value());
+        EXPECT_EQ(*exitCode, batch::kExitNotAllSent);
     }
-    const fs::path spoilt = inst_.pos / "R0000001" / "convert" / "KitchenPallix160512Thu.csv";
-    ASSERT_TRUE(fs::exists(spoilt));
-    std::string text = Slurp(spoilt);
-    text.replace(text.find("05:00 AM"), std::string::npos, "05:00 AM,many\r\n");
-    Spit(spoilt, text);
-    inst_.Export(1, 2016, 5, 13, kDay2);
-    TBatchPCPallixDlg dlg;
-    std::optional<int> exitCode;
-    dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
-    auto& run = dlg.Run();
-    while (run.step < 5) ASSERT_FALSE(run.RunStep().has_value());
-    EXPECT_TRUE(fs::exists(spoilt));
-    EXPECT_EQ(Names(lumdir_ / "R0000001"), (std::vector<std::string>{"160513.pcp", "KPFormat.pcp", "list.txt"}));
-    EXPECT_NE(History().find(" Not built      KitchenPallix160512Thu.csv for Rest. No. R0000001: half-hour value is "
-                             "not a number\r\n"),
-              std::string::npos);
-    // The end display and the exit code say so.
-    EXPECT_EQ(dlg.Label3.Caption(), u"Not All Files Sent - See BatchHistory.txt");
-    dlg.OKBtn.Click();
-    ASSERT_TRUE(exitCode.has_value());
-    EXPECT_EQ(*exitCode, batch::kExitNotAllSent);
 }
 
 TEST_F(BatchDialogTest, CancelEndsAtOnceWithTheCodeOfThatMoment) {
@@ -589,12 +621,6 @@ TEST_F(BatchDialogTest, ServerDroppingDuringAPutLosesNothing) {
 }
 
 
-// How often `text` holds `part`.
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
 
 // A restaurant's files go in place, and to the server, all together: when
 // one of them cannot be put in place (a folder stands at a day's file) or
@@ -754,15 +780,65 @@ INSTANTIATE_TEST_SUITE_P(Faults, BatchHeldBackTest,
                              return fault.param == StuckFault::FormatBlocked ? "FormatBlocked" : "RenamesNotSynced";
                          });
 
-// A server that renames onto no existing name: the old list.txt goes
-// before the new one takes its name. A link lost in between leaves the
-// list under its temporary name only; the next run takes it back, and
-// lists the files that run sent once.
-TEST_F(BatchDialogTest, AListLostBetweenItsDeleteAndItsRenameIsTakenBack) {
+// A restaurant held back after a commit whose renames the disk did not
+// confirm, and which could not take back a single file (the first to go
+// back, its forecast, cannot be deleted): all its files stand as built.
+// The run that finds them so, and on the disk, sends them; until then the
+// restaurant is held back.
+TEST_F(BatchDialogTest, ARestaurantHeldBackIsSentOnceItsFilesStandTogether) {
+    StartServer();
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    const fs::path forecast = inst_.pos / "R0000001" / "KitchenPallix160512Thu.csv";
+    const fs::path pcp = inst_.pos / "R0000001" / "PCP";
+    bool made = false;
+    struct Cleared {
+        const fs::path& file;
+        const bool& made;
+        ~Cleared() {
+            if (made) SetImmutable(file, false);
+        }
+    } cleared{forecast, made};
+    ASSERT_NO_FATAL_FAILURE(RunWithTheBuildFaulted([&] {
+        StagedWrites::SetCrashProbe([&] {
+            if (!made && fs::exists(forecast)) made = SetImmutable(forecast, true);
+        });
+        pallix::test::FailSyncAt(2);  // the build's commit: its renames
+    }));
+    if (!made) GTEST_SKIP() << "no immutable files here";
+    ASSERT_EQ(Names(pcp), (std::vector<std::string>{"KPFormat.PCP", "KitchenPallix160512Thu.PCP"}))
+        << "nothing was taken back, as the test means\n" << History();
+    EXPECT_EQ(Occurrences(History(), " Not sent       2 files for Rest. No. R0000001: held back since "), 1u)
+        << History();
+    EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
+
+    // Files that do not stand as built hold it back still.
+    const std::string format = Slurp(pcp / "KPFormat.PCP");
+    Spit(pcp / "KPFormat.PCP", "another");
+    {
+        SilentSink sink;
+        batch::UploadContext context = UploadAlone(sink);
+        EXPECT_EQ(batch::UploadAllRestaurants(context).notSent, 1);
+        EXPECT_TRUE(Names(lumdir_ / "R0000001").empty());
+    }
+    Spit(pcp / "KPFormat.PCP", format);
+
+    EXPECT_EQ(RunDialog(), batch::kExitDone) << History();
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1));
+    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "KPFormat.pcp"), format);
+    EXPECT_TRUE(Names(pcp).empty());
+    EXPECT_TRUE(Names(inst_.program / "BatchWork").empty());
+}
+
+// A server that renames onto no existing name: the old list.txt is moved
+// aside before the new one takes its name. A link lost in between leaves
+// the new list under its temporary name only; the next run takes it back,
+// and lists the files that run sent once.
+TEST_F(BatchDialogTest, AListMovedAsideWhenTheLinkIsLostIsTakenBack) {
     const fs::path r1 = lumdir_ / "R0000001";
     const std::string earlier = "160501.pcp\n160502.pcp\nKPFormat.pcp\n";
     Spit(r1 / "list.txt", earlier);
-    StartServer("xwftp", "jzq", {}, {"--no-rename-over", "--drop-after-delete=list.txt"});
+    StartServer("xwftp", "jzq", {}, {"--no-rename-over", "--drop-after-rnto=.~was-list.txt"});
     inst_.Export(1, 2016, 5, 12, kDay1);
     modal_.Expect(ModalKind::ErrorBox, u"list.txt", IDOK);
     EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
@@ -786,26 +862,33 @@ TEST_F(BatchDialogTest, AListLostBetweenItsDeleteAndItsRenameIsTakenBack) {
 }
 
 // A list.txt the server holds but will not send ("550 Permission denied"
-// as well as "no such file") is not replaced: the restaurant's files wait
-// and the run says so; another restaurant is sent.
+// as well as "no such file"), nor tell the size of, is not replaced: the
+// restaurant's files wait and the run says so; another restaurant is sent.
 TEST_F(BatchDialogTest, AListThatCannotBeReadIsKept) {
     const std::string earlier = "160501.pcp\nKPFormat.pcp\n";
     Spit(lumdir_ / "R0000001" / "list.txt", earlier);
     Spit(lumdir_ / "R0000002" / "other.txt", "");
-    StartServer("xwftp", "jzq", {}, {"--unreadable=list.txt"});
     inst_.Export(1, 2016, 5, 12, kDay1);
-    inst_.Export(2, 2016, 5, 12, kDay1);
-    EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
-    EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
-    EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), earlier);
-    EXPECT_EQ(Names(lumdir_ / "R0000001"), std::vector<std::string>{"list.txt"});
-    EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP").size(), 2u);
-    EXPECT_NE(History().find(" Not sent       2 files for Rest. No. R0000001: Cannot read /home/xwftp/lumdir/R0000001/"
-                             "list.txt: 550 Permission denied."),
-              std::string::npos)
-        << History();
-    // A folder without a list: its first.
-    EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+    std::string second;  // the list of the other restaurant
+    int day = 12;
+    for (const char* refusal : {"--unreadable=list.txt", "--refuse-read=R0000001/list.txt"}) {
+        SCOPED_TRACE(refusal);
+        inst_.Export(2, 2016, 5, day, kDay1);
+        second += "1605" + std::to_string(day++) + ".pcp\nKPFormat.pcp\n";
+        server_.reset();
+        StartServer("xwftp", "jzq", {}, {refusal});
+        EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+        EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+        EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), earlier);
+        EXPECT_EQ(Names(lumdir_ / "R0000001"), std::vector<std::string>{"list.txt"});
+        EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP").size(), 2u);
+        EXPECT_EQ(Occurrences(History(), " Not sent       2 files for Rest. No. R0000001: Cannot read "
+                                         "/home/xwftp/lumdir/R0000001/list.txt: 550 Permission denied.\r\n"),
+                  std::string(refusal).starts_with("--unreadable") ? 1u : 2u)
+            << History();
+        // A folder without a list: its first.
+        EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), second);
+    }
 }
 
 // A list.txt too large to read (here one without end) in one restaurant's
@@ -825,6 +908,80 @@ TEST_F(BatchDialogTest, AListTooLargeToReadHoldsBackItsRestaurantAlone) {
         << History();
     EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
     EXPECT_TRUE(Names(inst_.pos / "R0000002" / "PCP").empty());
+}
+
+// A list.txt that cannot be written (a folder of that name, or a rename
+// onto it that the server refuses) holds back its restaurant alone: the
+// restaurants after it are sent, what stood at the name stays, nothing of
+// the restaurant is stored again on the nights after, and the history
+// says why each night. Once the list can be written, the files go, listed
+// once.
+TEST_F(BatchDialogTest, AListThatCannotBeWrittenHoldsBackItsRestaurantAlone) {
+    const fs::path r1 = lumdir_ / "R0000001";
+    const std::string earlier = "160501.pcp\nKPFormat.pcp\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> flags;  // none: a folder stands at the name
+        std::string told;
+    } cases[] = {
+        {"a folder named list.txt",
+         {},
+         "Cannot read /home/xwftp/lumdir/R0000001/list.txt: 550 /home/xwftp/lumdir/R0000001/list.txt is not "
+         "retrievable."},
+        {"a refused rename onto list.txt",
+         {"--refuse-rename-onto=R0000001/list.txt"},
+         "Cannot send list.txt of R0000001: 550 Permission denied."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& folder : {inst_.pos, inst_.xwc, lumdir_}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        fs::create_directories(lumdir_ / "R0000002");
+        fs::remove(inst_.program / "BatchHistory.txt");
+        const bool folder = c.flags.empty();
+        if (folder) fs::create_directories(r1 / "list.txt" / "inside");
+        else Spit(r1 / "list.txt", earlier);
+        server_.reset();
+        StartServer("xwftp", "jzq", {}, c.flags);
+        for (int store : {1, 2}) inst_.Export(store, 2016, 5, 12, kDay1);
+        EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+        EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+        EXPECT_EQ(Names(inst_.pos / "R0000001" / "PCP").size(), 2u);
+        if (folder) {
+            EXPECT_EQ(Names(r1), std::vector<std::string>{"list.txt"});
+            EXPECT_EQ(Names(r1 / "list.txt"), std::vector<std::string>{"inside"});
+        } else {
+            EXPECT_EQ(Slurp(r1 / "list.txt"), earlier);
+        }
+        // What reached the server, marked: a file stored again loses the mark.
+        for (const std::string& name : Names(r1))
+            if (name.ends_with(".pcp")) Spit(r1 / name, "stored the first night");
+
+        // The next night.
+        inst_.Export(2, 2016, 5, 13, kDay1);
+        EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+        EXPECT_EQ(Slurp(lumdir_ / "R0000002" / "list.txt"), "160512.pcp\nKPFormat.pcp\n160513.pcp\nKPFormat.pcp\n");
+        for (const std::string& name : Names(r1)) {
+            if (name.ends_with(".pcp")) {
+                EXPECT_EQ(Slurp(r1 / name), "stored the first night") << name;
+            }
+        }
+        EXPECT_EQ(Occurrences(History(), " Not sent       2 files for Rest. No. R0000001: " + c.told + "\r\n"), 2u)
+            << History();
+        EXPECT_EQ(Occurrences(History(), "not tried after"), 0u) << History();
+
+        // The list can be written.
+        server_.reset();
+        if (folder) fs::remove_all(r1 / "list.txt");
+        StartServer();
+        EXPECT_EQ(RunDialog(), batch::kExitDone);
+        EXPECT_EQ(Slurp(r1 / "list.txt"), (folder ? std::string() : earlier) + "160512.pcp\nKPFormat.pcp\n");
+        EXPECT_EQ(Slurp(r1 / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1));
+        EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty());
+        EXPECT_TRUE(Names(inst_.program / "BatchWork").empty());
+    }
 }
 
 }  // namespace
@@ -1163,6 +1320,92 @@ TEST_F(BatchDialogTest, ANoteWhoseFilesAreGoneHoldsNothingBack) {
     EXPECT_EQ(Slurp(r1 / "KPFormat.pcp"), format);
     EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty());
     EXPECT_TRUE(Names(inst_.program / "BatchWork").empty());
+}
+
+// A file that cannot be deleted once its work is done (a day sent and
+// listed, or the "convert" copy of a forecast built) is told, and the run
+// ends with 2; its day is neither sent nor listed again while the file
+// stays. The night it can be deleted it goes, and what waited is sent once.
+TEST_F(BatchDialogTest, AFileThatCannotBeDeletedIsToldAndItsDayNotSentAgain) {
+    const fs::path r1 = lumdir_ / "R0000001";
+    const fs::path pcp = inst_.pos / "R0000001" / "PCP";
+    const std::string both = "160512.pcp\nKPFormat.pcp\n160513.pcp\nKPFormat.pcp\n";
+    const struct {
+        const char* what;
+        fs::path stuck;              // the file that cannot be deleted
+        std::uint16_t before;        // made so before this step of the first night
+        std::string listAfterSecond;  // the server's list after the second night
+    } cases[] = {
+        {"a day sent", pcp / "KitchenPallix160512Thu.PCP", 4, "160512.pcp\nKPFormat.pcp\n"},
+        {"a forecast's convert copy", inst_.pos / "R0000001" / "convert" / "KitchenPallix160512Thu.csv", 3, both},
+    };
+    StartServer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& folder : {inst_.pos, inst_.xwc, r1, inst_.program / "BatchWork"}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        fs::remove(inst_.program / "BatchHistory.txt");
+        inst_.Export(1, 2016, 5, 12, kDay1);
+        {
+            // A run that ended after its conversion: the forecast waits in "convert".
+            QuietView view;
+            batch::BatchRun ended(view);
+            ASSERT_FALSE(ended.RunStep().has_value());
+        }
+        const std::string told = " Not deleted    " + c.stuck.filename().string() +
+                                 " for Rest. No. R0000001: Operation not permitted\r\n";
+        std::unique_ptr<Unwritable> stuck;
+        {
+            TBatchPCPallixDlg dlg;
+            std::optional<int> exitCode;
+            dlg.exitProgram = [&exitCode](int code) { exitCode = code; };
+            auto& run = dlg.Run();
+            while (run.step < c.before) ASSERT_FALSE(run.RunStep().has_value());
+            stuck = std::make_unique<Unwritable>(c.stuck, true);
+            if (!stuck->Made()) GTEST_SKIP() << "no immutable files here";
+            while (run.step < 5) ASSERT_FALSE(run.RunStep().has_value());
+            dlg.OKBtn.Click();
+            EXPECT_EQ(exitCode, batch::kExitNotAllSent);
+        }
+        EXPECT_EQ(Occurrences(History(), told), 1u) << History();
+        EXPECT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+
+        // The next night, the file still there.
+        inst_.Export(1, 2016, 5, 13, kDay2);
+        EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+        EXPECT_EQ(Occurrences(History(), told), 2u) << History();
+        EXPECT_EQ(Slurp(r1 / "list.txt"), c.listAfterSecond);
+
+        // The night after, it can be deleted.
+        stuck->Clear();
+        EXPECT_EQ(RunDialog(), batch::kExitDone);
+        EXPECT_FALSE(fs::exists(c.stuck));
+        EXPECT_EQ(Slurp(r1 / "list.txt"), both);
+        EXPECT_EQ(Slurp(r1 / "160513.pcp"), ExpectedDayPcp(5, "Fri0513", kDay2));
+        EXPECT_TRUE(Names(pcp).empty());
+        EXPECT_EQ(Occurrences(History(), " Transfered     KitchenPallix160512Thu.PCP\r\n"), 1u) << History();
+        EXPECT_TRUE(Names(inst_.program / "BatchWork").empty());
+    }
+}
+
+// The note of a "convert" copy built and not deleted cannot be written (a
+// folder in its place): the history says so, as the next run builds that
+// day again.
+TEST_F(BatchDialogTest, ANoteOfACopyNotDeletedThatCannotBeWrittenIsTold) {
+    StartServer();
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    {
+        QuietView view;
+        batch::BatchRun ended(view);
+        ASSERT_FALSE(ended.RunStep().has_value());
+    }
+    fs::create_directories(batch::BuiltNotePath(inst_.program / "BatchWork", "R0000001") / "inside");
+    Unwritable stuck(inst_.pos / "R0000001" / "convert" / "KitchenPallix160512Thu.csv", true);
+    if (!stuck.Made()) GTEST_SKIP() << "no immutable files here";
+    EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+    EXPECT_EQ(Occurrences(History(), " Not written    R0000001.built: Is a directory\r\n"), 1u) << History();
 }
 
 // The run's working files stay inside the installation; leftovers of a run

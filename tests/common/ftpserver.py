@@ -42,6 +42,12 @@ file of that path ends so.
 --endless-listing answers every name listing (NLST) of a folder without
 end, as a folder of more names than any listing may bring; a listing of
 one file's name is answered as usual.
+--refuse-read=PATH refuses to send, or to tell the size of, the file at
+PATH ("550 Permission denied." to RETR and SIZE), as a server does with a
+file its account may not read; the server still lists it. PATH is a name or
+ends with folders as --endless's NAME does.
+--refuse-rename-onto=PATH refuses every rename onto PATH ("550 Permission
+denied."), whether a file of that name exists or not; PATH as above.
 --watch-stdin ends the server when its standard input closes.
 --drop-box gives the account a drop box's rights: it may change folder,
 store, rename and delete, but not list or read; MLST, MDTM, SIZE, every
@@ -71,6 +77,8 @@ UNREADABLE = None
 DROP_AFTER_DELETE = None
 ENDLESS = None
 REFUSE_NAME = None
+REFUSE_READ = None
+REFUSE_RENAME_ONTO = None
 LINK_DOWN = False
 
 
@@ -86,9 +94,14 @@ class EndlessProducer:
         return b"".join(self.line % (self.count * 1000 + i) for i in range(1000))
 
 
+def named(path, name):
+    """Whether `path` is the file a flag names: its name, or a path ending so."""
+    return bool(name) and (os.path.basename(path) == name or path.endswith("/" + name))
+
+
 def endless(path):
     """Whether the file at `path` is sent without end (--endless)."""
-    return bool(ENDLESS) and (os.path.basename(path) == ENDLESS or path.endswith("/" + ENDLESS))
+    return named(path, ENDLESS)
 
 
 def note(event):
@@ -114,7 +127,7 @@ class NotingFTPHandler(FTPHandler):
         if endless(file):
             self.push_dtp_data(EndlessProducer(b"%06d.pcp\n"), isproducer=True, cmd="RETR")
             return file
-        if UNREADABLE and os.path.basename(file) == UNREADABLE:
+        if (UNREADABLE and os.path.basename(file) == UNREADABLE) or named(file, REFUSE_READ):
             self.respond("550 Permission denied.")
             return
         return super().ftp_RETR(file)
@@ -122,6 +135,9 @@ class NotingFTPHandler(FTPHandler):
     def ftp_SIZE(self, path):
         if endless(path):
             self.respond("502 No size for that file.")
+            return
+        if named(path, REFUSE_READ):
+            self.respond("550 Permission denied.")
             return
         return super().ftp_SIZE(path)
 
@@ -165,6 +181,10 @@ class NotingFTPHandler(FTPHandler):
         return super().ftp_MDTM(path)
 
     def ftp_RNTO(self, path):
+        if self._rnfr and named(path, REFUSE_RENAME_ONTO):
+            self._rnfr = None
+            self.respond("550 Permission denied.")
+            return
         if DROP_AFTER_RNTO and self._rnfr and DROP_AFTER_RNTO in os.path.basename(path):
             source, self._rnfr = self._rnfr, None
             try:
@@ -240,7 +260,7 @@ class ReplyAheadHandler(NotingFTPHandler):
 
 class NoRenameOverHandler(NotingFTPHandler):
     def ftp_RNTO(self, path):
-        if self._rnfr and os.path.exists(path):
+        if self._rnfr and os.path.exists(path) and not named(path, REFUSE_RENAME_ONTO):
             self._rnfr = None
             self.respond("550 The destination exists.")
             return
@@ -262,6 +282,7 @@ def free_socket():
 
 def main():
     global DROP, EVENTS, APPEARS, DROP_AFTER_RNTO, UNREADABLE, DROP_AFTER_DELETE, ENDLESS, REFUSE_NAME
+    global REFUSE_READ, REFUSE_RENAME_ONTO
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     for a in sys.argv[1:]:
         if a.startswith("--drop="):
@@ -280,6 +301,10 @@ def main():
             ENDLESS = a[len("--endless="):]
         if a.startswith("--refuse-name="):
             REFUSE_NAME = a[len("--refuse-name="):]
+        if a.startswith("--refuse-read="):
+            REFUSE_READ = a[len("--refuse-read="):]
+        if a.startswith("--refuse-rename-onto="):
+            REFUSE_RENAME_ONTO = a[len("--refuse-rename-onto="):]
     if len(args) != 3:
         sys.stderr.write(__doc__)
         return 2

@@ -81,7 +81,7 @@ TEST_P(FtpPutCompleteTest, ReplacesTheFileAndAnyLeftoverOfACutUpload) {
         if (c.leftover) WriteFile(root() / ".~part-R1.raw", "R1234567, hea");
         ASSERT_TRUE(client_.PutComplete(local() / "R1.raw", "R1.raw", true)) << client_.LastReply();
         EXPECT_EQ(ReadFile(root() / "R1.raw"), bytes);
-        EXPECT_FALSE(std::filesystem::exists(root() / ".~part-R1.raw"));
+        EXPECT_EQ(Names(), std::vector<std::string>{"R1.raw"}) << "nothing left beside it";
     }
 }
 
@@ -138,17 +138,42 @@ TEST_F(FtpOtherWriterTest, WithoutMlstAndMdtmTheNameIsListed) {
 }
 
 // A server that refuses the rename of an upload (the account may not
-// rename): the file the upload would replace stays.
-TEST_F(FtpOtherWriterTest, ARefusedRenameLeavesTheFileItWouldReplace) {
-    Start({"--no-rename"});
-    WriteFile(local() / "list.txt", "new list");
-    WriteFile(root() / "list.txt", "old list");
-    EXPECT_FALSE(client_.PutComplete(local() / "list.txt", "list.txt"));
-    EXPECT_EQ(ReadFile(root() / "list.txt"), "old list");
-    EXPECT_FALSE(client_.PutBytesComplete("new list", "list.txt"));
-    EXPECT_EQ(ReadFile(root() / "list.txt"), "old list");
-    EXPECT_FALSE(client_.PutNew(local() / "list.txt", "new.txt"));
-    EXPECT_EQ(Names(), std::vector<std::string>{"list.txt"}) << "no temporary name left";
+// rename at all, or not onto that one name), or a folder where the file
+// would go (on a server that renames onto existing names, and on one that
+// does not): what stands at the name stays, and nothing is left beside it.
+TEST_F(FtpOtherWriterTest, ARefusedRenameLeavesWhatItWouldReplace) {
+    const struct {
+        std::vector<std::string> flags;
+        bool folder;  // a folder stands at the name
+    } cases[] = {
+        {{"--no-rename"}, false},
+        {{"--refuse-rename-onto=list.txt"}, false},
+        {{}, true},
+        {{"--no-rename-over"}, true},
+    };
+    for (const auto& c : cases) {
+        std::string what = c.folder ? "folder" : "file";
+        for (const std::string& flag : c.flags) what += " " + flag;
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(root());
+        Start(c.flags);
+        WriteFile(local() / "list.txt", "new list");
+        const std::filesystem::path standing = c.folder ? root() / "list.txt" / "inside" : root() / "list.txt";
+        std::filesystem::create_directories(standing.parent_path());
+        WriteFile(standing, "old list");
+        EXPECT_FALSE(client_.PutComplete(local() / "list.txt", "list.txt"));
+        EXPECT_EQ(ReadFile(standing), "old list");
+        EXPECT_FALSE(client_.PutBytesComplete("new list", "list.txt"));
+        EXPECT_EQ(ReadFile(standing), "old list");
+        EXPECT_NE(client_.LastReply().find("550"), std::string::npos) << client_.LastReply();
+        EXPECT_FALSE(client_.PutNew(local() / "list.txt", "list.txt"));
+        EXPECT_EQ(Names(), std::vector<std::string>{"list.txt"}) << "no temporary name left";
+        // A file that may take its name still does.
+        if (c.flags.size() != 1 || c.flags[0] != "--no-rename") {
+            EXPECT_TRUE(client_.PutBytesComplete("other", "other.txt")) << client_.LastReply();
+            EXPECT_EQ(ReadFile(root() / "other.txt"), "other");
+        }
+    }
 }
 
 // An upload cut in the middle leaves nothing under its temporary name.
