@@ -254,6 +254,36 @@ TEST_F(FtpOtherWriterTest, ADropBoxNeverHasAFileRenamedOver) {
     }
 }
 
+// A question about a name before any file is stored (the batch's question
+// about its list.txt) weighs a "no" against the folder that holds the name:
+// a drop box that may rename says RNFR of a missing name fails while RNFR of
+// the folder does not, so the name is absent; one that may not rename tells
+// nothing, and a refusal is never taken for absence.
+TEST_F(FtpOtherWriterTest, AQuestionBeforeAnyStoreIsWeighedAgainstTheFolder) {
+    const struct {
+        const char* what;
+        std::vector<std::string> flags;
+        std::optional<bool> missing;
+    } cases[] = {
+        {"an ordinary server", {}, false},
+        {"neither MLST nor MDTM", {"--no-mlst", "--no-mdtm"}, false},
+        {"a drop box", {"--drop-box"}, false},
+        {"a drop box without renames", {"--drop-box", "--no-rename"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root());
+        std::filesystem::create_directories(root() / "R0000001");
+        WriteFile(root() / "R0000001" / "list.txt", "240226.pcp\r\n");
+        Start(c.flags);
+        ASSERT_TRUE(client_.ChangeFolder("R0000001")) << client_.LastReply();
+        EXPECT_EQ(client_.Holds("missing.txt"), c.missing) << client_.LastReply();
+        EXPECT_NE(client_.Holds("list.txt"), false) << "a refusal is no absence";
+        EXPECT_EQ(ReadFile(root() / "R0000001" / "list.txt"), "240226.pcp\r\n");
+        client_.Quit();
+    }
+}
+
 // A server that never answers MLST: the question waits for its reply once
 // in the client's life, across connections, and the next question (MDTM)
 // is asked instead from then on.

@@ -282,14 +282,13 @@ TEST_P(FtpTest, WhetherANameIsHeldIsAskedAboutThatNameAlone) {
         EXPECT_EQ(client_.Holds("/sub/.~part-missing.raw"), false) << client_.LastReply();
         EXPECT_FALSE(client_.ReadTooLarge());
         // A name that reads as a pattern. RNFR has not found a name yet:
-        // its "no" cannot be told from a refusal.
-        EXPECT_EQ(client_.Holds("x[1].raw"),
-                  c.patternAsked == std::string("RNFR") ? std::nullopt : std::optional(false));
+        // its "no" counts once RNFR has found the folder that holds it.
+        EXPECT_EQ(client_.Holds("x[1].raw"), false) << client_.LastReply();
         EXPECT_FALSE(client_.ReadTooLarge());
         client_.Quit();
         const bool same = c.asked == std::string(c.patternAsked);
         EXPECT_EQ(CountEvents(events, c.asked), same ? 6 : 5) << "one question a name";
-        EXPECT_EQ(CountEvents(events, c.patternAsked), same ? 6 : 1);
+        EXPECT_EQ(CountEvents(events, c.patternAsked), same ? 6 : 2) << "the name, then its folder";
         // Each listing brought one name at most.
         std::ifstream in(events);
         for (std::string line; std::getline(in, line);)

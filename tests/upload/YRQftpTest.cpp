@@ -369,7 +369,7 @@ TEST_F(YRQftpTest, AQuestionTheServerNeverAnswersCostsOneWaitARun) {
         EXPECT_EQ(ReadFile(inst_.Outbox() / "R1_Refused.raw"), "refused");
         EXPECT_EQ(CountEvents(events, "MLST"), 1) << "one wait for the run";
         if (tool == std::string("YRQFtpModem")) {
-            EXPECT_EQ(CountEvents(events, "CWD"), 3) << "three cycles";
+            EXPECT_EQ(CountEvents(events, "QUIT"), 3) << "three cycles";
         }
     }
 }
