@@ -172,22 +172,26 @@ std::vector<std::u16string> ForecastWideLines(std::string_view bytes)
     return SplitForecastLines(std::u16string_view(text));
 }
 
-bool ReadForecastLines(const std::filesystem::path& path, std::vector<std::string>& lines)
+namespace {
+template <typename Lines>
+bool ReadLinesOf(const std::filesystem::path& path, Lines& lines, Lines (*split)(std::string_view))
 {
     std::string bytes;
     if (!ReadFileBytes(path, bytes, kMaxForecastBytes))
         return false;
-    lines = ForecastLines(bytes);
+    lines = split(bytes);
     return true;
+}
+}  // namespace
+
+bool ReadForecastLines(const std::filesystem::path& path, std::vector<std::string>& lines)
+{
+    return ReadLinesOf(path, lines, &ForecastLines);
 }
 
 bool ReadForecastLines(const std::filesystem::path& path, std::vector<std::u16string>& lines)
 {
-    std::string bytes;
-    if (!ReadFileBytes(path, bytes, kMaxForecastBytes))
-        return false;
-    lines = ForecastWideLines(bytes);
-    return true;
+    return ReadLinesOf(path, lines, &ForecastWideLines);
 }
 
 bool IsProductShaped(std::string_view line) { return IsProductShapedText(line); }

@@ -249,6 +249,19 @@ struct Journey {
     std::vector<std::string> leftInConvert;
 };
 
+// An installation whose central server (the tests' FTP server, started
+// here) holds restaurant R0000002's folder.
+struct ServedInstallation {
+    ServedInstallation() {
+        EXPECT_GT(server.Port(), 0);
+        inst.CentralServer(server.Port());
+    }
+    Installation inst;
+    fs::path remote = inst.root / "ftp/home/xwftp/lumdir/R0000002";
+    bool made = fs::create_directories(remote);
+    testutil::FtpServer server{inst.root / "ftp", "xwftp", "jzq"};
+};
+
 class NewProductJourneyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -262,12 +275,10 @@ protected:
     // In an installation of its own.
     Journey Travel(bool wide) {
         Journey j;
-        Installation inst;
-        const fs::path ftp = inst.root / "ftp", remote = ftp / "home/xwftp/lumdir/R0000002";
-        fs::create_directories(remote);
-        testutil::FtpServer server(ftp, "xwftp", "jzq");
-        EXPECT_GT(server.Port(), 0);
-        inst.CentralServer(server.Port());
+        ServedInstallation served;
+        Installation& inst = served.inst;
+        const fs::path& remote = served.remote;
+        testutil::FtpServer& server = served.server;
         inst.Export(2, 2016, 5, 13, {{"Burger", 3, 1}, {"Mystery", 9, 2}}, wide);
         j.firstExit = RunBatch();
         const fs::path waiting = inst.pos / "New Products Found" / "R0000002" / "KitchenPallix160513Fri.csv";
@@ -347,12 +358,9 @@ TEST_F(NewProductJourneyTest, ProductsNamedInAScriptTheCodePageLacksStayTwoProdu
         SCOPED_TRACE(codePage);
         SetAnsiCodePageForTesting(codePage);
         const bool held = codePage == 1251;
-        Installation inst;
-        const fs::path ftp = inst.root / "ftp", remote = ftp / "home/xwftp/lumdir/R0000002";
-        fs::create_directories(remote);
-        testutil::FtpServer server(ftp, "xwftp", "jzq");
-        EXPECT_GT(server.Port(), 0);
-        inst.CentralServer(server.Port());
+        ServedInstallation served;
+        Installation& inst = served.inst;
+        const fs::path& remote = served.remote;
         inst.Export(2, 2016, 5, 13, {{WideToUtf8(shawarma), 12, 1}, {WideToUtf8(burger), 30, 1}, {"Burger", 3, 1}}, true);
         EXPECT_EQ(RunBatch(), batch::kExitNewProducts);
         const fs::path waiting = inst.pos / "New Products Found" / "R0000002" / "KitchenPallix160513Fri.csv";
@@ -397,7 +405,7 @@ TEST_F(NewProductJourneyTest, ProductsNamedInAScriptTheCodePageLacksStayTwoProdu
             EXPECT_TRUE(day.empty()) << "nothing is sent for the day";
             EXPECT_TRUE(fs::exists(waiting));
         }
-        server.Stop();
+        served.server.Stop();
     }
     SetAnsiCodePageForTesting(0);
 }
