@@ -95,7 +95,7 @@ ControllerFileTables FormatTables(const MasterData& master, std::uint16_t change
 
 }  // namespace
 
-void ParseForecastLine(std::string_view line, const MasterData& master, ForecastState& state) {
+void ParseForecastLine(std::string_view line, const MasterData& master, ForecastState& state, bool nameHeld) {
     // Marker or product as every reader of a forecast tells them: inside a
     // product section a line shaped like a product is one, whatever its
     // name; a marker needs no comma.
@@ -151,6 +151,13 @@ void ParseForecastLine(std::string_view line, const MasterData& master, Forecast
                                  std::to_string(nearest));
         quantity = nearest;
     }
+    // The master files are 8-bit: a name the code page cannot hold is in
+    // neither, whatever its '?' might match there.
+    if (!nameHeld) {
+        state.newProductInFile = true;
+        state.unheldLines.push_back(state.lineNumber);
+        return;
+    }
     if (!number.empty()) {
         for (std::size_t k = 0; k < 24; ++k) {
             if (master.products[dayPart][k].posName == posName) {
@@ -189,7 +196,17 @@ std::string_view ProblemText(ForecastProblem problem) {
 
 ForecastProblem ReadForecast(std::string_view bytes, const MasterData& master, ForecastState& state) {
     state = ForecastState{};
-    for (const std::string& line : ForecastLines(bytes)) ParseForecastLine(line, master, state);
+    if (HasUtf16LeBom(bytes)) {
+        for (const std::u16string& line : ForecastWideLines(bytes)) {
+            ++state.lineNumber;
+            ParseForecastLine(FromWide(line), master, state, CodePageHolds(FirstField(line)));
+        }
+    } else {
+        for (const std::string& line : ForecastLines(bytes)) {
+            ++state.lineNumber;
+            ParseForecastLine(line, master, state);
+        }
+    }
     if (!state.dayPart1Seen) return ForecastProblem::NoDayPart1;
     if (!state.dayPart2Seen) return ForecastProblem::NoDayPart2;
     if (!state.changeOverSeen) return ForecastProblem::NoChangeOver;
@@ -197,6 +214,16 @@ ForecastProblem ReadForecast(std::string_view bytes, const MasterData& master, F
     if (state.halfHourBad) return ForecastProblem::BadHalfHour;
     SumDayParts(state);
     return ForecastProblem::None;
+}
+
+std::string UnheldNamesText(const std::vector<std::size_t>& lines) {
+    constexpr std::size_t kListed = 10;
+    std::string numbers;
+    for (std::size_t i = 0; i < lines.size() && i < kListed; ++i) numbers += (i ? ", " : "") + std::to_string(lines[i]);
+    if (lines.size() > kListed) numbers += ", ...";
+    return "code page " + std::to_string(AnsiCodePage()) + " cannot hold the product " +
+           (lines.size() == 1 ? "name of its line " : "names of its lines ") + numbers +
+           "; KPFormat.txt and Ignore.txt cannot name them, so it waits in " + std::string(kNewProductsFolder);
 }
 
 namespace {
@@ -367,6 +394,7 @@ struct ForecastPlan {
     std::string digest;                   // of the "convert" copy on disk
     std::string bytes;                    // read from disk, kept for a new-product copy
     std::vector<std::string> notNumbers;  // product-line values that are no number
+    std::vector<std::size_t> unheldLines; // product names the code page cannot hold
     // Built:
     std::filesystem::path dayFile;
     std::string dayText;
@@ -452,6 +480,7 @@ void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
         if (f.problem != ForecastProblem::None) continue;
         if (state.newProductInFile) {
             f.newProduct = true;
+            f.unheldLines = std::move(state.unheldLines);
             if (!f.now) f.bytes = bytes;
             continue;
         }
@@ -521,6 +550,12 @@ void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
                 sink.NewProductsFound();
                 sink.Progress();
                 sink.History(line);
+                if (!f.unheldLines.empty()) {
+                    const std::string held = stamp + " Not held       " + f.file + " for Rest. No. " + name + ": " +
+                                             UnheldNamesText(f.unheldLines);
+                    sink.Status(held);
+                    sink.History(held);
+                }
                 context.newProducts = true;
             } else {
                 problem = ForecastProblem::NotWritten;

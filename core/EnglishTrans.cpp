@@ -546,12 +546,20 @@ constexpr std::u16string_view kHelpUpdateKP[] = {
     u"",
 };
 
+// Further texts, numbered as LangTrans.h names them.
+constexpr std::u16string_view kFurtherTexts[kFurtherTextCount] = {
+    /* 0 */ u"The names of these products hold letters that the code page of this installation cannot store "
+            u"in the Product Mix or the Ignore File:\n\n%s\n\nThese products are left out of the Product Mix.",
+};
+
 template <std::size_t N>
 std::u16string Line(const std::u16string_view (&table)[N], uint16_t line) {
     return TableText(table, N, line);
 }
 
 }  // namespace
+
+std::u16string EnglishFurtherText(uint16_t number) { return TableText(kFurtherTexts, std::size(kFurtherTexts), number); }
 
 std::u16string EnglishTrans::Message(uint16_t number) const {
     return MessageText(kMessages, std::size(kMessages), number);

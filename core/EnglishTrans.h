@@ -27,6 +27,10 @@ inline constexpr std::size_t kMessageCount = 416;
 // The text of a message number past the table.
 inline constexpr std::u16string_view kMissingMessageText = u"     ";
 
+// The English further texts (LangTrans::FurtherText): the entry, or the
+// empty text past the end of the table.
+std::u16string EnglishFurtherText(uint16_t number);
+
 // Table lookups shared by the catalogues: the entry, or the empty text past
 // the end of the table.
 std::u16string TableText(const std::u16string_view* table, std::size_t size, std::size_t index);

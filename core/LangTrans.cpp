@@ -31,6 +31,10 @@ const LangTrans& CurrentLang() {
 
 std::u16string Msg(uint16_t number) { return CurrentLang().Message(number); }
 
+std::u16string FurtherMsg(uint16_t number) { return CurrentLang().FurtherText(number); }
+
+std::u16string LangTrans::FurtherText(uint16_t number) const { return EnglishFurtherText(number); }
+
 void SetLanguage(int16_t index) {
     auto& state = State();
     MainWindowSettings().StoreLanguageIndex(index);

@@ -9,6 +9,14 @@
 
 namespace pallix {
 
+// Texts added after the message table, whose 416 numbers keep their
+// meaning: numbered from 0 in a table of their own in every catalogue.
+inline constexpr uint16_t kFurtherTextCount = 1;
+// The products of a recalled forecast whose names the code page cannot
+// store in the product lists or the ignore file; "%s" takes their names,
+// one a line.
+inline constexpr uint16_t kUnheldProductNamesText = 0;
+
 class LangTrans {
 public:
     virtual ~LangTrans() = default;
@@ -25,6 +33,10 @@ public:
     virtual std::u16string HelpProductSettings(uint16_t line) const = 0;
     virtual std::u16string HelpProgramPHU(uint16_t line) const = 0;
     virtual std::u16string HelpUpdateKP(uint16_t line) const = 0;
+    // A further text (kFurtherTextCount of them); a catalogue without a
+    // text of its own for the number gives the English one, a number past
+    // the table the empty text.
+    virtual std::u16string FurtherText(uint16_t number) const;
 };
 
 // The one current catalogue. Before any language has been set (or when the
@@ -33,6 +45,8 @@ const LangTrans& CurrentLang();
 
 // Shorthand for CurrentLang().Message(number).
 std::u16string Msg(uint16_t number);
+// Shorthand for CurrentLang().FurtherText(number).
+std::u16string FurtherMsg(uint16_t number);
 
 // The language factory: stores the index in the main-window settings
 // (unchanged, even outside 0..29), drops the current catalogue and creates

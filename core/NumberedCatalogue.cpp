@@ -27,5 +27,9 @@ std::u16string NumberedCatalogue::HelpReviewSales(uint16_t line) const { return 
 std::u16string NumberedCatalogue::HelpProductSettings(uint16_t line) const { return Help(3, line); }
 std::u16string NumberedCatalogue::HelpProgramPHU(uint16_t line) const { return Help(4, line); }
 std::u16string NumberedCatalogue::HelpUpdateKP(uint16_t line) const { return Help(5, line); }
+std::u16string NumberedCatalogue::FurtherText(uint16_t number) const {
+    if (number < tables_.further.size()) return std::u16string(tables_.further[number].text);
+    return LangTrans::FurtherText(number);
+}
 
 }  // namespace pallix

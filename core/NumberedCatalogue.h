@@ -13,7 +13,9 @@
 //   ... five more help pages ...
 //   PALLIX_CHECK_CATALOGUE(kMessages, kDayNames, kHelpSchedule, kHelpSelectForecast,
 //                          kHelpReviewSales, kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP);
-//   constexpr CatalogueTables kTables{kMessages, kDayNames, {kHelpSchedule, ...}};
+//   constexpr NumberedText kFurther[] = {{0, u"..."}};  // the texts after the message table
+//   PALLIX_CHECK_FURTHER_TEXTS(kFurther);
+//   constexpr CatalogueTables kTables{kMessages, kDayNames, {kHelpSchedule, ...}, kFurther};
 //   }  // namespace
 //   LatinTrans::LatinTrans() : NumberedCatalogue(kTables) {}
 //
@@ -62,11 +64,18 @@ constexpr bool IsHelpPage(const NumberedText (&page)[N]) {
                       ::pallix::IsHelpPage(h4) && ::pallix::IsHelpPage(h5) && ::pallix::IsHelpPage(h6), \
                   "help pages are numbered from 0 and end with their only empty line")
 
+// A catalogue's further texts (LangTrans::FurtherText): numbered from 0,
+// one for each number LangTrans.h names.
+#define PALLIX_CHECK_FURTHER_TEXTS(further)                                                         \
+    static_assert(std::size(further) == ::pallix::kFurtherTextCount && ::pallix::NumberedFromZero(further), \
+                  "further texts must be numbered 0 to kFurtherTextCount - 1, each once")
+
 struct CatalogueTables {
     std::span<const NumberedText> messages;
     std::span<const NumberedText> dayNames;
     // schedule, select forecast, review sales, product settings, program PHU, update controller
     std::array<std::span<const NumberedText>, 6> help;
+    std::span<const NumberedText> further{};
 };
 
 // Lookups over numbered tables: a message past 415 gives five blanks, a day
@@ -81,6 +90,7 @@ public:
     std::u16string HelpProductSettings(uint16_t line) const override;
     std::u16string HelpProgramPHU(uint16_t line) const override;
     std::u16string HelpUpdateKP(uint16_t line) const override;
+    std::u16string FurtherText(uint16_t number) const override;
 
 protected:
     explicit NumberedCatalogue(const CatalogueTables& tables) : tables_(tables) {}

@@ -189,18 +189,40 @@ private:
     std::size_t pos_ = 0;
 };
 
+// The columns of a product line in the width of its export: a UTF-16
+// export keeps every letter of its names.
+template <typename Ch>
+struct ProductColumns {
+    Str<Ch> col1, col2, quantity, col4, col5, name, dayPart;
+};
+
+template <typename Ch>
+ProductColumns<Ch> ParseColumns(View<Ch> line, bool wholeCol4)
+{
+    Columns<Ch> c(line);
+    ProductColumns<Ch> m;
+    m.col1 = c.Plain();
+    m.col2 = c.Plain();
+    m.quantity = c.WholePart();
+    m.col4 = wholeCol4 ? c.Plain() : c.WholePart();
+    m.col5 = c.Text();
+    m.name = c.Text();
+    m.dayPart = c.Plain();
+    return m;
+}
+
 template <typename Ch>
 ConvertToPOS::rawProductMix ParseProduct(View<Ch> line, bool wholeCol4)
 {
-    Columns<Ch> c(line);
+    const ProductColumns<Ch> c = ParseColumns(line, wholeCol4);
     ConvertToPOS::rawProductMix m;
-    m.col1 = Narrow(View<Ch>(c.Plain()));
-    m.col2 = Narrow(View<Ch>(c.Plain()));
-    m.quantity = Narrow(View<Ch>(c.WholePart()));
-    m.col4 = Narrow(View<Ch>(wholeCol4 ? c.Plain() : c.WholePart()));
-    m.col5 = Narrow(View<Ch>(c.Text()));
-    m.name = Narrow(View<Ch>(c.Text()));
-    m.dayPart = Narrow(View<Ch>(c.Plain()));
+    m.col1 = Narrow(View<Ch>(c.col1));
+    m.col2 = Narrow(View<Ch>(c.col2));
+    m.quantity = Narrow(View<Ch>(c.quantity));
+    m.col4 = Narrow(View<Ch>(c.col4));
+    m.col5 = Narrow(View<Ch>(c.col5));
+    m.name = Narrow(View<Ch>(c.name));
+    m.dayPart = Narrow(View<Ch>(c.dayPart));
     return m;
 }
 
@@ -218,9 +240,23 @@ ConvertToPOS::periodSales ParseSales(View<Ch> line, std::size_t columnLimit)
 
 // The first field of a line: up to a ',' or the end.
 template <typename Ch>
-std::string FirstField(View<Ch> line, std::size_t limit)
+Str<Ch> FirstColumn(View<Ch> line, std::size_t limit)
 {
-    return Narrow(Cut(line.substr(0, line.find(Ch(','))), limit));
+    return Str<Ch>(Cut(line.substr(0, line.find(Ch(','))), limit));
+}
+
+// ASCII text in the width of the forecast.
+template <typename Ch>
+Str<Ch> Ascii(std::string_view text)
+{
+    return Str<Ch>(text.begin(), text.end());
+}
+
+// A text of digits only, in either width.
+template <typename Ch>
+bool AllDigitsText(View<Ch> s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](Ch c) { return c >= Ch('0') && c <= Ch('9'); });
 }
 
 std::string Upper(std::string s)
@@ -265,10 +301,10 @@ bool IsText(View<Ch> s)
 template <typename Ch>
 bool IsProductLine(View<Ch> line, bool wide)
 {
-    const ConvertToPOS::rawProductMix m = ParseProduct(line, wide);
-    std::string_view quantity = m.quantity;
-    if (!quantity.empty() && quantity.front() == '-') quantity.remove_prefix(1);
-    return AllDigits(quantity) && !m.name.empty() && AllDigits(m.dayPart);
+    const ProductColumns<Ch> m = ParseColumns(line, wide);
+    View<Ch> quantity = m.quantity;
+    if (!quantity.empty() && quantity.front() == Ch('-')) quantity.remove_prefix(1);
+    return AllDigitsText(quantity) && !m.name.empty() && AllDigitsText(View<Ch>(m.dayPart));
 }
 
 // What one conversion needs besides the two exports.
@@ -284,37 +320,57 @@ struct Recipe {
     const char* eol = "\r\n";
 };
 
+// The forecast's text, in the width of its export.
+template <typename Ch>
 class ForecastText {
 public:
-    explicit ForecastText(const char* eol) : eol_(eol) { out_.reserve(2048); }  // a day's forecast, mostly
-    void Line(std::string_view text)
+    explicit ForecastText(const char* eol) : eol_(Ascii<Ch>(eol)) { out_.reserve(2048); }  // a day's forecast, mostly
+    void Line(View<Ch> text)
     {
         out_.append(text);
         out_.append(eol_);
     }
-    std::string Take() { return std::move(out_); }
+    void AsciiLine(std::string_view text) { Line(Ascii<Ch>(text)); }
+    Str<Ch> Take() { return std::move(out_); }
 
 private:
-    const char* eol_;
-    std::string out_;
+    Str<Ch> eol_;
+    Str<Ch> out_;
 };
 
-std::string ProductLine(const ConvertToPOS::rawProductMix& m, std::uint16_t index)
+// The first three characters of a name ("%.3s"); a UTF-16 name is cut
+// between its characters, never inside one.
+std::string FirstThree(const std::string& name) { return name.substr(0, 3); }
+std::u16string FirstThree(const std::u16string& name)
 {
-    return m.name + "," + m.quantity + "," + m.name.substr(0, 3) + std::to_string(index) + ",0,0,0,0";
+    std::size_t end = 0;
+    for (int n = 0; n < 3 && end < name.size(); ++n) {
+        const bool pair = name[end] >= 0xD800 && name[end] <= 0xDBFF && end + 1 < name.size();
+        end += pair ? 2 : 1;
+    }
+    return name.substr(0, end);
+}
+
+template <typename Ch>
+Str<Ch> ProductLine(const ProductColumns<Ch>& m, std::uint16_t index)
+{
+    const Ch comma = Ch(',');
+    return m.name + comma + m.quantity + comma + FirstThree(m.name) + Ascii<Ch>(std::to_string(index)) +
+           Ascii<Ch>(",0,0,0,0");
 }
 
 // The forecast text of one export pair, or why the pair is not converted
 // (not an export, version not accepted, an 8-bit export that ends early).
+template <typename Ch>
 struct Built {
-    std::optional<std::string> text;
+    std::optional<Str<Ch>> text;
     std::string refusal;
 };
 
 template <typename Ch>
-Built BuildText(View<Ch> raw, View<Ch> sales, const Recipe& r)
+Built<Ch> BuildText(View<Ch> raw, View<Ch> sales, const Recipe& r)
 {
-    auto refuse = [](std::string why) { return Built{std::nullopt, std::move(why)}; };
+    auto refuse = [](std::string why) { return Built<Ch>{std::nullopt, std::move(why)}; };
     if (!IsText(raw)) return refuse("it is not a text export");
     if (!IsText(sales)) return refuse(r.salesName + " is not a text export");
     const Limits& lim = r.wide ? kWideLimits : kAnsiLimits;
@@ -326,12 +382,14 @@ Built BuildText(View<Ch> raw, View<Ch> sales, const Recipe& r)
     // A product line read as the version or the restaurant number would be lost.
     const char* const noHeader = "its header lines are missing (a product line stands in their place)";
     if (IsProductLine(View<Ch>(first->text), r.wide)) return refuse(noHeader);
-    const std::string version = FirstField(View<Ch>(first->text), lim.header);
+    const Str<Ch> version = FirstColumn(View<Ch>(first->text), lim.header);
+    const std::string versionText = Narrow(View<Ch>(version));
     if (r.wide) {
-        if (version != "v5.3" && version != "v5.4") return refuse("its report version \"" + version + "\" is not read");
+        if (versionText != "v5.3" && versionText != "v5.4")
+            return refuse("its report version \"" + versionText + "\" is not read");
     } else if (!r.anyVersion) {
-        const std::string up = Upper(version);
-        if (up != "V5.3" && up != "V5.4") return refuse("its report version \"" + version + "\" is not read");
+        const std::string up = Upper(versionText);
+        if (up != "V5.3" && up != "V5.4") return refuse("its report version \"" + versionText + "\" is not read");
     }
 
     // Batch mode: an export still being written may end inside its last
@@ -347,41 +405,43 @@ Built BuildText(View<Ch> raw, View<Ch> sales, const Recipe& r)
     auto second = in.Next();
     if (!r.wide && (!second || !second->lf)) return refuse("it ends within its header lines");  // nothing written
     if (second && IsProductLine(View<Ch>(second->text), r.wide)) return refuse(noHeader);
-    const std::string restaurant = second ? FirstField(View<Ch>(second->text), lim.header) : std::string();
+    const Str<Ch> restaurant = second ? FirstColumn(View<Ch>(second->text), lim.header) : Str<Ch>();
 
-    ForecastText out(r.eol);
-    out.Line("Report: " + version + ",");
-    out.Line("Product Mix,");
-    out.Line("Rest No: " + restaurant + ",");
-    out.Line("Day Used,");
-    out.Line("Date: ,");
-    out.Line("Day Part 1,");
+    ForecastText<Ch> out(r.eol);
+    out.Line(Ascii<Ch>("Report: ") + version + Ch(','));
+    out.AsciiLine("Product Mix,");
+    out.Line(Ascii<Ch>("Rest No: ") + restaurant + Ch(','));
+    out.AsciiLine("Day Used,");
+    out.AsciiLine("Date: ,");
+    out.AsciiLine("Day Part 1,");
 
     // 8-bit exports look at the first character of the day-part column,
     // UTF-16 exports at the whole column.
-    auto is = [&r](const std::string& dayPart, char digit) {
-        return r.wide ? dayPart.size() == 1 && dayPart[0] == digit : !dayPart.empty() && dayPart[0] == digit;
+    auto is = [&r](const Str<Ch>& dayPart, char digit) {
+        return r.wide ? dayPart.size() == 1 && dayPart[0] == Ch(digit) : !dayPart.empty() && dayPart[0] == Ch(digit);
     };
     auto parse = [&r](const Str<Ch>& text) {
-        ConvertToPOS::rawProductMix m = ParseProduct(View<Ch>(text), r.wide);
-        if (r.fryRule && r.fryMultiplier > 0 && m.name == r.fryName) {
-            if (auto q = WholeNumber(m.quantity)) m.quantity = std::to_string(*q / r.fryMultiplier);
+        ProductColumns<Ch> m = ParseColumns(View<Ch>(text), r.wide);
+        if constexpr (std::is_same_v<Ch, char>) {
+            if (r.fryRule && r.fryMultiplier > 0 && m.name == r.fryName) {
+                if (auto q = WholeNumber(m.quantity)) m.quantity = std::to_string(*q / r.fryMultiplier);
+            }
         }
         return m;
     };
 
-    std::string dayPartValue = "0";
+    Str<Ch> dayPartValue = Ascii<Ch>("0");
     std::uint16_t index = 0;
     bool dayPart2Written = false;
-    std::vector<std::string> dayPart1Lines;
+    std::vector<Str<Ch>> dayPart1Lines;
 
     while (!is(dayPartValue, '2') && !in.AtEnd()) {
         auto line = in.Next();
         if (!line) break;
-        ConvertToPOS::rawProductMix m = parse(line->text);
+        ProductColumns<Ch> m = parse(line->text);
         dayPartValue = m.dayPart;
         if (is(m.dayPart, '2')) {
-            out.Line("Day Part 2,");
+            out.AsciiLine("Day Part 2,");
             dayPart2Written = true;
         }
         if (!m.name.empty()) {
@@ -392,20 +452,20 @@ Built BuildText(View<Ch> raw, View<Ch> sales, const Recipe& r)
 
     if (is(dayPartValue, '0')) {
         // No day-part split: day part 2 repeats day part 1, codes included.
-        out.Line("Day Part 2,");
-        for (const std::string& l : dayPart1Lines) out.Line(l);
+        out.AsciiLine("Day Part 2,");
+        for (const Str<Ch>& l : dayPart1Lines) out.Line(l);
     } else {
         for (int n = 0; n < kMaxDayPart2Lines; ++n) {
             auto line = in.Next();
             if (!line || !line->lf) break;
-            ConvertToPOS::rawProductMix m = parse(line->text);
+            ProductColumns<Ch> m = parse(line->text);
             if (!m.name.empty()) out.Line(ProductLine(m, index++));
         }
-        if (!dayPart2Written) out.Line("Day Part 2,");
+        if (!dayPart2Written) out.AsciiLine("Day Part 2,");
     }
     if (r.wholeExports && index == 0) return refuse("it holds no product line");
 
-    out.Line("Change Over time," + r.changeOver);
+    out.AsciiLine("Change Over time," + r.changeOver);
 
     // Half-hour sales: two header lines, then at most 48 lines. A line
     // without a valid time of day sets no bin.
@@ -434,10 +494,10 @@ Built BuildText(View<Ch> raw, View<Ch> sales, const Recipe& r)
     // From 05:00 to 04:30 of the next morning.
     for (int k = 0; k < kHalfHours; ++k) {
         const int i = (k + 10) % kHalfHours;
-        out.Line(std::string(HalfHourLabels12[static_cast<std::size_t>(i)]) + "," +
-                 std::to_string(bins[static_cast<std::size_t>(i)]));
+        out.AsciiLine(std::string(HalfHourLabels12[static_cast<std::size_t>(i)]) + "," +
+                      std::to_string(bins[static_cast<std::size_t>(i)]));
     }
-    return Built{out.Take(), {}};
+    return Built<Ch>{out.Take(), {}};
 }
 
 }  // namespace
@@ -757,21 +817,31 @@ std::optional<std::string> ConvertToPOS::BuildForecast(const std::string& rawByt
     r.changeOver = changeOver_[static_cast<std::size_t>(weekday)];
     r.wholeExports = mode_ == Mode::Batch;
     r.salesName = salesName;
-    Built built;
     if (HasUtf16LeBom(rawBytes)) {
         r.wide = true;
         r.eol = "\n";
         const std::u16string raw = DecodeUtf16Le(rawBytes);
         const std::u16string sales = DecodeUtf16Le(salesBytes);
-        built = BuildText<char16_t>(raw, sales, r);
-        if (built.text && mode_ == Mode::Batch) built.text = EncodeUtf16Le(ToWide(*built.text), true);
-    } else {
-        r.anyVersion = mode_ == Mode::Batch;
-        r.fryRule = mode_ == Mode::Interactive;
-        r.fryName = fryName_;
-        r.fryMultiplier = fryMultiplier_;
-        built = BuildText<char>(rawBytes, salesBytes, r);
+        Built<char16_t> built = BuildText<char16_t>(raw, sales, r);
+        refusal = std::move(built.refusal);
+        if (!built.text) return std::nullopt;
+        // The batch writes the forecast of a UTF-16 export in UTF-16. PC
+        // Pallix writes 8-bit text, unless the code page cannot hold a
+        // letter of it (a product named in another script): then the
+        // forecast stays UTF-16 too, so that no name becomes '?' and two
+        // products never read as one.
+        if (mode_ == Mode::Interactive) {
+            bool lossy = false;
+            std::string text = FromWide(*built.text, 0, &lossy);
+            if (!lossy) return text;
+        }
+        return EncodeUtf16Le(*built.text, true);
     }
+    r.anyVersion = mode_ == Mode::Batch;
+    r.fryRule = mode_ == Mode::Interactive;
+    r.fryName = fryName_;
+    r.fryMultiplier = fryMultiplier_;
+    Built<char> built = BuildText<char>(rawBytes, salesBytes, r);
     refusal = std::move(built.refusal);
     return std::move(built.text);
 }

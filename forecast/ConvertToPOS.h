@@ -13,7 +13,10 @@
 // renamed).
 //
 // Interactive mode (PCPallix): settings from the running program's INI,
-// forecasts straight into the POS file folder, the fry rule applies.
+// forecasts straight into the POS file folder, the fry rule applies. The
+// forecast is 8-bit text; that of a UTF-16 export whose letters the code
+// page cannot all hold (products named in another script) stays UTF-16,
+// so that every name keeps its letters.
 // Batch mode (CmdLinePCPallix): settings from the running program's INI
 // (CmdLinePCPallix.ini), forecasts for the restaurant folder "R" + seven
 // digits of the POS file folder, any report version on 8-bit exports,

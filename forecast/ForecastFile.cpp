@@ -8,6 +8,7 @@
 #include "forecast/ForecastModel.h"
 
 #include "forecast/PlanningServices.h"
+#include "forecast/ProductResolution.h"
 #include "forecast/SalesScale.h"
 #include "forecast/TextLines.h"
 #include "core/LangTrans.h"
@@ -112,38 +113,91 @@ std::string ForecastText(std::string_view bytes)
     return std::string(bytes);
 }
 
-std::vector<std::string> ForecastLines(std::string_view bytes)
+namespace {
+
+// Lines end at LF; every CR is dropped; the empty rest after the last line
+// end is no line.
+template <typename Ch>
+std::vector<std::basic_string<Ch>> SplitForecastLines(std::basic_string_view<Ch> text)
 {
-    const std::string text = ForecastText(bytes);
-    std::vector<std::string> lines;
+    std::vector<std::basic_string<Ch>> lines;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        std::size_t end = text.find(Ch('\n'), start);
+        if (end == std::basic_string_view<Ch>::npos)
             end = text.size();
-        std::string& line = lines.emplace_back();
+        std::basic_string<Ch>& line = lines.emplace_back();
         line.reserve(end - start);
         for (std::size_t i = start; i < end; ++i)
-            if (text[i] != '\r')
+            if (text[i] != Ch('\r'))
                 line.push_back(text[i]);
         start = end + 1;
     }
     return lines;
 }
 
-bool ReadForecastLines(const std::filesystem::path& path, std::vector<std::string>& lines)
+template <typename Ch>
+bool IsProductShapedText(std::basic_string_view<Ch> line)
+{
+    return std::count(line.begin(), line.end(), Ch(',')) == 6;
+}
+
+template <typename Ch>
+ForecastMarker MarkerOfText(std::basic_string_view<Ch> firstField)
+{
+    const auto is = [firstField](std::string_view marker) {
+        return std::equal(firstField.begin(), firstField.end(), marker.begin(), marker.end(),
+                          [](Ch a, char b) { return a == static_cast<Ch>(b); });
+    };
+    if (is("Day Part 1"))
+        return ForecastMarker::DayPart1;
+    if (is("Day Part 2"))
+        return ForecastMarker::DayPart2;
+    if (is("Change Over time"))
+        return ForecastMarker::ChangeOver;
+    return ForecastMarker::None;
+}
+
+}  // namespace
+
+std::vector<std::string> ForecastLines(std::string_view bytes)
+{
+    const std::string text = ForecastText(bytes);
+    return SplitForecastLines(std::string_view(text));
+}
+
+std::vector<std::u16string> ForecastWideLines(std::string_view bytes)
+{
+    const std::u16string text = HasUtf16LeBom(bytes) ? DecodeUtf16Le(bytes) : ToWide(bytes);
+    return SplitForecastLines(std::u16string_view(text));
+}
+
+namespace {
+template <typename Lines>
+bool ReadLinesOf(const std::filesystem::path& path, Lines& lines, Lines (*split)(std::string_view))
 {
     std::string bytes;
     if (!ReadFileBytes(path, bytes, kMaxForecastBytes))
         return false;
-    lines = ForecastLines(bytes);
+    lines = split(bytes);
     return true;
 }
+}  // namespace
 
-bool IsProductShaped(std::string_view line)
+bool ReadForecastLines(const std::filesystem::path& path, std::vector<std::string>& lines)
 {
-    return std::count(line.begin(), line.end(), ',') == 6;
+    return ReadLinesOf(path, lines, &ForecastLines);
 }
+
+bool ReadForecastLines(const std::filesystem::path& path, std::vector<std::u16string>& lines)
+{
+    return ReadLinesOf(path, lines, &ForecastWideLines);
+}
+
+bool IsProductShaped(std::string_view line) { return IsProductShapedText(line); }
+bool IsProductShaped(std::u16string_view line) { return IsProductShapedText(line); }
+ForecastMarker MarkerOf(std::string_view firstField) { return MarkerOfText(firstField); }
+ForecastMarker MarkerOf(std::u16string_view firstField) { return MarkerOfText(firstField); }
 
 // --- the check before reading ---------------------------------------------------------
 
@@ -241,7 +295,8 @@ struct PosFileReader {
 
     bool Read(const std::filesystem::path& path)
     {
-        std::vector<std::string> text;
+        // Wide, so that a UTF-16 forecast keeps every letter of its names.
+        std::vector<std::u16string> text;
         if (!FileExists(path) || !ReadForecastLines(path, text)) {
             problems.push_back({PosFileProblem::Kind::CannotOpen, path, 0, 0, 0});
             return false;
@@ -249,7 +304,7 @@ struct PosFileReader {
         enum class Section { None, DayPart1, DayPart2, HalfHours } section = Section::None;
         const PosLine unset = {u"", u"-1", u"-1", u"-1", u"", u"-1", u"-1", u"-1"};
         for (const auto& rawLine : text) {
-            std::string_view rest = rawLine;
+            std::u16string_view rest = rawLine;
             // The line's first entry is a marker as every reader of a
             // forecast takes it (a product called "Day Part 2" or "Change
             // Over time" is no marker); further entries of the line by
@@ -259,9 +314,9 @@ struct PosFileReader {
             bool lineStart = true;
             // A field is the text up to the next comma; the comma is consumed.
             auto next = [&rest]() {
-                const auto pos = rest.find(',');
-                std::string_view f = rest.substr(0, pos);
-                rest = pos == std::string_view::npos ? std::string_view{} : rest.substr(pos + 1);
+                const auto pos = rest.find(u',');
+                std::u16string_view f = rest.substr(0, pos);
+                rest = pos == std::u16string_view::npos ? std::u16string_view{} : rest.substr(pos + 1);
                 return f;
             };
             while (!rest.empty()) {
@@ -271,8 +326,8 @@ struct PosFileReader {
                 }
                 const auto d = static_cast<std::int16_t>(lines.size());
                 PosLine entry = unset;
-                const std::string_view first = next();
-                entry[0] = ToWide(first);
+                const std::u16string_view first = next();
+                entry[0] = first;
                 const ForecastMarker marker = lineStart ? lineMarker : MarkerOf(first);
                 lineStart = false;
                 if (marker != ForecastMarker::None) {
@@ -283,7 +338,7 @@ struct PosFileReader {
                         dayPart2Line = d, hasDayPart2 = true, section = Section::DayPart2;
                     } else {
                         changeOverLine = d, hasChangeOver = true, section = Section::HalfHours;
-                        std::u16string time = ToWide(next());
+                        std::u16string time(next());
                         const int weekday = LocalNow().dayOfWeek;
                         if (Planning().IsDayPartChangeOn(weekday))
                             time = ForecastModel::MinutesToText(
@@ -296,7 +351,7 @@ struct PosFileReader {
                     static const int kPositions[6] = {1, 2, 3, 5, 6, 7};
                     int taken = 0;
                     for (; taken < 6 && !rest.empty(); ++taken)
-                        entry[static_cast<std::size_t>(kPositions[taken])] = ToWide(next());
+                        entry[static_cast<std::size_t>(kPositions[taken])] = next();
                     // A quantity outside what the day part can hold is
                     // read as the nearest limit, so every page shows the
                     // same stored total.
@@ -312,9 +367,9 @@ struct PosFileReader {
                     if (taken < 6)
                         BadLine(PosFileProblem::Kind::BadProductName, d);
                 } else if (section == Section::HalfHours) {
-                    const std::string_view value = next();
-                    entry[1] = value.empty() ? u"0" : ToWide(value);
-                    if (!rest.empty() && rest.front() != ',')
+                    const std::u16string_view value = next();
+                    entry[1] = value.empty() ? std::u16string(u"0") : std::u16string(value);
+                    if (!rest.empty() && rest.front() != u',')
                         BadLine(PosFileProblem::Kind::BadSalesLevel, d);
                 }
                 lines.push_back(std::move(entry));
@@ -506,6 +561,10 @@ bool ForecastModel::RecallPosFile(const std::filesystem::path& path)
     TakeHalfHourSales();
     Planning().CalcDayPartSales();
     currentPosLine_ = 0;
+    // Products the product lists could not name are told before the walk
+    // passes them over.
+    if (const std::vector<std::u16string> unheld = UnheldProductNames(*this); !unheld.empty())
+        ShowAppMessageBox(UnheldProductNamesText(unheld), Msg(414), AppButtons::Ok);
     if (view_)
         view_->ResolveProducts();
     resolvingPosFile_ = 1;

@@ -16,42 +16,41 @@
 namespace pallix {
 
 // The text of a forecast file's bytes: UTF-16 little-endian with a
-// byte-order mark (the batch converter's forecast of a UTF-16 export) is
-// taken into the ANSI code page; anything else is 8-bit text already.
+// byte-order mark (the converter's forecast of a UTF-16 export) is taken
+// into the ANSI code page; anything else is 8-bit text already.
 std::string ForecastText(std::string_view bytes);
 
 // The lines of a forecast file's bytes, as ForecastText gives them: a line
 // ends at LF, every CR is dropped (so CR LF and LF read alike), and the
 // empty rest after the last line end is no line. Lines are read whole.
 std::vector<std::string> ForecastLines(std::string_view bytes);
+// The same lines as wide text: a UTF-16 forecast keeps every letter (also
+// those the code page cannot hold), 8-bit text is taken from the code page.
+std::vector<std::u16string> ForecastWideLines(std::string_view bytes);
 
 // Reads a forecast file's lines; false when it cannot be read.
 bool ReadForecastLines(const std::filesystem::path& path, std::vector<std::string>& lines);
+bool ReadForecastLines(const std::filesystem::path& path, std::vector<std::u16string>& lines);
 
 // The text of a line before its first comma; the whole line without one.
 inline std::string_view FirstField(std::string_view line) { return line.substr(0, line.find(',')); }
+inline std::u16string_view FirstField(std::u16string_view line) { return line.substr(0, line.find(u',')); }
 
 // A line of seven fields (exactly six commas), the shape of a product line.
 bool IsProductShaped(std::string_view line);
+bool IsProductShaped(std::u16string_view line);
 
 // The marker line a line's first field names: "Day Part 1", "Day Part 2"
 // or "Change Over time" (exactly), or none.
 enum class ForecastMarker { None, DayPart1, DayPart2, ChangeOver };
-inline ForecastMarker MarkerOf(std::string_view firstField)
-{
-    if (firstField == "Day Part 1")
-        return ForecastMarker::DayPart1;
-    if (firstField == "Day Part 2")
-        return ForecastMarker::DayPart2;
-    if (firstField == "Change Over time")
-        return ForecastMarker::ChangeOver;
-    return ForecastMarker::None;
-}
+ForecastMarker MarkerOf(std::string_view firstField);
+ForecastMarker MarkerOf(std::u16string_view firstField);
 
 // The marker a whole line is. Inside a product section (after a "Day Part"
 // line and before the change-over line) a line shaped like a product is a
 // product, whatever its name; otherwise the first field decides.
-inline ForecastMarker MarkerLine(std::string_view line, bool inProductSection)
+template <typename Line>
+ForecastMarker MarkerLine(const Line& line, bool inProductSection)
 {
     if (inProductSection && IsProductShaped(line))
         return ForecastMarker::None;

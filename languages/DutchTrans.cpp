@@ -498,10 +498,18 @@ constexpr NumberedText kHelpUpdateKP[] = {
 PALLIX_CHECK_CATALOGUE(kMessages, kDayNames, kHelpSchedule, kHelpSelectForecast, kHelpReviewSales,
                        kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP);
 
+// The texts after the message table (LangTrans.h).
+constexpr NumberedText kFurther[] = {
+    {kUnheldProductNamesText, u"De namen van deze producten bevatten letters die de codepagina van deze installatie niet kan opslaan in de productmix of in het negeerbestand:\n\n%s\n\nDeze producten worden niet in de productmix opgenomen."},
+};
+
+PALLIX_CHECK_FURTHER_TEXTS(kFurther);
+
 constexpr CatalogueTables kTables{
     kMessages,
     kDayNames,
     {kHelpSchedule, kHelpSelectForecast, kHelpReviewSales, kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP},
+    kFurther,
 };
 
 }  // namespace

@@ -533,10 +533,18 @@ constexpr NumberedText kHelpUpdateKP[] = {
 PALLIX_CHECK_CATALOGUE(kMessages, kDayNames, kHelpSchedule, kHelpSelectForecast, kHelpReviewSales,
                        kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP);
 
+// The texts after the message table (LangTrans.h).
+constexpr NumberedText kFurther[] = {
+    {kUnheldProductNamesText, u"I nomi di questi prodotti contengono lettere che la tabella codici di questa installazione non può memorizzare né nel Product mix né nel file Ignora:\n\n%s\n\nQuesti prodotti vengono esclusi dal Product mix."},
+};
+
+PALLIX_CHECK_FURTHER_TEXTS(kFurther);
+
 constexpr CatalogueTables kTables{
     kMessages,
     kDayNames,
     {kHelpSchedule, kHelpSelectForecast, kHelpReviewSales, kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP},
+    kFurther,
 };
 
 }  // namespace

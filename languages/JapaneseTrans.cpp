@@ -494,10 +494,18 @@ constexpr NumberedText kHelpUpdateKP[] = {
 PALLIX_CHECK_CATALOGUE(kMessages, kDayNames, kHelpSchedule, kHelpSelectForecast, kHelpReviewSales,
                        kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP);
 
+// The texts after the message table (LangTrans.h).
+constexpr NumberedText kFurther[] = {
+    {kUnheldProductNamesText, u"次のプロダクトの名前には、このインストール環境のコードページではプロダクトミックスにも無視ファイルにも保存できない文字が含まれています：\n\n%s\n\nこれらのプロダクトはプロダクトミックスから除外されます。"},
+};
+
+PALLIX_CHECK_FURTHER_TEXTS(kFurther);
+
 constexpr CatalogueTables kTables{
     kMessages,
     kDayNames,
     {kHelpSchedule, kHelpSelectForecast, kHelpReviewSales, kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP},
+    kFurther,
 };
 
 }  // namespace

@@ -549,10 +549,18 @@ constexpr NumberedText kHelpUpdateKP[] = {
 PALLIX_CHECK_CATALOGUE(kMessages, kDayNames, kHelpSchedule, kHelpSelectForecast, kHelpReviewSales,
                        kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP);
 
+// The texts after the message table (LangTrans.h).
+constexpr NumberedText kFurther[] = {
+    {kUnheldProductNamesText, u"Эдгээр бүтээгдэхүүний нэрэнд энэ суулгацын кодын хуудас бүтээгдэхүүний жагсаалтад болон үл тоох файлд хадгалж чадахгүй үсэг байна:\n\n%s\n\nЭдгээр бүтээгдэхүүнийг бүтээгдэхүүний жагсаалтад оруулахгүй."},
+};
+
+PALLIX_CHECK_FURTHER_TEXTS(kFurther);
+
 constexpr CatalogueTables kTables{
     kMessages,
     kDayNames,
     {kHelpSchedule, kHelpSelectForecast, kHelpReviewSales, kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP},
+    kFurther,
 };
 
 }  // namespace

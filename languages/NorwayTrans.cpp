@@ -498,10 +498,18 @@ constexpr NumberedText kHelpUpdateKP[] = {
 PALLIX_CHECK_CATALOGUE(kMessages, kDayNames, kHelpSchedule, kHelpSelectForecast, kHelpReviewSales,
                        kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP);
 
+// The texts after the message table (LangTrans.h).
+constexpr NumberedText kFurther[] = {
+    {kUnheldProductNamesText, u"Navnene pa disse produktene inneholder bokstaver som tegntabellen i denne installasjonen ikke kan lagre i produktmiksen eller i ignoreringsfilen:\n\n%s\n\nDisse produktene holdes utenfor produktmiksen."},
+};
+
+PALLIX_CHECK_FURTHER_TEXTS(kFurther);
+
 constexpr CatalogueTables kTables{
     kMessages,
     kDayNames,
     {kHelpSchedule, kHelpSelectForecast, kHelpReviewSales, kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP},
+    kFurther,
 };
 
 }  // namespace

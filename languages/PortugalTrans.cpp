@@ -498,10 +498,18 @@ constexpr NumberedText kHelpUpdateKP[] = {
 PALLIX_CHECK_CATALOGUE(kMessages, kDayNames, kHelpSchedule, kHelpSelectForecast, kHelpReviewSales,
                        kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP);
 
+// The texts after the message table (LangTrans.h).
+constexpr NumberedText kFurther[] = {
+    {kUnheldProductNamesText, u"Os nomes destes produtos contêm letras que a página de códigos desta instalação não consegue guardar na combinação de produtos nem no ficheiro de ignorados:\n\n%s\n\nEstes produtos ficam excluídos da combinação de produtos."},
+};
+
+PALLIX_CHECK_FURTHER_TEXTS(kFurther);
+
 constexpr CatalogueTables kTables{
     kMessages,
     kDayNames,
     {kHelpSchedule, kHelpSelectForecast, kHelpReviewSales, kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP},
+    kFurther,
 };
 
 }  // namespace

@@ -494,10 +494,18 @@ constexpr NumberedText kHelpUpdateKP[] = {
 PALLIX_CHECK_CATALOGUE(kMessages, kDayNames, kHelpSchedule, kHelpSelectForecast, kHelpReviewSales,
                        kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP);
 
+// The texts after the message table (LangTrans.h).
+constexpr NumberedText kFurther[] = {
+    {kUnheldProductNamesText, u"ชื่อของผลิตภัณฑ์เหล่านี้มีตัวอักษรที่โค้ดเพจของการติดตั้งนี้ไม่สามารถบันทึกลงใน Product Mix หรือไฟล์ละเว้นได้:\n\n%s\n\nผลิตภัณฑ์เหล่านี้จะไม่รวมอยู่ใน Product Mix"},
+};
+
+PALLIX_CHECK_FURTHER_TEXTS(kFurther);
+
 constexpr CatalogueTables kTables{
     kMessages,
     kDayNames,
     {kHelpSchedule, kHelpSelectForecast, kHelpReviewSales, kHelpProductSettings, kHelpProgramPHU, kHelpUpdateKP},
+    kFurther,
 };
 
 }  // namespace

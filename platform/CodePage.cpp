@@ -406,6 +406,12 @@ std::string FromWide(std::u16string_view text, int codePage, bool* lossy) {
     return out;
 }
 
+bool CodePageHolds(std::u16string_view text, int codePage) {
+    bool lossy = false;
+    (void)FromWide(text, codePage, &lossy);
+    return !lossy;
+}
+
 std::string AsciiLower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower)

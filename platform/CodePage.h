@@ -16,6 +16,9 @@ void SetAnsiCodePageForTesting(int codePage);  // 0: back to PALLIX_CODEPAGE / 1
 // its default character; `lossy` tells whether that happened.
 std::u16string ToWide(std::string_view bytes, int codePage = 0, bool* lossy = nullptr);
 std::string FromWide(std::u16string_view text, int codePage = 0, bool* lossy = nullptr);
+// Whether the code page has a byte (or a pair) for every character of
+// `text`, so that FromWide loses none.
+bool CodePageHolds(std::u16string_view text, int codePage = 0);
 
 std::u16string Utf8ToWide(std::string_view utf8);
 // The ASCII letters of `text` in lower case, every other byte as it is

@@ -6,6 +6,7 @@
 
 #include "batch/BatchRun.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "platform/WinPath.h"
 
 #include <fcntl.h>
@@ -235,7 +236,8 @@ public:
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
 
-    // The exports of one restaurant and day (8-bit or UTF-16).
+    // The exports of one restaurant and day (8-bit, or UTF-16 from names
+    // written in UTF-8).
     void Export(int store, int year, int month, int day, const std::vector<Sold>& sold, bool wide = false) {
         char suffix[64];
         std::snprintf(suffix, sizeof suffix, "_%d_%04d.%02d.%02d.csv", store, year, month, day);
@@ -257,14 +259,8 @@ public:
         Spit(xwc / (std::string("PeriodSales") + suffix), sales);
     }
 
-    static std::string Utf16(const std::string& ascii) {
-        std::string out = "\xFF\xFE";
-        for (char c : ascii) {
-            out.push_back(c);
-            out.push_back('\0');
-        }
-        return out;
-    }
+    // UTF-16LE with a byte-order mark, from UTF-8 text.
+    static std::string Utf16(const std::string& utf8) { return pallix::EncodeUtf16Le(pallix::Utf8ToWide(utf8), true); }
 
     void CentralServer(int port, const std::string& extra = {}) {
         Spit(program / "CmdLinePCPallix.ini",

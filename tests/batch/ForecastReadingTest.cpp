@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <ostream>
 
@@ -246,6 +249,19 @@ struct Journey {
     std::vector<std::string> leftInConvert;
 };
 
+// An installation whose central server (the tests' FTP server, started
+// here) holds restaurant R0000002's folder.
+struct ServedInstallation {
+    ServedInstallation() {
+        EXPECT_GT(server.Port(), 0);
+        inst.CentralServer(server.Port());
+    }
+    Installation inst;
+    fs::path remote = inst.root / "ftp/home/xwftp/lumdir/R0000002";
+    bool made = fs::create_directories(remote);
+    testutil::FtpServer server{inst.root / "ftp", "xwftp", "jzq"};
+};
+
 class NewProductJourneyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -259,12 +275,10 @@ protected:
     // In an installation of its own.
     Journey Travel(bool wide) {
         Journey j;
-        Installation inst;
-        const fs::path ftp = inst.root / "ftp", remote = ftp / "home/xwftp/lumdir/R0000002";
-        fs::create_directories(remote);
-        testutil::FtpServer server(ftp, "xwftp", "jzq");
-        EXPECT_GT(server.Port(), 0);
-        inst.CentralServer(server.Port());
+        ServedInstallation served;
+        Installation& inst = served.inst;
+        const fs::path& remote = served.remote;
+        testutil::FtpServer& server = served.server;
         inst.Export(2, 2016, 5, 13, {{"Burger", 3, 1}, {"Mystery", 9, 2}}, wide);
         j.firstExit = RunBatch();
         const fs::path waiting = inst.pos / "New Products Found" / "R0000002" / "KitchenPallix160513Fri.csv";
@@ -321,6 +335,79 @@ TEST_F(NewProductJourneyTest, Utf16ForecastWithANewProductIsResolvedSavedAndBuil
     EXPECT_EQ(wide.savedAs, twin.savedAs);
     EXPECT_EQ(wide.sentDay, twin.sentDay);
     EXPECT_EQ(wide.sentFormat, twin.sentFormat);
+}
+
+// The value record 29 of a per-day controller file gives product `index`
+// of `list`; -1 when it holds none.
+int DayValue(const std::string& day, int list, int weekday, int index) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "{29,%d,%02d,%02d,", list, weekday, index);
+    const std::size_t at = day.find(prefix);
+    return at == std::string::npos ? -1 : std::atoi(day.substr(at + std::strlen(prefix), 3).c_str());
+}
+
+// Two products named in a script (Cyrillic) never become one product of
+// '?'. Where the installation's code page holds their names (1251) they go
+// the whole way as two products and the server gets both quantities. Where
+// it cannot (1252) the forecast keeps their letters, the history and PC
+// Pallix's box say so, PC Pallix stores neither name in its 8-bit files,
+// and the day waits in "New Products Found".
+TEST_F(NewProductJourneyTest, ProductsNamedInAScriptTheCodePageLacksStayTwoProducts) {
+    const std::u16string shawarma = u"\u0428\u0430\u0443\u0440\u043c\u0430", burger = u"\u0411\u0443\u0440\u0433\u0435\u0440";
+    for (const int codePage : {1251, 1252}) {
+        SCOPED_TRACE(codePage);
+        SetAnsiCodePageForTesting(codePage);
+        const bool held = codePage == 1251;
+        ServedInstallation served;
+        Installation& inst = served.inst;
+        const fs::path& remote = served.remote;
+        inst.Export(2, 2016, 5, 13, {{WideToUtf8(shawarma), 12, 1}, {WideToUtf8(burger), 30, 1}, {"Burger", 3, 1}}, true);
+        EXPECT_EQ(RunBatch(), batch::kExitNewProducts);
+        const fs::path waiting = inst.pos / "New Products Found" / "R0000002" / "KitchenPallix160513Fri.csv";
+        const std::u16string text = DecodeUtf16Le(Slurp(waiting));
+        EXPECT_NE(text.find(u"\n" + shawarma + u",12,"), std::u16string::npos) << "the forecast keeps the letters";
+        EXPECT_NE(text.find(u"\n" + burger + u",30,"), std::u16string::npos);
+        const std::string notHeld = "Not held       KitchenPallix160513Fri.csv for Rest. No. R0000002: code page 1252 "
+                                    "cannot hold the product names of its lines 7, 8";
+        EXPECT_EQ(Slurp(inst.program / "BatchHistory.txt").find(notHeld) != std::string::npos, !held);
+
+        // The manager recalls it: two products to add, or a box naming both.
+        StartPcPallix(inst.program);
+        ForecastModel& m = Forecast();
+        if (!held) modal_.Expect(ModalKind::AppMessageBox, shawarma + u"\n" + burger + u"\n", AppOk);
+        EXPECT_TRUE(m.RecallPosFile(waiting));
+        EXPECT_EQ(modal_.Pending(), 0u);
+        ProductResolver resolver(m);
+        if (held) {
+            EXPECT_EQ(resolver.Begin(), ProductResolver::Outcome::Presented);
+            EXPECT_EQ(resolver.PresentedPosName(), shawarma);
+            EXPECT_EQ(resolver.Add(), ProductResolver::Outcome::Presented);
+            EXPECT_EQ(resolver.PresentedPosName(), burger);
+            EXPECT_EQ(resolver.Add(), ProductResolver::Outcome::Ended);
+        } else {
+            EXPECT_EQ(resolver.Begin(), ProductResolver::Outcome::Ended) << "neither is presented";
+        }
+        EXPECT_TRUE(m.SaveKPFormat());
+        EXPECT_TRUE(m.SaveIgnoreFile());
+        for (const char* file : {"KPFormat.txt", "Ignore.txt"})
+            EXPECT_EQ(Slurp(inst.program / file).find('?'), std::string::npos) << file << ": no name of '?'";
+
+        // The next run: both quantities as two products, or the day waits.
+        OverrideProgramPathForTesting(inst.program / "CmdLinePCPallix");
+        EXPECT_EQ(RunBatch(), held ? batch::kExitDone : batch::kExitNewProducts);
+        const std::string day = Slurp(remote / "160513.pcp");
+        if (held) {
+            constexpr int kDayPart1Sales = 275;  // 05:00 to 10:30 of the exports
+            EXPECT_EQ(DayValue(day, 0, 5, 0), 3 * 300 / kDayPart1Sales);
+            EXPECT_EQ(DayValue(day, 0, 5, 2), 12 * 300 / kDayPart1Sales);
+            EXPECT_EQ(DayValue(day, 0, 5, 3), 30 * 300 / kDayPart1Sales);
+        } else {
+            EXPECT_TRUE(day.empty()) << "nothing is sent for the day";
+            EXPECT_TRUE(fs::exists(waiting));
+        }
+        served.server.Stop();
+    }
+    SetAnsiCodePageForTesting(0);
 }
 
 }  // namespace

@@ -210,6 +210,47 @@ TEST_F(ConvertTest, Utf16ExportGivesLineFeedForecastWithoutFryRuleAndAllHalfHour
     EXPECT_EQ(lines[59], "04:30 AM to 05:00 AM,0");
 }
 
+// A UTF-16 export naming products in a script the code page cannot hold
+// (Cyrillic under 1252): every name keeps its letters, so two products
+// never become one name of '?'. PC Pallix's forecast is 8-bit text where
+// the code page holds the names and UTF-16 where it does not; the batch's
+// is UTF-16 always.
+TEST_F(ConvertTest, Utf16NamesKeepTheirLettersWhereverTheCodePageCannotHoldThem)
+{
+    using Mode = ConvertToPOS::Mode;
+    const struct {
+        Mode mode;
+        int codePage;
+        bool utf16;  // the forecast's form
+    } cases[] = {
+        {Mode::Interactive, 1251, false},
+        {Mode::Interactive, 1252, true},
+        {Mode::Batch, 1251, true},
+        {Mode::Batch, 1252, true},
+    };
+    const std::vector<std::string> expected{"Day Part 1,", "Шаурма,12,Шау0,0,0,0,0", "Бургер,30,Бур1,0,0,0,0",
+                                            "Day Part 2,", "Burger,3,Bur2,0,0,0,0"};
+    for (const auto& c : cases) {
+        const bool batch = c.mode == Mode::Batch;
+        SCOPED_TRACE(std::string(batch ? "batch, " : "PC Pallix, ") + std::to_string(c.codePage));
+        pallix::SetAnsiCodePageForTesting(c.codePage);
+        UseProgram(batch ? "CmdLinePCPallix" : "PCPallix");
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        Pair(Wide("v5.3,x\n01234,y\n"
+                  "a,b,12,1,c,Шаурма,1\n"
+                  "a,b,30,1,c,Бургер,1\n"
+                  "a,b,3,1,c,Burger,2\n"),
+             Wide(WholeDaySales()));
+        EXPECT_EQ(Run(c.mode).size(), 1u);
+        const std::string bytes = Slurp((batch ? Out() / "R0001234" : Out()) / "KitchenPallix160512Thu.csv");
+        EXPECT_EQ(pallix::HasUtf16LeBom(bytes), c.utf16);
+        const std::string text = pallix::WideToUtf8(c.utf16 ? pallix::DecodeUtf16Le(bytes) : pallix::ToWide(bytes));
+        EXPECT_EQ(DayParts(Split(text, "\n")), expected);
+    }
+    pallix::SetAnsiCodePageForTesting(0);
+}
+
 struct VersionCase {
     const char* version;
     bool wide;

@@ -5,12 +5,14 @@
 #include "core/EnglishTrans.h"
 #include "core/LangTrans.h"
 #include "languages/LanguageFactory.h"
+#include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -226,6 +228,37 @@ TEST(CatalogueRules, TablesHaveTheirSizes) {
         EXPECT_FALSE(s.lang->Message(415).empty());
         EXPECT_EQ(s.lang->Message(416), u"     ");
         EXPECT_EQ(s.lang->Message(65535), u"     ");
+    }
+}
+
+// The texts after the message table: every language has its own, whose
+// one placeholder, for the product names, stands alone between empty
+// lines. A catalogue written in the letters code pages 1250 and 1252 share
+// (or in Windows-1252) keeps to them here as in its messages.
+TEST(CatalogueRules, FurtherTextsAreEveryLanguagesOwn) {
+    const std::set<std::string_view> sharedLetters{"PolandTrans",   "RomaniaTrans",  "HungaryTrans",
+                                                   "SlovakiaTrans", "SloveniaTrans", "CzechTrans"};
+    const std::set<std::string_view> westernLetters{"LatinTrans",   "ItalianTrans", "PortugueseBrazilTrans",
+                                                    "SwitzerlandTrans", "FreCan",   "PortugalTrans",
+                                                    "NorwayTrans",  "GermanTrans",  "SwedenTrans",
+                                                    "DutchTrans",   "DanishTrans"};
+    const std::u16string english = EnglishTrans().FurtherText(kUnheldProductNamesText);
+    for (const Served& s : EveryCatalogue()) {
+        SCOPED_TRACE(s.className);
+        const std::u16string text = s.lang->FurtherText(kUnheldProductNamesText);
+        EXPECT_EQ(CountOf(text, u"%"), 1);
+        EXPECT_EQ(CountOf(text, u"\n\n%s\n\n"), 1);
+        if (s.className != "EnglishTrans") {
+            EXPECT_NE(text, english);
+        }
+        EXPECT_EQ(s.lang->FurtherText(kFurtherTextCount), u"");
+        if (sharedLetters.count(s.className)) {
+            EXPECT_TRUE(CodePageHolds(text, 1250) && CodePageHolds(text, 1252));
+            EXPECT_EQ(FromWide(text, 1250), FromWide(text, 1252));
+        }
+        if (westernLetters.count(s.className)) {
+            EXPECT_TRUE(CodePageHolds(text, 1252));
+        }
     }
 }
 
