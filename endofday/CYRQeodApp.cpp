@@ -54,11 +54,11 @@ int CYRQeodApp::EndWith(int code)
 
 void CYRQeodApp::TellLock(const std::string& line)
 {
-    const std::string text = line + "\n";
+    std::string text = FormatLocal(Now(), "%H:%M:%S - ") + line + "\n";
     if (lockLog_ != nullptr)
-        lockLog_->Stamped(text, 1);
+        lockLog_->AfterFirstLine(std::move(text));  // never inside the run's start line
     else
-        lockLines_.push_back(FormatLocal(Now(), "%H:%M:%S - ") + text);
+        lockLines_.push_back(std::move(text));
 }
 
 void CYRQeodApp::TellLocksTo(EodLog* log)
@@ -66,8 +66,8 @@ void CYRQeodApp::TellLocksTo(EodLog* log)
     lockLog_ = log;
     if (log == nullptr)
         return;
-    for (const std::string& line : lockLines_)
-        log->Write(line, 1);
+    for (std::string& line : lockLines_)
+        log->AfterFirstLine(std::move(line));
     lockLines_.clear();
 }
 
@@ -81,8 +81,9 @@ void CYRQeodApp::PlaceLockLines()
     CreateFolder(paths_.dataFolder());
     CreateFolder(paths_.inbox());
     EodLog log(files.log, files.dump, 1);
-    TellLocksTo(&log);
-    TellLocksTo(nullptr);
+    for (const std::string& line : lockLines_)
+        log.Write(line, 1);
+    lockLines_.clear();
 }
 
 int CYRQeodApp::CloseMonitor(const std::string& handle, const std::string& threshold)

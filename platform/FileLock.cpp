@@ -58,14 +58,13 @@ void SetOutwaited(const std::filesystem::path& path, bool outwaited) {
 long long Seconds(Ms ms) { return static_cast<long long>((ms.count() + 999) / 1000); }
 
 // Waits until the lock on `fd` is taken, the deadline passes or the program
-// is asked to end; the lock is tried at once first. Tells a wait that lasts.
+// is asked to end; the lock is tried at once first. Tells a wait that lasts
+// (`told`), and how it ended unless the lock was taken.
 LockFailure WaitForLock(int fd, Steady::time_point start, Steady::time_point deadline, bool& told,
                         const std::filesystem::path& path, int& error) {
     Ms step{1};
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (told) ReportLock("Took the lock " + path.string() + " after " +
-                                 std::to_string(Seconds(std::chrono::duration_cast<Ms>(Steady::now() - start))) + " s.");
             SetOutwaited(path, false);
             return LockFailure::None;
         }
@@ -103,6 +102,13 @@ LockFailure WaitForLock(int fd, Steady::time_point start, Steady::time_point dea
         ::poll(&close, close.fd >= 0 ? 1 : 0, static_cast<int>(sleep.count()));
         step = std::min(step * 2, Ms{100});
     }
+}
+
+// Tells that a wait that was told ended with the lock taken.
+void TellTaken(bool told, const std::filesystem::path& path, Steady::time_point start) {
+    if (told)
+        ReportLock("Took the lock " + path.string() + " after " +
+                   std::to_string(Seconds(std::chrono::duration_cast<Ms>(Steady::now() - start))) + " s.");
 }
 
 }  // namespace
@@ -290,6 +296,7 @@ FileLock FileLock::Take(const std::filesystem::path& path, std::optional<Ms> wai
             ::close(fd);
             continue;
         }
+        TellTaken(told, path, start);
         // Fresh, so the clean-up of day-old temporary files leaves it.
         ::futimens(fd, nullptr);
         lock.fd_ = fd;
@@ -318,6 +325,7 @@ FileLock FileLock::OfFolder(const std::filesystem::path& folder) {
         lock.Fail(failure, error);
         return lock;
     }
+    TellTaken(told, folder, start);
     lock.fd_ = fd;
     return lock;
 }

@@ -558,7 +558,12 @@ IniFileLock::IniFileLock(const std::filesystem::path& ini)
     HeldLock& held = g_held[key_];
     if (held.depth++ == 0) {
         held.lock = FileLock::Of(ini);
-        if (!held.lock.Held()) ReportLock("Nothing is written to " + ini.string() + ": its lock " + held.lock.Why() + ".");
+        // Told once for a run of writes that fail alike.
+        static std::string lastTold;
+        std::string told;
+        if (!held.lock.Held()) told = "Nothing is written to " + ini.string() + ": its lock " + held.lock.Why() + ".";
+        if (!told.empty() && told != lastTold) ReportLock(told);
+        lastTold = std::move(told);
     }
     failure_ = held.lock.Failure();
     error_ = held.lock.Error();

@@ -838,10 +838,10 @@ TEST_F(IniFileTest, ALockFileNameTakenByAnythingElseStopsEveryWriteAndSaysWhy) {
         EXPECT_NE(told.front().find(lock.string() + " " + c.said), std::string::npos) << told.front();
         fs::remove_all(lock);
         fs::remove(root_ / "elsewhere");
+        // Gone, the writes go on.
+        EXPECT_TRUE(IniFile(path_).WriteString("User", "User", "b"));
+        EXPECT_EQ(Entries(), (Strings{"Test.ini"}));
     }
-    // Gone, the writes go on.
-    EXPECT_TRUE(IniFile(path_).WriteString("User", "User", "b"));
-    EXPECT_EQ(Entries(), (Strings{"Test.ini"}));
 }
 
 TEST_F(IniFileTest, AWaitForAHungHolderIsBoundedToldAndEndsAtARequestToEnd) {
