@@ -138,6 +138,8 @@ int CYRQeodApp::Run()
                  "; the end-of-day run does not start.");
         return EndWith(kAlreadyRunning);
     }
+    // Names this collector to the monitor's night, which waits for it.
+    runLock_.WriteToken();
     if (const auto running = InstanceToken::Parse(eodHandle); running && running->IsAlive())
         return EndWith(kAlreadyRunning);
 

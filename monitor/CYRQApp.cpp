@@ -75,8 +75,8 @@ void WaitWhileCollectorRuns(const fs::path& runLock, Steady::time_point deadline
     if (!holder)
         return;
     const auto start = Steady::now();
-    Tell("an end-of-day collector (process " + std::to_string(holder->pid) +
-         ") is running; the nightly run waits for it to end (at most " +
+    const std::string which = holder->pid > 0 ? " (process " + std::to_string(holder->pid) + ")" : "";
+    Tell("an end-of-day collector" + which + " is running; the nightly run waits for it to end (at most " +
          std::to_string(std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(deadline - start).count())) +
          " s).");
     while (holder && Steady::now() < deadline) {

@@ -336,12 +336,6 @@ RunLock RunLock::Take(const std::filesystem::path& lockFile) {
     return run;
 }
 
-RunLock RunLock::Wait(const std::filesystem::path& lockFile, std::chrono::milliseconds limit) {
-    RunLock run;
-    run.lock_ = FileLock::Take(lockFile, limit, true);
-    return run;
-}
-
 bool RunLock::WriteToken() const {
     const int fd = lock_.Descriptor();
     if (fd < 0) return false;

@@ -130,8 +130,6 @@ public:
     // Takes the lock `lockFile` when no other program holds it (Failure()
     // Busy when one does).
     static RunLock Take(const std::filesystem::path& lockFile);
-    // Waits for it, at most `limit` (TimedOut after that).
-    static RunLock Wait(const std::filesystem::path& lockFile, std::chrono::milliseconds limit);
 
     bool Held() const { return lock_.Held(); }
     LockFailure Failure() const { return lock_.Failure(); }
