@@ -59,6 +59,18 @@ protected:
         return p.ExitCode().value_or(-3000);
     }
 
+    // Starts the program with its standard error going to `said`.
+    static bool StartSaying(Process& p, StartOptions o, const fs::path& said)
+    {
+        const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (err < 0)
+            return false;
+        o.stderrFd = err;
+        const bool started = p.Start(o);
+        ::close(err);
+        return started;
+    }
+
     static bool WaitFor(const std::function<bool()>& done)
     {
         for (int i = 0; i < 3000; ++i) {
@@ -93,14 +105,8 @@ TEST_F(YRQProgram, ScheduledStartWaitsForACollectorThatRunsAlready)
     ASSERT_TRUE(backup.Held());
     ASSERT_TRUE(backup.WriteToken());
     const fs::path said = inst_.Root() / "said.txt";
-    const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(err, 0);
-    StartOptions o = Options({"/x"});
-    o.stderrFd = err;
     Process night;
-    const bool started = night.Start(o);
-    ::close(err);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartSaying(night, Options({"/x"}), said));
     EXPECT_TRUE(WaitFor([&] { return TempInstall::Read(said).find("waits for it to end") != std::string::npos; }))
         << TempInstall::Read(said);
     EXPECT_NE(TempInstall::Read(said).find("(process " + std::to_string(::getpid()) + ")"), std::string::npos);
@@ -122,15 +128,10 @@ TEST_F(YRQProgram, ScheduledStartWaitsForARunningCollectorOnlySoLong)
     RunLock hung = RunLock::Take(eod::RunLockName(inst_.Folder()));
     ASSERT_TRUE(hung.Held());
     const fs::path said = inst_.Root() / "said.txt";
-    const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(err, 0);
     StartOptions o = Options({"/x"});
-    o.stderrFd = err;
     o.env["PALLIX_YRQ_FAST_TIMING"] = "20";  // 1.2 s for a running collector
     Process night;
-    const bool started = night.Start(o);
-    ::close(err);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartSaying(night, o, said));
     ASSERT_TRUE(night.Wait(std::chrono::seconds(120)));
     EXPECT_EQ(TempInstall::Read(inst_.Folder() / "ran.txt"), "ran\n");
     EXPECT_NE(TempInstall::Read(said).find("the collector still runs after"), std::string::npos)
