@@ -6,11 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
 #include "platform/CodePage.h"
-#include "platform/FileSystem.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
 

@@ -131,11 +131,6 @@ void SetLockWaitLimit(std::optional<std::chrono::milliseconds> limit) {
     g_waitLimit = limit;
 }
 
-void SetLockReport(std::function<void(const std::string&)> report) {
-    std::lock_guard guard(g_settingsMutex);
-    g_report = std::move(report);
-}
-
 void ReportLock(const std::string& line) {
     std::function<void(const std::string&)> report;
     {

@@ -17,7 +17,7 @@
 // more). A lock file whose name is taken by a folder, a link or anything
 // but a plain file is never followed: the lock is not held, and says why.
 //
-// A wait for a lock is bounded (LockWaitLimit), told (SetLockReport) once
+// A wait for a lock is bounded (LockWaitLimit), told (ReportLock) once
 // it lasts, and ends early when the program is asked to end (a close
 // request, platform/Process.h).
 //
@@ -48,12 +48,12 @@ enum class LockFailure {
 // PALLIX_LOCK_WAIT_MS milliseconds (tests), or what SetLockWaitLimit set.
 std::chrono::milliseconds LockWaitLimit();
 void SetLockWaitLimit(std::optional<std::chrono::milliseconds> limit);  // nothing: back to the above
-// Where a wait that lasts (over a second) and its end are told, one line
-// each without a line end. Standard error unless set; empty: standard error.
-void SetLockReport(std::function<void(const std::string&)> report);
-// Tells a line through the report above.
+// Tells a line about a lock (a wait that lasts over a second and how it
+// ended, a lock not taken) through the report a ScopedLockReport set, else
+// on the standard error.
 void ReportLock(const std::string& line);
-// Sets the report for the life of the object; the one before comes back.
+// Sets where lock lines are told (one line each, without a line end) for
+// the life of the object; the one before comes back.
 class ScopedLockReport {
 public:
     explicit ScopedLockReport(std::function<void(const std::string&)> report);

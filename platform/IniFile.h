@@ -139,7 +139,7 @@ void WriteTextSetting(IniFile::Editor& editor, std::string_view section, std::st
 // that holds it and hangs stops no one for good) and ends at a request to
 // end. Where it cannot be taken (the wait ran out, the lock file's name is
 // taken by a folder, it cannot be made) it is not held, the reason is told
-// (SetLockReport), and no write goes on: each fails with the reason in
+// (ReportLock), and no write goes on: each fails with the reason in
 // LastError(), so no program's change is lost to an unlocked write.
 // Reading never fails for it.
 class IniFileLock {
