@@ -16,9 +16,8 @@ namespace pallix::batch {
 bool RunLock::Take(const std::filesystem::path& folder, std::string* why) {
     lock_.Release();
     const std::filesystem::path file = folder / "CmdLinePCPallix.lock";
-    lock_ = FileLock::OfRunFile(file);
-    if (!lock_.Held() && why && lock_.Error() != EWOULDBLOCK)
-        *why = file.string() + ": " + std::strerror(lock_.Error());
+    lock_ = pallix::RunLock::Take(file);
+    if (!lock_.Held() && why && lock_.Failure() != LockFailure::Busy) *why = lock_.Why();
     return lock_.Held();
 }
 

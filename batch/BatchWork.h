@@ -3,10 +3,10 @@
 // lock, and the working folder "BatchWork" beside the program, which holds
 // the upload's notes on files being listed on the server.
 //
-// The lock is an advisory lock on "CmdLinePCPallix.lock" in the program's
-// folder, held by the open file: it ends with the process however the
-// process ends, so a run that was killed leaves nothing that blocks the
-// next one.
+// The lock is the run lock "CmdLinePCPallix.lock" in the program's folder
+// (platform/FileLock.h): it ends with the process however the process
+// ends, so a run that was killed leaves nothing that blocks the next one,
+// and every user of the installation takes it.
 
 #include "platform/FileLock.h"
 
@@ -21,15 +21,15 @@ namespace pallix::batch {
 class RunLock {
 public:
     // Takes the lock of the installation whose program folder is `folder`.
-    // False when another run holds it, or when the lock file cannot be
-    // opened or made: `why` then tells why (it stays empty when another run
-    // holds the lock).
+    // False when another run holds it, or when the lock cannot be taken:
+    // `why` then tells why (it stays empty when another run holds the
+    // lock).
     bool Take(const std::filesystem::path& folder, std::string* why = nullptr);
     bool Held() const { return lock_.Held(); }
     void Release() { lock_.Release(); }
 
 private:
-    FileLock lock_;
+    pallix::RunLock lock_;
 };
 
 // The working folder of the runs: made when missing; what a run that ended

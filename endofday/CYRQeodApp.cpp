@@ -11,8 +11,10 @@
 #include "endofday/EodTiming.h"
 #include "endofday/Uploader.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
+#include "platform/WinPath.h"
 #include "platform/YrqIni.h"
 
 namespace pallix::eod {
@@ -27,7 +29,7 @@ int ReadConnection(const std::filesystem::path& yrqIni)
     return yrq_ini::ReadConnection(IniFile(yrqIni)).value_or(0);
 }
 
-std::filesystem::path RunLockName(const std::filesystem::path& folder) { return folder / "YRQeod"; }
+std::filesystem::path RunLockName(const std::filesystem::path& folder) { return ResolveCase(folder / "YRQeod.lock"); }
 
 CYRQeodApp::CYRQeodApp(std::string commandLine) : commandLine_(std::move(commandLine)) {}
 
@@ -46,7 +48,42 @@ bool CYRQeodApp::IsBackupRun() const
 int CYRQeodApp::EndWith(int code)
 {
     RecordResult(code);
+    PlaceLockLines();
     return m_nResult;
+}
+
+void CYRQeodApp::TellLock(const std::string& line)
+{
+    std::string text = FormatLocal(Now(), "%H:%M:%S - ") + line + "\n";
+    if (lockLog_ != nullptr)
+        lockLog_->AfterFirstLine(std::move(text));  // never inside the run's start line
+    else
+        lockLines_.push_back(std::move(text));
+}
+
+void CYRQeodApp::TellLocksTo(EodLog* log)
+{
+    lockLog_ = log;
+    if (log == nullptr)
+        return;
+    for (std::string& line : lockLines_)
+        log->AfterFirstLine(std::move(line));
+    lockLines_.clear();
+}
+
+void CYRQeodApp::PlaceLockLines()
+{
+    // Not while another collector runs: that one writes the day's log.
+    if (lockLines_.empty() || (!runLock_.Held() && runLock_.Failure() == LockFailure::Busy))
+        return;
+    const IniFile yrq(paths_.yrqIni);
+    const RunFiles files = MakeRunFiles(paths_, StoreForFileNames(yrq_ini::ReadStoreNumber(yrq)), Now());
+    CreateFolder(paths_.dataFolder());
+    CreateFolder(paths_.inbox());
+    EodLog log(files.log, files.dump, 1);
+    for (const std::string& line : lockLines_)
+        log.Write(line, 1);
+    lockLines_.clear();
 }
 
 int CYRQeodApp::CloseMonitor(const std::string& handle, const std::string& threshold)
@@ -72,6 +109,8 @@ int CYRQeodApp::Run()
         return 2;
     }
     paths_ = *paths;
+    // A wait for a lock that lasts, and a lock not taken, go to the log.
+    const ScopedLockReport lockReport([this](const std::string& line) { TellLock(line); });
     IniFile yrq(paths_.yrqIni);
     settingsWritable_ = yrq.WriteString("Settings", "YRQeodVersion", kVersion);
     const int corpInst = yrq_ini::ReadCorpInst(yrq);
@@ -88,11 +127,19 @@ int CYRQeodApp::Run()
 
     // eodHandle is written only once the monitor is closed: a collector
     // that started a moment before may not have written it yet, but holds
-    // the run lock. A folder where the lock cannot be made leaves
-    // eodHandle to tell.
-    runLock_ = FileLock::TryOf(RunLockName(paths_.yrqIni.parent_path()));
-    if (!runLock_.Held() && runLock_.Error() == EWOULDBLOCK)
+    // the run lock.
+    runLock_ = RunLock::Take(RunLockName(paths_.yrqIni.parent_path()));
+    if (runLock_.Failure() == LockFailure::Busy)
         return EndWith(kAlreadyRunning);
+    if (!runLock_.Held()) {
+        // Without it a second collector could use the controller and the
+        // outbox at the same time: this one does not run.
+        TellLock("Cannot take the lock of the end-of-day collector, " + runLock_.Why() +
+                 "; the end-of-day run does not start.");
+        return EndWith(kAlreadyRunning);
+    }
+    // Names this collector to the monitor's night, which waits for it.
+    runLock_.WriteToken();
     if (const auto running = InstanceToken::Parse(eodHandle); running && running->IsAlive())
         return EndWith(kAlreadyRunning);
 
@@ -119,6 +166,7 @@ int CYRQeodApp::Run()
 
     CYRQeodView view(*this);
     view.Run();
+    TellLocksTo(nullptr);
     return m_nResult;
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "endofday/EodFiles.h"
 #include "platform/FileLock.h"
@@ -33,9 +34,17 @@ public:
     // Whether YRQ.ini took the first write of the run; when it did not,
     // the result reaches the callers through the exit code alone.
     bool SettingsWritable() const { return settingsWritable_; }
+    // What the run tells of locks (a wait for YRQ.ini's lock that lasts,
+    // a lock that could not be taken) goes to `log` from now on, the lines
+    // told before it first; nothing: they are held again.
+    void TellLocksTo(EodLog* log);
 
 private:
     int EndWith(int code);
+    void TellLock(const std::string& line);
+    // A run that ends before its view: what it told of locks goes to the
+    // day's log.
+    void PlaceLockLines();
     // 0 when the monitor closed or was not running, else 2 or 3.
     int CloseMonitor(const std::string& handle, const std::string& threshold);
 
@@ -48,10 +57,13 @@ private:
     std::string m_strPrevCaller;
     // Held from the "already running" check to the end of the process:
     // of two collectors started together only one gets past the check.
-    FileLock runLock_;
+    RunLock runLock_;
+    std::vector<std::string> lockLines_;  // stamped, held for the log
+    EodLog* lockLog_ = nullptr;
 };
 
-// The lock a running collector holds, beside YRQ.ini in its folder.
+// The run lock a running collector holds, "YRQeod.lock" beside YRQ.ini in
+// its folder.
 std::filesystem::path RunLockName(const std::filesystem::path& folder);
 
 // [Settings] Connection: text (default "1") read as a number; empty is 0.

@@ -156,6 +156,7 @@ void CYRQeodView::Start()
     }
     if (!app_.SettingsWritable())
         log_.Stamped("Could not write " + paths_.yrqIni.string() + ".\n", 1);
+    app_.TellLocksTo(&log_);
     if (!IsValidStore(xwNum_))
         log_.Stamped("Store number is not \"R\" and seven digits; files are named " + store_ + ".\n", 1);
     watchdog_ = std::chrono::steady_clock::now() + Timing().eodWatchdog;

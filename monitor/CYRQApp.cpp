@@ -2,10 +2,16 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "endofday/CYRQeodApp.h"
+#include "endofday/EodDecision.h"
 #include "monitor/MonitorTiming.h"
+#include "platform/FileLock.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
@@ -43,6 +49,49 @@ bool CYRQApp::IsScheduledStart() const
            (commandLine_.find("/x") != std::string::npos || commandLine_.find("/X") != std::string::npos);
 }
 
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+long long SecondsSince(Steady::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(Steady::now() - start).count();
+}
+
+// The scheduled start has no window and no log of its own: what it tells
+// goes to the standard error, which the task service keeps.
+void Tell(const std::string& text)
+{
+    std::fprintf(stderr, "%s YRQ /x: %s\n", eod::FormatLocal(Now(), "%Y-%m-%d %H:%M:%S").c_str(), text.c_str());
+}
+
+// A collector that runs already (the backup run PC Pallix starts after a
+// send, which may take minutes to upload) would make tonight's end with 1
+// at once, reading nothing: the night waits for it to end, at most until
+// `deadline`, and then starts its own, which decides as usual.
+void WaitWhileCollectorRuns(const fs::path& runLock, Steady::time_point deadline)
+{
+    auto holder = RunLock::Holder(runLock);
+    if (!holder)
+        return;
+    const auto start = Steady::now();
+    const std::string which = holder->pid > 0 ? " (process " + std::to_string(holder->pid) + ")" : "";
+    Tell("an end-of-day collector" + which + " is running; the nightly run waits for it to end (at most " +
+         std::to_string(std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(deadline - start).count())) +
+         " s).");
+    while (holder && Steady::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder = RunLock::Holder(runLock);
+    }
+    if (holder)
+        Tell("the collector still runs after " + std::to_string(SecondsSince(start)) +
+             " s; the nightly run starts all the same.");
+    else
+        Tell("the running collector ended after " + std::to_string(SecondsSince(start)) + " s; the nightly run starts.");
+}
+
+}  // namespace
+
 int CYRQApp::RunScheduledEod()
 {
     const IniFile yrq(paths_.yrqIni);
@@ -60,23 +109,37 @@ int CYRQApp::RunScheduledEod()
     o.quietConsole = true;  // the collector logs to its own files
     // What the collector finds of the night before: a collector that cannot
     // write YRQ.ini (a full disk, a read-only file) leaves both as they are.
-    const std::string runBefore = yrq_ini::ReadLastRun(yrq);
-    const std::string resultBefore = yrq.ReadString(yrq_ini::kBackupLog, yrq_ini::kLastResultKey, "");
-    Process collector;
-    if (!collector.Start(o)) {
-        // An older run's result would be taken for tonight's.
-        exitResult = -1;
-        return exitResult;
-    }
     const MonitorTiming timing = CurrentMonitorTiming();
+    const fs::path runLock = eod::RunLockName(folder);
+    const auto waitUntil = Steady::now() + timing.runningCollectorWait;
+    std::string runBefore;
+    std::string resultBefore;
+    Process collector;
     bool endedItself = true;
-    if (!collector.Wait(timing.collectorWait)) {
-        collector.RequestClose();
-        if (!collector.Wait(timing.collectorCloseWait)) {
-            endedItself = false;
-            collector.Terminate();
-            collector.Wait(std::chrono::seconds(10));
+    for (;;) {
+        WaitWhileCollectorRuns(runLock, waitUntil);
+        runBefore = yrq_ini::ReadLastRun(yrq);
+        resultBefore = yrq.ReadString(yrq_ini::kBackupLog, yrq_ini::kLastResultKey, "");
+        collector = Process();
+        if (!collector.Start(o)) {
+            // An older run's result would be taken for tonight's.
+            exitResult = -1;
+            return exitResult;
         }
+        endedItself = true;
+        if (!collector.Wait(timing.collectorWait)) {
+            collector.RequestClose();
+            if (!collector.Wait(timing.collectorCloseWait)) {
+                endedItself = false;
+                collector.Terminate();
+                collector.Wait(std::chrono::seconds(10));
+            }
+        }
+        // Another collector took the lock between the look and the start:
+        // tonight's waits for that one too.
+        if (!endedItself || collector.ExitCode() != eod::kAlreadyRunning || Steady::now() >= waitUntil ||
+            !RunLock::Holder(runLock))
+            break;
     }
     exitResult = yrq_ini::ReadLastResult(yrq);
     const bool untouched = yrq.KeyExists(yrq_ini::kBackupLog, yrq_ini::kLastResultKey) &&

@@ -15,6 +15,7 @@ MonitorTiming CurrentMonitorTiming()
             t.replyTimeout = std::chrono::milliseconds(ms);
             t.collectorWait = std::chrono::milliseconds(ms * 45);
             t.collectorCloseWait = std::chrono::milliseconds(ms * 15);
+            t.runningCollectorWait = std::chrono::milliseconds(ms * 60);
         }
     }
     return t;

@@ -28,9 +28,11 @@ int RunProgram(Application& application) {
         if (Form* main = Application::MainForm()) main->ComeForward();
     });
     // A run for a picture (the demo without a display) has nobody to answer
-    // the box: it ends with 1, having made no picture.
+    // the box: it ends with 1, having made no picture. A start that cannot
+    // take the lock ends with 1 too.
     InstanceLock lock;
-    if (!ClaimInstallation(lock, ProgramFolder(), !ScreenshotRequested())) return ScreenshotRequested() ? 1 : 0;
+    if (!ClaimInstallation(lock, ProgramFolder(), !ScreenshotRequested()))
+        return ScreenshotRequested() || lock.Failure() != LockFailure::Busy ? 1 : 0;
     RemoveStaleTemporaryFiles(ProgramFolder());
     InstallLanguages();
     InstallPlanningServices();

@@ -6,11 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
 #include "platform/CodePage.h"
-#include "platform/FileSystem.h"
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
 
@@ -23,23 +21,6 @@ namespace {
 // The signal by which a second start asks the running program to come
 // forward.
 constexpr int kComeForwardSignal = SIGUSR1;
-// A token is "pid:start" of two decimal numbers.
-constexpr std::size_t kLongestToken = 48;
-
-std::optional<InstanceToken> ReadToken(const fs::path& file) {
-    std::string text;
-    if (!ReadFileBytes(file, text, kLongestToken) || text.empty()) return std::nullopt;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    return InstanceToken::Parse(text);
-}
-
-void WriteToken(int fd) {
-    const std::string text = InstanceToken::Self().ToString() + "\n";
-    // Only a note for a second start: without it, that one still ends.
-    if (::ftruncate(fd, 0) != 0) return;
-    [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
-}
-
 int g_forwardPipe[2] = {-1, -1};
 std::once_flag g_forwardOnce;
 
@@ -74,15 +55,14 @@ fs::path InstanceLockFile(const fs::path& folder) { return ResolveCase(folder / 
 bool InstanceLock::Take(const fs::path& folder, std::optional<InstanceToken>* running, std::string* why) {
     lock_.Release();
     if (running) running->reset();
-    const fs::path file = InstanceLockFile(folder);
-    lock_ = FileLock::OfRunFile(file);
+    lock_ = RunLock::Take(InstanceLockFile(folder));
     if (lock_.Held()) {
-        // A file opened read-only (another user made it) takes no token.
-        WriteToken(lock_.Descriptor());
-    } else if (lock_.Error() == EWOULDBLOCK) {
-        if (running) *running = ReadToken(file);
+        // Only a note for a second start: without it, that one still ends.
+        lock_.WriteToken();
+    } else if (lock_.Failure() == LockFailure::Busy) {
+        if (running) *running = RunLock::Holder(InstanceLockFile(folder));
     } else if (why) {
-        *why = file.string() + ": " + std::strerror(lock_.Error());
+        *why = lock_.Why();
     }
     return lock_.Held();
 }
@@ -92,8 +72,12 @@ bool ClaimInstallation(InstanceLock& lock, const fs::path& folder, bool askSomeb
     std::string why;
     if (lock.Take(folder, &running, &why)) return true;
     if (!why.empty()) {
-        std::fprintf(stderr, "PC Pallix runs without its instance lock: %s\n", why.c_str());
-        return true;
+        // Without its lock a second PC Pallix could start beside this one,
+        // and one manager's changes would undo another's: the start ends.
+        const std::u16string text = std::u16string(kNoInstanceLockText) + u"\n\n" + Utf8ToWide(why);
+        std::fprintf(stderr, "%s\n", WideToUtf8(text).c_str());
+        if (askSomebody) ShowMessageBox(text, u"PC Pallix", MB_OK | MB_ICONERROR);
+        return false;
     }
     // Only the verified instance is asked: a reused process id never is.
     if (running) running->SendSignal(kComeForwardSignal);

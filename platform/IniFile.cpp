@@ -348,8 +348,13 @@ void HoldWideText(Document& doc, std::u16string_view section, std::u16string_vie
     }
 }
 
-// Replaces the file with the document, under the file's lock.
-bool Replace(const std::filesystem::path& path, const Document& doc, bool ownerOnly = false) {
+// Replaces the file with the document, under the file's lock; never
+// without it (another program's change would be lost).
+bool Replace(const IniFileLock& lock, const std::filesystem::path& path, const Document& doc, bool ownerOnly = false) {
+    if (!lock.Held()) {
+        errno = lock.Error();
+        return false;
+    }
     if (const auto& probe = WriteProbe()) probe(path);
     return WriteFileAtomic(path, Serialize(doc), ownerOnly);
 }
@@ -370,7 +375,7 @@ bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool ownerO
     }
     if (!*changed) return true;
     if (wide) HoldWideText(doc, section, key, value);
-    return Replace(path, doc, created && ownerOnly);
+    return Replace(lock, path, doc, created && ownerOnly);
 }
 
 class DocumentEditor final : public IniFile::Editor {
@@ -477,7 +482,7 @@ bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
     if (!doc) return false;
     if (!doc->exists) return true;  // nothing to delete is no error, as on Windows
     if (!EraseKey(*doc, ToWide(section), ToWide(key))) return true;
-    return Replace(path_, *doc);
+    return Replace(lock, path_, *doc);
 }
 
 bool IniFile::DeleteSection(std::string_view section) {
@@ -486,7 +491,7 @@ bool IniFile::DeleteSection(std::string_view section) {
     if (!doc) return false;
     if (!doc->exists) return true;
     if (!EraseSection(*doc, ToWide(section))) return true;
-    return Replace(path_, *doc);
+    return Replace(lock, path_, *doc);
 }
 
 bool IniFile::Edit(const std::function<void(Editor&)>& edit) {
@@ -498,7 +503,7 @@ bool IniFile::Edit(const std::function<void(Editor&)>& edit) {
     DocumentEditor editor(*doc);
     edit(editor);
     if (editor.Refused()) return false;
-    return Replace(path_, *doc, created && ownerOnly_);
+    return Replace(lock, path_, *doc, created && ownerOnly_);
 }
 
 bool WritePathSetting(IniFile& ini, std::string_view section, std::string_view key, std::string_view windowsPath) {
@@ -553,13 +558,26 @@ void WriteTextSetting(IniFile::Editor& editor, std::string_view section, std::st
 IniFileLock::IniFileLock(const std::filesystem::path& ini)
     : threads_(g_threads), key_(FileLock::LockFileOf(ini).string()) {
     HeldLock& held = g_held[key_];
-    if (held.depth++ == 0) held.lock = FileLock::Of(ini);
-    held_ = held.lock.Held();
+    if (held.depth++ == 0) {
+        held.lock = FileLock::Of(ini);
+        // Told once for a run of writes that fail alike.
+        static std::string lastTold;
+        std::string told;
+        if (!held.lock.Held()) told = "Nothing is written to " + ini.string() + ": its lock " + held.lock.Why() + ".";
+        if (!told.empty() && told != lastTold) ReportLock(told);
+        lastTold = std::move(told);
+    }
+    failure_ = held.lock.Failure();
+    error_ = held.lock.Error();
+    why_ = held.lock.Why();
 }
 
 IniFileLock::~IniFileLock() {
+    // The caller may still read errno of its write.
+    const int saved = errno;
     const auto it = g_held.find(key_);
     if (it != g_held.end() && --it->second.depth == 0) g_held.erase(it);
+    errno = saved;
 }
 
 void SetIniWriteProbe(std::function<void(const std::filesystem::path&)> probe) { WriteProbe() = std::move(probe); }

@@ -17,7 +17,8 @@
 // Each call reads the file afresh, as the profile functions do, so several
 // programs can share one file: every write reads, changes and replaces it
 // under the file's lock (IniFileLock), which all programs take, so no
-// program's change is lost to another's write.
+// program's change is lost to another's write; a write that cannot take
+// the lock fails.
 
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/FileLock.h"
 
 namespace pallix {
 
@@ -135,21 +138,30 @@ void WriteTextSetting(IniFile::Editor& editor, std::string_view section, std::st
 // whole, and its own writes meanwhile go on under it. While it is held, the
 // other threads of this program wait for their writes of any INI file.
 // Hold one file's lock at a time, and never across a wait for a person,
-// the network or another program. Where no lock file can be made (a
-// read-only folder) it is not held and the holder goes on without it:
-// reading never fails for it.
+// the network or another program. The wait for it is bounded (a program
+// that holds it and hangs stops no one for good) and ends at a request to
+// end. Where it cannot be taken (the wait ran out, the lock file's name is
+// taken by a folder, it cannot be made) it is not held, the reason is told
+// (ReportLock), and no write goes on: each fails with the reason in
+// LastError(), so no program's change is lost to an unlocked write.
+// Reading never fails for it.
 class IniFileLock {
 public:
     explicit IniFileLock(const std::filesystem::path& ini);
     ~IniFileLock();
     IniFileLock(const IniFileLock&) = delete;
     IniFileLock& operator=(const IniFileLock&) = delete;
-    bool Held() const { return held_; }
+    bool Held() const { return failure_ == LockFailure::None; }
+    LockFailure Failure() const { return failure_; }
+    int Error() const { return error_; }  // as FileLock::Error
+    const std::string& Why() const { return why_; }  // as FileLock::Why
 
 private:
     std::unique_lock<std::recursive_mutex> threads_;
     std::string key_;
-    bool held_ = false;
+    LockFailure failure_ = LockFailure::None;
+    int error_ = 0;
+    std::string why_;
 };
 
 // Called by every write of an INI file once it holds the file's lock and

@@ -383,13 +383,14 @@ int Service(const TaskStore& store, const Parsed& p, std::ostream& out, std::ost
     }
     if (!CreateFolders(store.Folder()))
         return Fail(err, "cannot make the task folder " + store.Folder().string());
-    auto lock = ServiceLock::Acquire(store.Folder());
+    std::string notLocked;
+    auto lock = ServiceLock::Acquire(store.Folder(), &notLocked);
     if (!lock) {
         if (const auto other = RunningService(store.Folder())) {
             err << "pallix_task: the task service already runs (process " << other->pid << ")\n";
             return 0;
         }
-        return Fail(err, "cannot lock " + (store.Folder() / ".service").string());
+        return Fail(err, "cannot lock " + (notLocked.empty() ? (store.Folder() / ".service").string() : notLocked));
     }
     struct ClockScope {
         explicit ClockScope(const Clock* c) : before(&CurrentClock()) { if (c) SetClock(c); }
@@ -409,6 +410,8 @@ int Service(const TaskStore& store, const Parsed& p, std::ostream& out, std::ost
                 err << TaskTimeText(Now()) << " " << why << "\n" << text << std::flush;
         };
     }
+    // A wait for a lock that lasts goes to the service's report too.
+    const ScopedLockReport lockReport(options.log);
     TaskService service(store, options);
     if (p.flags.count("--once")) {
         service.Tick();

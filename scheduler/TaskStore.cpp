@@ -410,64 +410,22 @@ TaskFolderLock::TaskFolderLock(const std::filesystem::path& folder) : lock_(File
 
 bool TaskFolderLock::Sync() const { return lock_.Held() && ::fsync(lock_.Descriptor()) == 0; }
 
-std::optional<ServiceLock> ServiceLock::Acquire(const std::filesystem::path& folder)
+std::optional<ServiceLock> ServiceLock::Acquire(const std::filesystem::path& folder, std::string* why)
 {
-    const std::filesystem::path file = folder / kServiceFile;
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return std::nullopt;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-        ::close(fd);
+    RunLock lock = RunLock::Take(folder / kServiceFile);
+    if (!lock.Held()) {
+        if (why)
+            *why = lock.Why();
         return std::nullopt;
     }
-    const std::string text = InstanceToken::Self().ToString() + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
-        // The lock is what counts; the token only names the process.
-    }
-    return ServiceLock(fd);
-}
-
-ServiceLock::ServiceLock(ServiceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-ServiceLock& ServiceLock::operator=(ServiceLock&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-ServiceLock::~ServiceLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
+    // The lock is what counts; the token only names the process.
+    lock.WriteToken();
+    return ServiceLock(std::move(lock));
 }
 
 std::optional<InstanceToken> RunningService(const std::filesystem::path& folder)
 {
-    const std::filesystem::path file = folder / kServiceFile;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    char buf[64] = {};
-    const ssize_t n = held ? ::pread(fd, buf, sizeof buf - 1, 0) : 0;
-    ::close(fd);
-    if (!held)
-        return std::nullopt;
-    std::string text(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return InstanceToken::Parse(text).value_or(InstanceToken{});
+    return RunLock::Holder(folder / kServiceFile);
 }
 
 TaskStore::TaskStore(std::filesystem::path folder)

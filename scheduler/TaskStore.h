@@ -187,19 +187,17 @@ private:
     FileLock lock_;
 };
 
-// The scheduler service's lock on "<folder>/.service", held while it lives.
+// The scheduler service's run lock on "<folder>/.service" (a RunLock,
+// platform/FileLock.h), held while it lives.
 class ServiceLock {
 public:
-    // Nothing when another service holds it or the file cannot be made.
-    static std::optional<ServiceLock> Acquire(const std::filesystem::path& folder);
-    ServiceLock(ServiceLock&& other) noexcept;
-    ServiceLock& operator=(ServiceLock&& other) noexcept;
-    ServiceLock(const ServiceLock&) = delete;
-    ~ServiceLock();
+    // Nothing when another service holds it or it cannot be taken (`why`
+    // then tells why).
+    static std::optional<ServiceLock> Acquire(const std::filesystem::path& folder, std::string* why = nullptr);
 
 private:
-    explicit ServiceLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit ServiceLock(RunLock lock) : lock_(std::move(lock)) {}
+    RunLock lock_;
 };
 // The running service's process (its token as it wrote it), when a service
 // holds the lock of `folder`; an empty token when it holds it but has not

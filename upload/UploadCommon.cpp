@@ -81,10 +81,18 @@ RunLog::~RunLog() { Close(); }
 bool RunLog::Open(const fs::path& path) {
     Close();
     fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    return fd_ >= 0;
+    if (fd_ < 0) return false;
+    // A wait for the settings file's lock that lasts, or a lock not taken,
+    // is logged (and said on the console).
+    lockReport_.emplace([this](const std::string& line) {
+        Stamped(line);
+        Report(line);
+    });
+    return true;
 }
 
 void RunLog::Close() {
+    lockReport_.reset();
     if (fd_ >= 0) {
         ::fsync(fd_);
         ::close(fd_);
@@ -309,8 +317,10 @@ bool TakeServerSettings(FtpClient& client, const fs::path& ftpIni) {
     bool taken = false;
     if (client.Get("yrqftp.ini", incoming, true, kMaxServerSettingsSize) && LooksLikeSettingsFile(incoming)) {
         ::chmod(incoming.c_str(), 0600);
-        const IniFileLock lock(ftpIni);  // not in the middle of another program's change
-        taken = MoveFile(incoming, ftpIni, true);
+        // Not in the middle of another program's change, and never without
+        // the lock (the lock's report says why).
+        const IniFileLock lock(ftpIni);
+        taken = lock.Held() && MoveFile(incoming, ftpIni, true);
     }
     std::error_code ec;
     fs::remove(incoming, ec);

@@ -84,6 +84,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::optional<ScopedLockReport> lockReport_;  // while open
 };
 
 // A message about the run that needs no answer: one line on standard

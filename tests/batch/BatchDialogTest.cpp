@@ -1045,7 +1045,7 @@ TEST_F(BatchDialogTest, TheLockIsTakenByEveryUserAndItsFaultsAreTold) {
     inst_.Export(1, 2016, 5, 12, kDay1);
     modal_.Expect(ModalKind::MessageBox, u"Batch PC Pallix cannot run: ", IDOK);
     EXPECT_EQ(RunDialog(false), batch::kExitNotAllSent);
-    EXPECT_NE(WideToUtf8(modal_.Asked().back().text).find("CmdLinePCPallix.lock: No such file or directory"),
+    EXPECT_NE(WideToUtf8(modal_.Asked().back().text).find("CmdLinePCPallix.lock is a link"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(inst_.pos / "R0000001"));
 }

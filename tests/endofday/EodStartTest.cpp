@@ -3,6 +3,7 @@
 #include "EodInstall.h"
 
 #include "endofday/CYRQeodApp.h"
+#include "endofday/EodFiles.h"
 #include "platform/FileLock.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ TEST(EodStart, ACollectorThatHasNotWrittenItsHandleYetKeepsASecondOut)
         EodInstall inst;
         inst.Yrq().WriteString("Instance", "eodHandle", "0");
         inst.Yrq().WriteString("BackupLog", "lastResult", "-1");
-        FileLock first = FileLock::TryOf(RunLockName(inst.Folder()));
+        RunLock first = RunLock::Take(RunLockName(inst.Folder()));
         ASSERT_TRUE(first.Held());
         EXPECT_EQ(inst.Run(args, kNoPort), 1) << args;
         EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "1") << args;
@@ -31,8 +32,27 @@ TEST(EodStart, ACollectorThatHasNotWrittenItsHandleYetKeepsASecondOut)
         // Once the first has ended, the next start runs.
         first.Release();
         EXPECT_EQ(inst.Run(args, kNoPort), 4) << args;
-        EXPECT_TRUE(FileLock::TryOf(RunLockName(inst.Folder())).Held()) << args << ": the lock ends with the run";
+        EXPECT_TRUE(RunLock::Take(RunLockName(inst.Folder())).Held()) << args << ": the lock ends with the run";
     }
+}
+
+TEST(EodStart, ARunLockThatCannotBeTakenKeepsTheCollectorFromTheControllerAndIsLogged)
+{
+    // Without its lock a second collector could share the controller and
+    // the outbox: the run does not start, and its log says why.
+    EodInstall inst;
+    fs::create_directory(RunLockName(inst.Folder()));
+    EXPECT_EQ(inst.Run(" /x", kNoPort), 1);
+    EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "1");
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(inst.Inbox()))
+        if (entry.path().filename().string().starts_with("R1234567_YRQLog_"))
+            log += EodInstall::Read(entry.path());
+    EXPECT_NE(log.find(" - Cannot take the lock of the end-of-day collector, " + RunLockName(inst.Folder()).string() +
+                       " is a folder"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("COM Port"), std::string::npos) << "the controller is not tried:\n" << log;
 }
 
 }  // namespace

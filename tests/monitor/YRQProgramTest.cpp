@@ -2,6 +2,7 @@
 // collectors, the single instance and the orderly close.
 #include "MonitorTestSupport.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <thread>
 
 #include "../controller/SimProcess.h"
+#include "endofday/CYRQeodApp.h"
+#include "platform/FileLock.h"
 #include "platform/Process.h"
 
 namespace pallix::yrq::test {
@@ -56,6 +59,18 @@ protected:
         return p.ExitCode().value_or(-3000);
     }
 
+    // Starts the program with its standard error going to `said`.
+    static bool StartSaying(Process& p, StartOptions o, const fs::path& said)
+    {
+        const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (err < 0)
+            return false;
+        o.stderrFd = err;
+        const bool started = p.Start(o);
+        ::close(err);
+        return started;
+    }
+
     static bool WaitFor(const std::function<bool()>& done)
     {
         for (int i = 0; i < 3000; ++i) {
@@ -78,6 +93,49 @@ TEST_F(YRQProgram, ScheduledStartRunsTheCollectorAndEndsWithItsResult)
     EXPECT_EQ(yrq.ReadString("Settings", "YRQVersion"), "5.04.1");
     EXPECT_EQ(yrq.ReadString("Settings", "InstallDir"), "C:\\YRQ Pallix\\");
     EXPECT_FALSE(yrq.KeyExists("Instance", "Handle")) << "no window, no token";
+}
+
+TEST_F(YRQProgram, ScheduledStartWaitsForACollectorThatRunsAlready)
+{
+    // PC Pallix's backup run is still uploading when the night's starts:
+    // the night waits for it to end (and says so) and then runs its own
+    // collector, which reads the controller as every night.
+    Collector("echo ran > ran.txt\nprintf '\\n[BackupLog]\\nlastResult=0\\n' >> YRQ.ini\n");
+    RunLock backup = RunLock::Take(eod::RunLockName(inst_.Folder()));
+    ASSERT_TRUE(backup.Held());
+    ASSERT_TRUE(backup.WriteToken());
+    const fs::path said = inst_.Root() / "said.txt";
+    Process night;
+    ASSERT_TRUE(StartSaying(night, Options({"/x"}), said));
+    EXPECT_TRUE(WaitFor([&] { return TempInstall::Read(said).find("waits for it to end") != std::string::npos; }))
+        << TempInstall::Read(said);
+    EXPECT_NE(TempInstall::Read(said).find("(process " + std::to_string(::getpid()) + ")"), std::string::npos);
+    EXPECT_FALSE(fs::exists(inst_.Folder() / "ran.txt")) << "not while the other runs";
+    backup.Release();
+    ASSERT_TRUE(night.Wait(std::chrono::seconds(120)));
+    EXPECT_EQ(night.ExitCode(), 0);
+    EXPECT_EQ(TempInstall::Read(inst_.Folder() / "ran.txt"), "ran\n");
+    EXPECT_NE(TempInstall::Read(said).find("the running collector ended after"), std::string::npos)
+        << TempInstall::Read(said);
+}
+
+TEST_F(YRQProgram, ScheduledStartWaitsForARunningCollectorOnlySoLong)
+{
+    // A collector that never ends (stopped, hung) holds the night up only
+    // as long as the monitor would let its own run; then tonight's starts
+    // and decides for itself.
+    Collector("echo ran > ran.txt\nexit 1\n");
+    RunLock hung = RunLock::Take(eod::RunLockName(inst_.Folder()));
+    ASSERT_TRUE(hung.Held());
+    const fs::path said = inst_.Root() / "said.txt";
+    StartOptions o = Options({"/x"});
+    o.env["PALLIX_YRQ_FAST_TIMING"] = "20";  // 1.2 s for a running collector
+    Process night;
+    ASSERT_TRUE(StartSaying(night, o, said));
+    ASSERT_TRUE(night.Wait(std::chrono::seconds(120)));
+    EXPECT_EQ(TempInstall::Read(inst_.Folder() / "ran.txt"), "ran\n");
+    EXPECT_NE(TempInstall::Read(said).find("the collector still runs after"), std::string::npos)
+        << TempInstall::Read(said);
 }
 
 TEST_F(YRQProgram, ScheduledStartWithoutAResult)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -20,8 +21,10 @@
 #include <vector>
 
 #include "pcpallix/SingleInstance.h"
+#include "platform/CodePage.h"
 #include "platform/Modal.h"
 #include "platform/Process.h"
+#include "tests/platform/LockTestUtil.h"
 
 namespace pallix::test {
 namespace {
@@ -121,6 +124,51 @@ TEST_F(SingleInstanceTest, WhatAnEndedProgramLeftBlocksNoStart) {
         EXPECT_TRUE(ClaimInstallation(lock, folder_));
         EXPECT_EQ(LockText(), self.ToString() + "\n");
     }
+}
+
+// Every user of the installation starts it (one window between them all,
+// whatever umask made the lock file), and a lock that cannot be taken ends
+// the start with a box that says why: two windows would undo each other's
+// changes.
+TEST_F(SingleInstanceTest, EveryUserTakesTheLockAndOneThatCannotBeTakenEndsTheStart) {
+    ::chmod(folder_.c_str(), 0777);  // as an installation's folder is
+    const mode_t umaskBefore = ::umask(077);
+    InstanceLock first;
+    const bool claimed = ClaimInstallation(first, folder_);
+    ::umask(umaskBefore);
+    ASSERT_TRUE(claimed);
+    struct stat st {};
+    ASSERT_EQ(::stat(InstanceLockFile(folder_).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0444, 0444u) << "readable by every user";
+    const InstanceToken self = InstanceToken::Self();
+    if (const auto another = testutil::AsAnotherUser([&] {
+            InstanceLock second;
+            std::optional<InstanceToken> running;
+            if (second.Take(folder_, &running) || second.Failure() != LockFailure::Busy) return 1;
+            return running == self ? 0 : 2;
+        })) {
+        EXPECT_EQ(*another, 0) << "another user's start finds this one";
+        first.Release();
+        EXPECT_EQ(*testutil::AsAnotherUser([&] {
+            InstanceLock second;
+            return second.Take(folder_) ? 0 : 1;
+        }),
+                  0)
+            << "and starts once it has ended";
+    }
+    first.Release();
+
+    // Its name taken by a folder: no start without the lock.
+    fs::remove(InstanceLockFile(folder_));
+    fs::create_directory(InstanceLockFile(folder_));
+    InstanceLock lock;
+    modal_.Expect(ModalKind::MessageBox, std::u16string(kNoInstanceLockText), IDOK);
+    EXPECT_FALSE(ClaimInstallation(lock, folder_));
+    EXPECT_EQ(modal_.Pending(), 0u);
+    ASSERT_FALSE(modal_.Asked().empty());
+    EXPECT_NE(WideToUtf8(modal_.Asked().back().text).find(InstanceLockFile(folder_).string() + " is a folder"),
+              std::string::npos);
+    EXPECT_FALSE(lock.Held());
 }
 
 // The real program holds its installation while it runs; killed, it holds

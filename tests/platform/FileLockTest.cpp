@@ -2,9 +2,11 @@
 #include "platform/FileLock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 
 #include <chrono>
@@ -56,6 +58,7 @@ TEST(FileLock, AWaiterWhoseLockFileWasReleasedTakesTheNewOne) {
     int go[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(go), 0);
+    testutil::LockWaitSignal waiting;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -72,9 +75,7 @@ TEST(FileLock, AWaiterWhoseLockFileWasReleasedTakesTheNewOne) {
     ASSERT_TRUE(first.Held());
     char c = 'g';
     ASSERT_EQ(::write(go[1], &c, 1), 1);
-    const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!testutil::SomeoneWaitsFor(FileLock::LockFileOf(ini)) && std::chrono::steady_clock::now() < ceiling)
-        std::this_thread::yield();
+    EXPECT_TRUE(waiting.Told()) << "the child waits";
     first.Release();
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     EXPECT_EQ(c, 'h');
@@ -86,6 +87,101 @@ TEST(FileLock, AWaiterWhoseLockFileWasReleasedTakesTheNewOne) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+}
+
+// An installation has several users (the task service runs as the
+// installer, PC Pallix and the monitor as the person at the desk): each of
+// them takes every lock, whoever made its file and with whatever umask.
+TEST(FileLock, EveryUserOfAnInstallationTakesEveryLock) {
+    testutil::TempFolder temp("filelock");
+    ::chmod(temp.Path().c_str(), 0777);  // as an installation's folders are
+    const fs::path ini = temp / "YrqFtp.ini";
+    const fs::path run = temp / "PCPallix.lock";
+    const mode_t umaskBefore = ::umask(077);
+    FileLock iniLock = FileLock::Of(ini);
+    RunLock runLock = RunLock::Take(run);
+    ::umask(umaskBefore);
+    ASSERT_TRUE(iniLock.Held());
+    ASSERT_TRUE(runLock.Held());
+    for (const fs::path& file : {FileLock::LockFileOf(ini), run}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0444, 0444u) << file << " is readable by every user";
+    }
+    const auto another = testutil::AsAnotherUser([&] {
+        // Held: the other user is kept out, and says so.
+        if (FileLock::TryOf(ini).Failure() != LockFailure::Busy) return 1;
+        if (RunLock::Take(run).Failure() != LockFailure::Busy) return 2;
+        if (!RunLock::Holder(run)) return 3;
+        return 0;
+    });
+    if (another) {
+        EXPECT_EQ(*another, 0);
+    }
+    iniLock.Release();
+    runLock.Release();
+    EXPECT_TRUE(fs::exists(run)) << "a run lock stays";
+    if (another) {
+        // Free: the other user takes both (the run lock in a file of its
+        // own, where it writes its token), then this one again.
+        EXPECT_EQ(*testutil::AsAnotherUser([&] {
+            if (!FileLock::TryOf(ini).Held()) return 1;
+            const RunLock mine = RunLock::Take(run);
+            if (!mine.Held() || !mine.WriteToken()) return 2;
+            return RunLock::Holder(run) == InstanceToken::Self() ? 0 : 3;
+        }),
+                  0);
+    } else {
+        // Not root: the lock files as another user's are to this one, not
+        // writable (made so for their owner too).
+        ASSERT_TRUE(FileLock::Of(ini).Held());
+        std::ofstream(FileLock::LockFileOf(ini)) << "";
+        for (const fs::path& file : {FileLock::LockFileOf(ini), run}) ::chmod(file.c_str(), 0444);
+        const FileLock again = FileLock::TryOf(ini);
+        EXPECT_TRUE(again.Held()) << again.Why();
+        const RunLock runAgain = RunLock::Take(run);
+        EXPECT_TRUE(runAgain.Held()) << runAgain.Why();
+        EXPECT_TRUE(runAgain.WriteToken()) << "in a file of its own";
+        EXPECT_EQ(RunLock::Holder(run), InstanceToken::Self());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) ::_exit(FileLock::TryOf(ini).Failure() == LockFailure::Busy ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(RunLock::Take(run).Held());
+}
+
+// One program of a kind: a second start finds the first and its token; a
+// look at who holds the lock never keeps a start out.
+TEST(RunLock, OneOfAKindAndLookingTakesNothing) {
+    testutil::TempFolder temp("runlock");
+    const fs::path file = temp / "YRQeod.lock";
+    EXPECT_FALSE(RunLock::Holder(file)) << "no file, no holder";
+    std::atomic<bool> looking{true};
+    std::thread looker([&] {
+        while (looking) (void)RunLock::Holder(file);
+    });
+    for (int i = 0; i < 200; ++i) {
+        RunLock lock = RunLock::Take(file);
+        ASSERT_TRUE(lock.Held()) << i << ": " << lock.Why();
+        ASSERT_TRUE(lock.WriteToken());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const RunLock second = RunLock::Take(file);
+            ::_exit(second.Failure() == LockFailure::Busy && RunLock::Holder(file) == InstanceToken::Of(::getppid())
+                        ? 0
+                        : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << i;
+    }
+    looking = false;
+    looker.join();
+    EXPECT_FALSE(RunLock::Holder(file)) << "released";
 }
 
 }  // namespace

@@ -6,12 +6,16 @@
 #include "platform/CodePage.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
+#include "platform/Process.h"
 #include "tests/platform/LockTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -19,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <thread>
@@ -763,15 +768,10 @@ TEST_F(IniFileTest, AnotherProgramsWriteWaitsForAWriteUnderWay) {
     }
     char c = 0;
     ASSERT_EQ(::read(toParent[0], &c, 1), 1);
-    std::atomic<bool> written{false};
-    std::thread other([&] {
-        IniFile(path_).WriteString("Instance", "Handle", "4242:1");
-        written = true;
-    });
-    // Until the other write has ended or waits for the lock.
-    const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!written && !testutil::SomeoneWaitsFor(FileLock::LockFileOf(path_)) && std::chrono::steady_clock::now() < ceiling)
-        std::this_thread::yield();
+    testutil::LockWaitSignal waiting;
+    std::thread other([&] { IniFile(path_).WriteString("Instance", "Handle", "4242:1"); });
+    // Until the other write waits for the lock.
+    EXPECT_TRUE(waiting.Told());
     c = 'g';
     ASSERT_EQ(::write(toChild[1], &c, 1), 1);
     int status = 0;
@@ -836,17 +836,129 @@ TEST_F(IniFileTest, AProgramsReadAndWriteBackKeepsOthersOutUntilItEnds) {
     EXPECT_EQ(Entries(), (Strings{"Test.ini"}));
 }
 
-TEST_F(IniFileTest, NoLockFileToBeMadeStillReadsAndWrites) {
-    // Where no lock file can be made, nothing is kept out, and nothing
-    // fails for it.
-    Put("[User]\r\nUser=a\r\n");
-    fs::create_directory(FileLock::LockFileOf(path_));
-    {
-        IniFileLock held(path_);
-        EXPECT_FALSE(held.Held());
-        EXPECT_EQ(ReadTextSetting(IniFile(path_), "User", "User"), "a");
+TEST_F(IniFileTest, ALockFileNameTakenByAnythingElseStopsEveryWriteAndSaysWhy) {
+    // A folder, a link or a pipe where the lock file belongs: no write goes
+    // on without the lock (four writers would lose each other's keys), each
+    // says why, and reading goes on.
+    const fs::path lock = FileLock::LockFileOf(path_);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* said;
+    };
+    const std::vector<Case> cases{
+        {"a folder", [&] { fs::create_directory(lock); }, "is a folder"},
+        {"a link to a file", [&] { fs::create_symlink(root_ / "elsewhere", lock); }, "is a link"},
+        {"a link to nothing", [&] { fs::create_symlink(root_ / "gone" / "x", lock); }, "is a link"},
+        {"a pipe", [&] { ::mkfifo(lock.c_str(), 0644); }, "is not a plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put("[User]\r\nUser=a\r\n");
+        std::ofstream(root_ / "elsewhere") << "";
+        c.make();
+        std::vector<std::string> told;
+        {
+            const ScopedLockReport report([&told](const std::string& line) { told.push_back(line); });
+            IniFile ini(path_);
+            EXPECT_FALSE(ini.WriteString("User", "User", "b"));
+            EXPECT_NE(ini.LastError(), 0);
+            EXPECT_FALSE(ini.Edit([](IniFile::Editor& e) { e.WriteString("User", "Mode", "passive"); }));
+            EXPECT_FALSE(ini.DeleteSection("User"));
+            EXPECT_FALSE(WriteTextSetting(ini, "User", "User", "c"));
+            const IniFileLock held(path_);
+            EXPECT_FALSE(held.Held());
+            EXPECT_EQ(held.Failure(), LockFailure::NotAFile);
+            EXPECT_EQ(ReadTextSetting(ini, "User", "User"), "a");
+        }
+        EXPECT_EQ(Get(), "[User]\r\nUser=a\r\n");
+        ASSERT_FALSE(told.empty());
+        EXPECT_NE(told.front().find("Nothing is written to " + path_.string()), std::string::npos) << told.front();
+        EXPECT_NE(told.front().find(lock.string() + " " + c.said), std::string::npos) << told.front();
+        fs::remove_all(lock);
+        fs::remove(root_ / "elsewhere");
+        // Gone, the writes go on.
+        EXPECT_TRUE(IniFile(path_).WriteString("User", "User", "b"));
+        EXPECT_EQ(Entries(), (Strings{"Test.ini"}));
     }
-    IniFile ini(path_);
-    EXPECT_TRUE(ini.WriteString("User", "User", "b"));
-    EXPECT_EQ(ini.ReadString("User", "User"), "b");
+}
+
+TEST_F(IniFileTest, AWaitForAHungHolderIsBoundedToldAndEndsAtARequestToEnd) {
+    // Another program took the lock and hangs (stopped, or stuck): a write
+    // waits for it only so long, says so, and gives up without writing;
+    // asked to end meanwhile, it ends its wait at once.
+    Put("[BackupLog]\r\nlastResult=0\r\n");
+    int held[2];
+    int done[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const IniFileLock lock(path_);
+        char c = lock.Held() ? 'h' : 'n';
+        if (::write(held[1], &c, 1) != 1) ::_exit(2);
+        // Hangs until the test ends (a minute at most).
+        pollfd p{done[0], POLLIN, 0};
+        ::poll(&p, 1, 60000);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    ASSERT_EQ(c, 'h');
+    std::vector<std::string> told;
+    std::mutex toldMutex;
+    const auto said = [&](const std::string& words) {
+        const std::lock_guard guard(toldMutex);
+        return std::any_of(told.begin(), told.end(), [&](const std::string& l) { return l.find(words) != std::string::npos; });
+    };
+    {
+        InstallCloseSignalHandler();
+        ResetCloseRequestForTesting();
+        SetLockWaitLimit(std::chrono::minutes(10));
+        const ScopedLockReport report([&](const std::string& line) {
+            {
+                const std::lock_guard guard(toldMutex);
+                told.push_back(line);
+            }
+            // A request to end (as the monitor sends an overrunning collector).
+            if (line.rfind("Waiting for the lock", 0) == 0) ::kill(::getpid(), SIGTERM);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        IniFile ini(path_);
+        EXPECT_FALSE(ini.WriteString("BackupLog", "lastResult", "4"));
+        EXPECT_EQ(ini.LastError(), EINTR);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(5));
+        EXPECT_TRUE(said("Stopped waiting for the lock " + FileLock::LockFileOf(path_).string()));
+        ResetCloseRequestForTesting();
+    }
+    {
+        told.clear();
+        SetLockWaitLimit(std::chrono::milliseconds(1500));
+        const ScopedLockReport report([&](const std::string& line) {
+            const std::lock_guard guard(toldMutex);
+            told.push_back(line);
+        });
+        IniFile ini(path_);
+        EXPECT_FALSE(ini.WriteString("BackupLog", "lastResult", "4"));
+        EXPECT_EQ(ini.LastError(), ENOLCK);
+        EXPECT_TRUE(said("Gave up waiting for the lock " + FileLock::LockFileOf(path_).string() +
+                         ": another program held it for "));
+        EXPECT_TRUE(said("Nothing is written to " + path_.string()));
+        // The next write does not wait all over again while it is held.
+        SetLockWaitLimit(std::chrono::minutes(10));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ini.WriteString("BackupLog", "lastResult", "5"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(5));
+        EXPECT_TRUE(said("is still held by another program; not waited for again"));
+    }
+    c = 'g';
+    ASSERT_EQ(::write(done[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    SetLockWaitLimit(std::nullopt);
+    for (int fd : {held[0], held[1], done[0], done[1]}) ::close(fd);
+    // Once it is free, writes go on at once.
+    EXPECT_TRUE(IniFile(path_).WriteString("BackupLog", "lastResult", "6"));
+    EXPECT_EQ(Get(), "[BackupLog]\r\nlastResult=6\r\n");
 }

@@ -1,25 +1,72 @@
 #pragma once
 // What the tests of locks between programs look at.
 
-#include <sys/stat.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
+
+#include "platform/FileLock.h"
 
 namespace pallix::testutil {
 
-// Whether a program waits for the lock of `lockFile` (a "->" line of
-// /proc/locks names the waiter).
-inline bool SomeoneWaitsFor(const std::filesystem::path& lockFile) {
-    struct stat st {};
-    if (::stat(lockFile.c_str(), &st) != 0) return false;
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+// Tells the test when a program waits for a lock: while it lives, each wait
+// that this process tells (a wait that lasts, platform/FileLock.h), also in
+// a child forked meanwhile, puts a byte into a pipe.
+class LockWaitSignal {
+public:
+    LockWaitSignal() {
+        if (::pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+        report_.emplace([this](const std::string& line) {
+            if (line.rfind("Waiting for the lock", 0) != 0) return;
+            const char c = 'w';
+            [[maybe_unused]] const ssize_t n = ::write(fds_[1], &c, 1);
+        });
     }
-    return false;
+    ~LockWaitSignal() {
+        report_.reset();
+        for (int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    LockWaitSignal(const LockWaitSignal&) = delete;
+    LockWaitSignal& operator=(const LockWaitSignal&) = delete;
+    // Whether a wait was told within `ceiling`.
+    bool Told(std::chrono::milliseconds ceiling = std::chrono::seconds(120)) {
+        pollfd p{fds_[0], POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(ceiling.count())) <= 0) return false;
+        char c = 0;
+        return ::read(fds_[0], &c, 1) == 1;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    std::optional<ScopedLockReport> report_;
+};
+
+// Another user of the installation: runs `body` in a child process as the
+// user "nobody", which only root can become. Its return value is the
+// child's exit code; nothing when this process cannot act as another user.
+inline std::optional<int> AsAnotherUser(const std::function<int()>& body) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr) return std::nullopt;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 }  // namespace pallix::testutil
