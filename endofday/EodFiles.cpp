@@ -121,9 +121,9 @@ std::optional<EodPaths> FindEodPaths()
 
 bool OutboxPending(const fs::path& inbox)
 {
-    std::error_code ec;
-    fs::directory_iterator it(inbox, ec);
-    return !ec && it != fs::directory_iterator();
+    // As the uploaders list it: a write in progress (or one a killed
+    // program left) is no file waiting to be sent.
+    return !FindFiles(inbox, "*", FindWhat::Both).empty();
 }
 
 bool IsValidStore(std::string_view store)

@@ -35,7 +35,8 @@ struct EodPaths {
 // fall-back through QMK.ini is needed and the Windows folder is missing.
 std::optional<EodPaths> FindEodPaths();
 
-// The outbox holds at least one entry.
+// The outbox holds at least one entry other than the temporary files of
+// writes (FindFiles leaves them out, as do the uploaders).
 bool OutboxPending(const fs::path& inbox);
 
 // The store number as it may appear in file names: "R" and seven digits.
