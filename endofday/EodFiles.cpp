@@ -184,19 +184,30 @@ void EodLog::Write(std::string_view text, int channel)
         held += FormatLocal(Now(), "%H:%M:%S - ");
     else
         held += text;
-    if (!toLog || held.empty() || held.back() != '\n')
+    if (held.empty() || held.back() != '\n')
         return;
+    if (!toLog) {
+        // Each whole dump line goes to the note as it is written; a request
+        // (channel 3) is on the disk before it goes out.
+        NoteDump(channel == 3);
+        return;
+    }
     if (!logStarted_) {
         logStarted_ = true;
         held += std::exchange(afterFirstLine_, {});
     }
     // The dump lines so far first: the log never runs ahead of what the
     // dump keeps of the same moment.
-    if (note_ && dumpNoted_ < dumpText_.size()) {
-        note_->AddDump(std::string_view(dumpText_).substr(dumpNoted_));
-        dumpNoted_ = dumpText_.size();
-    }
+    NoteDump(true);
     PlaceLog();
+}
+
+void EodLog::NoteDump(bool sync)
+{
+    if (!note_)
+        return;
+    note_->AddDump(std::string_view(dumpText_).substr(dumpNoted_), sync);
+    dumpNoted_ = dumpText_.size();
 }
 
 void EodLog::Stamped(std::string_view text, int channel)
@@ -219,6 +230,9 @@ void EodLog::AfterFirstLine(std::string text)
 
 bool EodLog::PlaceDump()
 {
+    // The note holds every line placed (the closing blank lines too), so a
+    // run cut right after the dump went out is known to have placed it.
+    NoteDump(true);
     const bool ok = Place(dump_, dumpText_);
     dumpText_.clear();
     dumpNoted_ = 0;
@@ -284,16 +298,18 @@ bool RunNote::Begin(std::string_view kind, std::string_view started, const std::
     return begun_;
 }
 
-void RunNote::AddDump(std::string_view text)
+void RunNote::AddDump(std::string_view text, bool sync)
 {
-    if (begun_)
-        AppendToFile(path_, text, true);
+    if (!begun_ || (text.empty() && !(sync && unsynced_)))
+        return;
+    if (AppendToFile(path_, text, sync))
+        unsynced_ = !sync;
 }
 
 void RunNote::DumpPlaced()
 {
-    if (begun_)
-        WriteFileAtomic(path_, RunNoteHead(kind_, started_, {}));
+    if (begun_ && WriteFileAtomic(path_, RunNoteHead(kind_, started_, {})))
+        unsynced_ = false;
 }
 
 void RunNote::End()

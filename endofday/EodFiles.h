@@ -69,8 +69,9 @@ public:
     // "%m.%d.%Y, %H:%M:%S" and the name of its dump file in the outbox.
     // False when it could not be written.
     bool Begin(std::string_view kind, std::string_view started, const std::string& dumpName);
-    // Adds dump lines, synced; nothing without a note.
-    void AddDump(std::string_view text);
+    // Adds dump lines; with `sync` they, and those added before, are on
+    // the disk when it returns. Nothing without a note.
+    void AddDump(std::string_view text, bool sync);
     // The run put its dump lines in place: the note keeps only its head.
     void DumpPlaced();
     // The run ended.
@@ -80,6 +81,7 @@ private:
     fs::path path_;
     std::string kind_, started_;
     bool begun_ = false;
+    bool unsynced_ = false;  // lines added since the last sync
 };
 
 // A run that did not end, as its note tells.
@@ -103,8 +105,9 @@ std::vector<CutRun> TakeCutRuns(const fs::path& dataFolder, const fs::path& inbo
 // its last line; the file is replaced whole each time (written under a
 // temporary name, checked, synced and renamed), so the uploader never finds
 // a file cut by a full disk. The dump lines are held until the run puts
-// them in the outbox at its end, whole or not at all; meanwhile they go to
-// the run's note each time a log line is written.
+// them in the outbox at its end, whole or not at all; meanwhile each whole
+// line goes to the run's note as it is written, on the disk before the
+// next request (channel 3) or log line.
 class EodLog {
 public:
     EodLog() = default;
@@ -125,6 +128,8 @@ public:
 
 private:
     static bool Place(const fs::path& file, const std::string& text);
+    // The dump lines not in the note yet go there.
+    void NoteDump(bool sync);
 
     fs::path log_, dump_;
     int level_ = 3;

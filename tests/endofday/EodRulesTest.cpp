@@ -319,7 +319,8 @@ std::string ReadAll(const fs::path& path)
 }
 
 // Each whole log line is on the disk once written, the start line first and
-// then what was kept for after it; the dump lines go to the run's note.
+// then what was kept for after it; each whole dump line goes to the run's
+// note as it is written, a request before it is sent.
 TEST_F(EodRule, LogLinesReachTheDiskAsTheyAreWritten)
 {
     clock_.Set(At(2024, 3, 12, 22, 0, 5));
@@ -340,11 +341,12 @@ TEST_F(EodRule, LogLinesReachTheDiskAsTheyAreWritten)
     log.Stamped("Retrieved 0 BODs, 0 NULLs, and 1 Errors from Error Buffer.\n", 1);
     EXPECT_NE(ReadAll(inbox / "R1234567_YRQLog_20240312.raw").find("22:00:05 - Retrieved 0 BODs"), std::string::npos);
     log.Stamped("{37,150} = ClearBuf()\n", 3);
+    log.Stamped("{0000,000,000,000,244}", 2);
     EXPECT_FALSE(fs::exists(inbox / "R1234567_YRQDump_20240312.raw")) << "the dump goes there at the end";
     ASSERT_EQ(RunNotesIn(data).size(), 1u);
     const std::string noted = ReadAll(RunNotesIn(data).front());
     EXPECT_NE(noted.find("*** End-of-Day ***\n22:00:05 - {34,147} = GetAll()\n"), std::string::npos) << noted;
-    EXPECT_EQ(noted.find("ClearBuf"), std::string::npos) << "not yet: no log line since";
+    EXPECT_TRUE(noted.ends_with("= GetAll()\n22:00:05 - {37,150} = ClearBuf()\n")) << "no log line since";
 }
 
 // The run was cut: the next run places its dump lines once and learns
@@ -360,7 +362,7 @@ TEST_F(EodRule, ACutRunsDumpLinesArePlacedOnce)
     {
         RunNote late(data);
         ASSERT_TRUE(late.Begin("End-of-Day", "03.12.2024, 22:00:00", dump.filename().string()));
-        late.AddDump("lines of the cut night\n");
+        late.AddDump("lines of the cut night\n", true);
     }
     clock_.Set(At(2024, 3, 12, 22, 0, 1));
     {
@@ -386,6 +388,7 @@ TEST_F(EodRule, ACutRunsDumpLinesArePlacedOnce)
         EodLog log(inbox / "R1234567_YRQLog_20240312.raw", dump, 3, &run);
         log.Write("the last night's dump\n", 2);
         log.Write("a log line\n", 1);
+        log.Write("\n\n\n", 2);  // the closing lines, after the last log line
         const fs::path noteFile = RunNotesIn(data).front();
         const std::string before = ReadAll(noteFile);
         ASSERT_TRUE(log.PlaceDump());
@@ -402,7 +405,7 @@ TEST_F(EodRule, ACutRunsDumpLinesArePlacedOnce)
     {
         RunNote run(data);
         ASSERT_TRUE(run.Begin("End-of-Day", "03.13.2024, 22:00:00", blocked.filename().string()));
-        run.AddDump("kept\n");
+        run.AddDump("kept\n", true);
     }
     const std::vector<CutRun> failed = TakeCutRuns(data, inbox);
     ASSERT_EQ(failed.size(), 1u);
