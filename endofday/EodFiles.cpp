@@ -16,6 +16,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 #include "platform/YrqIni.h"
 
@@ -451,9 +452,18 @@ bool ReadSectionDate(std::string_view name, LocalTime& date)
 struct Uncleared {
     std::vector<std::string> bodies;                          // records without their frame bytes
     std::vector<std::pair<std::string, std::string>> tails;   // file, the text it ends with
+    // The records held back from the outbox until the clear: the raw file
+    // they go to, its first line should it have to be made, and the records.
+    struct Held {
+        std::string raw, header, block;
+    };
+    std::optional<Held> held;
 };
 
-constexpr std::string_view kUnclearedMark = "PALLIX UNCLEARED 1\n";
+// A note of an earlier version (its raw files took the records before the
+// clear, as its tails say) is still read.
+constexpr std::string_view kUnclearedMarkV1 = "PALLIX UNCLEARED 1\n";
+constexpr std::string_view kUnclearedMark = "PALLIX UNCLEARED 2\n";
 
 std::string Body(const std::string& record)
 {
@@ -463,7 +473,10 @@ std::string Body(const std::string& record)
 std::optional<Uncleared> ReadUncleared(const fs::path& path)
 {
     std::string bytes;
-    if (!ReadFileBytes(path, bytes) || bytes.rfind(kUnclearedMark, 0) != 0)
+    if (!ReadFileBytes(path, bytes))
+        return std::nullopt;
+    const bool older = bytes.starts_with(kUnclearedMarkV1);
+    if (!older && !bytes.starts_with(kUnclearedMark))
         return std::nullopt;
     std::size_t at = kUnclearedMark.size();
     auto line = [&](std::string& out) {
@@ -494,27 +507,80 @@ std::optional<Uncleared> ReadUncleared(const fs::path& path)
     }
     if (!number(count))
         return std::nullopt;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string file;
+    auto text = [&](std::string& out) {
         std::size_t length = 0;
-        if (!line(file) || !number(length) || bytes.size() - at < length)
-            return std::nullopt;
-        u.tails.emplace_back(std::move(file), bytes.substr(at, length));
+        if (!number(length) || bytes.size() - at < length)
+            return false;
+        out = bytes.substr(at, length);
         at += length;
+        return true;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string file, tail;
+        if (!line(file) || !text(tail))
+            return std::nullopt;
+        u.tails.emplace_back(std::move(file), std::move(tail));
+    }
+    if (older)
+        return u;
+    if (!number(count) || count > 1)
+        return std::nullopt;
+    if (count == 1) {
+        Uncleared::Held held;
+        if (!line(held.raw) || !text(held.header) || !text(held.block))
+            return std::nullopt;
+        u.held = std::move(held);
     }
     return u;
 }
 
 bool WriteUncleared(const fs::path& path, const Uncleared& u)
 {
+    auto text = [](const std::string& t) { return std::to_string(t.size()) + "\n" + t; };
     std::string out(kUnclearedMark);
     out += std::to_string(u.bodies.size()) + "\n";
     for (const std::string& body : u.bodies)
         out += body + "\n";
     out += std::to_string(u.tails.size()) + "\n";
-    for (const auto& [file, text] : u.tails)
-        out += file + "\n" + std::to_string(text.size()) + "\n" + text;
+    for (const auto& [file, tail] : u.tails)
+        out += file + "\n" + text(tail);
+    out += u.held ? "1\n" + u.held->raw + "\n" + text(u.held->header) + text(u.held->block) : "0\n";
     return WriteFileAtomic(path, out);
+}
+
+// Where a note's held records wait, beside the note.
+fs::path HeldDataFile(const fs::path& uncleared)
+{
+    fs::path held = uncleared;
+    held += ".held";
+    return held;
+}
+
+// Puts records held back in `staged` at the end of their raw file in the
+// outbox. The rename that puts the file in place is the one step that sends
+// them on (the staged file is then gone), so a run cut anywhere places them
+// once: no staged file, nothing to place. False when they could not be
+// placed; they wait for the next try.
+bool PlaceHeld(const Uncleared::Held& held, const fs::path& staged)
+{
+    if (!FileExists(staged))
+        return true;
+    std::string whole;
+    if (!ReadFileBytes(held.raw, whole)) {
+        if (FileExists(held.raw))
+            return false;
+        whole = held.header;
+    }
+    whole += held.block;
+    std::string before;
+    if ((!ReadFileBytes(staged, before) || before != whole) && !WriteFileAtomic(staged, whole))
+        return false;
+    if (!MoveFile(staged, held.raw, true))
+        return false;
+    // The disk holds the move before the uploader may send and delete it.
+    FileSystemSync sync;
+    sync.Add(held.raw.c_str());
+    return sync.Sync();
 }
 
 // Whether `text` holds every piece, in their order, the last one nearest
@@ -544,13 +610,6 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
                     TimePoint now, int& dateRecords, bool& rawExisted)
 {
     const std::string block = DataRecordsText(records, open, now, dateRecords);
-    std::string rawText;
-    rawExisted = ReadFileBytes(files.raw, rawText);
-    if (!rawExisted)
-        rawText = files.rawHeader;
-    if (records.empty())
-        return rawExisted || WriteFileAtomic(files.raw, rawText);
-
     std::vector<std::string> bodies;
     for (const std::string& r : records)
         bodies.push_back(Body(r));
@@ -560,6 +619,33 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
     if (before && !before->bodies.empty() && before->bodies.size() <= bodies.size() &&
         std::equal(before->bodies.begin(), before->bodies.end(), bodies.begin()))
         overlap = before->bodies.size();
+    // Records an earlier run held back: read again, they go with this run's;
+    // otherwise the controller no longer has them, and they go out now.
+    const fs::path staged = HeldDataFile(files.uncleared);
+    if (before && before->held && overlap == 0 && !PlaceHeld(*before->held, staged))
+        return false;
+    // Raw files an older version wrote before the clear, still in the
+    // outbox, give those records back, so the server gets them once, in
+    // this run's file.
+    if (overlap > 0) {
+        for (const auto& [name, tail] : before->tails) {
+            const fs::path file(name);
+            std::string old;
+            if (file == files.collected || !ReadFileBytes(file, old) || !EndsWith(old, tail))
+                continue;
+            old.resize(old.size() - tail.size());
+            const bool onlyHeader = !old.empty() && old.find('\n') == old.size() - 1;
+            if (onlyHeader ? !DeleteFile(file) : !WriteFileAtomic(file, old))
+                return false;
+        }
+    }
+
+    std::string rawText;
+    rawExisted = ReadFileBytes(files.raw, rawText);
+    if (!rawExisted)
+        rawText = files.rawHeader;
+    if (records.empty())
+        return rawExisted || WriteFileAtomic(files.raw, rawText);
 
     // The collected file is shared by every controller: another one may
     // have added its records after the pieces this one left there.
@@ -583,33 +669,10 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
             held = true;
         }
     }
-    std::string later;
-    for (std::size_t i = overlap; i < records.size(); ++i)
-        later += records[i] + "\n";
-
-    // Older raw files still in the outbox give those records back, so the
-    // server gets them once, in this run's file.
-    if (overlap > 0) {
-        for (const auto& [name, tail] : before->tails) {
-            const fs::path file(name);
-            if (file == files.collected)
-                continue;
-            if (file == files.raw) {
-                if (EndsWith(rawText, tail))
-                    rawText.resize(rawText.size() - tail.size());
-                continue;
-            }
-            std::string old;
-            if (!ReadFileBytes(file, old) || !EndsWith(old, tail))
-                continue;
-            old.resize(old.size() - tail.size());
-            const bool onlyHeader = !old.empty() && old.find('\n') == old.size() - 1;
-            if (onlyHeader ? !DeleteFile(file) : !WriteFileAtomic(file, old))
-                return false;
-        }
-    }
-
     if (held) {
+        std::string later;
+        for (std::size_t i = overlap; i < records.size(); ++i)
+            later += records[i] + "\n";
         if (!later.empty())
             pieces.push_back(later);
         collectedText += later;
@@ -617,21 +680,30 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
         pieces = {block};
         collectedText += block;
     }
-    rawText += block;
 
+    // The raw file goes to the server: its records wait in Data until the
+    // controller confirms the clear, so that no upload meanwhile (the
+    // backup run of a send after a night cut short) sends records the next
+    // run reads again. The staged file, made first, marks them as not
+    // placed yet; the note then names them, before the collected file
+    // takes them.
     Uncleared note;
     note.bodies = std::move(bodies);
     for (std::string& piece : pieces)
         note.tails.emplace_back(files.collected.string(), std::move(piece));
-    note.tails.emplace_back(files.raw.string(), block);
-    return WriteUncleared(files.uncleared, note) && WriteFileAtomic(files.collected, collectedText) &&
-           WriteFileAtomic(files.raw, rawText);
+    note.held = Uncleared::Held{files.raw.string(), rawText.substr(0, rawText.find('\n') + 1), block};
+    return WriteFileAtomic(staged, rawText + block) && WriteUncleared(files.uncleared, note) &&
+           WriteFileAtomic(files.collected, collectedText);
 }
 
-void ForgetUncleared(const fs::path& uncleared)
+bool PlaceUnclearedData(const fs::path& uncleared)
 {
+    const std::optional<Uncleared> note = ReadUncleared(uncleared);
+    if (note && note->held && !PlaceHeld(*note->held, HeldDataFile(uncleared)))
+        return false;
     std::error_code ec;
     fs::remove(uncleared, ec);
+    return true;
 }
 
 int ProductCodePage(int language)

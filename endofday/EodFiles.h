@@ -147,15 +147,17 @@ private:
 std::string DataRecordsText(const std::vector<std::string>& records, char open, TimePoint now,
                             int& dateRecords);
 
-// One controller's records written into the collected data file and the
-// run's raw data file so that each file holds whole records only (every
-// file is replaced whole through a temporary file) and a run that reads
-// again records an earlier run wrote but could not clear writes none of
-// them twice. Until the controller confirms the clear, a hidden note beside
-// the collected file (`uncleared`) keeps what went into which file; the next
-// run that reads the same records first takes them back out of an older
-// raw file still waiting in the outbox, and adds to the collected file only
-// what it does not hold yet.
+// One controller's records written into the collected data file and, once
+// the controller confirms the clear, the run's raw data file in the outbox,
+// so that each file holds whole records only (every file is replaced whole
+// through a temporary file) and every record reaches the server once, also
+// when a run is cut short or the controller keeps records a run could not
+// clear. Until the clear is confirmed, a hidden note beside the collected
+// file (`uncleared`) keeps what went into the collected file, and the
+// records for the raw file wait beside it. The next run that reads the same
+// records again adds to the collected file only what it does not hold yet
+// and takes the waiting records into its own raw file; a run that finds the
+// controller without them puts them into their raw file.
 struct DataBlockFiles {
     fs::path collected;
     fs::path raw;
@@ -168,8 +170,10 @@ fs::path UnclearedNote(const fs::path& collected, int port);
 // records). `rawExisted` tells whether the raw file was there before.
 bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>& records, char open,
                     TimePoint now, int& dateRecords, bool& rawExisted);
-// The controller cleared its buffer: the records are only in the files now.
-void ForgetUncleared(const fs::path& uncleared);
+// The controller cleared its buffer: the records waiting for the raw file
+// go there, and the note goes. False when they could not be put there (the
+// note stays; the next run puts them there).
+bool PlaceUnclearedData(const fs::path& uncleared);
 
 // The code page of product names for the monitor's language index: the
 // two-byte languages' own, otherwise the installation's ANSI code page.

@@ -481,6 +481,15 @@ protected:
         bool existed = false;
         return WriteDataBlock(f, records, '{', clock_.Now(), dates, existed);
     }
+    // Every entry of a folder, by name.
+    static std::vector<std::string> Entries(const fs::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     // Entries of a folder whose names start with '.' (temporary files).
     std::size_t Hidden(const fs::path& folder) const
     {
@@ -501,52 +510,118 @@ TEST_F(EodDataBlock, ARunAfterAnUnclearedOneWritesNoRecordTwice)
     const DataBlockFiles first = Files("R1234567_YRQData_20240312220000.raw");
     ASSERT_TRUE(Write(first, {kDate, kA}));
     EXPECT_EQ(Read(first.collected), kDate + "\n" + kA + "\n");
-    EXPECT_EQ(Read(first.raw), first.rawHeader + kDate + "\n" + kA + "\n");
+    EXPECT_FALSE(fs::exists(first.raw)) << "nothing goes out before the clear";
     EXPECT_TRUE(fs::exists(first.uncleared));
 
     // The clear failed: the next night reads the same records and one more.
     const DataBlockFiles second = Files("R1234567_YRQData_20240313220000.raw");
     ASSERT_TRUE(Write(second, {kDate, kA, kB}));
     EXPECT_EQ(Read(second.collected), kDate + "\n" + kA + "\n" + kB + "\n");
+    EXPECT_FALSE(fs::exists(second.raw));
+    ASSERT_TRUE(PlaceUnclearedData(second.uncleared));
     EXPECT_EQ(Read(second.raw), second.rawHeader + kDate + "\n" + kA + "\n" + kB + "\n");
-    // The older raw file held nothing else and is gone.
     EXPECT_FALSE(fs::exists(first.raw));
+    EXPECT_FALSE(fs::exists(second.uncleared));
 
     // Cleared at last: later records are added after them.
-    ForgetUncleared(second.uncleared);
-    EXPECT_FALSE(fs::exists(second.uncleared));
     const DataBlockFiles third = Files("R1234567_YRQData_20240314220000.raw");
     ASSERT_TRUE(Write(third, {kDate, kC}));
+    ASSERT_TRUE(PlaceUnclearedData(third.uncleared));
     EXPECT_EQ(Read(third.collected), kDate + "\n" + kA + "\n" + kB + "\n" + kDate + "\n" + kC + "\n");
     EXPECT_EQ(Read(third.raw), third.rawHeader + kDate + "\n" + kC + "\n");
     EXPECT_EQ(Hidden(dir_ / "Data"), 0u);
     EXPECT_EQ(Hidden(dir_ / "Data" / "Inbox"), 0u);
+    EXPECT_EQ(Entries(dir_ / "Data"), (std::vector<std::string>{"Inbox", "R1234567_Data.yrq"}))
+        << "nothing waits beside the collected file";
+}
+
+// The controller let the records go but the run did not learn it (the
+// clear's reply lost, a run cut short): the next run finds it without them
+// and puts them in their own raw file, once, whatever became of that file.
+TEST_F(EodDataBlock, RecordsTheControllerLetGoGoOutInTheirOwnFile)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> next;  // what the next run reads
+        bool sentMeanwhile;             // an earlier controller's part of the raw file went out
+    } cases[] = {
+        {"new records", {kDate, kC}, false},
+        {"no records", {}, false},
+        {"its file's other records sent meanwhile", {kDate, kC}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "Data");
+        const DataBlockFiles other = Files("R1234567_YRQData_20240312220000.raw");
+        DataBlockFiles first = other;
+        first.uncleared = UnclearedNote(first.collected, 2);
+        ASSERT_TRUE(Write(other, {kDate, kB}));
+        ASSERT_TRUE(PlaceUnclearedData(other.uncleared));
+        ASSERT_TRUE(Write(first, {kDate, kA}));
+        if (c.sentMeanwhile)
+            fs::remove(first.raw);
+        EXPECT_EQ(Read(first.raw), c.sentMeanwhile ? "" : first.rawHeader + kDate + "\n" + kB + "\n");
+
+        DataBlockFiles next = Files("R1234567_YRQData_20240313220000.raw");
+        next.uncleared = first.uncleared;
+        ASSERT_TRUE(Write(next, c.next));
+        EXPECT_EQ(Read(first.raw),
+                  first.rawHeader + (c.sentMeanwhile ? "" : kDate + "\n" + kB + "\n") + kDate + "\n" + kA + "\n");
+        ASSERT_TRUE(PlaceUnclearedData(next.uncleared));
+        EXPECT_EQ(Read(next.raw), next.rawHeader + (c.next.empty() ? "" : kDate + "\n" + kC + "\n"));
+        EXPECT_EQ(Read(first.raw),
+                  first.rawHeader + (c.sentMeanwhile ? "" : kDate + "\n" + kB + "\n") + kDate + "\n" + kA + "\n")
+            << "placed once";
+        EXPECT_EQ(Entries(dir_ / "Data"), (std::vector<std::string>{"Inbox", "R1234567_Data.yrq"}));
+    }
 }
 
 TEST_F(EodDataBlock, AFailedWriteLeavesWholeRecordsAndTheRerunCompletesIt)
 {
-    // The raw file cannot be written (a folder holds its name) after the
-    // collected file took the records.
+    // The raw file cannot be put in place (a folder holds its name) after
+    // the controller let the records go: they wait for the next run.
     const DataBlockFiles first = Files("R1234567_YRQData_20240312220000.raw");
     fs::create_directories(first.raw);
-    EXPECT_FALSE(Write(first, {kDate, kA}));
+    ASSERT_TRUE(Write(first, {kDate, kA}));
+    EXPECT_FALSE(PlaceUnclearedData(first.uncleared));
     EXPECT_EQ(Read(first.collected), kDate + "\n" + kA + "\n");
     EXPECT_EQ(Hidden(dir_ / "Data" / "Inbox"), 0u);
     fs::remove(first.raw);
 
     const DataBlockFiles second = Files("R1234567_YRQData_20240313220000.raw");
-    ASSERT_TRUE(Write(second, {kDate, kA}));
-    EXPECT_EQ(Read(second.collected), kDate + "\n" + kA + "\n");
-    EXPECT_EQ(Read(second.raw), second.rawHeader + kDate + "\n" + kA + "\n");
+    ASSERT_TRUE(Write(second, {kDate, kB}));
+    EXPECT_EQ(Read(first.raw), first.rawHeader + kDate + "\n" + kA + "\n");
+    ASSERT_TRUE(PlaceUnclearedData(second.uncleared));
+    EXPECT_EQ(Read(second.collected), kDate + "\n" + kA + "\n" + kDate + "\n" + kB + "\n");
+    EXPECT_EQ(Read(second.raw), second.rawHeader + kDate + "\n" + kB + "\n");
 
     // The collected file cannot be written: nothing reaches the raw file.
-    ForgetUncleared(second.uncleared);
-    const std::string before = Read(second.collected);
     const DataBlockFiles third = Files("R1234567_YRQData_20240314220000.raw");
     fs::rename(third.collected, dir_ / "kept");
     fs::create_directories(third.collected);
-    EXPECT_FALSE(Write(third, {kDate, kB}));
+    EXPECT_FALSE(Write(third, {kDate, kC}));
     EXPECT_FALSE(fs::exists(third.raw));
+}
+
+// A note an older version left names the raw file in the outbox that took
+// the records before the clear: read again, they are taken back out of it.
+TEST_F(EodDataBlock, AnOlderVersionsNoteStillLeavesNoRecordTwice)
+{
+    const DataBlockFiles first = Files("R1234567_YRQData_20240312220000.raw");
+    const std::string records = kDate + "\n" + kA + "\n";
+    std::ofstream(first.collected, std::ios::binary) << records;
+    std::ofstream(first.raw, std::ios::binary) << first.rawHeader << records;
+    std::ofstream(first.uncleared, std::ios::binary)
+        << "PALLIX UNCLEARED 1\n2\n" << kDate.substr(1, 20) << "\n" << kA.substr(1, 20) << "\n2\n"
+        << first.collected.string() << "\n" << records.size() << "\n" << records << first.raw.string() << "\n"
+        << records.size() << "\n" << records;
+
+    const DataBlockFiles second = Files("R1234567_YRQData_20240313220000.raw");
+    ASSERT_TRUE(Write(second, {kDate, kA, kB}));
+    ASSERT_TRUE(PlaceUnclearedData(second.uncleared));
+    EXPECT_FALSE(fs::exists(first.raw));
+    EXPECT_EQ(Read(second.collected), records + kB + "\n");
+    EXPECT_EQ(Read(second.raw), second.rawHeader + records + kB + "\n");
 }
 
 TEST_F(EodDataBlock, ProductFilesArePutInPlaceWhole)
@@ -570,22 +645,35 @@ TEST_F(EodDataBlock, ProductFilesArePutInPlaceWhole)
 TEST_F(EodDataBlock, SecondControllerAddsToTheSameRawFileAndAnOlderFileKeepsOtherRecords)
 {
     // An older raw file that holds another controller's cleared records
-    // keeps them when the uncleared ones are taken back.
+    // keeps them when the uncleared ones are read again.
     const DataBlockFiles other = Files("R1234567_YRQData_20240312220000.raw");
     DataBlockFiles portTwo = other;
     portTwo.uncleared = UnclearedNote(other.collected, 2);
     ASSERT_TRUE(Write(other, {kDate, kC}));
-    ForgetUncleared(other.uncleared);
+    ASSERT_TRUE(PlaceUnclearedData(other.uncleared));
     ASSERT_TRUE(Write(portTwo, {kDate, kA}));
     const DataBlockFiles next = Files("R1234567_YRQData_20240313220000.raw");
     DataBlockFiles nextTwo = next;
     nextTwo.uncleared = portTwo.uncleared;
     ASSERT_TRUE(Write(nextTwo, {kDate, kA}));
+    ASSERT_TRUE(PlaceUnclearedData(nextTwo.uncleared));
     EXPECT_EQ(Read(other.raw), other.rawHeader + kDate + "\n" + kC + "\n");
     EXPECT_EQ(Read(next.raw), next.rawHeader + kDate + "\n" + kA + "\n");
     EXPECT_EQ(Read(next.collected), kDate + "\n" + kC + "\n" + kDate + "\n" + kA + "\n");
+    // A second controller's records follow the first's in the same file.
+    const DataBlockFiles later = Files("R1234567_YRQData_20240314220000.raw");
+    DataBlockFiles laterTwo = later;
+    laterTwo.uncleared = portTwo.uncleared;
+    ASSERT_TRUE(Write(later, {kDate, kB}));
+    ASSERT_TRUE(PlaceUnclearedData(later.uncleared));
+    int dates = 0;
+    bool existed = false;
+    ASSERT_TRUE(WriteDataBlock(laterTwo, {kDate, kC}, '{', clock_.Now(), dates, existed));
+    EXPECT_TRUE(existed);
+    ASSERT_TRUE(PlaceUnclearedData(laterTwo.uncleared));
+    EXPECT_EQ(Read(later.raw), later.rawHeader + kDate + "\n" + kB + "\n" + kDate + "\n" + kC + "\n");
     // No records: a new raw file gets its header only.
-    const DataBlockFiles empty = Files("R1234567_YRQData_20240314220000.raw");
+    const DataBlockFiles empty = Files("R1234567_YRQData_20240315220000.raw");
     ASSERT_TRUE(Write(empty, {}));
     EXPECT_EQ(Read(empty.raw), empty.rawHeader);
 }
@@ -597,12 +685,12 @@ TEST_F(EodDataBlock, ControllerAfterAnotherKeepsItsUnclearedRecordsOnce)
     DataBlockFiles two = one;
     two.uncleared = UnclearedNote(one.collected, 2);
     ASSERT_TRUE(Write(one, {kDate, kC}));
-    ForgetUncleared(one.uncleared);
+    ASSERT_TRUE(PlaceUnclearedData(one.uncleared));
     ASSERT_TRUE(Write(two, {kDate, kA}));
 
     // The next night the first controller brings new records before the
     // second reads its uncleared ones again, with one more; that run is
-    // cut too, and the one after reads them all once more.
+    // cut too, and the one after reads them all once more and clears them.
     const std::string kD = "{0710,002,001,000,003}";
     const std::string night[] = {"R1234567_YRQData_20240313220000.raw", "R1234567_YRQData_20240314220000.raw"};
     std::string collected = kDate + "\n" + kC + "\n" + kDate + "\n" + kA + "\n";
@@ -611,16 +699,18 @@ TEST_F(EodDataBlock, ControllerAfterAnotherKeepsItsUnclearedRecordsOnce)
         DataBlockFiles nextTwo = nextOne;
         nextTwo.uncleared = two.uncleared;
         ASSERT_TRUE(Write(nextOne, {kDate, kB}));
-        ForgetUncleared(nextOne.uncleared);
+        ASSERT_TRUE(PlaceUnclearedData(nextOne.uncleared));
         ASSERT_TRUE(Write(nextTwo, {kDate, kA, kD}));
         if (rawName == night[0])
             collected += kDate + "\n" + kB + "\n" + kD + "\n";
         else
             collected += kDate + "\n" + kB + "\n";
         EXPECT_EQ(Read(nextOne.collected), collected) << rawName;
-        EXPECT_EQ(Read(nextOne.raw), nextOne.rawHeader + kDate + "\n" + kB + "\n" + kDate + "\n" + kA + "\n" + kD + "\n")
-            << rawName;
+        EXPECT_EQ(Read(nextOne.raw), nextOne.rawHeader + kDate + "\n" + kB + "\n") << rawName;
     }
+    ASSERT_TRUE(PlaceUnclearedData(two.uncleared));
+    EXPECT_EQ(Read(dir_ / "Data" / "Inbox" / night[1]),
+              Files(night[1]).rawHeader + kDate + "\n" + kB + "\n" + kDate + "\n" + kA + "\n" + kD + "\n");
     // The older files keep the first controller's records only.
     EXPECT_EQ(Read(one.raw), one.rawHeader + kDate + "\n" + kC + "\n");
     EXPECT_EQ(Read(dir_ / "Data" / "Inbox" / night[0]), Files(night[0]).rawHeader + kDate + "\n" + kB + "\n");
@@ -641,6 +731,7 @@ TEST_F(EodDataBlock, ARerunWhoseCollectedFileCouldNotBeWrittenLeavesNoRecordTwic
 
     const DataBlockFiles third = Files("R1234567_YRQData_20240314220000.raw");
     ASSERT_TRUE(Write(third, {kDate, kA, kB}));
+    ASSERT_TRUE(PlaceUnclearedData(third.uncleared));
     EXPECT_EQ(Read(third.collected), kDate + "\n" + kA + "\n" + kB + "\n");
     EXPECT_EQ(Read(third.raw), third.rawHeader + kDate + "\n" + kA + "\n" + kB + "\n");
     EXPECT_FALSE(fs::exists(first.raw));
