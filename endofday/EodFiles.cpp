@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -231,50 +232,89 @@ void EodLog::AfterFirstLine(std::string text)
 
 bool EodLog::PlaceDump()
 {
-    // The note holds every line placed (the closing blank lines too), so a
-    // run cut right after the dump went out is known to have placed it.
+    // The note holds every line placed (the closing blank lines too), and
+    // places them itself, so that a run cut at any point has them in the
+    // dump file once.
     NoteDump(true);
-    const bool ok = Place(dump_, dumpText_);
+    const bool ok = note_ ? note_->PlaceDump(dump_, dumpText_) : PlaceAtEnd(dump_, dumpText_);
     dumpText_.clear();
     dumpNoted_ = 0;
-    if (note_)
-        note_->DumpPlaced();
     return ok;
 }
 
 bool EodLog::PlaceLog()
 {
-    if (!Place(log_, logText_))
+    if (!PlaceAtEnd(log_, logText_))
         return false;
     logText_.clear();
     return true;
 }
 
-bool EodLog::Place(const fs::path& file, const std::string& text)
+namespace {
+
+// An earlier run's file of the same day, not sent yet, keeps its lines
+// before this run's: the whole file with `text` at its end.
+std::optional<std::string> WithAtEnd(const fs::path& file, std::string_view text)
+{
+    std::string whole;
+    if (!ReadFileBytes(file, whole) && FileExists(file))
+        return std::nullopt;
+    return whole + std::string(text);
+}
+
+}  // namespace
+
+bool EodLog::PlaceAtEnd(const fs::path& file, const std::string& text)
 {
     if (text.empty())
         return true;
-    // An earlier run's file of the same day, not sent yet, keeps its lines
-    // before this run's.
-    std::string whole;
-    return (ReadFileBytes(file, whole) || !FileExists(file)) && WriteFileAtomic(file, whole + text);
+    const auto whole = WithAtEnd(file, text);
+    return whole && WriteFileAtomic(file, *whole);
 }
 
 // ------------------------------------------------------------ run notes
 
 namespace {
 
-constexpr std::string_view kRunNoteMark = "PALLIX RUN 1\n";
+// A note's head: its kind, start, the name of its dump file and whether
+// the dump lines are staged to go there. An earlier version's note has no
+// such line.
+constexpr std::string_view kRunNoteMarkV1 = "PALLIX RUN 1\n";
+constexpr std::string_view kRunNoteMark = "PALLIX RUN 2\n";
+constexpr std::string_view kStaged = "staged";
 constexpr std::string_view kRunNotePrefix = ".YRQeod-";
 constexpr std::string_view kRunNoteSuffix = ".run";
 // A note longer than this is no note of ours (a night's dump is some ten
 // kilobytes; three controllers and every retry stay far below).
 constexpr std::uintmax_t kRunNoteLimit = 64u << 20;
 
-std::string RunNoteHead(std::string_view kind, std::string_view started, std::string_view dumpName)
+std::string RunNoteHead(std::string_view kind, std::string_view started, std::string_view dumpName,
+                        bool staged = false)
 {
     return std::string(kRunNoteMark) + std::string(kind) + "\n" + std::string(started) + "\n" +
-           std::string(dumpName) + "\n";
+           std::string(dumpName) + "\n" + std::string(staged ? kStaged : "") + "\n";
+}
+
+// Where a note stages the whole dump file it puts in place: beside it,
+// ".YRQeodDump-" in place of its ".YRQeod-".
+fs::path StagedDumpOf(const fs::path& note)
+{
+    return note.parent_path() / (".YRQeodDump-" + note.filename().string().substr(kRunNotePrefix.size()));
+}
+
+// Puts the note's dump lines at the end of `dump`: the whole new file is
+// staged beside the note, the note then says so, and the rename that puts
+// the file in place is the one step that places them; after it, a note
+// that says so without its staged file has its lines placed. So a run cut
+// anywhere places them once, also when the dump file went to the server
+// meanwhile. False when they could not be placed (the note says so, with
+// the staged file: the next try makes the file anew).
+bool PlaceNotedDump(const fs::path& note, std::string_view head, const fs::path& dump, std::string_view text)
+{
+    const fs::path staged = StagedDumpOf(note);
+    const auto whole = WithAtEnd(dump, text);
+    return whole && WriteFileAtomic(staged, *whole) && WriteFileAtomic(note, std::string(head) + std::string(text)) &&
+           MoveFile(staged, dump, true);
 }
 
 bool IsRunNoteName(const std::string& name)
@@ -307,16 +347,25 @@ void RunNote::AddDump(std::string_view text, bool sync)
         unsynced_ = !sync;
 }
 
-void RunNote::DumpPlaced()
+bool RunNote::PlaceDump(const fs::path& dump, const std::string& text)
 {
-    if (begun_ && WriteFileAtomic(path_, RunNoteHead(kind_, started_, {})))
+    if (!begun_)
+        return EodLog::PlaceAtEnd(dump, text);
+    if (!text.empty() &&
+        !PlaceNotedDump(path_, RunNoteHead(kind_, started_, dump.filename().string(), true), dump, text))
+        return false;
+    // Placed: the note keeps only its head.
+    if (WriteFileAtomic(path_, RunNoteHead(kind_, started_, {})))
         unsynced_ = false;
+    return true;
 }
 
 void RunNote::End()
 {
-    if (begun_)
+    if (begun_) {
+        DeleteFile(StagedDumpOf(path_));
         DeleteFile(path_);
+    }
     begun_ = false;
 }
 
@@ -330,12 +379,15 @@ std::vector<CutRun> TakeCutRuns(const fs::path& dataFolder, const fs::path& inbo
             entry.file_size(entryError) > kRunNoteLimit)
             continue;
         std::string bytes;
-        if (!ReadFileBytes(entry.path(), bytes) || bytes.rfind(kRunNoteMark, 0) != 0)
+        if (!ReadFileBytes(entry.path(), bytes))
+            continue;
+        const bool older = bytes.starts_with(kRunNoteMarkV1);
+        if (!older && !bytes.starts_with(kRunNoteMark))
             continue;
         std::size_t at = kRunNoteMark.size();
-        std::string lines[3];
+        std::string lines[4];
         bool whole = true;
-        for (std::string& line : lines) {
+        for (std::string& line : std::span(lines, older ? 3 : 4)) {
             const auto eol = bytes.find('\n', at);
             if (eol == std::string::npos) {
                 whole = false;
@@ -352,17 +404,21 @@ std::vector<CutRun> TakeCutRuns(const fs::path& dataFolder, const fs::path& inbo
             continue;
         CutRun run{lines[0], lines[1], lines[2].empty() ? fs::path() : inbox / lines[2], true};
         const std::string_view dumpText = std::string_view(bytes).substr(at);
-        if (!run.dump.empty() && !dumpText.empty()) {
-            // A run cut between placing its dump and saying so in its note
-            // has its lines there already.
-            std::string placed;
-            const bool exists = ReadFileBytes(run.dump, placed);
-            if (!EndsWith(placed, dumpText))
-                run.dumpPlaced = (exists || !FileExists(run.dump)) &&
-                                 WriteFileAtomic(run.dump, placed + std::string(dumpText));
+        const fs::path staged = StagedDumpOf(entry.path());
+        // A run cut once its staged dump went in place has its lines there.
+        const bool placed = lines[3] == kStaged && !FileExists(staged);
+        if (!placed && !run.dump.empty() && !dumpText.empty()) {
+            std::string before;
+            // An earlier version's run cut between placing its dump and
+            // saying so in its note: its lines end the file.
+            if (!older || !ReadFileBytes(run.dump, before) || !EndsWith(before, dumpText))
+                run.dumpPlaced = PlaceNotedDump(entry.path(), RunNoteHead(lines[0], lines[1], lines[2], true),
+                                                run.dump, dumpText);
         }
-        if (run.dumpPlaced)
+        if (run.dumpPlaced) {
+            DeleteFile(staged);
             DeleteFile(entry.path());
+        }
         found.push_back(std::move(run));
     }
     // The start texts begin with the month: order by year, month, day, time.

@@ -72,8 +72,11 @@ public:
     // Adds dump lines; with `sync` they, and those added before, are on
     // the disk when it returns. Nothing without a note.
     void AddDump(std::string_view text, bool sync);
-    // The run put its dump lines in place: the note keeps only its head.
-    void DumpPlaced();
+    // Puts `text`, the dump lines added, at the end of `dump` so that a run
+    // cut at any point has them there once; the note then keeps only its
+    // head. False when they could not be placed. Without a note: as
+    // EodLog::PlaceAtEnd.
+    bool PlaceDump(const fs::path& dump, const std::string& text);
     // The run ended.
     void End();
 
@@ -126,8 +129,11 @@ public:
     bool PlaceDump();
     bool PlaceLog();
 
+    // Puts `text` at the end of `file` (an earlier run's lines of the same
+    // day, not sent yet, stay before it), replacing it whole.
+    static bool PlaceAtEnd(const fs::path& file, const std::string& text);
+
 private:
-    static bool Place(const fs::path& file, const std::string& text);
     // The dump lines not in the note yet go there.
     void NoteDump(bool sync);
 

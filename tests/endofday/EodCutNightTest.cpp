@@ -175,14 +175,16 @@ TEST(EodCutNight, ANightCutAroundTheClearLeavesItsLogAndNoRecordTwice)
 }
 
 // The night killed right after each of its renames in turn (every file it
-// writes goes in place by one), then a night that runs through: each
-// night's dump block reaches the server once, and so does every record.
+// writes goes in place by one), then the backup run of a send, then a night
+// that runs through: each run's dump block reaches the server once, and so
+// does every record.
 TEST(EodCutNight, ANightKilledAtEachOfItsRenamesSendsEachBlockOnce)
 {
     const std::string records = "0650,005,003,001\n0300,012,010,131\n0651,007,001,000\n";
     const std::string written[] = {Record(650, 5, 3, 1), Record(300, 12, 10, 131), Record(651, 7, 1, 0)};
-    // A night of its own, each time: an installation, its outbox uploaded by
-    // the stub, and a controller holding the records.
+    // Each run talks to a controller of its own firmware version, so that
+    // its dump block can be told by the version reply in it; the controller
+    // keeps the records until a run clears them.
     struct Night {
         EodInstall inst;
         std::string errors = (inst.Root() / "errors.txt").string();
@@ -191,39 +193,62 @@ TEST(EodCutNight, ANightKilledAtEachOfItsRenamesSendsEachBlockOnce)
         {
             inst.SetUploader("send");
             std::ofstream(errors) << records;
-            sim.emplace(std::vector<std::string>{"--errors", errors});
         }
-        int Run(std::map<std::string, std::string> env) { return inst.Run(" /x", std::move(env)); }
+        bool Controller(int version)
+        {
+            if (sim && DumpValues(sim->StopAndDump(), "errors") == std::vector<std::string>{"0"})
+                std::ofstream(errors, std::ios::trunc);
+            sim.emplace(std::vector<std::string>{"--errors", errors, "--version", std::to_string(version)});
+            return sim->Ready();
+        }
+        int Run(const std::string& args, std::map<std::string, std::string> env = {})
+        {
+            return inst.Run(args, std::move(env));
+        }
+        // What reached the server so far, the files of each run kept apart.
+        std::string Sent(const std::string& pattern)
+        {
+            if (fs::exists(inst.Sent()))
+                fs::rename(inst.Sent(), inst.Root() / ("sent " + std::to_string(++uploads_)));
+            std::string all;
+            for (int i = 1; i <= uploads_; ++i)
+                all += AllOf(inst.Root() / ("sent " + std::to_string(i)), pattern);
+            return all;
+        }
+
+    private:
+        int uploads_ = 0;
     };
     const std::string preload = PALLIX_KILL_AT_RENAME;
 
     std::size_t renames = 0;
     {
         Night clean(records);
-        ASSERT_TRUE(clean.sim->Ready());
+        ASSERT_TRUE(clean.Controller(500));
         const fs::path list = clean.inst.Root() / "renames.txt";
-        ASSERT_EQ(clean.Run({{"LD_PRELOAD", preload}, {"PALLIX_RENAME_LOG", list.string()}}), 0);
+        ASSERT_EQ(clean.Run(" /x", {{"LD_PRELOAD", preload}, {"PALLIX_RENAME_LOG", list.string()}}), 0);
         renames = static_cast<std::size_t>(Count(EodInstall::Read(list), "\n"));
     }
     ASSERT_GT(renames, 10u);
     for (std::size_t k = 1; k <= renames; ++k) {
         SCOPED_TRACE("killed at rename " + std::to_string(k));
         Night night(records);
-        ASSERT_TRUE(night.sim->Ready());
-        const int cut = night.Run({{"LD_PRELOAD", preload}, {"PALLIX_KILL_AT_RENAME", std::to_string(k)}});
+        ASSERT_TRUE(night.Controller(500));
+        const int cut = night.Run(" /x", {{"LD_PRELOAD", preload}, {"PALLIX_KILL_AT_RENAME", std::to_string(k)}});
         EXPECT_TRUE(cut == 128 + SIGKILL || cut == 0) << cut;
-        const fs::path before = night.inst.Root() / "sent before";
-        if (fs::exists(night.inst.Sent()))
-            fs::rename(night.inst.Sent(), before);
-        EXPECT_EQ(night.Run({}), 0);
+        night.Sent("*");
+        ASSERT_TRUE(night.Controller(501));
+        night.Run(" /x /b");
+        night.Sent("*");
+        ASSERT_TRUE(night.Controller(502));
+        EXPECT_EQ(night.Run(" /x"), 0);
 
-        const auto sent = [&](const std::string& pattern) {
-            return AllOf(before, pattern) + AllOf(night.inst.Sent(), pattern);
-        };
-        const std::string dump = sent("*_YRQDump_*.raw");
-        const std::size_t blocks = Count(dump, "End-of-Day ********************\n");
-        EXPECT_TRUE(blocks == 1 || blocks == 2) << dump;
-        const std::string data = sent("*_YRQData_*.raw");
+        const std::string dump = night.Sent("*_YRQDump_*.raw");
+        EXPECT_LE(Count(dump, "End-of-Day ********************\n"), 3u) << dump;
+        EXPECT_LE(Count(dump, "{25,500,"), 1u) << dump;
+        EXPECT_LE(Count(dump, "{25,501,"), 1u) << dump;
+        EXPECT_EQ(Count(dump, "{25,502,"), 1u) << dump;
+        const std::string data = night.Sent("*_YRQData_*.raw");
         for (const std::string& record : written)
             EXPECT_EQ(Count(data, record + "\n"), 1u) << record << "\n" << data;
         EXPECT_TRUE(FindFiles(night.inst.Inbox(), "*", FindWhat::Both).empty());

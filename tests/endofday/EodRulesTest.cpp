@@ -301,6 +301,16 @@ TEST_F(EodRule, LabourCopyReadsAnyYearWithoutOverflow)
                                                                   "2015.2147483647.1", "2015.12.20", "Timezone"}));
 }
 
+// Every entry of a folder, by name.
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The notes runs keep in `data` while they run.
 std::vector<fs::path> RunNotesIn(const fs::path& data)
 {
@@ -380,8 +390,13 @@ TEST_F(EodRule, ACutRunsDumpLinesArePlacedOnce)
     EXPECT_TRUE(RunNotesIn(data).empty());
     EXPECT_TRUE(TakeCutRuns(data, inbox).empty());
 
-    // Cut after its dump went out and before its note said so: not twice.
+    // Cut once its dump went in place, before its note was cut back to its
+    // head (the note says the lines were staged, and the staged file has
+    // gone in place): not twice, also with the closing lines written after
+    // the last log line.
     clock_.Set(At(2024, 3, 12, 22, 0, 2));
+    const std::string head = "End-of-Day\n03.12.2024, 22:00:02\n" + dump.filename().string() + "\n";
+    const std::string lines = "the last night's dump\n\n\n\n";
     {
         RunNote run(data);
         ASSERT_TRUE(run.Begin("End-of-Day", "03.12.2024, 22:00:02", dump.filename().string()));
@@ -390,13 +405,26 @@ TEST_F(EodRule, ACutRunsDumpLinesArePlacedOnce)
         log.Write("a log line\n", 1);
         log.Write("\n\n\n", 2);  // the closing lines, after the last log line
         const fs::path noteFile = RunNotesIn(data).front();
-        const std::string before = ReadAll(noteFile);
         ASSERT_TRUE(log.PlaceDump());
-        std::ofstream(noteFile, std::ios::binary | std::ios::trunc) << before;
+        std::ofstream(noteFile, std::ios::binary | std::ios::trunc) << "PALLIX RUN 2\n" << head << "staged\n" << lines;
     }
     const std::string placed = ReadAll(dump);
+    EXPECT_TRUE(placed.ends_with(lines)) << placed;
     ASSERT_EQ(TakeCutRuns(data, inbox).size(), 1u);
     EXPECT_EQ(ReadAll(dump), placed);
+    // So is the run of an earlier version, whose note did not say so.
+    std::ofstream(data / ".YRQeod-20240312220002-1.run", std::ios::binary) << "PALLIX RUN 1\n" << head << lines;
+    ASSERT_EQ(TakeCutRuns(data, inbox).size(), 1u);
+    EXPECT_EQ(ReadAll(dump), placed);
+    // Cut once its note said so, before the staged file went in place, and
+    // its dump file was sent meanwhile: its lines make a new one.
+    std::ofstream(data / ".YRQeod-20240312220002-2.run", std::ios::binary) << "PALLIX RUN 2\n"
+                                                                           << head << "staged\n" << lines;
+    std::ofstream(data / ".YRQeodDump-20240312220002-2.run", std::ios::binary) << placed;
+    fs::remove(dump);
+    ASSERT_EQ(TakeCutRuns(data, inbox).size(), 1u);
+    EXPECT_EQ(ReadAll(dump), lines);
+    EXPECT_EQ(Entries(data), (std::vector<std::string>{"Inbox"}));
 
     // A dump file that cannot be written: the note waits for the next run.
     clock_.Set(At(2024, 3, 13, 22));
@@ -480,15 +508,6 @@ protected:
         int dates = 0;
         bool existed = false;
         return WriteDataBlock(f, records, '{', clock_.Now(), dates, existed);
-    }
-    // Every entry of a folder, by name.
-    static std::vector<std::string> Entries(const fs::path& folder)
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
     // Entries of a folder whose names start with '.' (temporary files).
     std::size_t Hidden(const fs::path& folder) const
