@@ -509,6 +509,20 @@ protected:
         bool existed = false;
         return WriteDataBlock(f, records, '{', clock_.Now(), dates, existed);
     }
+    // A run of two controllers into `rawName`: the first's records cleared,
+    // the second's (port 2) read and its run cut before the clear. The
+    // second's files.
+    DataBlockFiles SecondNotCleared(const std::string& rawName, const std::vector<std::string>& cleared,
+                                    const std::vector<std::string>& uncleared)
+    {
+        const DataBlockFiles one = Files(rawName);
+        DataBlockFiles two = one;
+        two.uncleared = UnclearedNote(one.collected, 2);
+        EXPECT_TRUE(Write(one, cleared));
+        EXPECT_TRUE(PlaceUnclearedData(one.uncleared));
+        EXPECT_TRUE(Write(two, uncleared));
+        return two;
+    }
     // Entries of a folder whose names start with '.' (temporary files).
     std::size_t Hidden(const fs::path& folder) const
     {
@@ -571,12 +585,7 @@ TEST_F(EodDataBlock, RecordsTheControllerLetGoGoOutInTheirOwnFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir_ / "Data");
-        const DataBlockFiles other = Files("R1234567_YRQData_20240312220000.raw");
-        DataBlockFiles first = other;
-        first.uncleared = UnclearedNote(first.collected, 2);
-        ASSERT_TRUE(Write(other, {kDate, kB}));
-        ASSERT_TRUE(PlaceUnclearedData(other.uncleared));
-        ASSERT_TRUE(Write(first, {kDate, kA}));
+        const DataBlockFiles first = SecondNotCleared("R1234567_YRQData_20240312220000.raw", {kDate, kB}, {kDate, kA});
         if (c.sentMeanwhile)
             fs::remove(first.raw);
         EXPECT_EQ(Read(first.raw), c.sentMeanwhile ? "" : first.rawHeader + kDate + "\n" + kB + "\n");
@@ -665,18 +674,13 @@ TEST_F(EodDataBlock, SecondControllerAddsToTheSameRawFileAndAnOlderFileKeepsOthe
 {
     // An older raw file that holds another controller's cleared records
     // keeps them when the uncleared ones are read again.
-    const DataBlockFiles other = Files("R1234567_YRQData_20240312220000.raw");
-    DataBlockFiles portTwo = other;
-    portTwo.uncleared = UnclearedNote(other.collected, 2);
-    ASSERT_TRUE(Write(other, {kDate, kC}));
-    ASSERT_TRUE(PlaceUnclearedData(other.uncleared));
-    ASSERT_TRUE(Write(portTwo, {kDate, kA}));
+    const DataBlockFiles portTwo = SecondNotCleared("R1234567_YRQData_20240312220000.raw", {kDate, kC}, {kDate, kA});
     const DataBlockFiles next = Files("R1234567_YRQData_20240313220000.raw");
     DataBlockFiles nextTwo = next;
     nextTwo.uncleared = portTwo.uncleared;
     ASSERT_TRUE(Write(nextTwo, {kDate, kA}));
     ASSERT_TRUE(PlaceUnclearedData(nextTwo.uncleared));
-    EXPECT_EQ(Read(other.raw), other.rawHeader + kDate + "\n" + kC + "\n");
+    EXPECT_EQ(Read(portTwo.raw), portTwo.rawHeader + kDate + "\n" + kC + "\n");
     EXPECT_EQ(Read(next.raw), next.rawHeader + kDate + "\n" + kA + "\n");
     EXPECT_EQ(Read(next.collected), kDate + "\n" + kC + "\n" + kDate + "\n" + kA + "\n");
     // A second controller's records follow the first's in the same file.
@@ -700,12 +704,7 @@ TEST_F(EodDataBlock, SecondControllerAddsToTheSameRawFileAndAnOlderFileKeepsOthe
 TEST_F(EodDataBlock, ControllerAfterAnotherKeepsItsUnclearedRecordsOnce)
 {
     // The first controller is cleared; the second is not, its run cut.
-    const DataBlockFiles one = Files("R1234567_YRQData_20240312220000.raw");
-    DataBlockFiles two = one;
-    two.uncleared = UnclearedNote(one.collected, 2);
-    ASSERT_TRUE(Write(one, {kDate, kC}));
-    ASSERT_TRUE(PlaceUnclearedData(one.uncleared));
-    ASSERT_TRUE(Write(two, {kDate, kA}));
+    const DataBlockFiles two = SecondNotCleared("R1234567_YRQData_20240312220000.raw", {kDate, kC}, {kDate, kA});
 
     // The next night the first controller brings new records before the
     // second reads its uncleared ones again, with one more; that run is
@@ -731,7 +730,7 @@ TEST_F(EodDataBlock, ControllerAfterAnotherKeepsItsUnclearedRecordsOnce)
     EXPECT_EQ(Read(dir_ / "Data" / "Inbox" / night[1]),
               Files(night[1]).rawHeader + kDate + "\n" + kB + "\n" + kDate + "\n" + kA + "\n" + kD + "\n");
     // The older files keep the first controller's records only.
-    EXPECT_EQ(Read(one.raw), one.rawHeader + kDate + "\n" + kC + "\n");
+    EXPECT_EQ(Read(two.raw), two.rawHeader + kDate + "\n" + kC + "\n");
     EXPECT_EQ(Read(dir_ / "Data" / "Inbox" / night[0]), Files(night[0]).rawHeader + kDate + "\n" + kB + "\n");
 }
 
