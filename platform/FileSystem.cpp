@@ -611,7 +611,9 @@ std::size_t RemoveStaleTemporaryFiles(const fs::path& folderIn) {
     std::size_t removed = 0;
     for (const fs::directory_entry& entry : it) {
         const std::string name = entry.path().filename().string();
-        const auto mark = name.find(kMark);
+        // The last mark: the temporary of a write to a temporary names the
+        // writer of that write.
+        const auto mark = name.rfind(kMark);
         if (name.empty() || name.front() != '.' || mark == std::string::npos) continue;
         std::error_code entryError;
         if (!entry.is_regular_file(entryError)) continue;

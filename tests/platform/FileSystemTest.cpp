@@ -551,9 +551,13 @@ TEST_F(FileSystemTest, ATemporaryIsKeptOnlyWhileItsWriterLives) {
         {name(live.token, live.token.startTime), false},    // another live writer's
         {name(live.token, live.token.startTime + 1), true}, // its id, taken by another process (after a reboot)
         {name(killed.token, killed.token.startTime), true}, // a writer killed, not yet reaped
+        // its write to a temporary of its own
+        {name(killed.token, killed.token.startTime) + ".~pallix-" + std::to_string(killed.token.pid) + "-4-78-" +
+             std::to_string(killed.token.startTime),
+         true},
     };
     for (const auto& c : cases) Put(root_ / c.name, "half");
-    EXPECT_EQ(RemoveStaleTemporaryFiles(root_), 2u);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(root_), 3u);
     for (const auto& c : cases) EXPECT_EQ(fs::exists(root_ / c.name), !c.removed) << c.name;
 }
 
