@@ -481,7 +481,10 @@ void CYRQeodView::OnRecordReply()
             return;
         }
         log_.Write("\n", 2);
-        ForgetUncleared(UnclearedNote(files_.collectedData, m_nPortA));
+        // The records read go to the outbox now that the controller has
+        // let them go; should they not, the next run puts them there.
+        if (!PlaceUnclearedData(UnclearedNote(files_.collectedData, m_nPortA)))
+            NotWritten(files_.rawData);
         log_.Stamped("Kitchen Pallix Error Buffer Cleared.\n", 1);
         if (OpenPort())
             SendTime();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/StagedWrites.h"
 #include "platform/WinPath.h"
 #include "platform/YrqIni.h"
 
@@ -121,9 +123,9 @@ std::optional<EodPaths> FindEodPaths()
 
 bool OutboxPending(const fs::path& inbox)
 {
-    std::error_code ec;
-    fs::directory_iterator it(inbox, ec);
-    return !ec && it != fs::directory_iterator();
+    // As the uploaders list it: a write in progress (or one a killed
+    // program left) is no file waiting to be sent.
+    return !FindFiles(inbox, "*", FindWhat::Both).empty();
 }
 
 bool IsValidStore(std::string_view store)
@@ -184,19 +186,30 @@ void EodLog::Write(std::string_view text, int channel)
         held += FormatLocal(Now(), "%H:%M:%S - ");
     else
         held += text;
-    if (!toLog || held.empty() || held.back() != '\n')
+    if (held.empty() || held.back() != '\n')
         return;
+    if (!toLog) {
+        // Each whole dump line goes to the note as it is written; a request
+        // (channel 3) is on the disk before it goes out.
+        NoteDump(channel == 3);
+        return;
+    }
     if (!logStarted_) {
         logStarted_ = true;
         held += std::exchange(afterFirstLine_, {});
     }
     // The dump lines so far first: the log never runs ahead of what the
     // dump keeps of the same moment.
-    if (note_ && dumpNoted_ < dumpText_.size()) {
-        note_->AddDump(std::string_view(dumpText_).substr(dumpNoted_));
-        dumpNoted_ = dumpText_.size();
-    }
+    NoteDump(true);
     PlaceLog();
+}
+
+void EodLog::NoteDump(bool sync)
+{
+    if (!note_)
+        return;
+    note_->AddDump(std::string_view(dumpText_).substr(dumpNoted_), sync);
+    dumpNoted_ = dumpText_.size();
 }
 
 void EodLog::Stamped(std::string_view text, int channel)
@@ -219,47 +232,89 @@ void EodLog::AfterFirstLine(std::string text)
 
 bool EodLog::PlaceDump()
 {
-    const bool ok = Place(dump_, dumpText_);
+    // The note holds every line placed (the closing blank lines too), and
+    // places them itself, so that a run cut at any point has them in the
+    // dump file once.
+    NoteDump(true);
+    const bool ok = note_ ? note_->PlaceDump(dump_, dumpText_) : PlaceAtEnd(dump_, dumpText_);
     dumpText_.clear();
     dumpNoted_ = 0;
-    if (note_)
-        note_->DumpPlaced();
     return ok;
 }
 
 bool EodLog::PlaceLog()
 {
-    if (!Place(log_, logText_))
+    if (!PlaceAtEnd(log_, logText_))
         return false;
     logText_.clear();
     return true;
 }
 
-bool EodLog::Place(const fs::path& file, const std::string& text)
+namespace {
+
+// An earlier run's file of the same day, not sent yet, keeps its lines
+// before this run's: the whole file with `text` at its end.
+std::optional<std::string> WithAtEnd(const fs::path& file, std::string_view text)
+{
+    std::string whole;
+    if (!ReadFileBytes(file, whole) && FileExists(file))
+        return std::nullopt;
+    return whole + std::string(text);
+}
+
+}  // namespace
+
+bool EodLog::PlaceAtEnd(const fs::path& file, const std::string& text)
 {
     if (text.empty())
         return true;
-    // An earlier run's file of the same day, not sent yet, keeps its lines
-    // before this run's.
-    std::string whole;
-    return (ReadFileBytes(file, whole) || !FileExists(file)) && WriteFileAtomic(file, whole + text);
+    const auto whole = WithAtEnd(file, text);
+    return whole && WriteFileAtomic(file, *whole);
 }
 
 // ------------------------------------------------------------ run notes
 
 namespace {
 
-constexpr std::string_view kRunNoteMark = "PALLIX RUN 1\n";
+// A note's head: its kind, start, the name of its dump file and whether
+// the dump lines are staged to go there. An earlier version's note has no
+// such line.
+constexpr std::string_view kRunNoteMarkV1 = "PALLIX RUN 1\n";
+constexpr std::string_view kRunNoteMark = "PALLIX RUN 2\n";
+constexpr std::string_view kStaged = "staged";
 constexpr std::string_view kRunNotePrefix = ".YRQeod-";
 constexpr std::string_view kRunNoteSuffix = ".run";
 // A note longer than this is no note of ours (a night's dump is some ten
 // kilobytes; three controllers and every retry stay far below).
 constexpr std::uintmax_t kRunNoteLimit = 64u << 20;
 
-std::string RunNoteHead(std::string_view kind, std::string_view started, std::string_view dumpName)
+std::string RunNoteHead(std::string_view kind, std::string_view started, std::string_view dumpName,
+                        bool staged = false)
 {
     return std::string(kRunNoteMark) + std::string(kind) + "\n" + std::string(started) + "\n" +
-           std::string(dumpName) + "\n";
+           std::string(dumpName) + "\n" + std::string(staged ? kStaged : "") + "\n";
+}
+
+// Where a note stages the whole dump file it puts in place: beside it,
+// ".YRQeodDump-" in place of its ".YRQeod-".
+fs::path StagedDumpOf(const fs::path& note)
+{
+    return note.parent_path() / (".YRQeodDump-" + note.filename().string().substr(kRunNotePrefix.size()));
+}
+
+// Puts the note's dump lines at the end of `dump`: the whole new file is
+// staged beside the note, the note then says so, and the rename that puts
+// the file in place is the one step that places them; after it, a note
+// that says so without its staged file has its lines placed. So a run cut
+// anywhere places them once, also when the dump file went to the server
+// meanwhile. False when they could not be placed (the note says so, with
+// the staged file: the next try makes the file anew).
+bool PlaceNotedDump(const fs::path& note, std::string_view head, const fs::path& dump, std::string_view text)
+{
+    const fs::path staged = StagedDumpOf(note);
+    const auto whole = WithAtEnd(dump, text);
+    return whole && WriteFileAtomic(staged, *whole) && WriteFileAtomic(note, std::string(head) + std::string(text)) &&
+           MoveFile(staged, dump, true);
 }
 
 bool IsRunNoteName(const std::string& name)
@@ -284,22 +339,33 @@ bool RunNote::Begin(std::string_view kind, std::string_view started, const std::
     return begun_;
 }
 
-void RunNote::AddDump(std::string_view text)
+void RunNote::AddDump(std::string_view text, bool sync)
 {
-    if (begun_)
-        AppendToFile(path_, text, true);
+    if (!begun_ || (text.empty() && !(sync && unsynced_)))
+        return;
+    if (AppendToFile(path_, text, sync))
+        unsynced_ = !sync;
 }
 
-void RunNote::DumpPlaced()
+bool RunNote::PlaceDump(const fs::path& dump, const std::string& text)
 {
-    if (begun_)
-        WriteFileAtomic(path_, RunNoteHead(kind_, started_, {}));
+    if (!begun_)
+        return EodLog::PlaceAtEnd(dump, text);
+    if (!text.empty() &&
+        !PlaceNotedDump(path_, RunNoteHead(kind_, started_, dump.filename().string(), true), dump, text))
+        return false;
+    // Placed: the note keeps only its head.
+    if (WriteFileAtomic(path_, RunNoteHead(kind_, started_, {})))
+        unsynced_ = false;
+    return true;
 }
 
 void RunNote::End()
 {
-    if (begun_)
+    if (begun_) {
+        DeleteFile(StagedDumpOf(path_));
         DeleteFile(path_);
+    }
     begun_ = false;
 }
 
@@ -313,12 +379,15 @@ std::vector<CutRun> TakeCutRuns(const fs::path& dataFolder, const fs::path& inbo
             entry.file_size(entryError) > kRunNoteLimit)
             continue;
         std::string bytes;
-        if (!ReadFileBytes(entry.path(), bytes) || bytes.rfind(kRunNoteMark, 0) != 0)
+        if (!ReadFileBytes(entry.path(), bytes))
+            continue;
+        const bool older = bytes.starts_with(kRunNoteMarkV1);
+        if (!older && !bytes.starts_with(kRunNoteMark))
             continue;
         std::size_t at = kRunNoteMark.size();
-        std::string lines[3];
+        std::string lines[4];
         bool whole = true;
-        for (std::string& line : lines) {
+        for (std::string& line : std::span(lines, older ? 3 : 4)) {
             const auto eol = bytes.find('\n', at);
             if (eol == std::string::npos) {
                 whole = false;
@@ -335,17 +404,21 @@ std::vector<CutRun> TakeCutRuns(const fs::path& dataFolder, const fs::path& inbo
             continue;
         CutRun run{lines[0], lines[1], lines[2].empty() ? fs::path() : inbox / lines[2], true};
         const std::string_view dumpText = std::string_view(bytes).substr(at);
-        if (!run.dump.empty() && !dumpText.empty()) {
-            // A run cut between placing its dump and saying so in its note
-            // has its lines there already.
-            std::string placed;
-            const bool exists = ReadFileBytes(run.dump, placed);
-            if (!EndsWith(placed, dumpText))
-                run.dumpPlaced = (exists || !FileExists(run.dump)) &&
-                                 WriteFileAtomic(run.dump, placed + std::string(dumpText));
+        const fs::path staged = StagedDumpOf(entry.path());
+        // A run cut once its staged dump went in place has its lines there.
+        const bool placed = lines[3] == kStaged && !FileExists(staged);
+        if (!placed && !run.dump.empty() && !dumpText.empty()) {
+            std::string before;
+            // An earlier version's run cut between placing its dump and
+            // saying so in its note: its lines end the file.
+            if (!older || !ReadFileBytes(run.dump, before) || !EndsWith(before, dumpText))
+                run.dumpPlaced = PlaceNotedDump(entry.path(), RunNoteHead(lines[0], lines[1], lines[2], true),
+                                                run.dump, dumpText);
         }
-        if (run.dumpPlaced)
+        if (run.dumpPlaced) {
+            DeleteFile(staged);
             DeleteFile(entry.path());
+        }
         found.push_back(std::move(run));
     }
     // The start texts begin with the month: order by year, month, day, time.
@@ -435,9 +508,18 @@ bool ReadSectionDate(std::string_view name, LocalTime& date)
 struct Uncleared {
     std::vector<std::string> bodies;                          // records without their frame bytes
     std::vector<std::pair<std::string, std::string>> tails;   // file, the text it ends with
+    // The records held back from the outbox until the clear: the raw file
+    // they go to, its first line should it have to be made, and the records.
+    struct Held {
+        std::string raw, header, block;
+    };
+    std::optional<Held> held;
 };
 
-constexpr std::string_view kUnclearedMark = "PALLIX UNCLEARED 1\n";
+// A note of an earlier version (its raw files took the records before the
+// clear, as its tails say) is still read.
+constexpr std::string_view kUnclearedMarkV1 = "PALLIX UNCLEARED 1\n";
+constexpr std::string_view kUnclearedMark = "PALLIX UNCLEARED 2\n";
 
 std::string Body(const std::string& record)
 {
@@ -447,7 +529,10 @@ std::string Body(const std::string& record)
 std::optional<Uncleared> ReadUncleared(const fs::path& path)
 {
     std::string bytes;
-    if (!ReadFileBytes(path, bytes) || bytes.rfind(kUnclearedMark, 0) != 0)
+    if (!ReadFileBytes(path, bytes))
+        return std::nullopt;
+    const bool older = bytes.starts_with(kUnclearedMarkV1);
+    if (!older && !bytes.starts_with(kUnclearedMark))
         return std::nullopt;
     std::size_t at = kUnclearedMark.size();
     auto line = [&](std::string& out) {
@@ -478,27 +563,80 @@ std::optional<Uncleared> ReadUncleared(const fs::path& path)
     }
     if (!number(count))
         return std::nullopt;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string file;
+    auto text = [&](std::string& out) {
         std::size_t length = 0;
-        if (!line(file) || !number(length) || bytes.size() - at < length)
-            return std::nullopt;
-        u.tails.emplace_back(std::move(file), bytes.substr(at, length));
+        if (!number(length) || bytes.size() - at < length)
+            return false;
+        out = bytes.substr(at, length);
         at += length;
+        return true;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string file, tail;
+        if (!line(file) || !text(tail))
+            return std::nullopt;
+        u.tails.emplace_back(std::move(file), std::move(tail));
+    }
+    if (older)
+        return u;
+    if (!number(count) || count > 1)
+        return std::nullopt;
+    if (count == 1) {
+        Uncleared::Held held;
+        if (!line(held.raw) || !text(held.header) || !text(held.block))
+            return std::nullopt;
+        u.held = std::move(held);
     }
     return u;
 }
 
 bool WriteUncleared(const fs::path& path, const Uncleared& u)
 {
+    auto text = [](const std::string& t) { return std::to_string(t.size()) + "\n" + t; };
     std::string out(kUnclearedMark);
     out += std::to_string(u.bodies.size()) + "\n";
     for (const std::string& body : u.bodies)
         out += body + "\n";
     out += std::to_string(u.tails.size()) + "\n";
-    for (const auto& [file, text] : u.tails)
-        out += file + "\n" + std::to_string(text.size()) + "\n" + text;
+    for (const auto& [file, tail] : u.tails)
+        out += file + "\n" + text(tail);
+    out += u.held ? "1\n" + u.held->raw + "\n" + text(u.held->header) + text(u.held->block) : "0\n";
     return WriteFileAtomic(path, out);
+}
+
+// Where a note's held records wait, beside the note.
+fs::path HeldDataFile(const fs::path& uncleared)
+{
+    fs::path held = uncleared;
+    held += ".held";
+    return held;
+}
+
+// Puts records held back in `staged` at the end of their raw file in the
+// outbox. The rename that puts the file in place is the one step that sends
+// them on (the staged file is then gone), so a run cut anywhere places them
+// once: no staged file, nothing to place. False when they could not be
+// placed; they wait for the next try.
+bool PlaceHeld(const Uncleared::Held& held, const fs::path& staged)
+{
+    if (!FileExists(staged))
+        return true;
+    std::string whole;
+    if (!ReadFileBytes(held.raw, whole)) {
+        if (FileExists(held.raw))
+            return false;
+        whole = held.header;
+    }
+    whole += held.block;
+    std::string before;
+    if ((!ReadFileBytes(staged, before) || before != whole) && !WriteFileAtomic(staged, whole))
+        return false;
+    if (!MoveFile(staged, held.raw, true))
+        return false;
+    // The disk holds the move before the uploader may send and delete it.
+    FileSystemSync sync;
+    sync.Add(held.raw.c_str());
+    return sync.Sync();
 }
 
 // Whether `text` holds every piece, in their order, the last one nearest
@@ -528,13 +666,6 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
                     TimePoint now, int& dateRecords, bool& rawExisted)
 {
     const std::string block = DataRecordsText(records, open, now, dateRecords);
-    std::string rawText;
-    rawExisted = ReadFileBytes(files.raw, rawText);
-    if (!rawExisted)
-        rawText = files.rawHeader;
-    if (records.empty())
-        return rawExisted || WriteFileAtomic(files.raw, rawText);
-
     std::vector<std::string> bodies;
     for (const std::string& r : records)
         bodies.push_back(Body(r));
@@ -544,6 +675,33 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
     if (before && !before->bodies.empty() && before->bodies.size() <= bodies.size() &&
         std::equal(before->bodies.begin(), before->bodies.end(), bodies.begin()))
         overlap = before->bodies.size();
+    // Records an earlier run held back: read again, they go with this run's;
+    // otherwise the controller no longer has them, and they go out now.
+    const fs::path staged = HeldDataFile(files.uncleared);
+    if (before && before->held && overlap == 0 && !PlaceHeld(*before->held, staged))
+        return false;
+    // Raw files an older version wrote before the clear, still in the
+    // outbox, give those records back, so the server gets them once, in
+    // this run's file.
+    if (overlap > 0) {
+        for (const auto& [name, tail] : before->tails) {
+            const fs::path file(name);
+            std::string old;
+            if (file == files.collected || !ReadFileBytes(file, old) || !EndsWith(old, tail))
+                continue;
+            old.resize(old.size() - tail.size());
+            const bool onlyHeader = !old.empty() && old.find('\n') == old.size() - 1;
+            if (onlyHeader ? !DeleteFile(file) : !WriteFileAtomic(file, old))
+                return false;
+        }
+    }
+
+    std::string rawText;
+    rawExisted = ReadFileBytes(files.raw, rawText);
+    if (!rawExisted)
+        rawText = files.rawHeader;
+    if (records.empty())
+        return rawExisted || WriteFileAtomic(files.raw, rawText);
 
     // The collected file is shared by every controller: another one may
     // have added its records after the pieces this one left there.
@@ -567,33 +725,10 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
             held = true;
         }
     }
-    std::string later;
-    for (std::size_t i = overlap; i < records.size(); ++i)
-        later += records[i] + "\n";
-
-    // Older raw files still in the outbox give those records back, so the
-    // server gets them once, in this run's file.
-    if (overlap > 0) {
-        for (const auto& [name, tail] : before->tails) {
-            const fs::path file(name);
-            if (file == files.collected)
-                continue;
-            if (file == files.raw) {
-                if (EndsWith(rawText, tail))
-                    rawText.resize(rawText.size() - tail.size());
-                continue;
-            }
-            std::string old;
-            if (!ReadFileBytes(file, old) || !EndsWith(old, tail))
-                continue;
-            old.resize(old.size() - tail.size());
-            const bool onlyHeader = !old.empty() && old.find('\n') == old.size() - 1;
-            if (onlyHeader ? !DeleteFile(file) : !WriteFileAtomic(file, old))
-                return false;
-        }
-    }
-
     if (held) {
+        std::string later;
+        for (std::size_t i = overlap; i < records.size(); ++i)
+            later += records[i] + "\n";
         if (!later.empty())
             pieces.push_back(later);
         collectedText += later;
@@ -601,21 +736,30 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
         pieces = {block};
         collectedText += block;
     }
-    rawText += block;
 
+    // The raw file goes to the server: its records wait in Data until the
+    // controller confirms the clear, so that no upload meanwhile (the
+    // backup run of a send after a night cut short) sends records the next
+    // run reads again. The staged file, made first, marks them as not
+    // placed yet; the note then names them, before the collected file
+    // takes them.
     Uncleared note;
     note.bodies = std::move(bodies);
     for (std::string& piece : pieces)
         note.tails.emplace_back(files.collected.string(), std::move(piece));
-    note.tails.emplace_back(files.raw.string(), block);
-    return WriteUncleared(files.uncleared, note) && WriteFileAtomic(files.collected, collectedText) &&
-           WriteFileAtomic(files.raw, rawText);
+    note.held = Uncleared::Held{files.raw.string(), rawText.substr(0, rawText.find('\n') + 1), block};
+    return WriteFileAtomic(staged, rawText + block) && WriteUncleared(files.uncleared, note) &&
+           WriteFileAtomic(files.collected, collectedText);
 }
 
-void ForgetUncleared(const fs::path& uncleared)
+bool PlaceUnclearedData(const fs::path& uncleared)
 {
+    const std::optional<Uncleared> note = ReadUncleared(uncleared);
+    if (note && note->held && !PlaceHeld(*note->held, HeldDataFile(uncleared)))
+        return false;
     std::error_code ec;
     fs::remove(uncleared, ec);
+    return true;
 }
 
 int ProductCodePage(int language)

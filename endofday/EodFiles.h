@@ -35,7 +35,8 @@ struct EodPaths {
 // fall-back through QMK.ini is needed and the Windows folder is missing.
 std::optional<EodPaths> FindEodPaths();
 
-// The outbox holds at least one entry.
+// The outbox holds at least one entry other than the temporary files of
+// writes (FindFiles leaves them out, as do the uploaders).
 bool OutboxPending(const fs::path& inbox);
 
 // The store number as it may appear in file names: "R" and seven digits.
@@ -68,10 +69,14 @@ public:
     // "%m.%d.%Y, %H:%M:%S" and the name of its dump file in the outbox.
     // False when it could not be written.
     bool Begin(std::string_view kind, std::string_view started, const std::string& dumpName);
-    // Adds dump lines, synced; nothing without a note.
-    void AddDump(std::string_view text);
-    // The run put its dump lines in place: the note keeps only its head.
-    void DumpPlaced();
+    // Adds dump lines; with `sync` they, and those added before, are on
+    // the disk when it returns. Nothing without a note.
+    void AddDump(std::string_view text, bool sync);
+    // Puts `text`, the dump lines added, at the end of `dump` so that a run
+    // cut at any point has them there once; the note then keeps only its
+    // head. False when they could not be placed. Without a note: as
+    // EodLog::PlaceAtEnd.
+    bool PlaceDump(const fs::path& dump, const std::string& text);
     // The run ended.
     void End();
 
@@ -79,6 +84,7 @@ private:
     fs::path path_;
     std::string kind_, started_;
     bool begun_ = false;
+    bool unsynced_ = false;  // lines added since the last sync
 };
 
 // A run that did not end, as its note tells.
@@ -102,8 +108,9 @@ std::vector<CutRun> TakeCutRuns(const fs::path& dataFolder, const fs::path& inbo
 // its last line; the file is replaced whole each time (written under a
 // temporary name, checked, synced and renamed), so the uploader never finds
 // a file cut by a full disk. The dump lines are held until the run puts
-// them in the outbox at its end, whole or not at all; meanwhile they go to
-// the run's note each time a log line is written.
+// them in the outbox at its end, whole or not at all; meanwhile each whole
+// line goes to the run's note as it is written, on the disk before the
+// next request (channel 3) or log line.
 class EodLog {
 public:
     EodLog() = default;
@@ -122,8 +129,13 @@ public:
     bool PlaceDump();
     bool PlaceLog();
 
+    // Puts `text` at the end of `file` (an earlier run's lines of the same
+    // day, not sent yet, stay before it), replacing it whole.
+    static bool PlaceAtEnd(const fs::path& file, const std::string& text);
+
 private:
-    static bool Place(const fs::path& file, const std::string& text);
+    // The dump lines not in the note yet go there.
+    void NoteDump(bool sync);
 
     fs::path log_, dump_;
     int level_ = 3;
@@ -141,15 +153,17 @@ private:
 std::string DataRecordsText(const std::vector<std::string>& records, char open, TimePoint now,
                             int& dateRecords);
 
-// One controller's records written into the collected data file and the
-// run's raw data file so that each file holds whole records only (every
-// file is replaced whole through a temporary file) and a run that reads
-// again records an earlier run wrote but could not clear writes none of
-// them twice. Until the controller confirms the clear, a hidden note beside
-// the collected file (`uncleared`) keeps what went into which file; the next
-// run that reads the same records first takes them back out of an older
-// raw file still waiting in the outbox, and adds to the collected file only
-// what it does not hold yet.
+// One controller's records written into the collected data file and, once
+// the controller confirms the clear, the run's raw data file in the outbox,
+// so that each file holds whole records only (every file is replaced whole
+// through a temporary file) and every record reaches the server once, also
+// when a run is cut short or the controller keeps records a run could not
+// clear. Until the clear is confirmed, a hidden note beside the collected
+// file (`uncleared`) keeps what went into the collected file, and the
+// records for the raw file wait beside it. The next run that reads the same
+// records again adds to the collected file only what it does not hold yet
+// and takes the waiting records into its own raw file; a run that finds the
+// controller without them puts them into their raw file.
 struct DataBlockFiles {
     fs::path collected;
     fs::path raw;
@@ -162,8 +176,10 @@ fs::path UnclearedNote(const fs::path& collected, int port);
 // records). `rawExisted` tells whether the raw file was there before.
 bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>& records, char open,
                     TimePoint now, int& dateRecords, bool& rawExisted);
-// The controller cleared its buffer: the records are only in the files now.
-void ForgetUncleared(const fs::path& uncleared);
+// The controller cleared its buffer: the records waiting for the raw file
+// go there, and the note goes. False when they could not be put there (the
+// note stays; the next run puts them there).
+bool PlaceUnclearedData(const fs::path& uncleared);
 
 // The code page of product names for the monitor's language index: the
 // two-byte languages' own, otherwise the installation's ANSI code page.

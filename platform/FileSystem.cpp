@@ -1,9 +1,11 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Process.h"
 #include "platform/WinPath.h"
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -535,11 +537,66 @@ bool AppendToFile(const fs::path& pathIn, std::string_view bytes, bool sync) {
     return ok;
 }
 
+namespace {
+
+// This process's start time (clock ticks since boot), read once per process
+// (a forked child reads its own); 0 when it cannot be read.
+unsigned long long OwnStartTime() {
+    static std::atomic<pid_t> cachedPid{0};
+    static std::atomic<unsigned long long> cachedStart{0};
+    const pid_t pid = ::getpid();
+    if (cachedPid.load(std::memory_order_acquire) != pid) {
+        const auto self = InstanceToken::Of(pid);
+        cachedStart.store(self ? self->startTime : 0, std::memory_order_relaxed);
+        cachedPid.store(pid, std::memory_order_release);
+    }
+    return cachedStart.load(std::memory_order_relaxed);
+}
+
+// The writer a temporary's name gives: ".<name>.~pallix-<pid>-<n>-<nonce>",
+// and "-<start>" after it when the writer could read its start time (older
+// names lack it).
+struct TempWriter {
+    pid_t pid = 0;
+    std::optional<unsigned long long> startTime;
+};
+
+std::optional<TempWriter> WriterOfTemp(std::string_view rest) {
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0; fields.size() < 5;) {
+        const std::size_t dash = rest.find('-', at);
+        fields.push_back(rest.substr(at, dash == std::string_view::npos ? std::string_view::npos : dash - at));
+        if (dash == std::string_view::npos) break;
+        at = dash + 1;
+    }
+    auto number = [](std::string_view text, unsigned long long& value) {
+        if (text.empty() || text.size() > 19) return false;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && end == text.data() + text.size();
+    };
+    unsigned long long pid = 0, ignored = 0, start = 0;
+    if (fields.size() < 3 || fields.size() > 4 || !number(fields[0], pid) || pid == 0 ||
+        pid > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max()) || !number(fields[1], ignored) ||
+        !number(fields[2], ignored))
+        return std::nullopt;
+    TempWriter writer{static_cast<pid_t>(pid), std::nullopt};
+    if (fields.size() == 4) {
+        if (!number(fields[3], start)) return std::nullopt;
+        writer.startTime = start;
+    }
+    return writer;
+}
+
+}  // namespace
+
 fs::path TempSibling(const fs::path& path) {
     // A hidden name that no "*.ext" pattern of the target matches.
     auto nonce = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::string tail = ".~pallix-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter.fetch_add(1)) +
                        "-" + std::to_string(nonce % 1000000007ULL);
+    // The writer's start time names the process, not only its id: a
+    // process that takes the id later (after a reboot) is never taken for it.
+    if (const unsigned long long start = OwnStartTime(); start != 0) tail += "-" + std::to_string(start);
     // The tail alone keeps a cut name unique.
     return HiddenSibling(path, tail);
 }
@@ -554,25 +611,30 @@ std::size_t RemoveStaleTemporaryFiles(const fs::path& folderIn) {
     std::size_t removed = 0;
     for (const fs::directory_entry& entry : it) {
         const std::string name = entry.path().filename().string();
-        const auto mark = name.find(kMark);
+        // The last mark: the temporary of a write to a temporary names the
+        // writer of that write.
+        const auto mark = name.rfind(kMark);
         if (name.empty() || name.front() != '.' || mark == std::string::npos) continue;
         std::error_code entryError;
         if (!entry.is_regular_file(entryError)) continue;
         bool stale = false;
-        // ".<name>.~pallix-<pid>-<n>-<nonce>": gone with its process.
+        // ".<name>.~pallix-<pid>-<n>-<nonce>[-<start>]": gone with its process.
         const std::string_view rest = std::string_view(name).substr(mark + kMark.size());
-        std::size_t digits = 0;
-        while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-        if (digits > 0 && digits < rest.size() && rest[digits] == '-') {
-            const long long number = std::stoll(std::string(rest.substr(0, digits)));
-            const auto pid = static_cast<pid_t>(number);
-            if (number > 0 && number <= std::numeric_limits<pid_t>::max() && pid != ::getpid() &&
-                ::kill(pid, 0) != 0 && errno == ESRCH) {
+        if (const auto writer = WriterOfTemp(rest)) {
+            const pid_t pid = writer->pid;
+            if (writer->startTime) {
+                // The writer itself, to the tick it started: a process that
+                // has ended (a zombie too) or one that took its id since is
+                // not it.
+                stale = !InstanceToken{pid, *writer->startTime}.IsAlive();
+            } else if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
                 stale = true;
-            } else {
-                // Its writer (or a process that took its number) lives. A
-                // copy gives its temporary the source's modification time,
-                // so only a status change a day old tells it was abandoned.
+            }
+            if (!stale) {
+                // Its writer lives (or, for an older name, a process that
+                // took its id). A copy gives its temporary the source's
+                // modification time, so only a status change a day old
+                // tells it was abandoned.
                 struct stat st {};
                 stale = ::lstat(entry.path().c_str(), &st) == 0 && st.st_ctime < ::time(nullptr) - 24 * 60 * 60;
             }

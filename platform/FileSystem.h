@@ -79,12 +79,15 @@ bool AppendToFile(const fs::path& path, std::string_view bytes, bool sync = fals
 void SetAppendProbe(std::function<void()> probe);
 
 // A temporary file name beside `path` for an atomic replace: hidden
-// (".<name>.~pallix-<pid>-<n>-<nonce>"), so no "*.ext" pattern of the target matches it.
+// (".<name>.~pallix-<pid>-<n>-<nonce>-<start>", the writer's process id and
+// start time), so no "*.ext" pattern of the target matches it.
 fs::path TempSibling(const fs::path& path);
 // Removes from `folder` the temporary files of our writes that a killed
-// program left behind: a TempSibling whose process is gone (one whose
-// process lives only when its status has not changed for a day), and our
-// other temporary files (downloads included) not written for a day.
+// program left behind: a TempSibling whose writer is not a live process (one
+// that has ended, a zombie, or a process that took its id since, as the
+// start time tells; a name without it only by the id), or whose status has
+// not changed for a day though it lives; and our other temporary files
+// (downloads included) not written for a day.
 // Returns how many were removed. Called when a program starts, for the
 // folders it writes.
 std::size_t RemoveStaleTemporaryFiles(const fs::path& folder);

@@ -10,6 +10,7 @@
 #include "endofday/EodFiles.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,30 @@ TEST_F(EodNightRoad, RefusedLoginKeepsTheFilesForTheMorning)
     EXPECT_EQ(Contents(Remote()), waiting);
     log = FtpLog();
     EXPECT_NE(log.find("Files Transfered 5\r\nFiles Not Transfered 0\r\n"), std::string::npos) << log;
+}
+
+// Temporaries in the outbox: one a killed night left, its process id now
+// another process's (as after a reboot), is swept at the start; one of a
+// write still going on is kept. Neither is sent nor counted as waiting.
+TEST_F(EodNightRoad, TemporariesInTheOutboxAreNeitherSentNorWaitedFor)
+{
+    Defaults(up::kPassword);
+    fs::create_directories(inst_.Inbox());
+    const InstanceToken self = InstanceToken::Self();
+    const fs::path leftover = inst_.Inbox() / (".R1234567_YRQProducts_20240312.raw.~pallix-" +
+                                               std::to_string(self.pid) + "-0-1-" + std::to_string(self.startTime + 1));
+    const fs::path writing = TempSibling(inst_.Inbox() / "R1234567_YRQLog_20240312.raw");
+    for (const fs::path& file : {leftover, writing})
+        std::ofstream(file) << "half";
+
+    EXPECT_EQ(RunCollector(" /x"), 0);
+    EXPECT_EQ(inst_.Yrq().ReadString("BackupLog", "lastResult"), "0");
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(writing));
+    ExpectNightFiles(Remote());
+    const std::string log = FtpLog();
+    EXPECT_NE(log.find("Files Transfered 5\r\nFiles Not Transfered 0\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("~pallix"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -301,6 +301,16 @@ TEST_F(EodRule, LabourCopyReadsAnyYearWithoutOverflow)
                                                                   "2015.2147483647.1", "2015.12.20", "Timezone"}));
 }
 
+// Every entry of a folder, by name.
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The notes runs keep in `data` while they run.
 std::vector<fs::path> RunNotesIn(const fs::path& data)
 {
@@ -319,7 +329,8 @@ std::string ReadAll(const fs::path& path)
 }
 
 // Each whole log line is on the disk once written, the start line first and
-// then what was kept for after it; the dump lines go to the run's note.
+// then what was kept for after it; each whole dump line goes to the run's
+// note as it is written, a request before it is sent.
 TEST_F(EodRule, LogLinesReachTheDiskAsTheyAreWritten)
 {
     clock_.Set(At(2024, 3, 12, 22, 0, 5));
@@ -340,11 +351,12 @@ TEST_F(EodRule, LogLinesReachTheDiskAsTheyAreWritten)
     log.Stamped("Retrieved 0 BODs, 0 NULLs, and 1 Errors from Error Buffer.\n", 1);
     EXPECT_NE(ReadAll(inbox / "R1234567_YRQLog_20240312.raw").find("22:00:05 - Retrieved 0 BODs"), std::string::npos);
     log.Stamped("{37,150} = ClearBuf()\n", 3);
+    log.Stamped("{0000,000,000,000,244}", 2);
     EXPECT_FALSE(fs::exists(inbox / "R1234567_YRQDump_20240312.raw")) << "the dump goes there at the end";
     ASSERT_EQ(RunNotesIn(data).size(), 1u);
     const std::string noted = ReadAll(RunNotesIn(data).front());
     EXPECT_NE(noted.find("*** End-of-Day ***\n22:00:05 - {34,147} = GetAll()\n"), std::string::npos) << noted;
-    EXPECT_EQ(noted.find("ClearBuf"), std::string::npos) << "not yet: no log line since";
+    EXPECT_TRUE(noted.ends_with("= GetAll()\n22:00:05 - {37,150} = ClearBuf()\n")) << "no log line since";
 }
 
 // The run was cut: the next run places its dump lines once and learns
@@ -360,7 +372,7 @@ TEST_F(EodRule, ACutRunsDumpLinesArePlacedOnce)
     {
         RunNote late(data);
         ASSERT_TRUE(late.Begin("End-of-Day", "03.12.2024, 22:00:00", dump.filename().string()));
-        late.AddDump("lines of the cut night\n");
+        late.AddDump("lines of the cut night\n", true);
     }
     clock_.Set(At(2024, 3, 12, 22, 0, 1));
     {
@@ -378,22 +390,41 @@ TEST_F(EodRule, ACutRunsDumpLinesArePlacedOnce)
     EXPECT_TRUE(RunNotesIn(data).empty());
     EXPECT_TRUE(TakeCutRuns(data, inbox).empty());
 
-    // Cut after its dump went out and before its note said so: not twice.
+    // Cut once its dump went in place, before its note was cut back to its
+    // head (the note says the lines were staged, and the staged file has
+    // gone in place): not twice, also with the closing lines written after
+    // the last log line.
     clock_.Set(At(2024, 3, 12, 22, 0, 2));
+    const std::string head = "End-of-Day\n03.12.2024, 22:00:02\n" + dump.filename().string() + "\n";
+    const std::string lines = "the last night's dump\n\n\n\n";
     {
         RunNote run(data);
         ASSERT_TRUE(run.Begin("End-of-Day", "03.12.2024, 22:00:02", dump.filename().string()));
         EodLog log(inbox / "R1234567_YRQLog_20240312.raw", dump, 3, &run);
         log.Write("the last night's dump\n", 2);
         log.Write("a log line\n", 1);
+        log.Write("\n\n\n", 2);  // the closing lines, after the last log line
         const fs::path noteFile = RunNotesIn(data).front();
-        const std::string before = ReadAll(noteFile);
         ASSERT_TRUE(log.PlaceDump());
-        std::ofstream(noteFile, std::ios::binary | std::ios::trunc) << before;
+        std::ofstream(noteFile, std::ios::binary | std::ios::trunc) << "PALLIX RUN 2\n" << head << "staged\n" << lines;
     }
     const std::string placed = ReadAll(dump);
+    EXPECT_TRUE(placed.ends_with(lines)) << placed;
     ASSERT_EQ(TakeCutRuns(data, inbox).size(), 1u);
     EXPECT_EQ(ReadAll(dump), placed);
+    // So is the run of an earlier version, whose note did not say so.
+    std::ofstream(data / ".YRQeod-20240312220002-1.run", std::ios::binary) << "PALLIX RUN 1\n" << head << lines;
+    ASSERT_EQ(TakeCutRuns(data, inbox).size(), 1u);
+    EXPECT_EQ(ReadAll(dump), placed);
+    // Cut once its note said so, before the staged file went in place, and
+    // its dump file was sent meanwhile: its lines make a new one.
+    std::ofstream(data / ".YRQeod-20240312220002-2.run", std::ios::binary) << "PALLIX RUN 2\n"
+                                                                           << head << "staged\n" << lines;
+    std::ofstream(data / ".YRQeodDump-20240312220002-2.run", std::ios::binary) << placed;
+    fs::remove(dump);
+    ASSERT_EQ(TakeCutRuns(data, inbox).size(), 1u);
+    EXPECT_EQ(ReadAll(dump), lines);
+    EXPECT_EQ(Entries(data), (std::vector<std::string>{"Inbox"}));
 
     // A dump file that cannot be written: the note waits for the next run.
     clock_.Set(At(2024, 3, 13, 22));
@@ -402,7 +433,7 @@ TEST_F(EodRule, ACutRunsDumpLinesArePlacedOnce)
     {
         RunNote run(data);
         ASSERT_TRUE(run.Begin("End-of-Day", "03.13.2024, 22:00:00", blocked.filename().string()));
-        run.AddDump("kept\n");
+        run.AddDump("kept\n", true);
     }
     const std::vector<CutRun> failed = TakeCutRuns(data, inbox);
     ASSERT_EQ(failed.size(), 1u);
@@ -478,6 +509,20 @@ protected:
         bool existed = false;
         return WriteDataBlock(f, records, '{', clock_.Now(), dates, existed);
     }
+    // A run of two controllers into `rawName`: the first's records cleared,
+    // the second's (port 2) read and its run cut before the clear. The
+    // second's files.
+    DataBlockFiles SecondNotCleared(const std::string& rawName, const std::vector<std::string>& cleared,
+                                    const std::vector<std::string>& uncleared)
+    {
+        const DataBlockFiles one = Files(rawName);
+        DataBlockFiles two = one;
+        two.uncleared = UnclearedNote(one.collected, 2);
+        EXPECT_TRUE(Write(one, cleared));
+        EXPECT_TRUE(PlaceUnclearedData(one.uncleared));
+        EXPECT_TRUE(Write(two, uncleared));
+        return two;
+    }
     // Entries of a folder whose names start with '.' (temporary files).
     std::size_t Hidden(const fs::path& folder) const
     {
@@ -498,52 +543,113 @@ TEST_F(EodDataBlock, ARunAfterAnUnclearedOneWritesNoRecordTwice)
     const DataBlockFiles first = Files("R1234567_YRQData_20240312220000.raw");
     ASSERT_TRUE(Write(first, {kDate, kA}));
     EXPECT_EQ(Read(first.collected), kDate + "\n" + kA + "\n");
-    EXPECT_EQ(Read(first.raw), first.rawHeader + kDate + "\n" + kA + "\n");
+    EXPECT_FALSE(fs::exists(first.raw)) << "nothing goes out before the clear";
     EXPECT_TRUE(fs::exists(first.uncleared));
 
     // The clear failed: the next night reads the same records and one more.
     const DataBlockFiles second = Files("R1234567_YRQData_20240313220000.raw");
     ASSERT_TRUE(Write(second, {kDate, kA, kB}));
     EXPECT_EQ(Read(second.collected), kDate + "\n" + kA + "\n" + kB + "\n");
+    EXPECT_FALSE(fs::exists(second.raw));
+    ASSERT_TRUE(PlaceUnclearedData(second.uncleared));
     EXPECT_EQ(Read(second.raw), second.rawHeader + kDate + "\n" + kA + "\n" + kB + "\n");
-    // The older raw file held nothing else and is gone.
     EXPECT_FALSE(fs::exists(first.raw));
+    EXPECT_FALSE(fs::exists(second.uncleared));
 
     // Cleared at last: later records are added after them.
-    ForgetUncleared(second.uncleared);
-    EXPECT_FALSE(fs::exists(second.uncleared));
     const DataBlockFiles third = Files("R1234567_YRQData_20240314220000.raw");
     ASSERT_TRUE(Write(third, {kDate, kC}));
+    ASSERT_TRUE(PlaceUnclearedData(third.uncleared));
     EXPECT_EQ(Read(third.collected), kDate + "\n" + kA + "\n" + kB + "\n" + kDate + "\n" + kC + "\n");
     EXPECT_EQ(Read(third.raw), third.rawHeader + kDate + "\n" + kC + "\n");
     EXPECT_EQ(Hidden(dir_ / "Data"), 0u);
     EXPECT_EQ(Hidden(dir_ / "Data" / "Inbox"), 0u);
+    EXPECT_EQ(Entries(dir_ / "Data"), (std::vector<std::string>{"Inbox", "R1234567_Data.yrq"}))
+        << "nothing waits beside the collected file";
+}
+
+// The controller let the records go but the run did not learn it (the
+// clear's reply lost, a run cut short): the next run finds it without them
+// and puts them in their own raw file, once, whatever became of that file.
+TEST_F(EodDataBlock, RecordsTheControllerLetGoGoOutInTheirOwnFile)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> next;  // what the next run reads
+        bool sentMeanwhile;             // an earlier controller's part of the raw file went out
+    } cases[] = {
+        {"new records", {kDate, kC}, false},
+        {"no records", {}, false},
+        {"its file's other records sent meanwhile", {kDate, kC}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "Data");
+        const DataBlockFiles first = SecondNotCleared("R1234567_YRQData_20240312220000.raw", {kDate, kB}, {kDate, kA});
+        if (c.sentMeanwhile)
+            fs::remove(first.raw);
+        EXPECT_EQ(Read(first.raw), c.sentMeanwhile ? "" : first.rawHeader + kDate + "\n" + kB + "\n");
+
+        DataBlockFiles next = Files("R1234567_YRQData_20240313220000.raw");
+        next.uncleared = first.uncleared;
+        ASSERT_TRUE(Write(next, c.next));
+        EXPECT_EQ(Read(first.raw),
+                  first.rawHeader + (c.sentMeanwhile ? "" : kDate + "\n" + kB + "\n") + kDate + "\n" + kA + "\n");
+        ASSERT_TRUE(PlaceUnclearedData(next.uncleared));
+        EXPECT_EQ(Read(next.raw), next.rawHeader + (c.next.empty() ? "" : kDate + "\n" + kC + "\n"));
+        EXPECT_EQ(Read(first.raw),
+                  first.rawHeader + (c.sentMeanwhile ? "" : kDate + "\n" + kB + "\n") + kDate + "\n" + kA + "\n")
+            << "placed once";
+        EXPECT_EQ(Entries(dir_ / "Data"), (std::vector<std::string>{"Inbox", "R1234567_Data.yrq"}));
+    }
 }
 
 TEST_F(EodDataBlock, AFailedWriteLeavesWholeRecordsAndTheRerunCompletesIt)
 {
-    // The raw file cannot be written (a folder holds its name) after the
-    // collected file took the records.
+    // The raw file cannot be put in place (a folder holds its name) after
+    // the controller let the records go: they wait for the next run.
     const DataBlockFiles first = Files("R1234567_YRQData_20240312220000.raw");
     fs::create_directories(first.raw);
-    EXPECT_FALSE(Write(first, {kDate, kA}));
+    ASSERT_TRUE(Write(first, {kDate, kA}));
+    EXPECT_FALSE(PlaceUnclearedData(first.uncleared));
     EXPECT_EQ(Read(first.collected), kDate + "\n" + kA + "\n");
     EXPECT_EQ(Hidden(dir_ / "Data" / "Inbox"), 0u);
     fs::remove(first.raw);
 
     const DataBlockFiles second = Files("R1234567_YRQData_20240313220000.raw");
-    ASSERT_TRUE(Write(second, {kDate, kA}));
-    EXPECT_EQ(Read(second.collected), kDate + "\n" + kA + "\n");
-    EXPECT_EQ(Read(second.raw), second.rawHeader + kDate + "\n" + kA + "\n");
+    ASSERT_TRUE(Write(second, {kDate, kB}));
+    EXPECT_EQ(Read(first.raw), first.rawHeader + kDate + "\n" + kA + "\n");
+    ASSERT_TRUE(PlaceUnclearedData(second.uncleared));
+    EXPECT_EQ(Read(second.collected), kDate + "\n" + kA + "\n" + kDate + "\n" + kB + "\n");
+    EXPECT_EQ(Read(second.raw), second.rawHeader + kDate + "\n" + kB + "\n");
 
     // The collected file cannot be written: nothing reaches the raw file.
-    ForgetUncleared(second.uncleared);
-    const std::string before = Read(second.collected);
     const DataBlockFiles third = Files("R1234567_YRQData_20240314220000.raw");
     fs::rename(third.collected, dir_ / "kept");
     fs::create_directories(third.collected);
-    EXPECT_FALSE(Write(third, {kDate, kB}));
+    EXPECT_FALSE(Write(third, {kDate, kC}));
     EXPECT_FALSE(fs::exists(third.raw));
+}
+
+// A note an older version left names the raw file in the outbox that took
+// the records before the clear: read again, they are taken back out of it.
+TEST_F(EodDataBlock, AnOlderVersionsNoteStillLeavesNoRecordTwice)
+{
+    const DataBlockFiles first = Files("R1234567_YRQData_20240312220000.raw");
+    const std::string records = kDate + "\n" + kA + "\n";
+    std::ofstream(first.collected, std::ios::binary) << records;
+    std::ofstream(first.raw, std::ios::binary) << first.rawHeader << records;
+    std::ofstream(first.uncleared, std::ios::binary)
+        << "PALLIX UNCLEARED 1\n2\n" << kDate.substr(1, 20) << "\n" << kA.substr(1, 20) << "\n2\n"
+        << first.collected.string() << "\n" << records.size() << "\n" << records << first.raw.string() << "\n"
+        << records.size() << "\n" << records;
+
+    const DataBlockFiles second = Files("R1234567_YRQData_20240313220000.raw");
+    ASSERT_TRUE(Write(second, {kDate, kA, kB}));
+    ASSERT_TRUE(PlaceUnclearedData(second.uncleared));
+    EXPECT_FALSE(fs::exists(first.raw));
+    EXPECT_EQ(Read(second.collected), records + kB + "\n");
+    EXPECT_EQ(Read(second.raw), second.rawHeader + records + kB + "\n");
 }
 
 TEST_F(EodDataBlock, ProductFilesArePutInPlaceWhole)
@@ -567,22 +673,30 @@ TEST_F(EodDataBlock, ProductFilesArePutInPlaceWhole)
 TEST_F(EodDataBlock, SecondControllerAddsToTheSameRawFileAndAnOlderFileKeepsOtherRecords)
 {
     // An older raw file that holds another controller's cleared records
-    // keeps them when the uncleared ones are taken back.
-    const DataBlockFiles other = Files("R1234567_YRQData_20240312220000.raw");
-    DataBlockFiles portTwo = other;
-    portTwo.uncleared = UnclearedNote(other.collected, 2);
-    ASSERT_TRUE(Write(other, {kDate, kC}));
-    ForgetUncleared(other.uncleared);
-    ASSERT_TRUE(Write(portTwo, {kDate, kA}));
+    // keeps them when the uncleared ones are read again.
+    const DataBlockFiles portTwo = SecondNotCleared("R1234567_YRQData_20240312220000.raw", {kDate, kC}, {kDate, kA});
     const DataBlockFiles next = Files("R1234567_YRQData_20240313220000.raw");
     DataBlockFiles nextTwo = next;
     nextTwo.uncleared = portTwo.uncleared;
     ASSERT_TRUE(Write(nextTwo, {kDate, kA}));
-    EXPECT_EQ(Read(other.raw), other.rawHeader + kDate + "\n" + kC + "\n");
+    ASSERT_TRUE(PlaceUnclearedData(nextTwo.uncleared));
+    EXPECT_EQ(Read(portTwo.raw), portTwo.rawHeader + kDate + "\n" + kC + "\n");
     EXPECT_EQ(Read(next.raw), next.rawHeader + kDate + "\n" + kA + "\n");
     EXPECT_EQ(Read(next.collected), kDate + "\n" + kC + "\n" + kDate + "\n" + kA + "\n");
+    // A second controller's records follow the first's in the same file.
+    const DataBlockFiles later = Files("R1234567_YRQData_20240314220000.raw");
+    DataBlockFiles laterTwo = later;
+    laterTwo.uncleared = portTwo.uncleared;
+    ASSERT_TRUE(Write(later, {kDate, kB}));
+    ASSERT_TRUE(PlaceUnclearedData(later.uncleared));
+    int dates = 0;
+    bool existed = false;
+    ASSERT_TRUE(WriteDataBlock(laterTwo, {kDate, kC}, '{', clock_.Now(), dates, existed));
+    EXPECT_TRUE(existed);
+    ASSERT_TRUE(PlaceUnclearedData(laterTwo.uncleared));
+    EXPECT_EQ(Read(later.raw), later.rawHeader + kDate + "\n" + kB + "\n" + kDate + "\n" + kC + "\n");
     // No records: a new raw file gets its header only.
-    const DataBlockFiles empty = Files("R1234567_YRQData_20240314220000.raw");
+    const DataBlockFiles empty = Files("R1234567_YRQData_20240315220000.raw");
     ASSERT_TRUE(Write(empty, {}));
     EXPECT_EQ(Read(empty.raw), empty.rawHeader);
 }
@@ -590,16 +704,11 @@ TEST_F(EodDataBlock, SecondControllerAddsToTheSameRawFileAndAnOlderFileKeepsOthe
 TEST_F(EodDataBlock, ControllerAfterAnotherKeepsItsUnclearedRecordsOnce)
 {
     // The first controller is cleared; the second is not, its run cut.
-    const DataBlockFiles one = Files("R1234567_YRQData_20240312220000.raw");
-    DataBlockFiles two = one;
-    two.uncleared = UnclearedNote(one.collected, 2);
-    ASSERT_TRUE(Write(one, {kDate, kC}));
-    ForgetUncleared(one.uncleared);
-    ASSERT_TRUE(Write(two, {kDate, kA}));
+    const DataBlockFiles two = SecondNotCleared("R1234567_YRQData_20240312220000.raw", {kDate, kC}, {kDate, kA});
 
     // The next night the first controller brings new records before the
     // second reads its uncleared ones again, with one more; that run is
-    // cut too, and the one after reads them all once more.
+    // cut too, and the one after reads them all once more and clears them.
     const std::string kD = "{0710,002,001,000,003}";
     const std::string night[] = {"R1234567_YRQData_20240313220000.raw", "R1234567_YRQData_20240314220000.raw"};
     std::string collected = kDate + "\n" + kC + "\n" + kDate + "\n" + kA + "\n";
@@ -608,18 +717,20 @@ TEST_F(EodDataBlock, ControllerAfterAnotherKeepsItsUnclearedRecordsOnce)
         DataBlockFiles nextTwo = nextOne;
         nextTwo.uncleared = two.uncleared;
         ASSERT_TRUE(Write(nextOne, {kDate, kB}));
-        ForgetUncleared(nextOne.uncleared);
+        ASSERT_TRUE(PlaceUnclearedData(nextOne.uncleared));
         ASSERT_TRUE(Write(nextTwo, {kDate, kA, kD}));
         if (rawName == night[0])
             collected += kDate + "\n" + kB + "\n" + kD + "\n";
         else
             collected += kDate + "\n" + kB + "\n";
         EXPECT_EQ(Read(nextOne.collected), collected) << rawName;
-        EXPECT_EQ(Read(nextOne.raw), nextOne.rawHeader + kDate + "\n" + kB + "\n" + kDate + "\n" + kA + "\n" + kD + "\n")
-            << rawName;
+        EXPECT_EQ(Read(nextOne.raw), nextOne.rawHeader + kDate + "\n" + kB + "\n") << rawName;
     }
+    ASSERT_TRUE(PlaceUnclearedData(two.uncleared));
+    EXPECT_EQ(Read(dir_ / "Data" / "Inbox" / night[1]),
+              Files(night[1]).rawHeader + kDate + "\n" + kB + "\n" + kDate + "\n" + kA + "\n" + kD + "\n");
     // The older files keep the first controller's records only.
-    EXPECT_EQ(Read(one.raw), one.rawHeader + kDate + "\n" + kC + "\n");
+    EXPECT_EQ(Read(two.raw), two.rawHeader + kDate + "\n" + kC + "\n");
     EXPECT_EQ(Read(dir_ / "Data" / "Inbox" / night[0]), Files(night[0]).rawHeader + kDate + "\n" + kB + "\n");
 }
 
@@ -638,6 +749,7 @@ TEST_F(EodDataBlock, ARerunWhoseCollectedFileCouldNotBeWrittenLeavesNoRecordTwic
 
     const DataBlockFiles third = Files("R1234567_YRQData_20240314220000.raw");
     ASSERT_TRUE(Write(third, {kDate, kA, kB}));
+    ASSERT_TRUE(PlaceUnclearedData(third.uncleared));
     EXPECT_EQ(Read(third.collected), kDate + "\n" + kA + "\n" + kB + "\n");
     EXPECT_EQ(Read(third.raw), third.rawHeader + kDate + "\n" + kA + "\n" + kB + "\n");
     EXPECT_FALSE(fs::exists(first.raw));

@@ -1,5 +1,6 @@
 // File operations with Windows behaviour (platform/FileSystem.h).
 #include "platform/FileSystem.h"
+#include "platform/Process.h"
 #include "tests/common/FailingSync.h"
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <thread>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -486,6 +488,77 @@ TEST_F(FileSystemTest, StaleTemporaryFilesOfOurWritesAreRemoved) {
     for (const auto& c : cases) EXPECT_EQ(fs::exists(root_ / c.name), !c.removed) << c.name;
     EXPECT_TRUE(fs::exists(root_ / (".dir.~pallix-" + dead + "-1-1")));
     EXPECT_EQ(RemoveStaleTemporaryFiles(root_ / "missing"), 0u);
+}
+
+// A child that lives until `release` is closed (then it ends and, not
+// reaped, stays a zombie); its token is read while it lives.
+struct Writer {
+    pid_t pid = -1;
+    int release = -1;
+    InstanceToken token;
+    Writer() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[1]);
+            char c;
+            while (::read(fds[0], &c, 1) < 0 && errno == EINTR) {}
+            ::_exit(0);
+        }
+        ::close(fds[0]);
+        release = fds[1];
+        token = InstanceToken::Of(pid).value_or(InstanceToken{});
+    }
+    // Ends it and waits, however long a loaded machine takes, until it is a zombie.
+    bool EndAsZombie() {
+        ::close(std::exchange(release, -1));
+        for (int i = 0; i < 6000; ++i) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(')');
+            if (close != std::string::npos && line.find(" Z ", close) == close + 1) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    ~Writer() {
+        if (release >= 0) ::close(release);
+        if (pid > 0) ::waitpid(pid, nullptr, 0);
+    }
+};
+
+TEST_F(FileSystemTest, ATemporaryIsKeptOnlyWhileItsWriterLives) {
+    // A temporary names its writer by id and start time, as TempSibling does.
+    const std::string own = TempSibling(root_ / "R1_YRQProducts_20240312.raw").filename().string();
+    const std::string tail = "-" + std::to_string(::getpid()) + "-";
+    ASSERT_NE(own.find(".~pallix" + tail), std::string::npos) << own;
+    ASSERT_NE(own.rfind("-" + std::to_string(InstanceToken::Self().startTime)), std::string::npos) << own;
+
+    Writer live, killed;
+    ASSERT_GT(live.token.pid, 0);
+    ASSERT_GT(killed.token.pid, 0);
+    auto name = [](const InstanceToken& t, unsigned long long start) {
+        return ".R1_YRQProducts_20240312.raw.~pallix-" + std::to_string(t.pid) + "-3-77-" + std::to_string(start);
+    };
+    ASSERT_TRUE(killed.EndAsZombie());
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {own, false},                                       // this program's write in progress
+        {name(live.token, live.token.startTime), false},    // another live writer's
+        {name(live.token, live.token.startTime + 1), true}, // its id, taken by another process (after a reboot)
+        {name(killed.token, killed.token.startTime), true}, // a writer killed, not yet reaped
+        // its write to a temporary of its own
+        {name(killed.token, killed.token.startTime) + ".~pallix-" + std::to_string(killed.token.pid) + "-4-78-" +
+             std::to_string(killed.token.startTime),
+         true},
+    };
+    for (const auto& c : cases) Put(root_ / c.name, "half");
+    EXPECT_EQ(RemoveStaleTemporaryFiles(root_), 3u);
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(root_ / c.name), !c.removed) << c.name;
 }
 
 TEST_F(FileSystemTest, ACopyOfAnOldFileStillBeingPutInPlaceIsKept) {
