@@ -615,6 +615,9 @@ std::size_t RemoveStaleTemporaryFiles(const fs::path& folderIn) {
         // writer of that write.
         const auto mark = name.rfind(kMark);
         if (name.empty() || name.front() != '.' || mark == std::string::npos) continue;
+        // A lock file is its holder's to remove: one left by a holder that
+        // ended blocks nothing, and one still held must stay the only one.
+        if (std::string_view(name).substr(mark + kMark.size()) == "lock") continue;
         std::error_code entryError;
         if (!entry.is_regular_file(entryError)) continue;
         bool stale = false;

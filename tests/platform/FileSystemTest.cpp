@@ -478,6 +478,10 @@ TEST_F(FileSystemTest, StaleTemporaryFilesOfOurWritesAreRemoved) {
         {".hidden", true, false},                                          // not ours
         {"PCPallix.ini", true, false},
         {".R1_Data.yrq.uncleared-1", true, false},
+        // A lock file blocks nothing once its holder has ended; one a day
+        // old may be held still (a writer stopped meanwhile), and a new one
+        // beside it would let two writers in.
+        {".yrq.ini.~pallix-lock", true, false},
     };
     for (const auto& c : cases) {
         Put(root_ / c.name, "x");
