@@ -318,8 +318,9 @@ void CEodTaskDlg::OnTimer(int k)
     ShowResult(kPrefixes[k - 1] + LoadString(58044));
     t.SetEnabled(false);
     OnViewResults();
-    // Polled while the run goes on; a task that will not run has none.
-    if (!testButton.Enabled() && !wrapper.TaskProblem())
+    // Polled while the run goes on (OK and Cancel wait for its end); a task
+    // that will not run, or is gone, has none.
+    if (!okButton.Enabled())
         timers[static_cast<std::size_t>(k % 4)].SetEnabled(true);
 }
 
@@ -334,9 +335,13 @@ void CEodTaskDlg::OnViewResults()
         return;
     }
     if (found != 0) {
+        // The task is gone (deleted while it was tested): no run is left to
+        // wait for, and the dialog can be left.
         testButton.SetEnabled(false);
         noTaskLabel.SetVisible(true);
         ShowResult(LoadString(58048));
+        okButton.SetEnabled(true);
+        cancelButton.SetEnabled(true);
         return;
     }
     testButton.SetEnabled(true);

@@ -310,6 +310,35 @@ TEST_F(MonitorEodDialog, TestRunsTheTaskAndPollsItsOutcome)
     EXPECT_EQ(d->ModalResult(), mrCancel);
 }
 
+// A task deleted while its test runs: View Results finds none, says so, and
+// gives OK and Cancel back (there is no run left to wait for); the polling
+// ends.
+TEST_F(MonitorEodDialog, ATaskDeletedWhileItIsTestedLeavesTheDialogFree)
+{
+    const fs::path go = inst_.Root() / "go";
+    Program("while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\nexit 0\n");
+    AddTask("C:\\YRQ Pallix\\YRQ.exe", 0, kTaskReady, 1);
+    auto d = Dialog();
+    d->Wrapper().SetRunner(fs::path(PALLIX_BIN_DIR) / "pallix_task");
+    d->OnInitDialog();
+    d->testButton.Click();
+    ASSERT_FALSE(d->okButton.Enabled());
+    ASSERT_TRUE(d->timers[0].Enabled());
+    std::ofstream(go) << "go\n";
+    ASSERT_TRUE(WaitUntilSettled());
+    ASSERT_TRUE(TaskStore().Remove("Nightly"));
+    d->timers[0].Fire();
+    EXPECT_EQ(d->ResultText(), LoadString(58048));
+    EXPECT_TRUE(d->noTaskLabel.Visible());
+    EXPECT_FALSE(d->testButton.Enabled());
+    EXPECT_TRUE(d->okButton.Enabled());
+    EXPECT_TRUE(d->cancelButton.Enabled());
+    for (const Timer& t : d->timers)
+        EXPECT_FALSE(t.Enabled());
+    d->cancelButton.Click();
+    EXPECT_EQ(d->ModalResult(), mrCancel);
+}
+
 // A task file the scheduler does not run (its service logs the problem and
 // passes the night over): the dialog says the night will not run, with the
 // problem as `pallix_task list` names it, shows no run time and offers no
