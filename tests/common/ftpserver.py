@@ -281,30 +281,17 @@ def free_socket():
 
 
 def main():
-    global DROP, EVENTS, APPEARS, DROP_AFTER_RNTO, UNREADABLE, DROP_AFTER_DELETE, ENDLESS, REFUSE_NAME
-    global REFUSE_READ, REFUSE_RENAME_ONTO
+    # The flags with a value, and the setting each gives.
+    valued = {"--drop=": "DROP", "--events=": "EVENTS", "--appears=": "APPEARS",
+              "--drop-after-rnto=": "DROP_AFTER_RNTO", "--unreadable=": "UNREADABLE",
+              "--drop-after-delete=": "DROP_AFTER_DELETE", "--endless=": "ENDLESS",
+              "--refuse-name=": "REFUSE_NAME", "--refuse-read=": "REFUSE_READ",
+              "--refuse-rename-onto=": "REFUSE_RENAME_ONTO"}
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     for a in sys.argv[1:]:
-        if a.startswith("--drop="):
-            DROP = a[len("--drop="):]
-        if a.startswith("--events="):
-            EVENTS = a[len("--events="):]
-        if a.startswith("--appears="):
-            APPEARS = a[len("--appears="):]
-        if a.startswith("--drop-after-rnto="):
-            DROP_AFTER_RNTO = a[len("--drop-after-rnto="):]
-        if a.startswith("--unreadable="):
-            UNREADABLE = a[len("--unreadable="):]
-        if a.startswith("--drop-after-delete="):
-            DROP_AFTER_DELETE = a[len("--drop-after-delete="):]
-        if a.startswith("--endless="):
-            ENDLESS = a[len("--endless="):]
-        if a.startswith("--refuse-name="):
-            REFUSE_NAME = a[len("--refuse-name="):]
-        if a.startswith("--refuse-read="):
-            REFUSE_READ = a[len("--refuse-read="):]
-        if a.startswith("--refuse-rename-onto="):
-            REFUSE_RENAME_ONTO = a[len("--refuse-rename-onto="):]
+        for flag, setting in valued.items():
+            if a.startswith(flag):
+                globals()[setting] = a[len(flag):]
     if len(args) != 3:
         sys.stderr.write(__doc__)
         return 2
