@@ -212,6 +212,10 @@ private:
         // whose files could not be deleted.
         const std::filesystem::path note = SentNotePath(context_.workFolder, name);
         const std::optional<std::vector<SentFile>> listed = ReadSentNote(note);
+        // Such a run may have left the list it replaced moved aside (the
+        // link lost on a server that renames onto no existing name): the
+        // list in hand holds all of it. Without a list it stays.
+        if (listed && !noIndex) ftp_.Delete(FtpClient::AsideName(remoteIndex));
         if (listed && ListEndsWith(*list, *listed)) {
             std::vector<SentFile> left;
             for (const SentFile& f : *listed)

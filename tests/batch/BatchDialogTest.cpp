@@ -889,7 +889,9 @@ TEST_F(BatchDialogTest, AListMovedAsideWhenTheLinkIsLostIsTakenBack) {
     EXPECT_EQ(RunDialog(), batch::kExitDone);
     EXPECT_EQ(lines_.front(), u"All Converted Files Sent to the Server");
     EXPECT_EQ(Slurp(r1 / "list.txt"), earlier + "160512.pcp\nKPFormat.pcp\n");
-    EXPECT_FALSE(fs::exists(r1 / ".~part-list.txt"));
+    // Nothing is left under a temporary name: the list moved aside goes
+    // once the list has its name again.
+    EXPECT_EQ(Names(r1), (std::vector<std::string>{"160512.pcp", "KPFormat.pcp", "list.txt"}));
     EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty());
     EXPECT_EQ(Slurp(r1 / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1));
     const std::string history = History();
