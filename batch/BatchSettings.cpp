@@ -30,8 +30,6 @@ std::string WriteFailureText(const std::filesystem::path& path, int error) {
 }
 }  // namespace
 
-std::filesystem::path PcpallixIniPath() { return ResolveCase(ProgramFolder() / "PCPallix.ini"); }
-
 BatchSettings ReadBatchSettings(const std::filesystem::path& pcpallixIni) {
     IniFile ini = OpenSettings(pcpallixIni);
     BatchSettings settings;

@@ -25,7 +25,6 @@ struct BatchSettings {
 // [POS File Directory] Path (default "C:\out"). One write for both keys;
 // a write that fails is told through `notWritten`.
 BatchSettings ReadBatchSettings(const std::filesystem::path& pcpallixIni);
-std::filesystem::path PcpallixIniPath();  // PCPallix.ini beside the program
 
 // The central FTP server: CmdLinePCPallix.ini [Central FTP] Host, Port
 // (default 21), Username and Password. Username and Password missing there
