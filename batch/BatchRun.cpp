@@ -207,7 +207,7 @@ void BatchRun::Upload() {
     notUploaded_ = 0;
     failures += outcome.notSent;
     notDeleted_ += outcome.notDeleted;
-    if (!outcome.error.empty()) ShowErrorBox(ToWide(outcome.error));
+    if (!outcome.error.empty()) ShowErrorBox(Utf8ToWide(outcome.error));
     view_.EndDisplay(EndWords());
 }
 

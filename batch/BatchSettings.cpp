@@ -30,8 +30,6 @@ std::string WriteFailureText(const std::filesystem::path& path, int error) {
 }
 }  // namespace
 
-std::filesystem::path PcpallixIniPath() { return ResolveCase(ProgramFolder() / "PCPallix.ini"); }
-
 BatchSettings ReadBatchSettings(const std::filesystem::path& pcpallixIni) {
     IniFile ini = OpenSettings(pcpallixIni);
     BatchSettings settings;
@@ -54,9 +52,11 @@ BatchSettings ReadBatchSettings(const std::filesystem::path& pcpallixIni) {
 CentralFtpLogin ReadCentralFtpLogin(const std::filesystem::path& ownIni, const std::filesystem::path& defaults) {
     const IniFile own(ownIni);
     const IniFile installed(defaults);
+    // In the letters the file holds (UTF-8), as the uploaders send theirs:
+    // the login and the account's folder reach the server whole.
     auto value = [&](std::string_view key) {
-        if (own.KeyExists(kCentral, key)) return own.ReadString(kCentral, key);
-        return installed.ReadString(kCentral, key);
+        if (own.KeyExists(kCentral, key)) return ReadTextSetting(own, kCentral, key);
+        return ReadTextSetting(installed, kCentral, key);
     };
     CentralFtpLogin login;
     login.host = value("Host");

@@ -25,12 +25,12 @@ struct BatchSettings {
 // [POS File Directory] Path (default "C:\out"). One write for both keys;
 // a write that fails is told through `notWritten`.
 BatchSettings ReadBatchSettings(const std::filesystem::path& pcpallixIni);
-std::filesystem::path PcpallixIniPath();  // PCPallix.ini beside the program
 
 // The central FTP server: CmdLinePCPallix.ini [Central FTP] Host, Port
 // (default 21), Username and Password. Username and Password missing there
 // come from the installation's defaults file PCPallixDefaults.ini [Central
-// FTP]; the host may come from it too. The program holds no login.
+// FTP]; the host may come from it too. The program holds no login. The
+// values are UTF-8 text, whatever letters they hold.
 struct CentralFtpLogin {
     std::string host;
     int port = 21;

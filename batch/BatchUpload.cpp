@@ -2,6 +2,7 @@
 
 #include "batch/BatchBuild.h"
 #include "batch/BatchWork.h"
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/FtpClient.h"
 #include "platform/WinPath.h"
@@ -57,11 +58,13 @@ private:
         return reply.empty() ? what : what + ": " + reply;
     }
 
+    // `why` is the server's text and the remote names (UTF-8); the history
+    // is 8-bit text.
     void NotSent(const std::string& stamp, const std::string& name, std::size_t count, const std::string& why) {
         ++outcome_.notSent;
         sink_.Status("Files Not Sent for Rest. No. " + name);
         sink_.History(stamp + " Not sent       " + std::to_string(count) + (count == 1 ? " file" : " files") +
-                      " for Rest. No. " + name + ": " + why);
+                      " for Rest. No. " + name + ": " + Utf8ToAnsi(why));
     }
 
     bool Connect() {
@@ -209,6 +212,10 @@ private:
         // whose files could not be deleted.
         const std::filesystem::path note = SentNotePath(context_.workFolder, name);
         const std::optional<std::vector<SentFile>> listed = ReadSentNote(note);
+        // Such a run may have left the list it replaced moved aside (the
+        // link lost on a server that renames onto no existing name): the
+        // list in hand holds all of it. Without a list it stays.
+        if (listed && !noIndex) ftp_.Delete(FtpClient::AsideName(remoteIndex));
         if (listed && ListEndsWith(*list, *listed)) {
             std::vector<SentFile> left;
             for (const SentFile& f : *listed)

@@ -53,7 +53,7 @@ struct UploadContext {
 struct UploadOutcome {
     int notSent = 0;     // restaurants whose files (some or all) were not sent
     int notDeleted = 0;  // files sent and listed that could not be deleted here
-    std::string error;   // what ended the step early, for the error box
+    std::string error;   // what ended the step early, for the error box (UTF-8)
 };
 
 UploadOutcome UploadAllRestaurants(UploadContext& context);

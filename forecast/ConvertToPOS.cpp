@@ -589,6 +589,10 @@ void ConvertToPOS::LoadSettings()
     posDirectory_ = ReadPosFileDirectory(ini);
     xwcDirectory_ = ReadXwcFileDirectory(ini);
     if (mode_ == Mode::Batch) {
+        // The batch builds and sends from PC Pallix's POS folder: when its
+        // own INI names none, the forecasts go there as well.
+        if (!ini.KeyExists(pcpallix_ini::kPosFileDirectory, pcpallix_ini::kPath))
+            posDirectory_ = ReadPosFileDirectory(IniFile(PcpallixIniPath()));
         fryName_.clear();
         fryMultiplier_ = 0;
         return;

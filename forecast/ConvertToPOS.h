@@ -18,7 +18,8 @@
 // page cannot all hold (products named in another script) stays UTF-16,
 // so that every name keeps its letters.
 // Batch mode (CmdLinePCPallix): settings from the running program's INI
-// (CmdLinePCPallix.ini), forecasts for the restaurant folder "R" + seven
+// (CmdLinePCPallix.ini; the POS folder, when it names none, from
+// PCPallix.ini, where the batch builds), forecasts for the restaurant folder "R" + seven
 // digits of the POS file folder, any report version on 8-bit exports,
 // UTF-16 forecasts for UTF-16 exports. The batch run keeps the forecasts of
 // this run in memory up to a limit (KeepConverted) and places each itself

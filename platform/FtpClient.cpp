@@ -29,6 +29,9 @@ namespace {
 // connections ends a wait at once.
 constexpr int kLongestWaitMs = 100;
 
+// The mark of a file moved aside for the one that replaces it.
+constexpr std::string_view kAsideMark = ".~was-";
+
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -503,7 +506,7 @@ struct FtpClient::Impl {
     // dropped).
     bool PlaceMovingAside(const Target& sent, const Target& target, bool& moved) {
         moved = false;
-        const Target aside = Marked(target, ".~was-");
+        const Target aside = Marked(target, kAsideMark);
         Commands({"*DELE " + aside.Path()});  // what a link lost here once left
         if (!Commands({"RNFR " + target.Path(), "RNTO " + aside.Path()})) {
             moved = lastReplyCode == 0;
@@ -958,11 +961,18 @@ bool FtpClient::PutNew(const std::filesystem::path& local, const std::string& re
 
 bool FtpClient::NameWasHeld() const { return impl_->nameHeld; }
 
-std::string FtpClient::TemporaryName(const std::string& remoteName) {
+namespace {
+// `remoteName` with `mark` before its last part.
+std::string MarkedName(const std::string& remoteName, std::string_view mark) {
     const auto slash = remoteName.rfind('/');
     const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
-    return remoteName.substr(0, at) + ".~part-" + remoteName.substr(at);
+    return remoteName.substr(0, at) + std::string(mark) + remoteName.substr(at);
 }
+}  // namespace
+
+std::string FtpClient::TemporaryName(const std::string& remoteName) { return MarkedName(remoteName, ".~part-"); }
+
+std::string FtpClient::AsideName(const std::string& remoteName) { return MarkedName(remoteName, kAsideMark); }
 
 std::optional<std::string> FtpClient::GetBytes(const std::string& remoteName, bool binary, std::uint64_t maxBytes) {
     const auto target = impl_->FileTarget(remoteName);

@@ -108,6 +108,9 @@ public:
     // The last PutNew found its name held.
     bool NameWasHeld() const;
     static std::string TemporaryName(const std::string& remoteName);
+    // Where a replace on a server that renames onto no existing name moves
+    // the file it replaces until the new one has its name (".~was-<name>").
+    static std::string AsideName(const std::string& remoteName);
     // A remote file's bytes; nothing when it cannot be read, or when it
     // holds more than `maxBytes` (ReadTooLarge()).
     std::optional<std::string> GetBytes(const std::string& remoteName, bool binary = true,

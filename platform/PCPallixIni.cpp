@@ -1,10 +1,14 @@
 #include "platform/PCPallixIni.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/WinPath.h"
 
 namespace pallix {
 
 using namespace pcpallix_ini;
+
+std::filesystem::path PcpallixIniPath() { return ResolveCase(ProgramFolder() / "PCPallix.ini"); }
 
 std::string ReadPosFileDirectory(const IniFile& ini) {
     return ini.ReadString(kPosFileDirectory, kPath, kDefaultPosFolder);

@@ -7,6 +7,8 @@
 
 #include "platform/IniFile.h"
 
+#include <filesystem>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,9 @@ inline constexpr std::string_view kDefaultXwcFolder = "C:\\POSDataForXWC";
 // it when no forecast was loaded yet.
 inline constexpr std::string_view kNoLastFile = "C:\\out\\None";
 }  // namespace pcpallix_ini
+
+// PCPallix.ini beside the running program (its POSInterface folder).
+std::filesystem::path PcpallixIniPath();
 
 // [POS File Directory] Path: the folder of the POS exports, as stored
 // (8-bit, Windows form; a trailing backslash and an empty value are kept as

@@ -592,6 +592,45 @@ TEST_F(BatchDialogTest, MissingRemoteFolderKeepsItsFilesAndCreatesNothing) {
     EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty());
 }
 
+// An account named in letters beyond ASCII, in an 8-bit settings file or in
+// a UTF-16 one (letters the code page lacks): the server gets the login and
+// the account's folder in the letters the file holds, as the uploaders send
+// theirs, and the history names a folder in the code page.
+TEST_F(BatchDialogTest, AnAccountInAnyLettersLogsInAndSendsToItsFolder) {
+    struct Case {
+        std::string user, password;  // UTF-8
+        bool wide;                   // CmdLinePCPallix.ini in UTF-16
+        std::string historyUser;     // the user in the history (code page 1252)
+    };
+    for (const Case& c : {Case{"K\u00fcche B\u00e4tch", "P\u00e4ssw\u00f6rt", false, "K\xFC" "che B\xE4tch"},
+                          Case{"\u53a8\u623f K\u00fcche", "\u5bc6\u7801\u00fc", true, "?? K\xFC" "che"}}) {
+        SCOPED_TRACE(c.user);
+        const fs::path lumdir = ftpRoot_ / "home" / c.user / "lumdir";
+        fs::create_directories(lumdir / "R0000001");
+        server_ = std::make_unique<testutil::FtpServer>(ftpRoot_, c.user, c.password);
+        ASSERT_GT(server_->Port(), 0);
+        const std::string ini = "[Central FTP]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(server_->Port()) +
+                                "\r\nUsername=" + c.user + "\r\nPassword=" + c.password + "\r\n";
+        Spit(inst_.program / "CmdLinePCPallix.ini", c.wide ? Installation::Utf16(ini) : Utf8ToAnsi(ini));
+        inst_.Export(1, 2016, 5, 12, kDay1);
+        inst_.Export(2, 2016, 5, 12, kDay1);  // R0000002 has no folder on the server
+        EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+        EXPECT_EQ(Slurp(lumdir / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+        EXPECT_EQ(Slurp(lumdir / "R0000001" / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1));
+        EXPECT_NE(History().find(" Not sent       2 files for Rest. No. R0000002: Remote Directory Not Found /home/" +
+                                 c.historyUser + "/lumdir/R0000002: 550 "),
+                  std::string::npos)
+            << History();
+        // The next case starts afresh.
+        server_.reset();
+        fs::remove_all(inst_.pos);
+        fs::remove_all(inst_.xwc);
+        fs::create_directories(inst_.pos);
+        fs::create_directories(inst_.xwc);
+        fs::remove(inst_.program / "BatchHistory.txt");
+    }
+}
+
 TEST_F(BatchDialogTest, ServerDroppingDuringAPutLosesNothing) {
     StartServer("xwftp", "jzq", "160513");
     inst_.Export(1, 2016, 5, 12, kDay1);
@@ -850,7 +889,9 @@ TEST_F(BatchDialogTest, AListMovedAsideWhenTheLinkIsLostIsTakenBack) {
     EXPECT_EQ(RunDialog(), batch::kExitDone);
     EXPECT_EQ(lines_.front(), u"All Converted Files Sent to the Server");
     EXPECT_EQ(Slurp(r1 / "list.txt"), earlier + "160512.pcp\nKPFormat.pcp\n");
-    EXPECT_FALSE(fs::exists(r1 / ".~part-list.txt"));
+    // Nothing is left under a temporary name: the list moved aside goes
+    // once the list has its name again.
+    EXPECT_EQ(Names(r1), (std::vector<std::string>{"160512.pcp", "KPFormat.pcp", "list.txt"}));
     EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty());
     EXPECT_EQ(Slurp(r1 / "160512.pcp"), ExpectedDayPcp(4, "Thu0512", kDay1));
     const std::string history = History();

@@ -654,6 +654,28 @@ TEST_F(ConvertBatchTest, FoldersFromTheBatchProgramsSettings)
     EXPECT_TRUE(fs::exists(drive_ / "pos" / "R0000012" / "convert" / "KitchenPallix160512Thu.csv"));
 }
 
+// The batch builds and sends from PC Pallix's POS folder (PCPallix.ini):
+// its own INI naming no POS folder, the forecasts go there too, not to
+// "C:\out", where no later step would find them.
+TEST_F(ConvertBatchTest, PosFolderOfPCPallixWhenTheBatchSettingsNameNone)
+{
+    for (const std::string own : {"", "[Central FTP]\r\nHost=127.0.0.1\r\n"}) {
+        SCOPED_TRACE(own);
+        fs::remove_all(drive_ / "pos");
+        fs::create_directories(drive_ / "pos");
+        if (own.empty()) fs::remove(program_ / "CmdLinePCPallix.ini");
+        else Spit(program_ / "CmdLinePCPallix.ini", own);
+        Spit(program_ / "PCPallix.ini", "[POS File Directory]\r\nPath=C:\\pos\r\n");
+        Spit(Xwc() / "RawUsage_12_2016.05.12.csv", kHeader8 + "a,b,2,1,c,Burger,1\r\n");
+        Spit(Xwc() / "PeriodSales_12_2016.05.12.csv", WholeDaySales());
+        const auto written = Run(ConvertToPOS::Mode::Batch);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0], drive_ / "pos" / "R0000012" / "KitchenPallix160512Thu.csv");
+        EXPECT_TRUE(fs::exists(drive_ / "pos" / "R0000012" / "convert" / "KitchenPallix160512Thu.csv"));
+        EXPECT_FALSE(fs::exists(Out() / "R0000012"));
+    }
+}
+
 TEST_F(ConvertBatchTest, RestaurantFolderIsMadeAlsoBeforeThePartnerArrives)
 {
     Spit(Xwc() / "RawUsage_55_2016.05.12.csv", kHeader8 + "a,b,1,1,c,Burger,1\r\n");
