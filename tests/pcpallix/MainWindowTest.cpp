@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "tests/pcpallix/MainWindowTestSupport.h"
+#include "tests/platform/LockTestUtil.h"
 
 namespace pallix::test {
 namespace {
@@ -303,6 +304,34 @@ TEST_F(MainWindowTest, NoPasswordSettingUnlocksNothing) {
     modal_->Expect(ModalKind::Password, u"", IDOK, u"").Expect(ModalKind::MessageBox, u"Check Password", IDOK);
     main_->KPEnabled2.Click();
     EXPECT_FALSE(password_.IsUnlocked());
+    EXPECT_EQ(IniFile(Ini()).ReadString("Multi Serial Ports", "Setting", ""), "1");
+}
+
+// The installer's defaults file, readable by its owner only, and a manager
+// at the desk who is another user: no password can be checked, and the box
+// names the file and why, where "Check Password" would send the manager
+// typing the right password again and again.
+TEST_F(MainWindowTest, APasswordFileThisUserCannotReadIsNamedNotTakenForAWrongPassword) {
+    const std::filesystem::path defaults = Folder() / "PCPallixDefaults.ini";
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", defaults));
+    ASSERT_EQ(chmod(defaults.c_str(), 0600), 0);
+    Start();
+    // Answered in a child process as another user: it reports by its exit
+    // code (1 a question not as expected, 2 unlocked).
+    const auto asAnother = testutil::AsAnotherUser([&] {
+        bool unexpected = false;
+        modal_->onUnexpected = [&unexpected](const ModalRequest&, const std::string&) { unexpected = true; };
+        modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb")
+            .Expect(ModalKind::MessageBox,
+                    u"The installation password cannot be checked: C:\\POSInterface\\PCPallixDefaults.ini "
+                    u"cannot be read (Permission denied).",
+                    IDOK);
+        main_->KPEnabled2.Click();
+        if (unexpected || modal_->Pending() != 0) return 1;
+        return password_.IsUnlocked() ? 2 : 0;
+    });
+    if (!asAnother) GTEST_SKIP() << "only root can act as another user of the installation";
+    EXPECT_EQ(*asAnother, 0);
     EXPECT_EQ(IniFile(Ini()).ReadString("Multi Serial Ports", "Setting", ""), "1");
 }
 
