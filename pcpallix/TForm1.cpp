@@ -637,10 +637,11 @@ void TForm1::SaveAllSettings() {
     SaveSettings(SettingsFilePath(), hub);
 }
 
-void TForm1::SaveDataFiles() {
-    pallix::Forecast().SaveKPFormat();
-    pallix::Forecast().SaveIgnoreFile();
+bool TForm1::SaveDataFiles() {
+    const bool format = pallix::Forecast().SaveKPFormat();
+    const bool ignore = pallix::Forecast().SaveIgnoreFile();
     SaveAllSettings();
+    return format && ignore;
 }
 
 void TForm1::StoreShownPage() {
@@ -676,7 +677,12 @@ void TForm1::Exit1Click() {
     MsgBoxYesNoCancel(nullptr, Msg(65), Msg(28));
     const int answer = TForm7::GetResult();
     if (answer == AppYes) {
-        SaveDataFiles();
+        // A plan that could not be written stays in the program (its box
+        // said why): ending now would lose it.
+        if (!SaveDataFiles()) {
+            SetFocus();
+            return;
+        }
         Terminate(0);
     } else if (answer == AppNo) {
         Terminate(0);
@@ -699,7 +705,11 @@ void TForm1::FormClose(CloseAction& action) {
     }
     StoreShownPage();
     MsgBoxYesNo(nullptr, Msg(65), Msg(28));
-    if (TForm7::GetResult() == AppYes) SaveDataFiles();
+    if (TForm7::GetResult() == AppYes && !SaveDataFiles()) {
+        action = CloseAction::None;
+        SetFocus();
+        return;
+    }
     Terminate(0);
 }
 

@@ -6,6 +6,7 @@
 #include "core/LangTrans.h"
 #include "pcpallix/InstallationPassword.h"
 #include "languages/LanguageFactory.h"
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "tests/pcpallix/MainWindowTestSupport.h"
@@ -297,6 +298,48 @@ TEST_F(MainWindowTest, ExitWithAReadOnlySettingsFileSaysWhy) {
     main_->Exit1.Click();
     EXPECT_EQ(modal_->Pending(), 0u);
     EXPECT_EQ(exitCode_, -1);
+}
+
+// File > Exit or the close box answered Yes while the format or the ignore
+// file cannot be written (marked read-only): its box says so and the
+// program stays with the plan that is not on the disk, as with a settings
+// file that cannot be written; once the file can be written, the same
+// answer saves and ends.
+TEST_F(MainWindowTest, AnExitWhoseSaveFailsKeepsTheProgram) {
+    struct Way {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Way ways[] = {
+        {"File > Exit", [this] { main_->Exit1Click(); }},
+        {"the close box", [this] { main_->Close(); }},
+    };
+    Start();
+    for (const char* file : {"KPFormat.txt", "Ignore.txt"}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(file) + ", " + way.name);
+            const std::filesystem::path path = Folder() / file;
+            ASSERT_TRUE(std::filesystem::exists(path));
+            const std::string before = ReadAll(path);
+            ASSERT_TRUE(SetReadOnly(path, true));
+            main_->Show();
+            modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppNo)
+                .Expect(ModalKind::AppMessageBox, u"save changes", AppYes)
+                .Expect(ModalKind::MessageBox, u"\\POSInterface\\" + Utf8ToWide(file) + u"\n could not be written.",
+                        IDOK);
+            way.run();
+            EXPECT_EQ(modal_->Pending(), 0u);
+            EXPECT_EQ(exitCode_, -1);
+            EXPECT_TRUE(main_->Visible());
+            EXPECT_EQ(ReadAll(path), before);
+            ASSERT_TRUE(SetReadOnly(path, false));
+        }
+    }
+    modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppNo)
+        .Expect(ModalKind::AppMessageBox, u"save changes", AppYes);
+    main_->Exit1Click();
+    EXPECT_EQ(modal_->Pending(), 0u);
+    EXPECT_EQ(exitCode_, 0);
 }
 
 TEST_F(MainWindowTest, NoPasswordSettingUnlocksNothing) {
