@@ -663,11 +663,12 @@ void TForm1::Exit1Click() {
         MsgBoxYesNoCancel(nullptr, Msg(69), Msg(28));
         const int answer = TForm7::GetResult();
         if (answer == AppYes) {
-            if (!StoreScheduleForSaving()) {  // the program stays: the day can be mended
+            // The program stays: the day can be mended, or the schedule
+            // that could not be written (its box said why) saved again.
+            if (!StoreScheduleForSaving() || !schedule_->SaveLaborCfg()) {
                 SetFocus();
                 return;
             }
-            schedule_->SaveLaborCfg();
         } else if (answer != AppNo) {  // Cancel, or a box closed unanswered
             SetFocus();
             return;
@@ -695,12 +696,11 @@ void TForm1::FormClose(CloseAction& action) {
     if (schedule_ != nullptr && schedule_->PageForm().Visible()) {
         MsgBoxYesNo(nullptr, Msg(69), Msg(28));
         if (TForm7::GetResult() == AppYes) {
-            if (!StoreScheduleForSaving()) {
+            if (!StoreScheduleForSaving() || !schedule_->SaveLaborCfg()) {
                 action = CloseAction::None;
                 SetFocus();
                 return;
             }
-            schedule_->SaveLaborCfg();
         }
     }
     StoreShownPage();

@@ -300,9 +300,9 @@ TEST_F(MainWindowTest, ExitWithAReadOnlySettingsFileSaysWhy) {
     EXPECT_EQ(exitCode_, -1);
 }
 
-// File > Exit or the close box answered Yes while the format or the ignore
-// file cannot be written (marked read-only): its box says so and the
-// program stays with the plan that is not on the disk, as with a settings
+// File > Exit or the close box answered Yes while the format, the ignore
+// or the labour file cannot be written (marked read-only): its box says so
+// and the program stays with what is not on the disk, as with a settings
 // file that cannot be written; once the file can be written, the same
 // answer saves and ends.
 TEST_F(MainWindowTest, AnExitWhoseSaveFailsKeepsTheProgram) {
@@ -335,6 +335,19 @@ TEST_F(MainWindowTest, AnExitWhoseSaveFailsKeepsTheProgram) {
             ASSERT_TRUE(SetReadOnly(path, false));
         }
     }
+    // The schedule that cannot be written: the page's box said why, and
+    // neither way asks on.
+    schedule_.saveFails = true;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(std::string("LaborCfg.txt, ") + way.name);
+        main_->Show();
+        modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppYes);
+        way.run();
+        EXPECT_EQ(modal_->Pending(), 0u);
+        EXPECT_EQ(exitCode_, -1);
+        EXPECT_TRUE(main_->Visible());
+    }
+    schedule_.saveFails = false;
     modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppNo)
         .Expect(ModalKind::AppMessageBox, u"save changes", AppYes);
     main_->Exit1Click();
