@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteBytes(ftpIni, all.substr(0, size / 2));
     fuzz::WriteBytes(defaultsIni, all.substr(size / 2));
 
-    const InstallDefaults defaults = ReadInstallDefaults(defaultsIni);
     RunLog log;  // not opened: lines go nowhere
+    const InstallDefaults defaults = ReadInstallDefaults(defaultsIni, log);
     SettingsReader reader(ftpIni, log);
     const std::string server = reader.Take("Server", "Name", defaults.server1, "Server Address");
     (void)reader.TakePassword("User", "PassWord", defaults.password, "Password");

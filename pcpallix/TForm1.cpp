@@ -637,10 +637,11 @@ void TForm1::SaveAllSettings() {
     SaveSettings(SettingsFilePath(), hub);
 }
 
-void TForm1::SaveDataFiles() {
-    pallix::Forecast().SaveKPFormat();
-    pallix::Forecast().SaveIgnoreFile();
+bool TForm1::SaveDataFiles() {
+    const bool format = pallix::Forecast().SaveKPFormat();
+    const bool ignore = pallix::Forecast().SaveIgnoreFile();
     SaveAllSettings();
+    return format && ignore;
 }
 
 void TForm1::StoreShownPage() {
@@ -662,11 +663,12 @@ void TForm1::Exit1Click() {
         MsgBoxYesNoCancel(nullptr, Msg(69), Msg(28));
         const int answer = TForm7::GetResult();
         if (answer == AppYes) {
-            if (!StoreScheduleForSaving()) {  // the program stays: the day can be mended
+            // The program stays: the day can be mended, or the schedule
+            // that could not be written (its box said why) saved again.
+            if (!StoreScheduleForSaving() || !schedule_->SaveLaborCfg()) {
                 SetFocus();
                 return;
             }
-            schedule_->SaveLaborCfg();
         } else if (answer != AppNo) {  // Cancel, or a box closed unanswered
             SetFocus();
             return;
@@ -676,7 +678,12 @@ void TForm1::Exit1Click() {
     MsgBoxYesNoCancel(nullptr, Msg(65), Msg(28));
     const int answer = TForm7::GetResult();
     if (answer == AppYes) {
-        SaveDataFiles();
+        // A plan that could not be written stays in the program (its box
+        // said why): ending now would lose it.
+        if (!SaveDataFiles()) {
+            SetFocus();
+            return;
+        }
         Terminate(0);
     } else if (answer == AppNo) {
         Terminate(0);
@@ -689,17 +696,20 @@ void TForm1::FormClose(CloseAction& action) {
     if (schedule_ != nullptr && schedule_->PageForm().Visible()) {
         MsgBoxYesNo(nullptr, Msg(69), Msg(28));
         if (TForm7::GetResult() == AppYes) {
-            if (!StoreScheduleForSaving()) {
+            if (!StoreScheduleForSaving() || !schedule_->SaveLaborCfg()) {
                 action = CloseAction::None;
                 SetFocus();
                 return;
             }
-            schedule_->SaveLaborCfg();
         }
     }
     StoreShownPage();
     MsgBoxYesNo(nullptr, Msg(65), Msg(28));
-    if (TForm7::GetResult() == AppYes) SaveDataFiles();
+    if (TForm7::GetResult() == AppYes && !SaveDataFiles()) {
+        action = CloseAction::None;
+        SetFocus();
+        return;
+    }
     Terminate(0);
 }
 

@@ -359,7 +359,10 @@ private:
     void EnableInstallationMenus(bool enable);
     bool Gate();
     void SaveAllSettings();
-    void SaveDataFiles();
+    // The format, ignore and settings files. false: the format or the
+    // ignore file could not be written (its box said why); a settings file
+    // that cannot be written throws, as every save of it does.
+    bool SaveDataFiles();
     // The schedule's rows as they may reach the labour file: the shown day
     // is stored and checked as leaving the page checks it. false: refused,
     // its message shown; nothing may be written.

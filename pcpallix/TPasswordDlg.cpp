@@ -53,5 +53,11 @@ void TPasswordDlg::OKBtnOnClick() {
         unlocked_ = true;
         return;
     }
+    // A file this user may not read refuses the right password too: the
+    // box names the file and why, not a mistyped password.
+    if (const std::u16string problem = PasswordFileProblem(file); !problem.empty()) {
+        ShowMessageBox(problem, kPasswordFileProblemCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
     ShowMessageBox(Msg(344), Msg(345), MB_OK);
 }

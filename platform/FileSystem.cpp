@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -277,6 +278,18 @@ std::optional<std::uint64_t> FileSize(const fs::path& path) {
     struct stat st {};
     if (!StatOf(ResolveCase(path), st) || !S_ISREG(st.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::string> WhyUnreadable(const fs::path& pathIn) {
+    const fs::path path = ResolveCase(pathIn);
+    // Never waits: a pipe in its place opens at once too.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    return std::string(std::strerror(errno));
 }
 
 bool CopyFile(const fs::path& fromPath, const fs::path& toPath, bool failIfExists) {

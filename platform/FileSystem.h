@@ -34,6 +34,10 @@ void SortAsListed(std::vector<std::string>& names);
 bool FileExists(const fs::path& path);    // a regular file
 bool FolderExists(const fs::path& path);  // a directory
 std::optional<std::uint64_t> FileSize(const fs::path& path);
+// Why a file that is there cannot be opened for reading ("Permission
+// denied": another user's, readable by its owner only); nothing when it
+// can be read, or when there is no such file.
+std::optional<std::string> WhyUnreadable(const fs::path& path);
 
 // CopyFile: fails when the target exists and failIfExists is set.
 bool CopyFile(const fs::path& from, const fs::path& to, bool failIfExists);

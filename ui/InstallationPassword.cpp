@@ -6,9 +6,13 @@
 #include <QString>
 
 #include <charconv>
+#include <optional>
 #include <vector>
 
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/WinPath.h"
 #include "ui/QtText.h"
 
 namespace pallix {
@@ -77,6 +81,13 @@ bool CheckInstallationPassword(std::u16string_view typed, const std::filesystem:
     const IniFile file(defaultsFile);
     const std::string stored = file.ReadString(kPasswordSection, kPasswordKey, "");
     return !stored.empty() && MatchesPasswordHash(typed, stored);
+}
+
+std::u16string PasswordFileProblem(const std::filesystem::path& defaultsFile) {
+    const std::optional<std::string> why = WhyUnreadable(defaultsFile);
+    if (!why) return {};
+    return u"The installation password cannot be checked: " + WindowsPathText(defaultsFile) + u" cannot be read (" +
+           Utf8ToWide(*why) + u").";
 }
 
 bool StoreInstallationPassword(std::u16string_view password, const std::filesystem::path& defaultsFile) {

@@ -56,7 +56,7 @@ void CDialFtpTransfer::HangUpAll() {
 }
 
 void CDialFtpTransfer::ReadSettings() {
-    const InstallDefaults d = ReadInstallDefaults(paths_.defaultsIni);
+    const InstallDefaults d = ReadInstallDefaults(paths_.defaultsIni, log_);
     SettingsReader s(paths_.ftpIni, log_);
     server_ = s.Take("Server", "Name", d.makerHost.empty() ? std::string() : "ftp://" + d.makerHost,
                      "Server Address: ");

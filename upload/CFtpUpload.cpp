@@ -32,7 +32,7 @@ bool CFtpUpload::OpenLog() {
 void CFtpUpload::CloseLog() { log_.Close(); }
 
 void CFtpUpload::ReadSettings() {
-    const InstallDefaults d = ReadInstallDefaults(paths_.defaultsIni);
+    const InstallDefaults d = ReadInstallDefaults(paths_.defaultsIni, log_);
     SettingsReader s(paths_.ftpIni, log_);
     const std::array<std::pair<const char*, const std::string*>, 3> names = {
         {{"Name", &d.server1}, {"Name2", &d.server2}, {"Name3", &d.server3}}};

@@ -48,7 +48,13 @@ ToolPaths ResolveToolPaths() {
     return PathsIn(folder);
 }
 
-InstallDefaults ReadInstallDefaults(const fs::path& defaultsIni) {
+InstallDefaults ReadInstallDefaults(const fs::path& defaultsIni, RunLog& log) {
+    if (const std::optional<std::string> why = WhyUnreadable(defaultsIni)) {
+        const std::string text = Utf8ToAnsi(defaultsIni.filename().string()) + " cannot be read (" + *why +
+                                 "): the installation's servers, user and password are not known";
+        log.Stamped(text);
+        Report(text);
+    }
     const IniFile ini(defaultsIni);
     InstallDefaults d;
     d.server1 = ReadTextSetting(ini, "Server", "Name");

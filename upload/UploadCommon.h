@@ -54,7 +54,12 @@ struct InstallDefaults {
     std::string serviceNumber;              // [NetTelephoneNumber] ServiceNumber
     std::string phoneBookName;              // [PhoneBook] Name
 };
-InstallDefaults ReadInstallDefaults(const fs::path& defaultsIni);
+class RunLog;
+// A file that is there but cannot be read (the installer's, readable by
+// its owner only, in a run as another user: the backup run after a send
+// from PC Pallix at the desk) gives no values, and the log and the console
+// say why, so the logins that then fail are not a mystery.
+InstallDefaults ReadInstallDefaults(const fs::path& defaultsIni, RunLog& log);
 
 // "%i:%i:%i" of the local time, no leading zeros (the log's form).
 std::string TimeText();

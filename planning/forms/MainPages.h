@@ -47,7 +47,8 @@ public:
     virtual bool WasShown() const = 0;
     // 0 when the schedule may be left; otherwise the page has shown why.
     virtual int16_t ValidateSchedule() = 0;
-    virtual void SaveLaborCfg() = 0;
+    // false: the labour file could not be written; the page has said why.
+    virtual bool SaveLaborCfg() = 0;
     virtual void FillTimeLists(bool twelveHour) { (void)twelveHour; }
     virtual bool CopyTodayToDay(int offset) { (void)offset; return false; }
     virtual void GoToDay(int offset) { (void)offset; }

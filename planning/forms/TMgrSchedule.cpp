@@ -1175,4 +1175,4 @@ int16_t TMgrSchedule::ValidateAndSave() {
 
 bool TMgrSchedule::WasShown() const { return Schedule().WasShown(); }
 
-void TMgrSchedule::SaveLaborCfg() { ReportLaborCfgWrite(Schedule().SaveLaborCfg()); }
+bool TMgrSchedule::SaveLaborCfg() { return ReportLaborCfgWrite(Schedule().SaveLaborCfg()); }

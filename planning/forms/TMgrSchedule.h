@@ -59,7 +59,7 @@ public:
     void StoreGridEdits() override;
     bool WasShown() const override;
     int16_t ValidateSchedule() override;
-    void SaveLaborCfg() override;
+    bool SaveLaborCfg() override;
     void FillTimeLists(bool twelveHour) override;
     bool CopyTodayToDay(int offset) override;
     void GoToDay(int offset) override;

@@ -6,9 +6,11 @@
 #include "core/LangTrans.h"
 #include "pcpallix/InstallationPassword.h"
 #include "languages/LanguageFactory.h"
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "tests/pcpallix/MainWindowTestSupport.h"
+#include "tests/platform/LockTestUtil.h"
 
 namespace pallix::test {
 namespace {
@@ -298,11 +300,94 @@ TEST_F(MainWindowTest, ExitWithAReadOnlySettingsFileSaysWhy) {
     EXPECT_EQ(exitCode_, -1);
 }
 
+// File > Exit or the close box answered Yes while the format, the ignore
+// or the labour file cannot be written (marked read-only): its box says so
+// and the program stays with what is not on the disk, as with a settings
+// file that cannot be written; once the file can be written, the same
+// answer saves and ends.
+TEST_F(MainWindowTest, AnExitWhoseSaveFailsKeepsTheProgram) {
+    struct Way {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Way ways[] = {
+        {"File > Exit", [this] { main_->Exit1Click(); }},
+        {"the close box", [this] { main_->Close(); }},
+    };
+    Start();
+    for (const char* file : {"KPFormat.txt", "Ignore.txt"}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(file) + ", " + way.name);
+            const std::filesystem::path path = Folder() / file;
+            ASSERT_TRUE(std::filesystem::exists(path));
+            const std::string before = ReadAll(path);
+            ASSERT_TRUE(SetReadOnly(path, true));
+            main_->Show();
+            modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppNo)
+                .Expect(ModalKind::AppMessageBox, u"save changes", AppYes)
+                .Expect(ModalKind::MessageBox, u"\\POSInterface\\" + Utf8ToWide(file) + u"\n could not be written.",
+                        IDOK);
+            way.run();
+            EXPECT_EQ(modal_->Pending(), 0u);
+            EXPECT_EQ(exitCode_, -1);
+            EXPECT_TRUE(main_->Visible());
+            EXPECT_EQ(ReadAll(path), before);
+            ASSERT_TRUE(SetReadOnly(path, false));
+        }
+    }
+    // The schedule that cannot be written: the page's box said why, and
+    // neither way asks on.
+    schedule_.saveFails = true;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(std::string("LaborCfg.txt, ") + way.name);
+        main_->Show();
+        modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppYes);
+        way.run();
+        EXPECT_EQ(modal_->Pending(), 0u);
+        EXPECT_EQ(exitCode_, -1);
+        EXPECT_TRUE(main_->Visible());
+    }
+    schedule_.saveFails = false;
+    modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppNo)
+        .Expect(ModalKind::AppMessageBox, u"save changes", AppYes);
+    main_->Exit1Click();
+    EXPECT_EQ(modal_->Pending(), 0u);
+    EXPECT_EQ(exitCode_, 0);
+}
+
 TEST_F(MainWindowTest, NoPasswordSettingUnlocksNothing) {
     Start();
     modal_->Expect(ModalKind::Password, u"", IDOK, u"").Expect(ModalKind::MessageBox, u"Check Password", IDOK);
     main_->KPEnabled2.Click();
     EXPECT_FALSE(password_.IsUnlocked());
+    EXPECT_EQ(IniFile(Ini()).ReadString("Multi Serial Ports", "Setting", ""), "1");
+}
+
+// The installer's defaults file, readable by its owner only, and a manager
+// at the desk who is another user: no password can be checked, and the box
+// names the file and why, where "Check Password" would send the manager
+// typing the right password again and again.
+TEST_F(MainWindowTest, APasswordFileThisUserCannotReadIsNamedNotTakenForAWrongPassword) {
+    const std::filesystem::path defaults = Folder() / "PCPallixDefaults.ini";
+    ASSERT_TRUE(StoreInstallationPassword(u"quorb", defaults));
+    ASSERT_EQ(chmod(defaults.c_str(), 0600), 0);
+    Start();
+    // Answered in a child process as another user: it reports by its exit
+    // code (1 a question not as expected, 2 unlocked).
+    const auto asAnother = testutil::AsAnotherUser([&] {
+        bool unexpected = false;
+        modal_->onUnexpected = [&unexpected](const ModalRequest&, const std::string&) { unexpected = true; };
+        modal_->Expect(ModalKind::Password, u"", IDOK, u"quorb")
+            .Expect(ModalKind::MessageBox,
+                    u"The installation password cannot be checked: C:\\POSInterface\\PCPallixDefaults.ini "
+                    u"cannot be read (Permission denied).",
+                    IDOK);
+        main_->KPEnabled2.Click();
+        if (unexpected || modal_->Pending() != 0) return 1;
+        return password_.IsUnlocked() ? 2 : 0;
+    });
+    if (!asAnother) GTEST_SKIP() << "only root can act as another user of the installation";
+    EXPECT_EQ(*asAnother, 0);
     EXPECT_EQ(IniFile(Ini()).ReadString("Multi Serial Ports", "Setting", ""), "1");
 }
 

@@ -44,10 +44,11 @@ public:
     void StoreGridEdits() override { ++stored; }
     bool WasShown() const override { return shown; }
     int16_t ValidateSchedule() override { ++validated; return validation; }
-    void SaveLaborCfg() override { ++saved; }
+    bool SaveLaborCfg() override { ++saved; return !saveFails; }
     bool shown = false;
     int stored = 0, saved = 0, validated = 0;
     int16_t validation = 0;
+    bool saveFails = false;
 };
 
 class TestHalfHour : public Form, public HalfHourPage {

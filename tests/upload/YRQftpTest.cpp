@@ -6,6 +6,7 @@
 
 #include "platform/FtpClient.h"
 #include "platform/IniFile.h"
+#include "tests/platform/LockTestUtil.h"
 #include "tests/upload/UploadTestSupport.h"
 
 namespace pallix::uploadtest {
@@ -474,6 +475,36 @@ TEST_F(YRQftpTest, AMissingOutboxIsNamedWithTheReason) {
             EXPECT_EQ(log.find("UnKnown Error"), std::string::npos) << log;
             EXPECT_NE(run.err.find("cannot be listed: No such file or directory"), std::string::npos) << run.err;
         }
+    }
+}
+
+// The installer's defaults file, readable by its owner only, in a run as
+// another user (the backup run after a send from PC Pallix at the desk):
+// either tool says that it cannot read it and why, in its log and on the
+// console, where only the failing login would show; the file waits.
+TEST_F(YRQftpTest, ADefaultsFileThisUserCannotReadIsNamedWithTheReason) {
+    auto server = StartServer();
+    inst_.Defaults("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword + "\r\n");
+    WriteFile(inst_.Outbox() / "a.raw", "abc");
+    // An installation's folders every user of it may write in.
+    for (const auto& entry : fs::recursive_directory_iterator(inst_.Temp()))
+        fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(inst_.Temp(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(inst_.Folder() / "YrqFtpDefaults.ini", fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+    const std::string why = "YrqFtpDefaults.ini cannot be read (Permission denied): the installation's servers, user "
+                            "and password are not known";
+    for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
+        SCOPED_TRACE(tool);
+        fs::remove(inst_.Folder() / "FTPLogFile.txt");
+        WriteFile(inst_.Folder() / "YrqFtp.ini", "[DialUpMode]\r\nDialUp=No\r\n");
+        fs::permissions(inst_.Folder() / "YrqFtp.ini", fs::perms::all, fs::perm_options::add);
+        const auto exitCode = testutil::AsAnotherUser([&] { return inst_.Run(tool).exitCode; });
+        if (!exitCode) GTEST_SKIP() << "only root can act as another user of the installation";
+        EXPECT_NE(*exitCode, 0);
+        EXPECT_NE(inst_.Log().find(" - " + why + "\r\n"), std::string::npos) << inst_.Log();
+        EXPECT_NE(ReadFile(inst_.Temp() / "err.txt").find(why), std::string::npos);
+        EXPECT_EQ(ReadFile(inst_.Outbox() / "a.raw"), "abc");
     }
 }
 
