@@ -154,14 +154,36 @@ int CYRQApp::RunScheduledEod()
     return exitResult;
 }
 
-bool CYRQApp::ForwardToRunningInstance() const
+std::filesystem::path MonitorLockName(const std::filesystem::path& folder)
 {
+    return ResolveCase(folder / "YRQ.lock");
+}
+
+bool CYRQApp::ForwardToRunningInstance()
+{
+    const fs::path lockFile = MonitorLockName(paths_.yrqIni.parent_path());
+    instanceLock_ = RunLock::Take(lockFile);
+    if (instanceLock_.Failure() == LockFailure::Busy) {
+        // One that has not named itself yet (it is starting) is not asked.
+        if (const auto running = RunLock::Holder(lockFile); running && *running != InstanceToken::Self())
+            running->SendSignal(ComeForwardSignal());
+        return true;
+    }
+    if (!instanceLock_.Held())
+        std::fprintf(stderr, "YRQ: the monitor runs without its lock %s (%s): only YRQ.ini tells a second start that it runs.\n",
+                     lockFile.c_str(), instanceLock_.Why().c_str());
     const std::string handle = yrq_ini::ReadInstanceHandle(IniFile(paths_.yrqIni));
     const auto token = InstanceToken::Parse(handle);
     if (!token || !token->IsAlive() || *token == InstanceToken::Self())
         return false;
     ::kill(token->pid, ComeForwardSignal());
     return true;
+}
+
+void CYRQApp::NameInstance() const
+{
+    if (instanceLock_.Held())
+        instanceLock_.WriteToken();
 }
 
 int CYRQApp::InitialShowState() const

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "endofday/EodFiles.h"
+#include "platform/FileLock.h"
 
 namespace pallix::yrq {
 
@@ -27,8 +28,12 @@ public:
     int RunScheduledEod();
     // A monitor already runs: a verified live instance is asked to come
     // forward, and true is returned (this start ends with -1). A stale or
-    // foreign token does not stop the start.
-    bool ForwardToRunningInstance() const;
+    // foreign token does not stop the start. Otherwise this start takes the
+    // monitor's run lock (MonitorLockName) and keeps it while it runs.
+    bool ForwardToRunningInstance();
+    // Names this monitor in its run lock, for a second start to ask it to
+    // come forward: once it listens for that request.
+    void NameInstance() const;
     // Window state at a normal start: 3 maximised, 2 minimised, 1 normal.
     int InitialShowState() const;
 
@@ -40,7 +45,14 @@ private:
     std::string commandLine_;
     eod::EodPaths paths_;
     int exitResult = -1;
+    RunLock instanceLock_;
 };
+
+// The run lock a running monitor holds, "YRQ.lock" beside YRQ.ini in
+// `folder`. [Instance] Handle cannot stand for the monitor alone: it reads
+// "0" while the End-of-Day Task dialog is open, so that the collector its
+// Test starts leaves the monitor open.
+std::filesystem::path MonitorLockName(const std::filesystem::path& folder);
 
 // The signal a running monitor takes as "come forward".
 int ComeForwardSignal();

@@ -37,10 +37,8 @@ std::string DigitsOf(const std::string& text)
 bool SaveEodSettings(const EodSettings& s, const std::filesystem::path& yrqIni, const std::filesystem::path& ftpIni,
                      const std::filesystem::path& defaultsIni)
 {
-    const bool yrqOk = IniFile(yrqIni).Edit([&](IniFile::Editor& e) {
-        e.WriteString("Settings", "Connection", std::to_string(s.connection));
-        e.WriteString("Settings", "EODErrorMessage", std::to_string(s.eodErrorMessage));
-    });
+    // The dial-up values first: a connection is switched only once what it
+    // needs is stored (a dial-up night without its number sends nothing).
     const std::string defaultPassword = ReadTextSetting(IniFile(defaultsIni), "NetUser", "PW", "");
     IniFile ftp(ftpIni);
     ftp.SetCreateOwnerOnly(true);
@@ -52,10 +50,15 @@ bool SaveEodSettings(const EodSettings& s, const std::filesystem::path& yrqIni, 
         else
             WriteTextSetting(e, "NetUser", "PW", s.password);
     });
+    if (!ftpOk)
+        return false;  // the file stays as it was, its modes too
     std::error_code ec;
     std::filesystem::permissions(ftpIni, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace, ec);
-    return yrqOk && ftpOk;
+    return IniFile(yrqIni).Edit([&](IniFile::Editor& e) {
+        e.WriteString("Settings", "Connection", std::to_string(s.connection));
+        e.WriteString("Settings", "EODErrorMessage", std::to_string(s.eodErrorMessage));
+    });
 }
 
 unsigned EodResultId(std::optional<TimePoint> lastRunAt, int lastExitCode, std::uint32_t lastStatus, TimePoint now)

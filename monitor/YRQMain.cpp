@@ -48,6 +48,7 @@ int main(int argc, char** argv)
     app.SetTitle(LoadString(IDS_TITLE));
     CMainFrame frame(*setup);
     frame.ListenForComeForward();
+    yrq.NameInstance();
     app.SetMainForm(frame);
     switch (yrq.InitialShowState()) {
     case 3: frame.Window()->setWindowState(Qt::WindowMaximized); break;

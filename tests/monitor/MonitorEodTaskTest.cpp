@@ -265,6 +265,36 @@ TEST_F(MonitorEodDialog, SettingsThatCannotBeWrittenAreTold)
     EXPECT_EQ(inst_.Yrq().ReadString("Settings", "Connection"), "0");
 }
 
+TEST_F(MonitorEodDialog, DialUpThatCannotBeWrittenLeavesTheConnectionAsItWas)
+{
+    // The uploaders' settings belong to the installation's user, the dialog
+    // runs as the person at the desk: the dial-up number cannot be stored.
+    AddTask("C:\\YRQ Pallix\\YRQ.exe", 0, kTaskReady, 1);
+    const fs::path ftp = inst_.Folder() / "YrqFtp.ini";
+    IniFile(ftp).WriteString("NetTelephoneNumber", "PhoneNumber", "5550100");
+    fs::permissions(ftp, fs::perms::owner_read);
+    auto d = Dialog();
+    d->OnInitDialog();
+    d->dialupButton.SetChecked(true);
+    d->OnConnection();
+    d->numberEdit.SetText(u"5550199");
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    modal_.Expect(ModalKind::MessageBox, u"The change could not be saved", IDOK);
+    d->okButton.Click();
+    EXPECT_EQ(modal_.Pending(), 0u);
+    EXPECT_EQ(d->ModalResult(), mrNone) << "stays open with the values as entered";
+    // Said not saved, and so it is: no dial-up night without its number.
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "Connection", "1"), "1");
+    EXPECT_EQ(IniFile(ftp).ReadString("NetTelephoneNumber", "PhoneNumber"), "5550100");
+    EXPECT_EQ(fs::status(ftp).permissions(), fs::perms::owner_read) << "a file not written keeps its modes";
+    fs::permissions(ftp, fs::perms::owner_read | fs::perms::owner_write);
+    modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
+    d->okButton.Click();
+    EXPECT_EQ(d->ModalResult(), mrOk);
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "Connection"), "2");
+    EXPECT_EQ(IniFile(ftp).ReadString("NetTelephoneNumber", "PhoneNumber"), "5550199");
+}
+
 TEST_F(MonitorEodDialog, ErrorMessageOffTurnsTheTestOff)
 {
     AddTask("C:\\YRQ Pallix\\YRQ.exe", 0, kTaskReady, 1);

@@ -187,6 +187,38 @@ TEST_F(YRQProgram, SecondStartBesideALiveMonitor)
     EXPECT_EQ(other.ExitCode(), 128 + SIGUSR1);
 }
 
+TEST_F(YRQProgram, SecondStartWhileTheEndOfDayTaskDialogIsOpen)
+{
+    StartOptions o = Options({});
+    o.env["PALLIX_COM1"] = (inst_.Root() / "no-such-port").string();
+    Process first;
+    ASSERT_TRUE(first.Start(o));
+    const IniFile yrq = inst_.Yrq();
+    const std::string own = InstanceToken::Of(first.Pid())->ToString();
+    ASSERT_TRUE(WaitFor([&] { return yrq.ReadString("Instance", "Handle") == own; }));
+    // Its End-of-Day Task dialog is open: the handle reads "0" meanwhile.
+    inst_.Yrq().WriteString("Instance", "Handle", "0");
+    Process second;
+    ASSERT_TRUE(second.Start(o));
+    const bool ended = second.Wait(std::chrono::seconds(60));
+    if (!ended) {
+        second.Terminate();
+        second.Wait(std::chrono::seconds(5));
+    }
+    EXPECT_TRUE(ended) << "a second monitor runs beside the first, both polling the controller";
+    EXPECT_EQ(second.ExitCode(), 255);
+    EXPECT_TRUE(first.Running()) << "the first one was asked to come forward, not to end";
+    first.RequestClose();
+    ASSERT_TRUE(first.Wait(std::chrono::seconds(30)));
+    // Once it has ended, a monitor starts again.
+    Process third;
+    ASSERT_TRUE(third.Start(o));
+    const std::string next = InstanceToken::Of(third.Pid())->ToString();
+    EXPECT_TRUE(WaitFor([&] { return yrq.ReadString("Instance", "Handle") == next; }));
+    third.RequestClose();
+    EXPECT_TRUE(third.Wait(std::chrono::seconds(30)));
+}
+
 TEST_F(YRQProgram, StaleTokenDoesNotStopTheStartAndCloseIsOrderly)
 {
     pallix::test::SimProcess sim({});
