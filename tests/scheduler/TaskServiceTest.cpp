@@ -573,6 +573,50 @@ TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileSta
     }
 }
 
+// A request for a run is outside input to the service: it takes only a
+// task's name from it, and answers through a file of its own.
+TEST_F(TaskServiceTest, ARequestForARunIsTakenAsOutsideInput)
+{
+    Job("nightly", "exit 6\n");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    const fs::path elsewhere = root_ / "elsewhere.txt";
+    std::ofstream(elsewhere) << "kept\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string answer;
+    } cases[] = {
+        {"a path", "../../Jobs/nightly\n", "State=refused\nWhy=the request names no task\n"},
+        {"no such task", "Weekly\n", "State=refused\nWhy=there is no such task\n"},
+        {"more than a request holds", std::string(2000, 'N'), "State=refused\nWhy=the request names no task\n"},
+        {"the night", "Nightly\r\nNightly\n", "State=ended\nExitCode=6\n"},
+    };
+    TaskService service{TaskStore(), options_};
+    int asker = 4242;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = ".run-" + std::to_string(++asker) + "-1";
+        std::ofstream(Tasks() / (id + ".request"), std::ios::binary) << c.text;
+        // An answer's name taken by a link beforehand: replaced, not followed.
+        fs::create_symlink(elsewhere, Tasks() / (id + ".answer"));
+        service.Tick();
+        ASSERT_TRUE(service.WaitForRuns(minutes(1)));
+        service.Tick();
+        EXPECT_FALSE(fs::exists(Tasks() / (id + ".request")));
+        EXPECT_FALSE(fs::is_symlink(Tasks() / (id + ".answer")));
+        EXPECT_EQ(TempRead(Tasks() / (id + ".answer")), c.answer);
+    }
+    EXPECT_EQ(TempRead(elsewhere), "kept\n");
+    EXPECT_EQ(Runs(), 1);
+    EXPECT_EQ(Task("Nightly").exitCode, 6);
+    EXPECT_EQ(Wall(*Task("Nightly").nextRunTime), "2026-12-18 03:00:00") << "the night stays as it was";
+    // Answers whose askers have ended go with the hourly sweep.
+    clock_.Advance(hours(2));
+    service.Tick();
+    for (const auto& entry : fs::directory_iterator(Tasks()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".run-", 0), std::string::npos) << "left: " << entry.path();
+}
+
 TEST_F(TaskServiceTest, RunThatEndedUnrecordedShowsAsEnded)
 {
     Job("nightly");
