@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "endofday/CYRQeodView.h"
@@ -48,17 +49,17 @@ bool CYRQeodApp::IsBackupRun() const
 int CYRQeodApp::EndWith(int code)
 {
     RecordResult(code);
-    PlaceLockLines();
+    PlaceHeldLines();
     return m_nResult;
 }
 
-void CYRQeodApp::TellLock(const std::string& line)
+void CYRQeodApp::Tell(const std::string& line)
 {
     std::string text = FormatLocal(Now(), "%H:%M:%S - ") + line + "\n";
     if (lockLog_ != nullptr)
         lockLog_->AfterFirstLine(std::move(text));  // never inside the run's start line
     else
-        lockLines_.push_back(std::move(text));
+        heldLines_.push_back(std::move(text));
 }
 
 void CYRQeodApp::TellLocksTo(EodLog* log)
@@ -66,24 +67,24 @@ void CYRQeodApp::TellLocksTo(EodLog* log)
     lockLog_ = log;
     if (log == nullptr)
         return;
-    for (std::string& line : lockLines_)
+    for (std::string& line : heldLines_)
         log->AfterFirstLine(std::move(line));
-    lockLines_.clear();
+    heldLines_.clear();
 }
 
-void CYRQeodApp::PlaceLockLines()
+void CYRQeodApp::PlaceHeldLines()
 {
     // Not while another collector runs: that one writes the day's log.
-    if (lockLines_.empty() || (!runLock_.Held() && runLock_.Failure() == LockFailure::Busy))
+    if (heldLines_.empty() || (!runLock_.Held() && runLock_.Failure() == LockFailure::Busy))
         return;
     const IniFile yrq(paths_.yrqIni);
     const RunFiles files = MakeRunFiles(paths_, StoreForFileNames(yrq_ini::ReadStoreNumber(yrq)), Now());
     CreateFolder(paths_.dataFolder());
     CreateFolder(paths_.inbox());
     EodLog log(files.log, files.dump, 1);
-    for (const std::string& line : lockLines_)
+    for (const std::string& line : heldLines_)
         log.Write(line, 1);
-    lockLines_.clear();
+    heldLines_.clear();
 }
 
 int CYRQeodApp::CloseMonitor(const std::string& handle, const std::string& threshold)
@@ -92,10 +93,17 @@ int CYRQeodApp::CloseMonitor(const std::string& handle, const std::string& thres
     if (!monitor || !monitor->IsAlive())
         return 0;
     // Only the verified instance is asked: a reused process id never is.
-    monitor->RequestClose();
+    const bool asked = monitor->RequestClose();
+    const int error = errno;
     std::this_thread::sleep_for(CurrentEodTiming().monitorCloseWait);
-    if (monitor->IsAlive())
+    if (monitor->IsAlive()) {
+        // A monitor of another user (the person at the desk) cannot be
+        // asked by this one's (the task service's).
+        const std::string which = "YRQ (process " + std::to_string(monitor->pid) + ")";
+        Tell(asked ? which + " did not close when asked to."
+                   : "Cannot ask " + which + " to close: " + std::strerror(error) + ".");
         return MonitorStayedCode(m_nPrevResult, m_strPrevLastRun, threshold);
+    }
     IniFile yrq(paths_.yrqIni);
     yrq_ini::WriteInstanceHandle(yrq, yrq_ini::kNoInstance);
     return 0;
@@ -110,7 +118,7 @@ int CYRQeodApp::Run()
     }
     paths_ = *paths;
     // A wait for a lock that lasts, and a lock not taken, go to the log.
-    const ScopedLockReport lockReport([this](const std::string& line) { TellLock(line); });
+    const ScopedLockReport lockReport([this](const std::string& line) { Tell(line); });
     IniFile yrq(paths_.yrqIni);
     settingsWritable_ = yrq.WriteString("Settings", "YRQeodVersion", kVersion);
     const int corpInst = yrq_ini::ReadCorpInst(yrq);
@@ -134,7 +142,7 @@ int CYRQeodApp::Run()
     if (!runLock_.Held()) {
         // Without it a second collector could use the controller and the
         // outbox at the same time: this one does not run.
-        TellLock("Cannot take the lock of the end-of-day collector, " + runLock_.Why() +
+        Tell("Cannot take the lock of the end-of-day collector, " + runLock_.Why() +
                  "; the end-of-day run does not start.");
         return EndWith(kAlreadyRunning);
     }
@@ -149,10 +157,16 @@ int CYRQeodApp::Run()
         switch (DecideBackupRun(in, threshold)) {
         case BackupDecision::Skip:
             return EndWith(kNothingToDo);
-        case BackupDecision::UploadOnly:
-            RunUploader(paths_.folder, connection);
+        case BackupDecision::UploadOnly: {
+            const UploaderRun upload = RunUploader(paths_.folder, connection);
             std::this_thread::sleep_for(CurrentEodTiming().uploadOnlySettle);
-            return EndWith(OutboxPending(paths_.inbox()) ? kOutboxLeft : kBackupAfterOutbox);
+            const bool left = OutboxPending(paths_.inbox());
+            if (std::string report = left ? UploaderReport(upload) : ""; !report.empty()) {
+                report.pop_back();  // its line end is the log's
+                Tell(report);
+            }
+            return EndWith(left ? kOutboxLeft : kBackupAfterOutbox);
+        }
         case BackupDecision::FullRun:
             break;
         }

@@ -41,10 +41,12 @@ public:
 
 private:
     int EndWith(int code);
-    void TellLock(const std::string& line);
-    // A run that ends before its view: what it told of locks goes to the
-    // day's log.
-    void PlaceLockLines();
+    // A line for the day's log, stamped: what the run tells of locks, why
+    // the monitor stayed, why an upload-only run left files.
+    void Tell(const std::string& line);
+    // A run that ends before its view: what it told goes to the day's
+    // log.
+    void PlaceHeldLines();
     // 0 when the monitor closed or was not running, else 2 or 3.
     int CloseMonitor(const std::string& handle, const std::string& threshold);
 
@@ -58,7 +60,7 @@ private:
     // Held from the "already running" check to the end of the process:
     // of two collectors started together only one gets past the check.
     RunLock runLock_;
-    std::vector<std::string> lockLines_;  // stamped, held for the log
+    std::vector<std::string> heldLines_;  // stamped, held for the log
     EodLog* lockLog_ = nullptr;
 };
 

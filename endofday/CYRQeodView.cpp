@@ -708,11 +708,15 @@ void CYRQeodView::Upload()
 {
     const IniFile yrq(paths_.yrqIni);
     const int connection = ReadConnection(paths_.yrqIni);
+    std::optional<UploaderRun> upload;
     if (OutboxPending(paths_.inbox()) && connection != 0)
-        RunUploader(paths_.folder, connection);
+        upload = RunUploader(paths_.folder, connection);
     FinalInputs in;
     in.prevResult = app_.GetPrevResult();
     in.pendingAfter = OutboxPending(paths_.inbox());
+    // Why the files stay goes into the log, which waits with them.
+    if (const std::string report = upload && in.pendingAfter ? UploaderReport(*upload) : ""; !report.empty())
+        log_.Stamped(report, 1);
     in.connection = connection;
     in.corpInst = yrq_ini::ReadCorpInst(yrq);
     in.dataFileExisted = m_bDataFileExisted;

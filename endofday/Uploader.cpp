@@ -1,33 +1,131 @@
 #include "endofday/Uploader.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "endofday/EodTiming.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 
 namespace pallix::eod {
 
-bool RunUploader(const std::filesystem::path& folder, int connection)
+namespace {
+
+using std::chrono::milliseconds;
+
+// Waits up to `limit` for `uploader` to end, meanwhile taking what it writes
+// to `fd` (the read end of its standard error, which stays open while the
+// uploader lives): the last kUploaderSaidBytes are kept.
+bool WaitTaking(Process& uploader, int& fd, milliseconds limit, std::string& said)
 {
-    const char* name = connection == 1 ? "YRQftp" : connection == 2 ? "YRQFtpModem" : nullptr;
-    if (!name)
-        return false;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto take = [&] {
+        char buf[4096];
+        for (ssize_t n; fd >= 0;) {
+            n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return;  // nothing more for now
+            if (n == 0) {  // it closed its standard error
+                ::close(fd);
+                fd = -1;
+                return;
+            }
+            said.append(buf, static_cast<std::size_t>(n));
+            if (said.size() > kUploaderSaidBytes)
+                said.erase(0, said.size() - kUploaderSaidBytes);
+        }
+    };
+    while (true) {
+        // Its end is looked at ten times a second while it writes.
+        if (uploader.Wait(milliseconds(0))) {
+            take();
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
+        if (left <= milliseconds(0))
+            return false;
+        if (fd < 0)
+            return uploader.Wait(left);
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::min(left, milliseconds(100)).count()));
+        take();
+    }
+}
+
+}  // namespace
+
+UploaderRun RunUploader(const std::filesystem::path& folder, int connection)
+{
+    UploaderRun run;
+    run.name = connection == 1 ? "YRQftp" : connection == 2 ? "YRQFtpModem" : "";
+    if (run.name.empty())
+        return run;
     StartOptions options;
-    options.program = ResolveCase(folder / name);
+    options.program = ResolveCase(folder / run.name);
     options.workingFolder = folder;
     options.quietConsole = true;  // the uploader logs to its own file
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) == 0) {
+        ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+        options.stderrFd = fds[1];
+    }
     Process uploader;
-    if (!uploader.Start(options))
-        return false;
-    const EodTiming timing = CurrentEodTiming();
-    if (!uploader.Wait(timing.uploaderWait)) {
-        // Asked first, as closing its windows would; ended if it stays.
-        uploader.RequestClose();
-        if (!uploader.Wait(timing.uploaderCloseWait)) {
-            uploader.Terminate();
-            uploader.Wait(std::chrono::seconds(5));
+    run.started = uploader.Start(options);
+    if (fds[1] >= 0)
+        ::close(fds[1]);
+    int& fd = fds[0];
+    if (run.started) {
+        const EodTiming timing = CurrentEodTiming();
+        if (WaitTaking(uploader, fd, timing.uploaderWait, run.said)) {
+            run.exitCode = uploader.ExitCode();
+        } else {
+            // Asked first, as closing its windows would; ended if it stays.
+            uploader.RequestClose();
+            if (!WaitTaking(uploader, fd, timing.uploaderCloseWait, run.said)) {
+                uploader.Terminate();
+                uploader.Wait(std::chrono::seconds(5));
+            }
         }
     }
-    return true;
+    if (fd >= 0)
+        ::close(fd);
+    return run;
+}
+
+std::string UploaderReport(const UploaderRun& run)
+{
+    if (run.name.empty() || (run.exitCode == 0 && run.said.empty()))
+        return {};
+    std::string text = run.name;
+    if (!run.started)
+        text += " could not be started";
+    else if (!run.exitCode)
+        text += " did not end in its time and was stopped";
+    else
+        text += " ended with exit code " + std::to_string(*run.exitCode);
+    text += "; the files stay in the outbox";
+    if (run.said.empty())
+        return text + ".\n";
+    text += ". It said:\n";
+    std::size_t start = 0;
+    while (start < run.said.size()) {
+        auto end = run.said.find('\n', start);
+        if (end == std::string::npos)
+            end = run.said.size();
+        std::string line = run.said.substr(start, end - start);
+        start = end + 1;
+        for (char& c : line)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
+                c = '?';
+        if (!line.empty())
+            text += "\t\t" + line + "\n";
+    }
+    return text;
 }
 
 }  // namespace pallix::eod

@@ -67,11 +67,16 @@ void CTaskSchedulerWrapper::Store(const TaskRecord& task)
     lastRunTime = ToSystemTime(task.mostRecentRunTime);
     taskExitCode = task.exitCode;
     taskStatus = static_cast<int>(task.status);
+    // A run asked for here that its file does not show yet: it goes on
+    // while its runner does.
+    for (const Runner& runner : runners_)
+        if (runner.task == task.name && task.mostRecentRunTime == runner.lastRunBefore)
+            taskStatus = static_cast<int>(kTaskRunning);
 }
 
 void CTaskSchedulerWrapper::ReapRunners()
 {
-    std::erase_if(runners_, [](Process& p) { return p.Wait(std::chrono::milliseconds(0)); });
+    std::erase_if(runners_, [](Runner& runner) { return runner.process.Wait(std::chrono::milliseconds(0)); });
 }
 
 std::optional<TaskRecord> CTaskSchedulerWrapper::ReadTask(const std::string& name, bool& unreadable) const
@@ -122,7 +127,7 @@ std::uint32_t CTaskSchedulerWrapper::RunTask(const std::string& pattern)
             Process runner;
             started = store_.Run(name, runner_, &runner);
             if (runner.Started())
-                runners_.push_back(std::move(runner));
+                runners_.push_back({name, task->mostRecentRunTime, std::move(runner)});
             break;
         }
     }

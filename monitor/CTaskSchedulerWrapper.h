@@ -29,7 +29,10 @@ public:
     // matched and a task could not be read (a task that cannot be read is
     // passed over, the others are still looked at).
     std::uint32_t FindTask(const std::string& pattern);
-    // 0 when the first matching task was asked to run and is stored.
+    // 0 when the first matching task was asked to run and is stored. While
+    // the runner it started goes on and the task's file does not show the
+    // run yet (the service marks another user's task only once it takes the
+    // run), the task shows as running.
     std::uint32_t RunTask(const std::string& pattern);
 
     // What keeps the night from running, as `pallix_task list` names it,
@@ -76,7 +79,12 @@ private:
     std::optional<Problem> problem;
     TaskStore store_;
     std::filesystem::path runner_;
-    std::vector<Process> runners_;
+    struct Runner {
+        std::string task;
+        std::optional<TimePoint> lastRunBefore;  // the task's most recent run when it was asked for
+        Process process;
+    };
+    std::vector<Runner> runners_;
 };
 
 }  // namespace pallix::yrq

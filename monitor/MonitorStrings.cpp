@@ -129,12 +129,12 @@ std::u16string LoadString(unsigned id)
     return Resources::Current().String(id);
 }
 
-int ShowMonitorBox(std::u16string_view text, int flags)
+int ShowMonitorBox(std::u16string_view text, int flags, std::u16string_view caption)
 {
     ModalRequest request;
     request.kind = ModalKind::MessageBox;
     request.text = std::u16string(text);
-    request.caption = LoadString(IDS_TITLE);
+    request.caption = caption.empty() ? LoadString(IDS_TITLE) : std::u16string(caption);
     request.flags = flags;
     // The OK and Cancel of the password dialog: every language file has them.
     request.okText = Resources::Current().DialogText(102, 1);

@@ -74,9 +74,10 @@ std::u16string LoadString(unsigned id);
 // The program's own (English) text of `id`.
 std::u16string EnglishString(unsigned id);
 
-// A standard message box of the monitor: its title, and its buttons in the
-// language in use. Returns the box's answer (IDOK, IDCANCEL, ...).
-int ShowMonitorBox(std::u16string_view text, int flags);
+// A standard message box of the monitor: its title (or `caption`), and its
+// buttons in the language in use. Returns the box's answer (IDOK, IDCANCEL,
+// ...).
+int ShowMonitorBox(std::u16string_view text, int flags, std::u16string_view caption = {});
 
 // Inserts of the form "%n!d!" replaced by the n-th number (1-based).
 std::u16string FormatMessageText(std::u16string_view text, const std::vector<long>& numbers);

@@ -305,8 +305,25 @@ bool InstanceToken::SendSignal(int signal) const {
         return IsAlive() && kill(pid, signal) == 0;
     }
     const bool sent = IsAlive() && SendSignalThroughPidFd(pidfd, signal);
+    const int error = errno;
     close(pidfd);
+    errno = error;  // the signal's, not the close's
     return sent;
+}
+
+std::optional<uid_t> InstanceToken::User() const {
+    if (!IsAlive()) return std::nullopt;
+    // "Uid:" real, effective, saved and file-system user ids.
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::optional<uid_t> user;
+    for (std::string line; !user && std::getline(in, line);) {
+        if (line.rfind("Uid:", 0) != 0) continue;
+        std::istringstream ids(line.substr(4));
+        unsigned long real = 0, effective = 0;
+        if (ids >> real >> effective) user = static_cast<uid_t>(effective);
+    }
+    // Read from the same process, not one that took its id meanwhile.
+    return user && IsAlive() ? user : std::nullopt;
 }
 
 // ------------------------------------------------------------ close signal

@@ -95,7 +95,10 @@ struct InstanceToken {
     // SIGTERM to the process, only when it is verified to be the same one.
     bool RequestClose() const;
     // `signal` to the process, only when it is verified to be the same one.
+    // On failure errno says why (EPERM: it belongs to another user).
     bool SendSignal(int signal) const;
+    // The user the process runs as (its effective user id), while it lives.
+    std::optional<uid_t> User() const;
     bool operator==(const InstanceToken&) const = default;
 };
 

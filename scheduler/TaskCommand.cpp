@@ -551,6 +551,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             return Fail(err, "the program " + (t ? TaskStore::ProgramOf(t->applicationName).string() : "") +
                                  " of task \"" + name + "\" could not be started");
         }
+        case TaskStore::Outcome::NotByService: return Fail(err, store.Error());
         case TaskStore::Outcome::NotRecorded:
             return Fail(err, "the run of task \"" + name + "\" could not be recorded, so it is not started: " +
                                  store.Error());

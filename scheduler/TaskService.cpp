@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "scheduler/TaskCommand.h"
 #include "scheduler/TaskSchedule.h"
 
 namespace pallix {
@@ -23,6 +24,7 @@ using std::chrono::milliseconds;
 // was computed by a clock that was wrong since; it is computed again.
 constexpr auto kFurthestNextRun = std::chrono::hours(26);
 constexpr auto kSweepEvery = std::chrono::hours(1);
+constexpr auto kRequestLookEvery = std::chrono::seconds(1);
 // The most read of a run's output at one go, so a program that writes
 // without end holds up nothing else.
 constexpr std::size_t kReadAtOnce = 1024 * 1024;
@@ -205,6 +207,8 @@ void TaskService::Written(const std::string& name)
 std::optional<TimePoint> TaskService::Tick()
 {
     retry_ = false;
+    for (const auto& [answer, text] : std::exchange(unanswered_, {}))
+        Answer(answer, text);
     Reap();
     const TimePoint now = Now();
     if (!lastSweep_ || now - *lastSweep_ >= kSweepEvery || now < *lastSweep_) {
@@ -212,11 +216,95 @@ std::optional<TimePoint> TaskService::Tick()
         if (const std::size_t swept = RemoveStaleTemporaryFiles(store_.Folder()))
             Log("removed " + std::to_string(swept) + " temporary file(s) that an ended writer left in " +
                 store_.Folder().string());
+        RemoveStaleRunAnswers(store_.Folder());
     }
     std::optional<TimePoint> earliest;
     for (const std::string& name : store_.Names())
         Consider(name, now, earliest);
+    TakeRequests();
     return earliest;
+}
+
+bool TaskService::RequestWaiting() const
+{
+    for (const auto& request : RunRequestsIn(store_.Folder()))
+        if (!stuck_.count(request))
+            return true;
+    return false;
+}
+
+void TaskService::TakeRequests()
+{
+    for (const auto& path : RunRequestsIn(store_.Folder())) {
+        if (stuck_.count(path))
+            continue;
+        std::string why;
+        if (const auto request = TakeRunRequest(path, why)) {
+            TakeRequest(*request);
+        } else if (!why.empty()) {
+            stuck_.insert(path);
+            Log("a request for a run is not taken: " + why);
+        }
+    }
+}
+
+void TaskService::TakeRequest(const RunRequest& request)
+{
+    const std::string& name = request.task;
+    const std::string asker = "user " + std::to_string(request.asker);
+    if (!ValidTaskName(name)) {
+        Log("a request for a run by " + asker + " names no task; it is refused");
+        Answer(request.answer, RefusedAnswer("the request names no task"));
+        return;
+    }
+    std::string why;
+    std::optional<TaskRecord> taken;
+    if (runs_.count(name) || ended_.count(name)) {
+        why = "it is running already";
+    } else {
+        const bool looked = store_.Update(name, [&](TaskRecord& t) {
+            if (!ReadsCleanly(t, name)) {
+                why = "its file has a problem, so it is left as it is: " + t.problems.front();
+                return false;
+            }
+            if (RunGoesOn(t)) {
+                why = "it is running already";
+                return false;
+            }
+            // As a due run: taken, lasting, before its program starts.
+            ClaimRun(t, Now(), self_);
+            taken = t;
+            return true;
+        });
+        if (!looked) {
+            taken.reset();
+            why = store_.Error().empty()
+                      ? "there is no such task"
+                      : "its run could not be recorded (" + store_.Error() + "), so it is not started";
+        }
+    }
+    if (!taken) {
+        Log("task \"" + name + "\": the run asked for by " + asker + " is not made: " + why);
+        Answer(request.answer, RefusedAnswer(why));
+        return;
+    }
+    Log("task \"" + name + "\": a run is asked for by " + asker);
+    Answer(request.answer, TakenAnswer());
+    askers_[name].push_back(request.answer);
+    StartRun(*taken);
+}
+
+void TaskService::Answer(const std::filesystem::path& answer, const std::string& text)
+{
+    if (WriteRunAnswer(answer, text)) {
+        unanswered_.erase(answer);
+        return;
+    }
+    if (!unanswered_.count(answer))
+        Log("the answer " + answer.string() + " cannot be written (" + std::strerror(errno) +
+            "); written again at the next look");
+    unanswered_[answer] = text;
+    retry_ = true;
 }
 
 void TaskService::Consider(const std::string& name, TimePoint now, std::optional<TimePoint>& earliest)
@@ -435,7 +523,14 @@ void TaskService::RecordEnd(const std::string& name)
     Written(name);
     if (end.told)
         Log("task \"" + name + "\": the end of its run is recorded");
+    const int code = end.code;
     ended_.erase(name);
+    // Those who asked for the run learn its end once it is recorded.
+    if (const auto asked = askers_.find(name); asked != askers_.end()) {
+        for (const auto& answer : asked->second)
+            Answer(answer, EndedAnswer(code));
+        askers_.erase(asked);
+    }
 }
 
 void TaskService::Reap()
@@ -548,17 +643,27 @@ void TaskService::Serve()
         }
         // Meanwhile the runs' output is passed on as it comes; the end of
         // one brings the next look at once.
+        // Requests for runs are looked for once a second: one brings the
+        // next look.
         const auto until = std::chrono::steady_clock::now() + wait;
+        auto requestLook = std::chrono::steady_clock::now() + kRequestLookEvery;
         bool failed = false;
         while (!CloseRequested()) {
-            const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
+            const auto now = std::chrono::steady_clock::now();
+            const auto left = std::chrono::duration_cast<milliseconds>(until - now);
             if (left <= milliseconds(0))
                 break;
+            if (now >= requestLook) {
+                if (RequestWaiting())
+                    break;
+                requestLook = now + kRequestLookEvery;
+            }
             std::vector<pollfd> fds{{CloseRequestFd(), POLLIN, 0}};
             for (const auto& [name, run] : runs_)
                 if (run.output.Fd() >= 0)
                     fds.push_back({run.output.Fd(), POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            const auto slice = std::min(left, std::chrono::duration_cast<milliseconds>(requestLook - now) + milliseconds(1));
+            if (::poll(fds.data(), fds.size(), static_cast<int>(slice.count())) < 0 && errno != EINTR) {
                 failed = true;
                 break;
             }

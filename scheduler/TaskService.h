@@ -34,6 +34,11 @@
 // error, which the journal keeps. A run that goes on when the service ends
 // goes on writing, its output no longer kept.
 //
+// A run asked for by another user than the task file's owner (TaskRequest.h)
+// is made as a due run is, at the first look after the request, when the
+// file reads cleanly and no run of the task goes on; the service looks for
+// requests at least once a second and answers each.
+//
 // Each task's program runs in a session of its own: what it signals to its
 // process group ("kill 0") never reaches the service. A run that goes on
 // past its task's limit (MaxRunTime) is ended with a line on the log: its
@@ -49,8 +54,10 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Process.h"
+#include "scheduler/TaskRequest.h"
 #include "scheduler/TaskStore.h"
 
 namespace pallix {
@@ -154,7 +161,8 @@ public:
 
     // The service's loop until a close is requested (SIGTERM, SIGINT):
     // looks, then sleeps until the next run is due, at most a minute (a
-    // second while runs go on or a write waits to be made again).
+    // second while runs go on or a write waits to be made again); a request
+    // for a run brings the next look within a second.
     void Serve();
 
 private:
@@ -208,6 +216,14 @@ private:
     void Take(TaskRecord& t, TimePoint at, Look& look);
     static void Note(const TaskRecord& t, Look& look);
     void StartRun(const TaskRecord& task);
+    // Takes the requests for runs waiting in the folder (TaskRequest.h).
+    void TakeRequests();
+    void TakeRequest(const RunRequest& request);
+    // A request waits that the next look takes.
+    bool RequestWaiting() const;
+    // Answers an asker; an answer that cannot be written is written again
+    // at the next look.
+    void Answer(const std::filesystem::path& answer, const std::string& text);
     // A write of the task's file failed: logged when the reason is new, and
     // the next look comes soon.
     void WriteFailed(const std::string& name, const std::string& text);
@@ -231,6 +247,13 @@ private:
     std::map<std::string, std::string> failing_;
     std::optional<TimePoint> lastSweep_;
     std::set<std::string> reported_;
+    // Of the runs asked for by other users: where the end of each task's
+    // run is answered.
+    std::map<std::string, std::vector<std::filesystem::path>> askers_;
+    // Answers not written yet, and requests that could not be removed (not
+    // taken, and not looked at again).
+    std::map<std::filesystem::path, std::string> unanswered_;
+    std::set<std::filesystem::path> stuck_;
 };
 
 }  // namespace pallix

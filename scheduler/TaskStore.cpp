@@ -15,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "scheduler/TaskRequest.h"
 #include "scheduler/TaskSchedule.h"
 #include "platform/WinPath.h"
 
@@ -139,7 +140,10 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
                 " KB): it is not read");
         return t;
     }
-    if (known && ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & S_IWOTH) != 0)) {
+    if (known)
+        t.owner = st.st_uid;
+    const bool trustedOwner = st.st_uid == ::geteuid() || st.st_uid == 0 || ServiceUser(file.parent_path()) == st.st_uid;
+    if (known && (!trustedOwner || (st.st_mode & S_IWOTH) != 0)) {
         t.untrusted = true;
         t.problems.push_back("the file belongs to another user (" + std::to_string(st.st_uid) +
                              ") or every user may change it: it is not run");
@@ -428,6 +432,14 @@ std::optional<InstanceToken> RunningService(const std::filesystem::path& folder)
     return RunLock::Holder(folder / kServiceFile);
 }
 
+std::optional<uid_t> ServiceUser(const std::filesystem::path& folder)
+{
+    const auto service = RunningService(folder);
+    return service && service->pid > 0 ? service->User() : std::nullopt;
+}
+
+bool AnotherUsersTask(const TaskRecord& task) { return task.owner && *task.owner != ::geteuid(); }
+
 TaskStore::TaskStore(std::filesystem::path folder)
     : folder_(folder.empty() ? ResolveCase(WindowsFolder() / "Tasks") : std::move(folder))
 {
@@ -471,6 +483,17 @@ bool TaskStore::Locked(const TaskFolderLock& lock, const std::string& name) cons
 bool TaskStore::WriteLocked(const TaskFolderLock& lock, const TaskRecord& task) const
 {
     const std::filesystem::path file = FileOf(task.name);
+    // Written by this user, another user's file would become this user's:
+    // root keeps its owner; the service's user may take it over (the service
+    // runs it still); any other user's the service would never run again.
+    struct stat st {};
+    const uid_t self = ::geteuid();
+    if (::stat(file.c_str(), &st) == 0 && st.st_uid != self && self != 0 && ServiceUser(folder_) != self) {
+        error_ = "the task file " + file.string() + " belongs to another user (" + std::to_string(st.st_uid) +
+                 "): written by this one (" + std::to_string(self) +
+                 ") it would be this one's, which the task service does not run, so it is left as it is";
+        return false;
+    }
     errno = 0;
     const bool refused = Fails(TaskWriteStep::Replace, task.name);
     if (refused || !WriteFile(file, task)) {
@@ -577,6 +600,16 @@ bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner
         return false;
     if (RunGoesOn(*task))
         return true;  // the caller sees that run end
+    const bool byService = AnotherUsersTask(*task);
+    if (byService && !RunningService(folder_)) {
+        error_ = "the task service, which runs another user's task, is not running";
+        return false;
+    }
+    if (byService && ::access(folder_.c_str(), W_OK) != 0) {
+        error_ = "the task service cannot be asked to run it: the task folder " + folder_.string() +
+                 " cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
     StartOptions o;
     o.program = runner;
     o.args = {"run", name, "--tasks", folder_.string()};
@@ -589,7 +622,10 @@ bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner
     // Running from now on, on the runner's behalf: whoever looks next sees
     // the run, also before the runner has begun it. Should this not be
     // written, the runner records its run itself before its program starts.
-    if (const auto token = InstanceToken::Of(p.Pid())) {
+    // Another user's file is left to the service, which marks the run once
+    // it takes it.
+    const auto token = byService ? std::nullopt : InstanceToken::Of(p.Pid());
+    if (token) {
         task->status = kTaskRunning;
         task->runSupervisor = token->ToString();
         task->runProcess.clear();
@@ -603,6 +639,13 @@ bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner
 TaskStore::RunResult TaskStore::RunNow(const std::string& name,
                                        const std::function<void(const std::string&)>& tell) const
 {
+    // Another user's task is the service's to run; its file stays theirs.
+    if (const auto task = Read(name); task && task->readWhole && !task->untrusted && AnotherUsersTask(*task)) {
+        std::string why;
+        const auto code = RunByService(folder_, name, *task->owner, tell, why);
+        error_ = why;
+        return code ? RunResult{Outcome::Done, *code} : RunResult{Outcome::NotByService, 0};
+    }
     const std::string self = InstanceToken::Self().ToString();
     Process p;
     std::chrono::seconds limit = kDefaultRunLimit;

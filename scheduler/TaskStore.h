@@ -28,7 +28,12 @@
 //
 // A task runs the program its file names, so a file that belongs to another
 // user than the one running it (root aside), or that every user may change,
-// is not run.
+// is not run. An installation has several users: the service runs as the
+// one who installed, the monitor as the person at the desk. A file of root
+// or of the running service's user is run by the service, also when another
+// user asks for its run (TaskRequest.h), and it stays theirs: no change of
+// the store writes a file into the ownership of a user the service would
+// not run it for.
 //
 // The scheduler service (`pallix_task service`) holds a lock on the file
 // ".service" of the folder while it runs; without the folder or without that
@@ -111,10 +116,19 @@ struct TaskRecord {
     // The file said running, but the run had ended without its end being
     // recorded; the record shows it ended with kTaskRunLost (not written).
     bool runLost = false;
-    // Someone other than this process's user (or root) may have written the
-    // file: it is not run (not written).
+    // Someone other than this process's user, root or the running
+    // service's user may have written the file: it is not run (not written).
     bool untrusted = false;
+    // The file's owner (not written); nothing when it cannot be told.
+    std::optional<uid_t> owner;
 };
+
+// The user the running scheduler service of task folder `folder` runs as;
+// nothing when none runs (or it cannot be told).
+std::optional<uid_t> ServiceUser(const std::filesystem::path& folder);
+// The task's file belongs to another user than this process's: its runs are
+// the service's to make (TaskRequest.h).
+bool AnotherUsersTask(const TaskRecord& task);
 
 // The daily start time: StartTime, else the time of day of NextRunTime.
 std::optional<int> DailyStart(const TaskRecord& task);
@@ -249,10 +263,13 @@ public:
     // Asks for a run: unless a run goes on already, starts `runner`
     // ("pallix_task") with "run NAME" without waiting, and marks the task
     // running on the runner's behalf (the runner records the run itself
-    // before it starts the program). False when the task is missing, its
-    // file has a problem (Error() names it), the folder cannot be locked or
-    // the runner does not start. The runner's process goes to `started` (for
-    // the caller to reap once it has ended) when given.
+    // before it starts the program). Another user's task is not marked: its
+    // runner hands the run to the service, which marks it once it takes it.
+    // False when the task is missing, its file has a problem (Error() names
+    // it), the folder cannot be locked, another user's task cannot be handed
+    // to the service (none runs, the task folder may not be written) or the
+    // runner does not start. The runner's process goes to `started` (for the
+    // caller to reap once it has ended; its run goes on meanwhile) when given.
     bool Run(const std::string& name, const std::filesystem::path& runner, Process* started = nullptr) const;
 
     // The whole run as `pallix_task run NAME` does it: records the task
@@ -263,7 +280,10 @@ public:
     // (RunBound); a close request of this program (InstallCloseSignalHandler)
     // is passed on to the program and all it started. `tell` takes what
     // befalls the run on the way.
-    enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart, Untrusted, NotWhole, NotRecorded };
+    // Another user's task is handed to the running service and waited for
+    // (RunByService): Done with its exit code, or NotByService with Error()
+    // saying why the service does not run it.
+    enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart, Untrusted, NotWhole, NotRecorded, NotByService };
     struct RunResult {
         Outcome outcome = Outcome::Missing;
         int exitCode = 0;

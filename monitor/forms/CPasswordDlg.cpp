@@ -47,7 +47,13 @@ int CPasswordDlg::OnOK()
     // The typed text is never kept beyond the dialog.
     passwordEdit.SetText(u"");
     if (!CheckInstallationPassword(typed, passwordFile_)) {
-        ShowMonitorBox(LoadString(IDS_WRONG_PASSWORD), MB_OK);
+        // A file this user may not read refuses the right password too: the
+        // box names the file and why, as PC Pallix's does, not a mistyped
+        // password.
+        if (const std::u16string problem = PasswordFileProblem(passwordFile_); !problem.empty())
+            ShowMonitorBox(problem, MB_OK | MB_ICONERROR, kPasswordFileProblemCaption);
+        else
+            ShowMonitorBox(LoadString(IDS_WRONG_PASSWORD), MB_OK);
         return IDCANCEL;
     }
     return IDOK;

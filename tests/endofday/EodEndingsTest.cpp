@@ -40,7 +40,8 @@ std::string OneErrorFile(const EodInstall& inst)
 // the close request.
 class Monitor {
 public:
-    explicit Monitor(bool deaf)
+    // `user`: another user's (the person at the desk) when given.
+    explicit Monitor(bool deaf, const char* user = nullptr)
     {
         StartOptions o;
         o.program = "/bin/sh";
@@ -49,7 +50,7 @@ public:
         if (::pipe2(ready, O_CLOEXEC) != 0)
             return;
         o.stdoutFd = ready[1];
-        process_.Start(o);
+        process_.Start(user ? testutil::AsUser(user, o).value_or(o) : o);
         ::close(ready[1]);
         // Until it has said it is ready (a deaf one has its trap set),
         // however long a busy machine takes to start it.
@@ -505,6 +506,52 @@ TEST(EodEnding, FilesLeftInTheOutboxGiveSixAndNothingIsLost)
     }
 }
 
+// An uploader that leaves the files in the outbox says why on its standard
+// error (its own log may be what it cannot open): the collector's log, which
+// waits with the files, keeps the last of it, in a full run and in an
+// upload-only backup run.
+TEST(EodEnding, WhyTheUploaderLeftTheFilesGoesIntoTheLog)
+{
+    const std::string refusal = "YRQftp: FTPLogFile.txt cannot be opened (Permission denied)";
+    const struct {
+        const char* what;
+        const char* uploader;
+        bool uploadOnly;
+        std::string said;
+    } cases[] = {
+        {"a reason", "refuse", false,
+         " - YRQftp ended with exit code 1; the files stay in the outbox. It said:\n\t\t" + refusal + "\n"},
+        {"a reason, upload only", "refuse", true,
+         " - YRQftp ended with exit code 1; the files stay in the outbox. It said:\n\t\t" + refusal + "\n"},
+        {"a flood, then a reason", "flood", false, "x\n\t\tlast words\n"},
+        {"no end", "hang", false, " - YRQftp did not end in its time and was stopped; the files stay in the outbox.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EodInstall inst;
+        SimProcess sim({"--errors", OneErrorFile(inst)});
+        ASSERT_TRUE(sim.Ready());
+        inst.SetUploader(c.uploader);
+        if (c.uploadOnly) {
+            inst.PutInOutbox("R1234567_YRQData_20240311030000.raw");
+            inst.Yrq().WriteString("BackupLog", "lastRun", HoursAgo(1));
+            inst.Yrq().WriteInt("BackupLog", "lastResult", 0);
+        }
+        EXPECT_EQ(inst.Run(c.uploadOnly ? " /x /b" : " /x"), 6);
+        const std::string log = LogOf(inst);
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        // At most the last 4 KB of what it said.
+        EXPECT_LT(log.size(), 8000u);
+    }
+    // Files it sent leave nothing to say.
+    EodInstall inst;
+    SimProcess sim({"--errors", OneErrorFile(inst)});
+    ASSERT_TRUE(sim.Ready());
+    inst.SetUploader("send");
+    EXPECT_EQ(inst.Run(" /x"), 0);
+    EXPECT_TRUE(FindFiles(inst.Inbox(), "*").empty());
+}
+
 TEST(EodEnding, SecondInstanceGivesOneAndLeavesTheFirstAlone)
 {
     EodInstall inst;
@@ -545,6 +592,38 @@ TEST(EodEnding, MonitorThatWillNotCloseGivesTwoOrThree)
         EXPECT_EQ(inst.Yrq().ReadInt("BackupLog", "lastResult", -9), c.expected);
         EXPECT_EQ(inst.Yrq().ReadString("Instance", "Handle"), monitor.Token());
         EXPECT_TRUE(monitor.Alive());
+    }
+}
+
+// Why the monitor stayed goes into the night's log: a monitor of another
+// user (the person at the desk) cannot be asked by the collector's (the task
+// service's), one that ignores the request did not close.
+TEST(EodEnding, AMonitorThatStaysIsNamedInTheLogWithWhy)
+{
+    const struct {
+        const char* what;
+        const char* collector;  // its user; nothing: the test's
+        const char* monitor;
+        bool deaf;
+        const char* said;
+    } cases[] = {
+        {"another user's", "daemon", "nobody", false, ") to close: Operation not permitted.\n"},
+        {"deaf", nullptr, nullptr, true, ") did not close when asked to.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EodInstall inst;
+        if (c.collector && !inst.RunAs(c.collector))
+            continue;  // only root can act as another user
+        Monitor monitor(c.deaf, c.monitor);
+        inst.Yrq().WriteString("Instance", "Handle", monitor.Token());
+        EXPECT_EQ(inst.Run(" /x", kNoPort), 3);
+        EXPECT_TRUE(monitor.Alive());
+        const std::string log = LogOf(inst);
+        const std::string pid = monitor.Token().substr(0, monitor.Token().find(':'));
+        EXPECT_NE(log.find((c.deaf ? " - YRQ (process " : " - Cannot ask YRQ (process ") + pid + c.said),
+                  std::string::npos)
+            << log;
     }
 }
 

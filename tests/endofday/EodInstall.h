@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
+#include "tests/platform/LockTestUtil.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,7 +60,9 @@ public:
 
     // Uploaders: "send" copies the outbox to sent/ and empties it, "chatty"
     // does so with a line on its standard output and error, "keep" leaves
-    // it, "hang" ignores the close request and never ends.
+    // it, "refuse" leaves it with a reason on its standard error and exit
+    // code 1, "flood" so after a megabyte there, "hang" ignores the close
+    // request and never ends.
     static constexpr const char* kUploaderChatter = "uploader console line";
     void SetUploader(const std::string& kind, const char* name = "YRQftp")
     {
@@ -68,6 +71,10 @@ public:
             body += std::string("echo '") + kUploaderChatter + " (out)'\necho '" + kUploaderChatter + " (err)' >&2\n";
         if (kind == "send" || kind == "chatty")
             body += "mkdir -p sent && cp Data/Inbox/* sent/ && rm -f Data/Inbox/*\n";
+        else if (kind == "refuse")
+            body += "echo 'YRQftp: FTPLogFile.txt cannot be opened (Permission denied)' >&2\nexit 1\n";
+        else if (kind == "flood")
+            body += "head -c 1000000 /dev/zero | tr '\\0' x >&2\necho >&2\necho 'last words' >&2\nexit 1\n";
         else if (kind == "hang")
             body += "trap '' TERM\necho started > hung.txt\nwhile :; do sleep 1; done\n";
         else
@@ -93,6 +100,18 @@ public:
     // From now on the collector's standard output and error go to one file,
     // read by Console(), instead of the test's.
     void CaptureConsole() { captureConsole_ = true; }
+    // From now on the collector runs as `user` (the installation's folders
+    // open to every user, as an installation with several users has them);
+    // false when this process cannot act as another user.
+    bool RunAs(const char* user)
+    {
+        if (!testutil::AsUser(user, {}))
+            return false;
+        for (const fs::path& folder : {root_, Pcp(), Folder(), root_ / "Windows"})
+            ::chmod(folder.c_str(), 0777);
+        user_ = user;
+        return true;
+    }
     std::string Console() const { return Read(root_ / "console.txt"); }
 
     // Runs the collector; returns its exit code (-1 as 255).
@@ -133,7 +152,7 @@ public:
             o.stdoutFd = console;
             o.stderrFd = console;
         }
-        const bool started = p.Start(o);
+        const bool started = p.Start(user_ ? *testutil::AsUser(user_, o) : o);
         if (console >= 0)
             ::close(console);
         return started;
@@ -150,6 +169,7 @@ private:
     fs::path root_;
     std::optional<int> room_;
     bool captureConsole_ = false;
+    const char* user_ = nullptr;
 };
 
 }  // namespace pallix::eod::test

@@ -16,6 +16,7 @@
 #include "platform/WinPath.h"
 #include "ui/InstallationPassword.h"
 #include "ui/Timer.h"
+#include "tests/platform/LockTestUtil.h"
 
 namespace pallix::yrq::test {
 namespace {
@@ -50,6 +51,38 @@ TEST_F(MonitorForms, PasswordDialog)
     modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb");
     modal_.Expect(ModalKind::MessageBox, u"Wrong Password!", IDOK);
     EXPECT_EQ(none.DoModal(), IDCANCEL);
+}
+
+// The installer's defaults file, readable by its owner only, and the person
+// at the desk, another user: no password can be checked, and the box names
+// the file and why, as PC Pallix's does, where "Wrong Password!" would have
+// the right password typed again and again.
+TEST_F(MonitorForms, APasswordFileThisUserCannotReadIsNamedNotTakenForAWrongPassword)
+{
+    ASSERT_EQ(::chmod(PasswordFile().c_str(), 0600), 0);
+    for (const fs::path& folder : {inst_.Root(), inst_.Pcp()})
+        ::chmod(folder.c_str(), 0755);
+    // Answered in a child process as another user: it reports by its exit
+    // code (1 a question not as expected, 2 unlocked, 3 not that box).
+    const auto asAnother = testutil::AsAnotherUser([&] {
+        bool unexpected = false;
+        modal_.onUnexpected = [&unexpected](const ModalRequest&, const std::string&) { unexpected = true; };
+        modal_.Expect(ModalKind::Password, u"", IDOK, u"quorb")
+            .Expect(ModalKind::MessageBox, u"PCPallixDefaults.ini cannot be read (Permission denied).", IDOK);
+        CPasswordDlg dlg(PasswordFile());
+        const int code = dlg.DoModal();
+        if (unexpected || modal_.Pending() != 0)
+            return 1;
+        const ModalRequest& box = modal_.Asked().back();
+        if (box.caption != kPasswordFileProblemCaption ||
+            box.text.rfind(u"The installation password cannot be checked: ", 0) != 0)
+            return 3;
+        return code == IDOK ? 2 : 0;
+    });
+    if (!asAnother)
+        GTEST_SKIP() << "only root can act as another user of the installation";
+    EXPECT_EQ(*asAnother, 0);
+    EXPECT_EQ(kPasswordFileProblemCaption, u"File Open Read Error");
 }
 
 TEST_F(MonitorForms, StoreNumberDialog)

@@ -9,6 +9,7 @@
 #include "platform/Process.h"
 #include "scheduler/TaskStore.h"
 #include "platform/WinPath.h"
+#include "tests/platform/LockTestUtil.h"
 
 namespace pallix::yrq::test {
 namespace {
@@ -142,6 +143,63 @@ TEST_F(TaskScheduler, RunnerCommand)
     ASSERT_TRUE(missing.Start(o));
     ASSERT_TRUE(missing.Wait(std::chrono::seconds(60)));
     EXPECT_EQ(missing.ExitCode(), 1);
+}
+
+// The Test of the monitor at the desk, whose user is not the installer's (the
+// service's): its runner hands the run to the service, which makes it as the
+// installer; the task shows as running until the run's end is recorded, and
+// its file stays the installer's, so the service runs the nights after.
+TEST_F(TaskScheduler, TheDesksTestIsMadeByTheServiceAndTheTaskStaysTheInstallers)
+{
+    const fs::path program = fs::path(PALLIX_BIN_DIR) / "pallix_task";
+    StartOptions serve;
+    serve.program = program;
+    serve.args = {"service", "--tasks", Tasks().string(), "--log", (inst_.Root() / "service.log").string()};
+    if (!testutil::AsUser("nobody", serve))
+        GTEST_SKIP() << "only root can act as another user of the installation";
+    for (const fs::path& folder : {inst_.Root(), inst_.Root() / "Windows"})
+        ::chmod(folder.c_str(), 0755);
+    for (const fs::path& folder : {Tasks(), inst_.Folder()})
+        ::chmod(folder.c_str(), 0777);
+    Script("YRQ", "id -u > ran.txt\nwhile [ ! -e go ]; do sleep 0.05; done\nexit 4\n");
+    AddTask("Nightly", "C:\\YRQ Pallix\\YRQ.exe");
+    service_.reset();  // the real service in its place
+    Process service;
+    ASSERT_TRUE(service.Start(serve));
+    for (int i = 0; i < 6000 && !RunningService(Tasks()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(RunningService(Tasks()));
+
+    const fs::path ran = inst_.Folder() / "ran.txt";
+    const auto desk = testutil::AsAnotherUser([&] {
+        const auto waitFor = [](const std::function<bool()>& done) {
+            for (int i = 0; i < 6000 && !done(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return done();
+        };
+        CTaskSchedulerWrapper w;
+        w.SetRunner(program);
+        if (w.RunTask("YRQ.exe") != 0 || w.TaskStatus() != static_cast<int>(kTaskRunning))
+            return 10;
+        // Running while the service's run goes on, also before it is taken.
+        if (!waitFor([&] { return fs::exists(ran); }))
+            return 11;
+        if (w.FindTask("YRQ.exe") != 0 || w.TaskStatus() != static_cast<int>(kTaskRunning))
+            return 12;
+        std::ofstream(inst_.Folder() / "go") << "go\n";
+        if (!waitFor([&] { return w.FindTask("YRQ.exe") == 0 && w.TaskStatus() != static_cast<int>(kTaskRunning); }))
+            return 13;
+        return w.TaskExitCode() == 4 && w.TaskStatus() == static_cast<int>(kTaskReady) ? 0 : 14;
+    });
+    service.RequestClose();
+    ASSERT_TRUE(service.Wait(std::chrono::minutes(2)));
+    ASSERT_TRUE(desk);
+    EXPECT_EQ(*desk, 0) << TempInstall::Read(inst_.Root() / "service.log");
+    EXPECT_EQ(TempInstall::Read(ran), "0\n") << "made by the service, as the installer";
+    struct stat st {};
+    ASSERT_EQ(::stat((Tasks() / "Nightly.job").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_FALSE(TaskStore().Read("Nightly")->untrusted);
 }
 
 TEST(TaskStoreNames, ApplicationNamesMapToTheInstalledProgram)

@@ -11,8 +11,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/FileLock.h"
+#include "platform/Process.h"
 
 namespace pallix::testutil {
 
@@ -67,6 +69,21 @@ inline std::optional<int> AsAnotherUser(const std::function<int()>& body) {
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// How `options` start as `user` of the installation (through setpriv, with
+// that user's own group and no other); nothing when this process cannot
+// act as another user.
+inline std::optional<StartOptions> AsUser(const char* user, StartOptions options) {
+    const passwd* pw = ::getpwnam(user);
+    const char* setpriv = "/usr/bin/setpriv";
+    if (::geteuid() != 0 || pw == nullptr || ::access(setpriv, X_OK) != 0) return std::nullopt;
+    std::vector<std::string> args{"--reuid=" + std::to_string(pw->pw_uid), "--regid=" + std::to_string(pw->pw_gid),
+                                  "--clear-groups", "--", options.program.string()};
+    args.insert(args.end(), options.args.begin(), options.args.end());
+    options.program = setpriv;
+    options.args = std::move(args);
+    return options;
 }
 
 }  // namespace pallix::testutil

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "tests/platform/LockTestUtil.h"
 
 using namespace pallix;
 
@@ -462,6 +464,157 @@ TEST_F(TaskServiceTest, TaskFileOthersMayWriteIsNotRun)
     ::chmod(file.c_str(), 0644);
     if (::geteuid() == 0 && ::chown(file.c_str(), 65534, 65534) == 0)
         check("another user's");
+}
+
+// An installation has several users: the service runs as the installer
+// (root, or a user of its own), the monitor's Test as the person at the desk.
+// A run the desk asks for is handed to the service, which makes it as a due
+// run: the task file stays the installer's, so the next night runs as every
+// night. Without a service nothing is run and nothing written.
+TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileStaysItsOwners)
+{
+    const fs::path program = fs::path(PALLIX_BIN_DIR) / "pallix_task";
+    if (!testutil::AsUser("nobody", {}) || !testutil::AsUser("daemon", {}))
+        GTEST_SKIP() << "only root can act as the users of an installation";
+    for (const fs::path& folder : {root_, root_ / "drive_c", root_ / "Windows"})
+        ::chmod(folder.c_str(), 0755);
+    for (const fs::path& folder : {Jobs(), Tasks()})
+        ::chmod(folder.c_str(), 0777);
+    Job("nightly", "id -u >> users.txt\nexit 6\n");
+    const fs::path file = Tasks() / "Nightly.job";
+    const fs::path serviceLog = Jobs() / "service.log";
+    const auto ownerOf = [](const fs::path& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_uid) : -1L;
+    };
+    // Runs pallix_task as `user` to its end: its exit code, and what it said.
+    const auto run = [&](const char* user, std::vector<std::string> args, std::string& said) {
+        const fs::path out = root_ / "said.txt";
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        StartOptions o;
+        o.program = program;
+        o.args = std::move(args);
+        o.stdoutFd = o.stderrFd = fd;
+        Process p;
+        const bool started = p.Start(*testutil::AsUser(user, o));
+        ::close(fd);
+        const bool ended = started && p.Wait(minutes(2));
+        said = TempRead(out);
+        return ended ? p.ExitCode().value_or(-1) : -1;
+    };
+    const std::vector<std::string> tasks{"--tasks", Tasks().string()};
+    const auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), tasks.begin(), tasks.end());
+        return args;
+    };
+
+    // Without a service running, another user than root is no one the
+    // desk can tell from any other.
+    const struct {
+        const char* installer;
+        const char* withoutService;
+    } cases[] = {{"root", "so the task service runs it; it is not running"},
+                 {"daemon", "its file belongs to another user or every user may change it"}};
+    for (const auto& [installer, withoutService] : cases) {
+        SCOPED_TRACE(installer);
+        const long uid = static_cast<long>(::getpwnam(installer)->pw_uid);
+        for (const char* left : {"runs.txt", "users.txt", "service.log"})
+            fs::remove(Jobs() / left);
+        fs::remove(file);
+        ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+        ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(uid)), 0);
+        std::string said;
+
+        // No service: said, and nothing run or written.
+        const std::string before = TempRead(file);
+        EXPECT_EQ(run("nobody", with({"run", "Nightly"}), said), 1) << said;
+        EXPECT_NE(said.find(withoutService), std::string::npos) << said;
+        EXPECT_EQ(TempRead(file), before);
+        EXPECT_EQ(ownerOf(file), uid);
+        EXPECT_EQ(Runs(), 0);
+
+        StartOptions serve;
+        serve.program = program;
+        serve.args = with({"service", "--clock", "2026-12-17 14:00:00", "--log", serviceLog.string()});
+        Process service;
+        ASSERT_TRUE(service.Start(*testutil::AsUser(installer, serve)));
+        for (int i = 0; i < 6000 && !RunningService(Tasks()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(RunningService(Tasks()));
+
+        // The desk sees the night as the service runs it, and cannot make
+        // the file its own.
+        EXPECT_EQ(run("nobody", with({"list", "Nightly"}), said), 0) << said;
+        EXPECT_EQ(said.find("problem:"), std::string::npos) << said;
+        EXPECT_EQ(run("nobody", with({"change", "Nightly", "--at", "04:00"}), said), 1) << said;
+        EXPECT_NE(said.find("belongs to another user (" + std::to_string(uid) + ")"), std::string::npos) << said;
+
+        // The Test's run: made by the service, as the installer.
+        EXPECT_EQ(run("nobody", with({"run", "Nightly"}), said), 6) << said;
+        EXPECT_NE(said.find("is asked of the task service"), std::string::npos) << said;
+        EXPECT_EQ(ownerOf(file), uid);
+        TaskRecord t = Task("Nightly");
+        EXPECT_EQ(t.exitCode, 6);
+        EXPECT_EQ(t.status, kTaskReady);
+        EXPECT_EQ(t.startTime, 180);
+        ASSERT_TRUE(t.nextRunTime);
+        EXPECT_EQ(Wall(*t.nextRunTime), "2026-12-18 03:00:00");
+        EXPECT_EQ(TempRead(Jobs() / "users.txt"), std::to_string(uid) + "\n");
+        service.RequestClose();
+        ASSERT_TRUE(service.Wait(minutes(2)));
+        EXPECT_NE(TempRead(serviceLog).find("task \"Nightly\": a run is asked for by user 65534"), std::string::npos)
+            << TempRead(serviceLog);
+
+        // The next night runs as every night.
+        EXPECT_EQ(run(installer, with({"service", "--once", "--clock", "2026-12-18 03:00:00"}), said), 0) << said;
+        EXPECT_EQ(Runs(), 2) << TempRead(serviceLog);
+        EXPECT_EQ(ownerOf(file), uid);
+        EXPECT_EQ(Task("Nightly").exitCode, 6);
+    }
+}
+
+// A request for a run is outside input to the service: it takes only a
+// task's name from it, and answers through a file of its own.
+TEST_F(TaskServiceTest, ARequestForARunIsTakenAsOutsideInput)
+{
+    Job("nightly", "exit 6\n");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    const fs::path elsewhere = root_ / "elsewhere.txt";
+    std::ofstream(elsewhere) << "kept\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string answer;
+    } cases[] = {
+        {"a path", "../../Jobs/nightly\n", "State=refused\nWhy=the request names no task\n"},
+        {"no such task", "Weekly\n", "State=refused\nWhy=there is no such task\n"},
+        {"more than a request holds", std::string(2000, 'N'), "State=refused\nWhy=the request names no task\n"},
+        {"the night", "Nightly\r\nNightly\n", "State=ended\nExitCode=6\n"},
+    };
+    TaskService service{TaskStore(), options_};
+    int asker = 4242;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = ".run-" + std::to_string(++asker) + "-1";
+        std::ofstream(Tasks() / (id + ".request"), std::ios::binary) << c.text;
+        // An answer's name taken by a link beforehand: replaced, not followed.
+        fs::create_symlink(elsewhere, Tasks() / (id + ".answer"));
+        service.Tick();
+        ASSERT_TRUE(service.WaitForRuns(minutes(1)));
+        service.Tick();
+        EXPECT_FALSE(fs::exists(Tasks() / (id + ".request")));
+        EXPECT_FALSE(fs::is_symlink(Tasks() / (id + ".answer")));
+        EXPECT_EQ(TempRead(Tasks() / (id + ".answer")), c.answer);
+    }
+    EXPECT_EQ(TempRead(elsewhere), "kept\n");
+    EXPECT_EQ(Runs(), 1);
+    EXPECT_EQ(Task("Nightly").exitCode, 6);
+    EXPECT_EQ(Wall(*Task("Nightly").nextRunTime), "2026-12-18 03:00:00") << "the night stays as it was";
+    // Answers whose askers have ended go with the hourly sweep.
+    clock_.Advance(hours(2));
+    service.Tick();
+    for (const auto& entry : fs::directory_iterator(Tasks()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".run-", 0), std::string::npos) << "left: " << entry.path();
 }
 
 TEST_F(TaskServiceTest, RunThatEndedUnrecordedShowsAsEnded)
