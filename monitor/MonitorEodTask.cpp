@@ -52,9 +52,12 @@ bool SaveEodSettings(const EodSettings& s, const std::filesystem::path& yrqIni, 
     });
     if (!ftpOk)
         return false;  // the file stays as it was, its modes too
+    // It holds a password: nobody outside the installation reads it. The
+    // group keeps what it had: the installation's users may share one (the
+    // task service's user uploads what the person at the desk set here).
     std::error_code ec;
-    std::filesystem::permissions(ftpIni, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ec);
+    std::filesystem::permissions(ftpIni, std::filesystem::perms::others_all, std::filesystem::perm_options::remove,
+                                 ec);
     return IniFile(yrqIni).Edit([&](IniFile::Editor& e) {
         e.WriteString("Settings", "Connection", std::to_string(s.connection));
         e.WriteString("Settings", "EODErrorMessage", std::to_string(s.eodErrorMessage));

@@ -457,7 +457,12 @@ bool WriteFileAtomic(const fs::path& pathIn, std::string_view bytes, bool ownerO
     if (error == 0 && exists) {
         if (::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
         if (error == 0 && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-            if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* keep our ownership */ }
+            // Only root gives a file away; another user of the installation
+            // keeps at least its group (he may, being in it), so a file that
+            // the installation's users share stays theirs.
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+                /* the group was not his to give: the file is his own now */
+            }
         }
     }
     if (error == 0 && ::fsync(fd) != 0) error = errno;

@@ -86,7 +86,7 @@ RunLog::~RunLog() { Close(); }
 
 bool RunLog::Open(const fs::path& path) {
     Close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) return false;
     // A wait for the settings file's lock that lasts, or a lock not taken,
     // is logged (and said on the console).
@@ -145,9 +145,18 @@ SettingsReader::SettingsReader(const fs::path& ftpIni, RunLog& log) : ini_(ftpIn
     ini_.SetCreateOwnerOnly(true);
     // The file holds the passwords: one that others may read is closed to
     // them before it is written again (every rewrite keeps the file's mode).
+    // Its group keeps what it had: the installation's users may share one.
     struct stat st {};
-    if (::stat(ftpIni.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
-        ::chmod(ftpIni.c_str(), st.st_mode & 0700);
+    if (::stat(ftpIni.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07) != 0)
+        ::chmod(ftpIni.c_str(), st.st_mode & 0770);
+    // Made by another user of the installation for himself alone: what it
+    // sets is not known to this run, which goes on with the defaults.
+    if (const std::optional<std::string> why = WhyUnreadable(ftpIni)) {
+        const std::string text = Utf8ToAnsi(ftpIni.filename().string()) + " cannot be read (" + *why +
+                                 "): the installation's defaults are used";
+        log_.Stamped(text);
+        Report(text);
+    }
 }
 
 std::string CutValue(std::string value) {

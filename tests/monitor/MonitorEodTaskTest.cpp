@@ -67,6 +67,14 @@ TEST(MonitorEodSettings, SavedAsTheDialogShowsThem)
     struct stat st{};
     ASSERT_EQ(::stat(ftp.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // An existing file is closed to others; a group the installation's
+    // users share keeps its rights.
+    for (const auto& [was, is] : {std::pair{0644u, 0640u}, {0666u, 0660u}, {0660u, 0660u}, {0600u, 0600u}}) {
+        ASSERT_EQ(::chmod(ftp.c_str(), was), 0);
+        ASSERT_TRUE(SaveEodSettings(s, yrq, ftp, defaults));
+        ASSERT_EQ(::stat(ftp.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, is) << std::oct << was;
+    }
     EXPECT_EQ(IniFile(yrq).ReadString("Settings", "Connection"), "2");
     s.password = "secret";
     ASSERT_TRUE(SaveEodSettings(s, yrq, ftp, defaults));

@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "tests/common/FailingSync.h"
+#include "tests/platform/LockTestUtil.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -329,6 +330,29 @@ TEST_F(FileSystemTest, WriteFileAtomicKeepsTheModeAndReplacesTheFile) {
     ::stat((root_ / "Data.ini").c_str(), &after);
     EXPECT_NE(before.st_ino, after.st_ino);  // replaced by a rename, not rewritten in place
     EXPECT_EQ(Entries(), (std::vector<std::string>{"Data.ini"}));
+}
+
+// The installation's users share a group; the desk user's change of a file
+// the installer made leaves it in that group, with its modes, so the
+// installer's programs still read it.
+TEST_F(FileSystemTest, AnotherUserRewritingASharedFileKeepsItsGroup) {
+    constexpr gid_t kShared = 4242;
+    const fs::path file = root_ / "YrqFtp.ini";
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+    Put(file, "old");
+    ASSERT_EQ(::chown(root_.c_str(), 0, kShared), 0);
+    ASSERT_EQ(::chmod(root_.c_str(), 0770), 0);
+    ASSERT_EQ(::chown(file.c_str(), 0, kShared), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+    const auto desk = testutil::AsAnotherUser([&] { return WriteFileAtomic(file, "new", true) ? 0 : 1; }, {kShared});
+    if (!desk) GTEST_SKIP() << "only root can act as another user";
+    ASSERT_EQ(*desk, 0);
+    EXPECT_EQ(Get(file), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_NE(st.st_uid, 0u) << "the writer's file now";
+    EXPECT_EQ(st.st_gid, kShared);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
 
 TEST_F(FileSystemTest, WriteFileAtomicFailures) {

@@ -52,9 +52,10 @@ private:
 };
 
 // Another user of the installation: runs `body` in a child process as the
-// user "nobody", which only root can become. Its return value is the
-// child's exit code; nothing when this process cannot act as another user.
-inline std::optional<int> AsAnotherUser(const std::function<int()>& body) {
+// user "nobody", which only root can become, in the groups `groups` besides
+// his own. Its return value is the child's exit code; nothing when this
+// process cannot act as another user.
+inline std::optional<int> AsAnotherUser(const std::function<int()>& body, const std::vector<gid_t>& groups = {}) {
     const passwd* nobody = ::getpwnam("nobody");
     if (::geteuid() != 0 || nobody == nullptr) return std::nullopt;
     const uid_t uid = nobody->pw_uid;
@@ -62,7 +63,7 @@ inline std::optional<int> AsAnotherUser(const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child < 0) return std::nullopt;
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
             ::_exit(100);
         ::_exit(body());
     }

@@ -87,23 +87,26 @@ TEST_F(YRQftpTest, SendsEveryFileByteForByteDeletesItAndLogsTheRun) {
 }
 
 // A settings file that holds the password, left readable by all by an
-// older installation or an editor: either tool writes it back readable and
-// writable by its owner alone.
-TEST_F(YRQftpTest, ASettingsFileHoldingThePasswordIsWrittenForItsOwnerOnly) {
+// older installation or an editor: either tool closes it to others. A group
+// the installation's users share keeps its rights (the person at the desk
+// and the task service's user both run the uploaders).
+TEST_F(YRQftpTest, ASettingsFileHoldingThePasswordIsClosedToOthers) {
     const auto server = StartServer();
     for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
-        SCOPED_TRACE(tool);
-        inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=" + std::string(kUser) +
-                       "\r\nPassWord=" + kPassword + "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n"
-                       "[DialUpMode]\r\nDialUp=No\r\n");
-        const fs::path ini = inst_.Folder() / "YrqFtp.ini";
-        ASSERT_EQ(chmod(ini.c_str(), 0644), 0);
-        const RunResult run = inst_.Run(tool);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        struct stat st {};
-        ASSERT_EQ(stat(ini.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-        EXPECT_EQ(IniFile(ini).ReadString("User", "PassWord"), kPassword) << "the password stays";
+        for (const auto& [was, is] : {std::pair{0644u, 0640u}, {0666u, 0660u}, {0660u, 0660u}, {0604u, 0600u}}) {
+            SCOPED_TRACE(std::string(tool) + " " + std::to_string(was));
+            inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=" + std::string(kUser) +
+                           "\r\nPassWord=" + kPassword + "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n"
+                           "[DialUpMode]\r\nDialUp=No\r\n");
+            const fs::path ini = inst_.Folder() / "YrqFtp.ini";
+            ASSERT_EQ(chmod(ini.c_str(), was), 0);
+            const RunResult run = inst_.Run(tool);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            struct stat st {};
+            ASSERT_EQ(stat(ini.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, is);
+            EXPECT_EQ(IniFile(ini).ReadString("User", "PassWord"), kPassword) << "the password stays";
+        }
     }
 }
 
@@ -482,6 +485,60 @@ TEST_F(YRQftpTest, AMissingOutboxIsNamedWithTheReason) {
 // another user (the backup run after a send from PC Pallix at the desk):
 // either tool says that it cannot read it and why, in its log and on the
 // console, where only the failing login would show; the file waits.
+// The log is made by whichever user runs first (the person at the desk, after
+// a send) and written by the others (the task service's user at night): its
+// modes are the maker's umask's, which an installation shared by a group
+// opens to it. It holds no secret.
+TEST_F(YRQftpTest, TheLogIsMadeWithTheModesTheUmaskGives) {
+    auto server = StartServer();
+    for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
+        SCOPED_TRACE(tool);
+        fs::remove(inst_.Folder() / "FTPLogFile.txt");
+        inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
+                       "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n[DialUpMode]\r\nDialUp=No\r\n");
+        WriteFile(inst_.Outbox() / (std::string(tool) + "_Log_20261217.raw"), "night");
+        const mode_t was = ::umask(002);
+        const RunResult run = inst_.Run(tool);
+        ::umask(was);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        struct stat st {};
+        ASSERT_EQ(::stat((inst_.Folder() / "FTPLogFile.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0664u);
+    }
+}
+
+// Another user's settings file, made for him alone: the run says so and
+// goes on with the installation's defaults; the file stays as it was.
+TEST_F(YRQftpTest, ASettingsFileThisUserCannotReadIsNamedWithTheReason) {
+    auto server = StartServer();
+    Defaults(server->Url());
+    for (const auto& entry : fs::recursive_directory_iterator(inst_.Temp()))
+        fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(inst_.Temp(), fs::perms::all, fs::perm_options::add);
+    const fs::path ini = inst_.Folder() / "YrqFtp.ini";
+    for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
+        SCOPED_TRACE(tool);
+        fs::remove(inst_.Folder() / "FTPLogFile.txt");
+        WriteFile(inst_.Outbox() / (std::string(tool) + "_Log_20261217.raw"), "night");
+        fs::permissions(inst_.Outbox(), fs::perms::all, fs::perm_options::add);
+        const std::string held = "[DialUpMode]\r\nDialUp=No\r\n";
+        WriteFile(ini, held);
+        ASSERT_EQ(::chmod(ini.c_str(), 0600), 0);
+        const auto exitCode = testutil::AsAnotherUser([&] { return inst_.Run(tool).exitCode; });
+        if (!exitCode) GTEST_SKIP() << "only root can act as another user of the installation";
+        // YRQFtpModem's default connection is a dial-up one, which this
+        // machine has not: its file waits.
+        const bool modem = tool == std::string("YRQFtpModem");
+        EXPECT_EQ(*exitCode, modem ? 2 : 0);
+        EXPECT_NE(inst_.Log().find(" - YrqFtp.ini cannot be read (Permission denied): the installation's defaults are "
+                                   "used\r\n"),
+                  std::string::npos)
+            << inst_.Log();
+        EXPECT_EQ(ReadFile(ini), held);
+        EXPECT_EQ(fs::exists(inst_.Outbox() / (std::string(tool) + "_Log_20261217.raw")), modem);
+    }
+}
+
 TEST_F(YRQftpTest, ADefaultsFileThisUserCannotReadIsNamedWithTheReason) {
     auto server = StartServer();
     inst_.Defaults("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword + "\r\n");
