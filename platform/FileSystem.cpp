@@ -434,7 +434,7 @@ void SetFolderSyncCall(std::function<int(int fd, const fs::path& folder)> call) 
     FolderSyncCall() = std::move(call);
 }
 
-bool WriteFileAtomic(const fs::path& pathIn, std::string_view bytes, bool ownerOnly) {
+bool WriteFileAtomic(const fs::path& pathIn, std::string_view bytes, NewFileModes newFile) {
     t_notConfirmedError = 0;
     fs::path path = WriteTarget(ResolveCase(pathIn));
     struct stat st {};
@@ -448,7 +448,7 @@ bool WriteFileAtomic(const fs::path& pathIn, std::string_view bytes, bool ownerO
         return false;
     }
     fs::path temp = TempSibling(path);
-    mode_t createMode = ownerOnly ? 0600 : 0666;  // the umask applies to a new file
+    const mode_t createMode = static_cast<mode_t>(newFile);  // the umask applies to a new file
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : createMode);
     if (fd < 0) return false;
     // The first step that fails gives the reason; the clean-up keeps it.

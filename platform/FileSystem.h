@@ -3,6 +3,8 @@
 // argument is resolved without regard to case first (ResolveCase). Failures
 // are reported by return value, never by exceptions.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -57,14 +59,20 @@ bool IsReadOnly(const fs::path& path);
 // to what a real one can be) is not read: false with errno EFBIG.
 bool ReadFileBytes(const fs::path& path, std::string& out,
                    std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
+// The modes of a file that a write makes, the umask applied: for all; read
+// and written by its owner alone (settings that hold credentials); or read
+// by all and written by its owner alone (what names a program that another
+// user's service runs).
+enum class NewFileModes : mode_t { ForAll = 0666, OwnerOnly = 0600, OwnerWritesOnly = 0644 };
+
 // Writes the whole file through a temporary file in the same folder and a
 // rename, so the old file stays intact on any failure but the last: the
 // folder's sync after the rename, which leaves the new file in place
 // without the disk's word that it holds (WriteNotConfirmed tells it).
-// `ownerOnly` creates a new file readable and writable by its owner only
-// (an existing file keeps its mode). On failure errno holds the reason of
-// the step that failed (EACCES for a file marked read-only).
-bool WriteFileAtomic(const fs::path& path, std::string_view bytes, bool ownerOnly = false);
+// `newFile` gives the modes of a new file (an existing file keeps its
+// mode). On failure errno holds the reason of the step that failed (EACCES
+// for a file marked read-only).
+bool WriteFileAtomic(const fs::path& path, std::string_view bytes, NewFileModes newFile = NewFileModes::ForAll);
 // After this thread's last WriteFileAtomic, of `path`, failed: the errno of
 // its folder's sync when that alone failed (the new file stands in place,
 // but the disk did not confirm it); else 0.

@@ -350,17 +350,18 @@ void HoldWideText(Document& doc, std::u16string_view section, std::u16string_vie
 
 // Replaces the file with the document, under the file's lock; never
 // without it (another program's change would be lost).
-bool Replace(const IniFileLock& lock, const std::filesystem::path& path, const Document& doc, bool ownerOnly = false) {
+bool Replace(const IniFileLock& lock, const std::filesystem::path& path, const Document& doc,
+             NewFileModes newFile = NewFileModes::ForAll) {
     if (!lock.Held()) {
         errno = lock.Error();
         return false;
     }
     if (const auto& probe = WriteProbe()) probe(path);
-    return WriteFileAtomic(path, Serialize(doc), ownerOnly);
+    return WriteFileAtomic(path, Serialize(doc), newFile);
 }
 
 // The shared write path of WriteString and WriteStringW.
-bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool ownerOnly, std::u16string_view section,
+bool WriteValue(const std::filesystem::path& path, bool createUtf16, NewFileModes newFile, std::u16string_view section,
                 std::u16string_view key, std::u16string_view value, bool wide) {
     IniFileLock lock(path);
     auto loaded = Load(path);
@@ -375,7 +376,7 @@ bool WriteValue(const std::filesystem::path& path, bool createUtf16, bool ownerO
     }
     if (!*changed) return true;
     if (wide) HoldWideText(doc, section, key, value);
-    return Replace(lock, path, doc, created && ownerOnly);
+    return Replace(lock, path, doc, created ? newFile : NewFileModes::ForAll);
 }
 
 class DocumentEditor final : public IniFile::Editor {
@@ -442,7 +443,7 @@ bool IniFile::Record(bool ok) {
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    return Record(WriteValue(path_, createUtf16_, ownerOnly_, ToWide(section), ToWide(key), ToWide(value), false));
+    return Record(WriteValue(path_, createUtf16_, newFile_, ToWide(section), ToWide(key), ToWide(value), false));
 }
 
 bool IniFile::WriteInt(std::string_view section, std::string_view key, int value) {
@@ -456,7 +457,7 @@ std::u16string IniFile::ReadStringW(std::u16string_view section, std::u16string_
 }
 
 bool IniFile::WriteStringW(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-    return Record(WriteValue(path_, createUtf16_, ownerOnly_, section, key, value, true));
+    return Record(WriteValue(path_, createUtf16_, newFile_, section, key, value, true));
 }
 
 bool IniFile::KeyExists(std::string_view sectionIn, std::string_view keyIn) const {
@@ -503,7 +504,7 @@ bool IniFile::Edit(const std::function<void(Editor&)>& edit) {
     DocumentEditor editor(*doc);
     edit(editor);
     if (editor.Refused()) return false;
-    return Replace(lock, path_, *doc, created && ownerOnly_);
+    return Replace(lock, path_, *doc, created ? newFile_ : NewFileModes::ForAll);
 }
 
 bool WritePathSetting(IniFile& ini, std::string_view section, std::string_view key, std::string_view windowsPath) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/FileLock.h"
+#include "platform/FileSystem.h"
 
 namespace pallix {
 
@@ -42,7 +43,9 @@ public:
     void SetCreateAsUtf16(bool utf16) { createUtf16_ = utf16; }
     // New files only: readable and writable by the owner alone (settings
     // that hold credentials).
-    void SetCreateOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
+    void SetCreateOwnerOnly(bool ownerOnly) { newFile_ = ownerOnly ? NewFileModes::OwnerOnly : NewFileModes::ForAll; }
+    // New files only: their modes (platform/FileSystem.h).
+    void SetCreateModes(NewFileModes modes) { newFile_ = modes; }
 
     bool Exists() const;
 
@@ -94,7 +97,7 @@ private:
     std::filesystem::path path_;
     int lastError_ = 0;
     bool createUtf16_ = false;
-    bool ownerOnly_ = false;
+    NewFileModes newFile_ = NewFileModes::ForAll;
 };
 
 // The integer of a value that is not empty, as ReadInt reads it (for a

@@ -544,7 +544,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         case TaskStore::Outcome::Missing: return Fail(err, "there is no task \"" + name + "\" in " + store.Folder().string());
         case TaskStore::Outcome::AlreadyRunning: return Fail(err, "task \"" + name + "\" is running already");
         case TaskStore::Outcome::Untrusted:
-            return Fail(err, "task \"" + name + "\" is not run: its file belongs to another user or every user may change it");
+            return Fail(err, "task \"" + name + "\" is not run: its file belongs to another user or other users may change it");
         case TaskStore::Outcome::NotWhole: return Fail(err, "task \"" + name + "\" is not run: " + store.Error());
         case TaskStore::Outcome::CouldNotStart: {
             const auto t = store.Read(name);

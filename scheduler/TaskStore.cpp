@@ -143,10 +143,12 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
     if (known)
         t.owner = st.st_uid;
     const bool trustedOwner = st.st_uid == ::geteuid() || st.st_uid == 0 || ServiceUser(file.parent_path()) == st.st_uid;
-    if (known && (!trustedOwner || (st.st_mode & S_IWOTH) != 0)) {
+    // Written by others than its owner (its group, which may be the users of
+    // the installation, or everybody): what it runs is not its owner's word.
+    if (known && (!trustedOwner || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
         t.untrusted = true;
         t.problems.push_back("the file belongs to another user (" + std::to_string(st.st_uid) +
-                             ") or every user may change it: it is not run");
+                             ") or other users may change it: it is not run");
     }
     if (!r.Ini().SectionExists(kSection))
         r.Wrong("not a task file: it has no [Task] section");
@@ -188,6 +190,9 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
 bool WriteFile(const std::filesystem::path& file, const TaskRecord& t)
 {
     IniFile ini(file);
+    // Others read it (the monitor at the desk shows it), its owner alone
+    // changes it, whatever the umask.
+    ini.SetCreateModes(NewFileModes::OwnerWritesOnly);
     return ini.Edit([&](IniFile::Editor& e) {
         // Paths: every letter of a folder's name kept (platform/IniFile.h).
         WritePathSetting(e, kSection, "ApplicationName", t.applicationName);

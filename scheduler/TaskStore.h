@@ -27,7 +27,7 @@
 // daily at that time of day. Other keys and lines of a file are kept.
 //
 // A task runs the program its file names, so a file that belongs to another
-// user than the one running it (root aside), or that every user may change,
+// user than the one running it (root aside), or that other users may change,
 // is not run. An installation has several users: the service runs as the
 // one who installed, the monitor as the person at the desk. A file of root
 // or of the running service's user is run by the service, also when another

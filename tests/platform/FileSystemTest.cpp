@@ -309,7 +309,7 @@ TEST_F(FileSystemTest, ReadFileBytesStopsAtItsBound) {
 TEST_F(FileSystemTest, WriteFileAtomicNewFileModes) {
     mode_t old = ::umask(022);
     EXPECT_TRUE(WriteFileAtomic(root_ / "plain.txt", "plain"));
-    EXPECT_TRUE(WriteFileAtomic(root_ / "secret.ini", "secret", true));
+    EXPECT_TRUE(WriteFileAtomic(root_ / "secret.ini", "secret", NewFileModes::OwnerOnly));
     ::umask(old);
     EXPECT_EQ(Get(root_ / "plain.txt"), "plain");
     EXPECT_EQ(Get(root_ / "secret.ini"), "secret");
@@ -323,7 +323,7 @@ TEST_F(FileSystemTest, WriteFileAtomicKeepsTheModeAndReplacesTheFile) {
     ::chmod((root_ / "Data.ini").c_str(), 0640);
     struct stat before {};
     ::stat((root_ / "Data.ini").c_str(), &before);
-    EXPECT_TRUE(WriteFileAtomic(root_ / "DATA.INI", "new", true));  // ownerOnly only applies to new files
+    EXPECT_TRUE(WriteFileAtomic(root_ / "DATA.INI", "new", NewFileModes::OwnerOnly));  // only a new file's
     EXPECT_EQ(Get(root_ / "Data.ini"), "new");
     EXPECT_EQ(Mode(root_ / "Data.ini"), 0640u);
     struct stat after {};
@@ -344,7 +344,7 @@ TEST_F(FileSystemTest, AnotherUserRewritingASharedFileKeepsItsGroup) {
     ASSERT_EQ(::chmod(root_.c_str(), 0770), 0);
     ASSERT_EQ(::chown(file.c_str(), 0, kShared), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
-    const auto desk = testutil::AsAnotherUser([&] { return WriteFileAtomic(file, "new", true) ? 0 : 1; }, {kShared});
+    const auto desk = testutil::AsAnotherUser([&] { return WriteFileAtomic(file, "new", NewFileModes::OwnerOnly) ? 0 : 1; }, {kShared});
     if (!desk) GTEST_SKIP() << "only root can act as another user";
     ASSERT_EQ(*desk, 0);
     EXPECT_EQ(Get(file), "new");

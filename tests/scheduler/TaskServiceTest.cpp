@@ -451,19 +451,37 @@ TEST_F(TaskServiceTest, TaskFileOthersMayWriteIsNotRun)
         EXPECT_EQ(TempRead(file), before) << how;
         std::string err;
         EXPECT_EQ(Cmd({"run", "Nightly"}, nullptr, &err), 1) << how;
-        EXPECT_NE(err.find("is not run: its file belongs to another user or every user may change it"),
+        EXPECT_NE(err.find("is not run: its file belongs to another user or other users may change it"),
                   std::string::npos)
             << err;
         EXPECT_FALSE(TaskStore().Run("Nightly", "/bin/true")) << how;
         EXPECT_TRUE(Task("Nightly").untrusted) << how;
         EXPECT_EQ(Runs(), 0) << how;
-        EXPECT_NE(log_.find("every user may change it: it is not run"), std::string::npos) << log_;
+        EXPECT_NE(log_.find("other users may change it: it is not run"), std::string::npos) << log_;
     };
     ::chmod(file.c_str(), 0666);
     check("every user may write it");
+    ::chmod(file.c_str(), 0664);
+    check("its group may write it: the installation's users may share one");
     ::chmod(file.c_str(), 0644);
     if (::geteuid() == 0 && ::chown(file.c_str(), 65534, 65534) == 0)
         check("another user's");
+}
+
+// The service of an installation shared by a group makes its files for the
+// group (umask 002): a task file it or a command makes is still written by
+// its owner alone, and runs.
+TEST_F(TaskServiceTest, ATaskFileIsMadeForItsOwnerToChangeWhateverTheUmask)
+{
+    Job("nightly");
+    const mode_t was = ::umask(002);
+    const int created = Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"});
+    ::umask(was);
+    ASSERT_EQ(created, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((Tasks() / "Nightly.job").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_FALSE(Task("Nightly").untrusted);
 }
 
 // An installation has several users: the service runs as the installer
@@ -514,7 +532,7 @@ TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileSta
         const char* installer;
         const char* withoutService;
     } cases[] = {{"root", "so the task service runs it; it is not running"},
-                 {"daemon", "its file belongs to another user or every user may change it"}};
+                 {"daemon", "its file belongs to another user or other users may change it"}};
     for (const auto& [installer, withoutService] : cases) {
         SCOPED_TRACE(installer);
         const long uid = static_cast<long>(::getpwnam(installer)->pw_uid);
