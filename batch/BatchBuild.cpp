@@ -50,11 +50,6 @@ long ProductNumber(std::string_view text, ForecastState& state) {
     return 0;
 }
 
-// "<verb> <file> for Rest. No. <folder>"
-std::string ForRestaurant(std::string_view verb, const std::string& file, const std::string& folder) {
-    return std::string(verb) + " " + file + " for Rest. No. " + folder;
-}
-
 // The history line of a forecast or file left for the next run.
 std::string NotBuiltLine(const std::string& stamp, const std::string& file, const std::string& restaurant,
                          std::string_view why) {
@@ -316,8 +311,7 @@ void CommitWrites(BuildContext& context) {
         ++context.notDeleted;
         context.sink->Status(
             ForRestaurant("Could Not Delete", u.copy.local, context.posFolderText + "\\" + u.restaurant));
-        context.sink->History(stamp + " Not deleted    " + u.copy.local + " for Rest. No. " + u.restaurant + ": " +
-                              u.why);
+        context.sink->History(NotDeletedLine(stamp, u.copy.local, u.restaurant, u.why));
         context.builtNoted.insert(u.restaurant);
         undeleted[u.restaurant].push_back(std::move(u.copy));
     }

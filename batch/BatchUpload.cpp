@@ -17,11 +17,6 @@ namespace {
 
 constexpr const char* kIndex = "list.txt";
 
-// "<verb> <file> for Rest. No. <folder>"
-std::string ForRestaurant(std::string_view verb, const std::string& file, const std::string& folder) {
-    return std::string(verb) + " " + file + " for Rest. No. " + folder;
-}
-
 // True when `list` ends with the names of `sent`, one a line, in order.
 bool ListEndsWith(const std::string& list, const std::vector<SentFile>& sent) {
     std::string tail;
@@ -120,7 +115,7 @@ private:
             stay.insert(f.local);
             ++outcome_.notDeleted;
             sink_.Status(ForRestaurant("Could Not Delete", f.local, name));
-            sink_.History(stamp + " Not deleted    " + f.local + " for Rest. No. " + name + ": " + *why);
+            sink_.History(NotDeletedLine(stamp, f.local, name, *why));
         }
         return stay;
     }

@@ -123,6 +123,15 @@ std::optional<std::string> DeleteOrWhyNot(const std::filesystem::path& file) {
     return std::string(error != 0 ? std::strerror(error) : "it cannot be deleted");
 }
 
+std::string ForRestaurant(std::string_view verb, const std::string& file, const std::string& folder) {
+    return std::string(verb) + " " + file + " for Rest. No. " + folder;
+}
+
+std::string NotDeletedLine(const std::string& stamp, const std::string& file, const std::string& restaurant,
+                           std::string_view why) {
+    return stamp + " Not deleted    " + file + " for Rest. No. " + restaurant + ": " + std::string(why);
+}
+
 bool LeftAsSent(const std::filesystem::path& pcp, const SentFile& file) {
     std::string bytes;
     return ReadFileBytes(pcp / file.local, bytes) && ContentDigest(bytes) == file.digest;

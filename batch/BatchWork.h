@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pallix::batch {
@@ -83,6 +84,11 @@ std::optional<std::string> ReadHeldNote(const std::filesystem::path& work, const
 // Deletes `file`; why it still stands when it cannot be deleted (nothing
 // when it is gone).
 std::optional<std::string> DeleteOrWhyNot(const std::filesystem::path& file);
+// "<verb> <file> for Rest. No. <folder>": the status line about a file.
+std::string ForRestaurant(std::string_view verb, const std::string& file, const std::string& folder);
+// The history line of a file built or sent that could not be deleted.
+std::string NotDeletedLine(const std::string& stamp, const std::string& file, const std::string& restaurant,
+                           std::string_view why);
 // The history's words on a whole-file write of `file` (a note, the
 // settings) that failed although the file stands in place: the disk did
 // not confirm it. Empty when the write failed otherwise (or did not fail).

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "endofday/EodTiming.h"
+#include "platform/CodePage.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 
@@ -119,9 +120,7 @@ std::string UploaderReport(const UploaderRun& run)
             end = run.said.size();
         std::string line = run.said.substr(start, end - start);
         start = end + 1;
-        for (char& c : line)
-            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
-                c = '?';
+        MaskControlCharacters(line);
         if (!line.empty())
             text += "\t\t" + line + "\n";
     }

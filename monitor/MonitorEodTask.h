@@ -27,8 +27,9 @@ EodSettings LoadEodSettings(const std::filesystem::path& yrqIni, const std::file
                             const std::filesystem::path& defaultsIni);
 // Writes them back. Only the digits of the number are kept; a password equal
 // to the installation's default is not stored (the default applies), and
-// YrqFtp.ini stays readable by its owner only. False when a write failed;
-// when the dial-up values cannot be stored, YRQ.ini is left as it was.
+// YrqFtp.ini is closed to others (its group keeps its rights). False when
+// a write failed; when the dial-up values cannot be stored, YRQ.ini is left
+// as it was.
 bool SaveEodSettings(const EodSettings& s, const std::filesystem::path& yrqIni, const std::filesystem::path& ftpIni,
                      const std::filesystem::path& defaultsIni);
 std::string DigitsOf(const std::string& text);

@@ -419,6 +419,11 @@ std::string AsciiLower(std::string_view text) {
     return lower;
 }
 
+void MaskControlCharacters(std::string& line) {
+    for (char& c : line)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) c = '?';
+}
+
 std::u16string Utf8ToWide(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());

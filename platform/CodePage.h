@@ -24,6 +24,10 @@ std::u16string Utf8ToWide(std::string_view utf8);
 // The ASCII letters of `text` in lower case, every other byte as it is
 // (command lines, file names and texts compared without regard to case).
 std::string AsciiLower(std::string_view text);
+// Each control character of `line` but the tab made '?', so that a line
+// from outside (a program's output) can neither break nor dress the log
+// line that quotes it.
+void MaskControlCharacters(std::string& line);
 std::string WideToUtf8(std::u16string_view text);
 
 // 8-bit names <-> file-system (UTF-8) names.

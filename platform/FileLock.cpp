@@ -292,8 +292,6 @@ FileLock FileLock::Take(const std::filesystem::path& path, std::optional<Ms> wai
             continue;
         }
         TellTaken(told, path, start);
-        // Fresh, so the clean-up of day-old temporary files leaves it.
-        ::futimens(fd, nullptr);
         lock.fd_ = fd;
         lock.Fail(LockFailure::None, 0);
         // A run lock stays: a user who may not make files in its folder

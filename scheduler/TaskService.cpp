@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "scheduler/TaskCommand.h"
 #include "scheduler/TaskSchedule.h"
@@ -147,9 +148,7 @@ void RunOutput::Pass(std::string line, std::size_t size, const Sink& sink)
 {
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    for (char& c : line)
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
-            c = '?';
+    MaskControlCharacters(line);
     const std::size_t cost = line.size() + lineCost_;
     const std::size_t firstHalf = limit_ / 2;
     if (passed_ + cost <= firstHalf && held_.empty() && droppedBytes_ == 0) {

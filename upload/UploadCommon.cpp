@@ -48,13 +48,24 @@ ToolPaths ResolveToolPaths() {
     return PathsIn(folder);
 }
 
-InstallDefaults ReadInstallDefaults(const fs::path& defaultsIni, RunLog& log) {
-    if (const std::optional<std::string> why = WhyUnreadable(defaultsIni)) {
-        const std::string text = Utf8ToAnsi(defaultsIni.filename().string()) + " cannot be read (" + *why +
-                                 "): the installation's servers, user and password are not known";
+namespace {
+
+// A settings file that is there but cannot be read (another user's) is
+// named, with the reason and what follows from it, in the log and on the
+// console.
+void TellUnreadable(const fs::path& file, std::string_view consequence, RunLog& log) {
+    if (const std::optional<std::string> why = WhyUnreadable(file)) {
+        const std::string text =
+            Utf8ToAnsi(file.filename().string()) + " cannot be read (" + *why + "): " + std::string(consequence);
         log.Stamped(text);
         Report(text);
     }
+}
+
+}  // namespace
+
+InstallDefaults ReadInstallDefaults(const fs::path& defaultsIni, RunLog& log) {
+    TellUnreadable(defaultsIni, "the installation's servers, user and password are not known", log);
     const IniFile ini(defaultsIni);
     InstallDefaults d;
     d.server1 = ReadTextSetting(ini, "Server", "Name");
@@ -151,12 +162,7 @@ SettingsReader::SettingsReader(const fs::path& ftpIni, RunLog& log) : ini_(ftpIn
         ::chmod(ftpIni.c_str(), st.st_mode & 0770);
     // Made by another user of the installation for himself alone: what it
     // sets is not known to this run, which goes on with the defaults.
-    if (const std::optional<std::string> why = WhyUnreadable(ftpIni)) {
-        const std::string text = Utf8ToAnsi(ftpIni.filename().string()) + " cannot be read (" + *why +
-                                 "): the installation's defaults are used";
-        log_.Stamped(text);
-        Report(text);
-    }
+    TellUnreadable(ftpIni, "the installation's defaults are used", log_);
 }
 
 std::string CutValue(std::string value) {
