@@ -140,9 +140,11 @@ int CYRQeodApp::Run()
     if (runLock_.Failure() == LockFailure::Busy) {
         // The running one writes the same log: this start's line says why
         // this run read nothing.
+        // Named only when the token in the lock is the holder's: one left
+        // by an earlier collector names a process that has ended.
         const auto holder = RunLock::Holder(lockFile);
         const std::string which =
-            holder && holder->pid > 0 ? " (process " + std::to_string(holder->pid) + ")" : "";
+            holder && holder->pid > 0 && holder->IsAlive() ? " (process " + std::to_string(holder->pid) + ")" : "";
         Tell("Another end-of-day collector" + which + " is running (" + runLock_.Why() + "); this " + kind +
              " run does not start.");
         return EndWith(kAlreadyRunning);

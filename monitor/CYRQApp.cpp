@@ -88,7 +88,9 @@ void WaitWhileCollectorRuns(const eod::EodPaths& paths, const fs::path& runLock,
     if (!holder)
         return;
     const auto start = Steady::now();
-    const std::string which = holder->pid > 0 ? " (process " + std::to_string(holder->pid) + ")" : "";
+    // A token an earlier collector left in the lock names no running one.
+    const std::string which =
+        holder->pid > 0 && holder->IsAlive() ? " (process " + std::to_string(holder->pid) + ")" : "";
     Tell("an end-of-day collector" + which + " is running; the nightly run waits for it to end (at most " +
          std::to_string(std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(deadline - start).count())) +
          " s).");

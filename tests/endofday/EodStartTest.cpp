@@ -67,6 +67,17 @@ TEST(EodStart, ACollectorRefusedByTheRunLockSaysWhyAndLeavesTheLastRun)
             << log;
         EXPECT_EQ(log.find("COM Port"), std::string::npos) << "the controller is not tried:\n" << log;
     }
+    // A holder that has not named itself (yet) is not named after the
+    // token an earlier collector left in the lock file.
+    EodInstall inst;
+    std::ofstream(RunLockName(inst.Folder())) << std::to_string(::getpid()) << ":1";
+    RunLock running = RunLock::Take(RunLockName(inst.Folder()));
+    ASSERT_TRUE(running.Held());
+    EXPECT_EQ(inst.Run(" /x", kNoPort), 1);
+    std::string log;
+    for (const std::string& name : FindFiles(inst.Inbox(), "R1234567_YRQLog_*.raw"))
+        log += EodInstall::Read(inst.Inbox() / name);
+    EXPECT_NE(log.find(" - Another end-of-day collector is running ("), std::string::npos) << log;
 }
 
 TEST(EodStart, ARunLockThatCannotBeTakenKeepsTheCollectorFromTheControllerAndIsLogged)
