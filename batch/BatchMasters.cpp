@@ -1,5 +1,6 @@
 #include "batch/BatchMasters.h"
 
+#include "forecast/TextLines.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Modal.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <type_traits>
 
 namespace pallix::batch {
 
@@ -85,48 +85,19 @@ std::optional<long> ReadWhole(std::string_view text) {
 }
 
 std::optional<long> ReadWhole(std::u16string_view text) {
-    // Digits, signs and blanks are ASCII: any other letter makes no number.
-    std::string ascii;
-    ascii.reserve(text.size());
-    for (const char16_t c : text) {
-        if (c >= 0x80) return std::nullopt;
-        ascii.push_back(static_cast<char>(c));
-    }
-    return ReadWhole(std::string_view(ascii));
+    const std::optional<std::string> ascii = textlines::AsciiText(text);
+    return ascii ? ReadWhole(std::string_view(*ascii)) : std::nullopt;
 }
 
 std::vector<std::u16string> MasterLines(std::string_view bytes, std::size_t* longLine) {
     if (longLine) *longLine = 0;
-    const bool wide = HasUtf16LeBom(bytes);
-    std::u16string text;
-    if (wide) text = DecodeUtf16Le(bytes);
-    std::vector<std::u16string> lines;
-    // An 8-bit file's lines are taken from the code page one by one.
-    auto take = [&](auto all) {
-        std::size_t pos = 0;
-        while (pos < all.size()) {
-            std::size_t end = all.find('\n', pos);
-            const std::size_t next = end == decltype(all)::npos ? all.size() : end + 1;
-            if (end == decltype(all)::npos) end = all.size();
-            auto line = all.substr(pos, end - pos);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            std::u16string lineText;
-            if constexpr (std::is_same_v<decltype(all), std::string_view>)
-                lineText = ToWide(line);
-            else
-                lineText = line;
-            if (lineText.size() > kMaxLineLength) {
-                if (longLine) *longLine = lines.size() + 1;
-                break;
-            }
-            lines.push_back(std::move(lineText));
-            pos = next;
-        }
-    };
-    if (wide)
-        take(std::u16string_view(text));
-    else
-        take(bytes);
+    std::vector<std::u16string> lines = textlines::SplitWideLines(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() <= kMaxLineLength) continue;
+        if (longLine) *longLine = i + 1;
+        lines.resize(i);
+        break;
+    }
     return lines;
 }
 

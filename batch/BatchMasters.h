@@ -18,8 +18,9 @@
 
 namespace pallix::batch {
 
-// Longest line the master files may hold; a longer line ends the reading.
-// (A forecast line is read whole, whatever its length.)
+// Longest line the master files may hold, in characters (8-bit or UTF-16
+// alike); a longer line ends the reading. (A forecast line is read whole,
+// whatever its length.)
 inline constexpr std::size_t kMaxLineLength = 127;
 
 // Every number the batch converter reads is taken within these bounds, a

@@ -89,9 +89,8 @@ std::optional<long> ParseWhole(std::string_view text)
     return value;
 }
 
-std::optional<long> ParseWhole(std::u16string_view text)
+std::optional<std::string> AsciiText(std::u16string_view text)
 {
-    // Digits, signs and blanks are ASCII: any other letter makes no number.
     std::string ascii;
     ascii.reserve(text.size());
     for (char16_t c : text) {
@@ -99,7 +98,13 @@ std::optional<long> ParseWhole(std::u16string_view text)
             return std::nullopt;
         ascii.push_back(static_cast<char>(c));
     }
-    return ParseWhole(std::string_view(ascii));
+    return ascii;
+}
+
+std::optional<long> ParseWhole(std::u16string_view text)
+{
+    const std::optional<std::string> ascii = AsciiText(text);
+    return ascii ? ParseWhole(std::string_view(*ascii)) : std::nullopt;
 }
 
 short To16(long value)

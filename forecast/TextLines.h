@@ -27,6 +27,9 @@ std::vector<std::u16string> SplitWideLines(std::string_view bytes, bool keepTrai
 // when the text is not one or does not fit 32 bits.
 std::optional<long> ParseWhole(std::string_view text);
 std::optional<long> ParseWhole(std::u16string_view text);
+// The text as 8-bit ASCII; nothing when a letter is not ASCII (a number's
+// digits, signs and blanks all are).
+std::optional<std::string> AsciiText(std::u16string_view text);
 
 // The value as a 16-bit number the way the files store it: 65535 reads
 // back as -1.
