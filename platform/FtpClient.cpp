@@ -414,8 +414,9 @@ struct FtpClient::Impl {
     // MDTM, else a listing of that name alone, else RNFR of the name (which
     // answers wherever renames are allowed; nothing is renamed after it).
     // A "no" says the name is absent only from a question that has found
-    // a name that exists on this server: a drop box refuses every
-    // question with the same 550 that means "no such file" elsewhere.
+    // a name that exists in the same folder: a drop box refuses every
+    // question with the same 550 that means "no such file" elsewhere, and
+    // one account may list one folder and only store into the next.
     // `known`, a name that certainly exists (a file just stored), shows
     // what the "no" of a question not yet known means. Without one, the
     // folder of `target` stands for it where a question answers about a

@@ -341,6 +341,19 @@ TEST_F(FtpOtherWriterTest, WhatAQuestionTellsIsLearntForTheFolderThatAnswered) {
     }
 }
 
+// A delete the server refuses (no such file) is its answer: the connection
+// stays for what comes next.
+TEST_F(FtpOtherWriterTest, ARefusedDeleteKeepsTheConnection) {
+    Start({});
+    WriteFile(root() / "a.raw", "a");
+    EXPECT_FALSE(client_.Delete("missing.raw"));
+    EXPECT_EQ(client_.LastReplyCode(), 550) << client_.LastReply();
+    EXPECT_TRUE(client_.Delete("a.raw")) << client_.LastReply();
+    EXPECT_TRUE(Names().empty());
+    client_.Quit();
+    EXPECT_EQ(CountEvents(events(), "connect"), 1);
+}
+
 // A server that never answers MLST: the question waits for its reply once
 // in the client's life, across connections, and the next question (MDTM)
 // is asked instead from then on.
