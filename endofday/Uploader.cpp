@@ -8,6 +8,7 @@
 
 #include "endofday/EodTiming.h"
 #include "platform/CodePage.h"
+#include "platform/Launcher.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 
@@ -67,7 +68,7 @@ UploaderRun RunUploader(const std::filesystem::path& folder, int connection)
     if (run.name.empty())
         return run;
     StartOptions options;
-    options.program = ResolveCase(folder / run.name);
+    options.program = ResolveCase(ProgramFilesFolderOf(folder) / run.name);
     options.workingFolder = folder;
     options.quietConsole = true;  // the uploader logs to its own file
     int fds[2] = {-1, -1};
@@ -76,7 +77,7 @@ UploaderRun RunUploader(const std::filesystem::path& folder, int connection)
         options.stderrFd = fds[1];
     }
     Process uploader;
-    run.started = uploader.Start(options);
+    run.started = StartSuiteProgram(options, uploader, run.why);
     if (fds[1] >= 0)
         ::close(fds[1]);
     int& fd = fds[0];
@@ -104,7 +105,7 @@ std::string UploaderReport(const UploaderRun& run)
         return {};
     std::string text = run.name;
     if (!run.started)
-        text += " could not be started";
+        text += run.why.empty() ? " could not be started" : " did not start: " + run.why;
     else if (!run.exitCode)
         text += " did not end in its time and was stopped";
     else

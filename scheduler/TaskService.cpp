@@ -270,6 +270,10 @@ void TaskService::TakeRequest(const RunRequest& request)
                 why = "it is running already";
                 return false;
             }
+            if (std::string refused = store_.ProgramTrustProblem(t, ::geteuid()); !refused.empty()) {
+                why = std::move(refused);
+                return false;
+            }
             // As a due run: taken, lasting, before its program starts.
             ClaimRun(t, Now(), self_);
             taken = t;
@@ -466,6 +470,14 @@ bool TaskService::MoveDailyRun(TaskRecord& t, int daily, Look& look)
 
 void TaskService::StartRun(const TaskRecord& t)
 {
+    // What another user may change is not run with the service's rights.
+    if (const std::string refused = store_.ProgramTrustProblem(t, ::geteuid()); !refused.empty()) {
+        Log("task \"" + t.name + "\": its program " + TaskStore::ProgramOf(t.applicationName).string() +
+            " is not started: " + refused + "; recorded with exit code " + TaskExitCodeText(kTaskRefused));
+        ended_[t.name] = Ended{kTaskRefused};
+        RecordEnd(t.name);
+        return;
+    }
     Run run{Process{}, RunOutput{}, RunBound(RunLimit(t), options_.endGrace)};
     StartOptions o = TaskStore::ProgramOptions(t);
     if (run.output.Open(options_.outputLimit, OutputPrefix(t.name).size() + kLogLineExtra)) {
