@@ -513,8 +513,11 @@ void TaskService::StartRun(const TaskRecord& t)
     runs_.emplace(t.name, std::move(run));
 }
 
-void TaskService::RecordEnd(const std::string& name)
+void TaskService::RecordEnd(const std::string& key)
 {
+    // The name is kept apart from the key it may be: the key goes with the
+    // entry once its end is recorded, and those who asked are told after.
+    const std::string name = key;
     Ended& end = ended_.at(name);
     const bool written = store_.Update(name, [&](TaskRecord& t) {
         if (!t.problems.empty())
