@@ -3,10 +3,12 @@
 #include "core/LangTrans.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/Launcher.h"
 #include "platform/WinPath.h"
 #include "platform/YrqIni.h"
 
 #include <chrono>
+#include <cstdio>
 
 namespace pallix {
 
@@ -38,7 +40,7 @@ std::optional<std::vector<uint16_t>> EodStatusMessages(uint32_t exitCode)
 
 std::filesystem::path CollectorPath()
 {
-    return SiblingFolder(yrq_ini::kFolderName) / "YRQeod";
+    return ResolveCase(ProgramFilesFolderOf(SiblingFolder(yrq_ini::kFolderName)) / "YRQeod");
 }
 
 EodRun::EodRun(EodStatusView& view, std::function<void(bool)> setTimer)
@@ -87,9 +89,11 @@ void EodRun::Tick()
         options.program = path_;
         options.args = {"/x", "/b"};
         options.quietConsole = true;  // the collector and its uploader log to their files
-        if (!process_.Start(options)) {
+        std::string why;
+        if (!StartSuiteProgram(options, process_, why)) {
             // Nothing to wait on: say so and go back to idle.
             view_->AddLine(u"Yrq file " + WindowsPathText(path_) + u" could not be started.");
+            std::fprintf(stderr, "PCPallix: %s\n", why.c_str());
             view_->AddLine(Msg(kMsgHaveItCheck));
             view_->SetOkVisible(true);
             view_->SetOkEnabled(true);

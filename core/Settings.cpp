@@ -147,7 +147,7 @@ std::filesystem::path SettingsFilePath() {
 }
 
 std::filesystem::path SettingsDefaultsPath() {
-    return ResolveCase(ProgramFolder() / "PCPallixDefaults.ini");
+    return ResolveCase(ProgramFilesFolder() / "PCPallixDefaults.ini");
 }
 
 IniFile OpenSettings(const std::filesystem::path& path) {

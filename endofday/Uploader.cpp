@@ -9,6 +9,7 @@
 #include "endofday/EodTiming.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/Launcher.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
 #include "platform/YrqIni.h"
@@ -82,7 +83,7 @@ UploaderRun RunUploader(const std::filesystem::path& folder, int connection)
         yrq.Edit([&](IniFile::Editor& e) { yrq_ini::WriteInstallDir(e, own); });
     }
     StartOptions options;
-    options.program = ResolveCase(folder / run.name);
+    options.program = ResolveCase(ProgramFilesFolderOf(folder) / run.name);
     options.workingFolder = folder;
     options.quietConsole = true;  // the uploader logs to its own file
     int fds[2] = {-1, -1};
@@ -91,7 +92,7 @@ UploaderRun RunUploader(const std::filesystem::path& folder, int connection)
         options.stderrFd = fds[1];
     }
     Process uploader;
-    run.started = uploader.Start(options);
+    run.started = StartSuiteProgram(options, uploader, run.why);
     if (fds[1] >= 0)
         ::close(fds[1]);
     int& fd = fds[0];
@@ -119,7 +120,7 @@ std::string UploaderReport(const UploaderRun& run)
         return {};
     std::string text = run.name;
     if (!run.started)
-        text += " could not be started";
+        text += run.why.empty() ? " could not be started" : " did not start: " + run.why;
     else if (!run.exitCode)
         text += " did not end in its time and was stopped";
     else

@@ -1,6 +1,7 @@
 #pragma once
 // Starting the uploader of the outbox: YRQftp for broadband (connection 1),
-// YRQFtpModem for dial-up (2), from the collector's folder. The collector
+// YRQFtpModem for dial-up (2), from the collector's program folder (its
+// data folder is the working folder). The collector
 // does not read its exit code; the outbox tells whether it worked.
 
 #include <filesystem>
@@ -17,6 +18,7 @@ struct UploaderRun {
     bool started = false;
     std::optional<int> exitCode;  // nothing: it did not end in its time
     std::string said;             // the last kUploaderSaidBytes of its standard error
+    std::string why;              // why it did not start
 };
 inline constexpr std::size_t kUploaderSaidBytes = 4096;
 

@@ -55,7 +55,7 @@ std::optional<std::string> FirstProblem(const TaskRecord& task)
 
 }  // namespace
 
-CTaskSchedulerWrapper::CTaskSchedulerWrapper() : runner_(ProgramFolder() / "pallix_task") {}
+CTaskSchedulerWrapper::CTaskSchedulerWrapper() : runner_(ProgramFilesFolder() / "pallix_task") {}
 
 void CTaskSchedulerWrapper::Store(const TaskRecord& task)
 {
@@ -104,6 +104,8 @@ std::uint32_t CTaskSchedulerWrapper::FindTask(const std::string& pattern)
             Store(*task);
             if (const auto text = FirstProblem(*task))
                 problem = Problem{name, *text};
+            else if (std::string refused = store_.ProgramTrustProblem(*task); !refused.empty())
+                problem = Problem{name, std::move(refused)};
             return 0;
         }
         if (const auto text = task && !notRun ? FirstProblem(*task) : std::nullopt)

@@ -37,7 +37,8 @@ public:
 
     // What keeps the night from running, as `pallix_task list` names it,
     // after FindTask: the first problem of the found task's file when the
-    // scheduler does not run it (it is not read whole, or not trusted);
+    // scheduler does not run it (it is not read whole, or not trusted), or
+    // why it does not run the task's program (other users may change it);
     // when none was found, that of the first task file not run (it may be
     // the night's task). Nothing when there is none.
     struct Problem {

@@ -13,6 +13,7 @@
 #include "monitor/MonitorTiming.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
+#include "platform/Launcher.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
@@ -121,7 +122,9 @@ int CYRQApp::RunScheduledEod()
         installDir += '\\';
     const fs::path folder = FromWindowsPath(installDir);
     StartOptions o;
-    o.program = ResolveCase(folder / "YRQeod");
+    // The collector beside this program (its folder, when YRQ.ini is kept
+    // in a data folder of its own), in the data folder.
+    o.program = ResolveCase(ProgramFilesFolderOf(folder) / "YRQeod");
     std::istringstream words(commandLine_);
     for (std::string w; words >> w;)
         o.args.push_back(w);
@@ -144,7 +147,9 @@ int CYRQApp::RunScheduledEod()
         runBefore = yrq_ini::ReadLastRun(yrq);
         resultBefore = yrq.ReadString(yrq_ini::kBackupLog, yrq_ini::kLastResultKey, "");
         collector = Process();
-        if (!collector.Start(o)) {
+        std::string why;
+        if (!StartSuiteProgram(o, collector, why)) {
+            Tell(why);
             // An older run's result would be taken for tonight's.
             exitResult = -1;
             return exitResult;

@@ -29,6 +29,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/Launcher.h"
 #include "platform/Modal.h"
 #include "platform/PCPallixIni.h"
 #include "platform/WinPath.h"
@@ -1169,10 +1170,12 @@ void TForm1::OnCmndLineTimer() {
     switch (cmdState_) {
     case 1: {
         StartOptions options;
-        options.program = ResolveCase(ProgramFolder() / "CmdLinePCPallix");
+        options.program = ResolveCase(ProgramFilesFolder() / "CmdLinePCPallix");
         options.args = {"/B"};
         options.quietConsole = true;  // the converter reports in its window and history
-        cmdState_ = cmdProcess_.Start(options) ? 2 : 3;
+        std::string why;
+        cmdState_ = StartSuiteProgram(options, cmdProcess_, why) ? 2 : 3;
+        if (cmdState_ == 3) std::fprintf(stderr, "PCPallix: %s\n", why.c_str());
         break;
     }
     case 2:

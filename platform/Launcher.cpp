@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/ProgramTrust.h"
+
 namespace pallix {
 
 namespace {
@@ -71,6 +73,22 @@ bool LaunchOutsideProgram(OutsideProgram which, const std::vector<std::string>& 
     options.workingFolder = workingFolder;
     options.hidden = hidden;
     return out.Start(options);
+}
+
+bool StartSuiteProgram(const StartOptions& options, Process& out, std::string& why) {
+    why.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(options.program, ec)) {
+        why = options.program.string() + " could not be started: it does not exist";
+        return false;
+    }
+    if (const std::string others = OthersMayChange(options.program, SuiteProgramTrustees()); !others.empty()) {
+        why = options.program.string() + " is not started: other users may change it (" + others + ")";
+        return false;
+    }
+    if (out.Start(options)) return true;
+    why = options.program.string() + " could not be started";
+    return false;
 }
 
 }  // namespace pallix

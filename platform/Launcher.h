@@ -23,4 +23,12 @@ std::optional<std::filesystem::path> OutsideProgramPath(OutsideProgram which);
 bool LaunchOutsideProgram(OutsideProgram which, const std::vector<std::string>& args,
                           const std::filesystem::path& workingFolder, bool hidden, Process& out);
 
+// Starts a program of the suite (the collector, an uploader, the batch
+// converter) as `options` say, unless another user than root, this
+// process's user and the owner of this program's own file may change it
+// (platform/ProgramTrust.h): a program started with the rights of the
+// task service must not run what the person at the desk chose. False, with
+// the reason in `why`, when it is refused or cannot be started.
+bool StartSuiteProgram(const StartOptions& options, Process& out, std::string& why);
+
 }  // namespace pallix

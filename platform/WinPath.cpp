@@ -2,7 +2,10 @@
 
 #include "platform/CodePage.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -238,7 +241,58 @@ fs::path ProgramPath() {
     return ec ? exe : real;
 }
 
-fs::path ProgramFolder() { return ProgramPath().parent_path(); }
+fs::path ProgramFilesFolder() { return ProgramPath().parent_path(); }
+
+fs::path DataFolderOf(const fs::path& programs) {
+    if (programs.empty()) return programs;
+    const fs::path link = programs / kDataLink;
+    struct stat linkStat {};
+    if (::lstat(link.c_str(), &linkStat) != 0 || !S_ISLNK(linkStat.st_mode)) return programs;
+    struct stat folderStat {};
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(link, ec);
+    const bool trusted = ::stat(programs.c_str(), &folderStat) == 0 &&
+                         (folderStat.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+                         (linkStat.st_uid == 0 || linkStat.st_uid == folderStat.st_uid);
+    if (!trusted || ec || target.empty()) {
+        // Said once: every file of the program is looked for here.
+        static std::once_flag told;
+        std::call_once(told, [&] {
+            std::fprintf(stderr,
+                         "%s: the link %s is not followed (%s): the program's settings and data are in its own folder\n",
+                         ProgramName().c_str(), link.c_str(),
+                         trusted ? "it cannot be read"
+                                 : "others than the folder's owner may change it or the folder");
+        });
+        return programs;
+    }
+    const fs::path folder = target.is_absolute() ? target : programs / target;
+    const fs::path real = fs::canonical(folder, ec);
+    return ec ? Normalized(folder) : real;
+}
+
+fs::path ProgramFolder() { return DataFolderOf(ProgramFilesFolder()); }
+
+namespace {
+
+bool SameFolder(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    return Normalized(a) == Normalized(b);
+}
+
+}  // namespace
+
+fs::path ProgramFilesFolderOf(const fs::path& folder) {
+    const fs::path programs = ProgramFilesFolder();
+    const fs::path data = DataFolderOf(programs);
+    if (data == programs || folder.empty()) return folder;
+    if (SameFolder(folder, data)) return programs;
+    const fs::path trimmed = Normalized(folder);
+    if (SameFolder(trimmed.parent_path(), data.parent_path()))
+        return ResolveCase(programs.parent_path() / trimmed.filename());
+    return folder;
+}
 
 std::string ProgramName() { return ProgramPath().stem().string(); }
 

@@ -60,14 +60,38 @@ fs::path JoinWindows(const fs::path& folder, std::string_view relative);
 // The Windows folder: PALLIX_WINDIR, else "Windows" under drive C.
 fs::path WindowsFolder();
 
-// The running program's real path, folder and name without extension.
-// Tests may override the program path (the folder is then its parent).
+// The running program's real path and name without extension. Tests may
+// override the program path.
 fs::path ProgramPath();
-fs::path ProgramFolder();
 std::string ProgramName();
 void OverrideProgramPathForTesting(const fs::path& path);  // empty path: back to /proc/self/exe
 
-// A sibling of the program's folder ("YRQ Pallix" next to "POSInterface").
+// The folder of the program's own file (the parent of ProgramPath()): where
+// the suite finds its programs and the read-only files installed beside
+// them (language files, the defaults files).
+fs::path ProgramFilesFolder();
+
+// Where the program's settings and data files are. That is the program's
+// own folder, unless the folder holds the link ".pallix-data" (kDataLink),
+// which names the folder of its settings and data instead: an installation
+// shared by a group keeps its programs in a tree only the installer may
+// change and what the group writes in another. The link is followed only
+// when the folder holding it may be changed by its owner alone (not
+// writable by its group or others) and the link is that owner's or root's;
+// another is not followed, and said once on the standard error.
+fs::path ProgramFolder();
+inline constexpr const char* kDataLink = ".pallix-data";
+// The data folder of the program folder `programs` (by its link, as above).
+fs::path DataFolderOf(const fs::path& programs);
+
+// The program files' folder of a data folder: ProgramFilesFolder() for
+// ProgramFolder(), the sibling of ProgramFilesFolder() of the same name for
+// a sibling of ProgramFolder(), and `folder` itself otherwise (also when
+// there is no data link).
+fs::path ProgramFilesFolderOf(const fs::path& folder);
+
+// A sibling of the program's (data) folder ("YRQ Pallix" next to
+// "POSInterface").
 fs::path SiblingFolder(std::string_view name);
 
 // Windows looks names up without regard to case. When `path` exists as

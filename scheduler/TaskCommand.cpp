@@ -147,7 +147,7 @@ std::string RunningProgram(const TaskRecord& t)
     return program && program->pid > 0 ? " (process " + std::to_string(program->pid) + ")" : "";
 }
 
-void Show(const TaskRecord& t, std::ostream& out)
+void Show(const TaskStore& store, const TaskRecord& t, std::ostream& out)
 {
     out << "Task \"" << t.name << "\"\n";
     std::uint32_t status = t.status;
@@ -185,6 +185,8 @@ void Show(const TaskRecord& t, std::ostream& out)
     std::vector<std::string> problems = t.problems;
     for (const std::string& p : TaskStore::ProgramProblems(t))
         problems.push_back(p);
+    if (const std::string refused = store.ProgramTrustProblem(t); !refused.empty())
+        problems.push_back(refused);
     if (t.runLost)
         problems.push_back("its run ended without its end being recorded (the machine or the scheduler stopped)");
     for (const std::string& p : problems)
@@ -480,7 +482,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             return Fail(err, Why(store, "cannot write " + store.FileOf(name).string()));
         for (const std::string& problem : TaskStore::ProgramProblems(t))
             err << "pallix_task: warning: " << problem << "\n";
-        Show(*store.Read(name), out);
+        Show(store, *store.Read(name), out);
         return 0;
     }
     if (command == "change") {
@@ -496,7 +498,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             return Usage(err, error);
         if (!written)
             return Fail(err, Why(store, "cannot write " + store.FileOf(name).string()));
-        Show(*store.Read(name), out);
+        Show(store, *store.Read(name), out);
         return 0;
     }
     if (command == "list") {
@@ -507,7 +509,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             const auto t = store.Read(name);
             if (!t)
                 return Fail(err, "there is no task \"" + name + "\"");
-            Show(*t, out);
+            Show(store, *t, out);
             return 0;
         }
         const auto names = store.Names();
@@ -515,7 +517,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             out << "No tasks in " << store.Folder().string() << "\n";
         for (const std::string& each : names)
             if (const auto t = store.Read(each))
-                Show(*t, out);
+                Show(store, *t, out);
         return 0;
     }
     if (command == "delete") {
@@ -543,8 +545,10 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         switch (result.outcome) {
         case TaskStore::Outcome::Missing: return Fail(err, "there is no task \"" + name + "\" in " + store.Folder().string());
         case TaskStore::Outcome::AlreadyRunning: return Fail(err, "task \"" + name + "\" is running already");
-        case TaskStore::Outcome::Untrusted:
-            return Fail(err, "task \"" + name + "\" is not run: its file belongs to another user or other users may change it");
+        case TaskStore::Outcome::Untrusted: return Fail(err, "task \"" + name + "\": " + store.Error());
+        case TaskStore::Outcome::Refused:
+            return Fail(err, "task \"" + name + "\": " + store.Error() + " (recorded with exit code " +
+                                 TaskExitCodeText(kTaskRefused) + ")");
         case TaskStore::Outcome::NotWhole: return Fail(err, "task \"" + name + "\" is not run: " + store.Error());
         case TaskStore::Outcome::CouldNotStart: {
             const auto t = store.Read(name);

@@ -270,6 +270,10 @@ void TaskService::TakeRequest(const RunRequest& request)
                 why = "it is running already";
                 return false;
             }
+            if (std::string refused = store_.ProgramTrustProblem(t, ::geteuid()); !refused.empty()) {
+                why = std::move(refused);
+                return false;
+            }
             // As a due run: taken, lasting, before its program starts.
             ClaimRun(t, Now(), self_);
             taken = t;
@@ -466,6 +470,14 @@ bool TaskService::MoveDailyRun(TaskRecord& t, int daily, Look& look)
 
 void TaskService::StartRun(const TaskRecord& t)
 {
+    // What another user may change is not run with the service's rights.
+    if (const std::string refused = store_.ProgramTrustProblem(t, ::geteuid()); !refused.empty()) {
+        Log("task \"" + t.name + "\": its program " + TaskStore::ProgramOf(t.applicationName).string() +
+            " is not started: " + refused + "; recorded with exit code " + TaskExitCodeText(kTaskRefused));
+        ended_[t.name] = Ended{kTaskRefused};
+        RecordEnd(t.name);
+        return;
+    }
     Run run{Process{}, RunOutput{}, RunBound(RunLimit(t), options_.endGrace)};
     StartOptions o = TaskStore::ProgramOptions(t);
     if (run.output.Open(options_.outputLimit, OutputPrefix(t.name).size() + kLogLineExtra)) {
@@ -501,8 +513,11 @@ void TaskService::StartRun(const TaskRecord& t)
     runs_.emplace(t.name, std::move(run));
 }
 
-void TaskService::RecordEnd(const std::string& name)
+void TaskService::RecordEnd(const std::string& key)
 {
+    // The name is kept apart from the key it may be: the key goes with the
+    // entry once its end is recorded, and those who asked are told after.
+    const std::string name = key;
     Ended& end = ended_.at(name);
     const bool written = store_.Update(name, [&](TaskRecord& t) {
         if (!t.problems.empty())

@@ -201,7 +201,7 @@ private:
     void Bound(const std::string& name, Run& run);
     // Waits up to `timeout` for output of a run, or the end of one.
     void WaitForOutput(std::chrono::milliseconds timeout);
-    void RecordEnd(const std::string& name);
+    void RecordEnd(const std::string& key);
     void Consider(const std::string& name, TimePoint now, std::optional<TimePoint>& earliest);
     // The update of the task's file in a look; true when it changed.
     bool Review(TaskRecord& t, Look& look);

@@ -15,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramTrust.h"
 #include "scheduler/TaskRequest.h"
 #include "scheduler/TaskSchedule.h"
 #include "platform/WinPath.h"
@@ -147,8 +148,14 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
     // the installation, or everybody): what it runs is not its owner's word.
     if (known && (!trustedOwner || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
         t.untrusted = true;
-        t.problems.push_back("the file belongs to another user (" + std::to_string(st.st_uid) +
-                             ") or other users may change it: it is not run");
+        std::string why;
+        if (!trustedOwner)
+            why = "the file belongs to another " + UserText(st.st_uid);
+        if (st.st_mode & S_IWOTH)
+            why += (why.empty() ? "" : " and ") + std::string("all users may change it");
+        else if (st.st_mode & S_IWGRP)
+            why += (why.empty() ? "" : " and ") + ("its group " + GroupText(st.st_gid) + " may change it");
+        t.problems.push_back(why + ": it is not run");
     }
     if (!r.Ini().SectionExists(kSection))
         r.Wrong("not a task file: it has no [Task] section");
@@ -352,6 +359,8 @@ std::string TaskExitCodeText(int code)
 {
     if (code == kTaskCouldNotStart)
         return "0x80070002 (the program could not be started)";
+    if (code == kTaskRefused)
+        return "0x80070005 (the program was not run: other users may change it)";
     return std::to_string(code);
 }
 
@@ -577,6 +586,24 @@ std::filesystem::path TaskStore::ProgramOf(const std::string& applicationName)
     return TaskPath(name);
 }
 
+std::string TaskStore::ProgramTrustProblem(const TaskRecord& task, std::optional<uid_t> runner) const
+{
+    if (task.applicationName.empty())
+        return {};
+    const std::filesystem::path program = ProgramOf(task.applicationName);
+    if (!FileExists(program))
+        return {};  // ProgramProblems names it
+    std::vector<uid_t> trusted;
+    if (runner)
+        trusted.push_back(*runner);
+    if (const auto service = ServiceUser(folder_))
+        trusted.push_back(*service);
+    else if (!runner && task.owner)
+        trusted.push_back(*task.owner);  // the user a service would run it as
+    const std::string why = OthersMayChange(program, trusted);
+    return why.empty() ? std::string() : "other users may change its program (" + why + "), so it is not run";
+}
+
 std::vector<std::string> TaskStore::ProgramProblems(const TaskRecord& task)
 {
     std::vector<std::string> problems;
@@ -661,8 +688,10 @@ TaskStore::RunResult TaskStore::RunNow(const std::string& name,
         auto task = ReadFile(FileOf(name), name);
         if (!task)
             return {Outcome::Missing, 0};
-        if (task->untrusted)
+        if (task->untrusted) {
+            error_ = task->problems.empty() ? "its file may be changed by other users" : task->problems.front();
             return {Outcome::Untrusted, 0};
+        }
         if (Refused(*task))
             return {Outcome::NotWhole, 0};
         // A run goes on, unless it is the request that started this runner.
@@ -674,6 +703,13 @@ TaskStore::RunResult TaskStore::RunNow(const std::string& name,
         ClaimRun(*task, Now(), self);
         if (!WriteLocked(lock, *task))
             return {Outcome::NotRecorded, 0};
+        // What another user may change is not run with this user's rights.
+        if (const std::string refused = ProgramTrustProblem(*task, ::geteuid()); !refused.empty()) {
+            EndRun(*task, kTaskRefused);
+            const bool recorded = WriteLocked(lock, *task);
+            error_ = refused;
+            return {Outcome::Refused, kTaskRefused, recorded};
+        }
         if (!p.Start(ProgramOptions(*task))) {
             EndRun(*task, kTaskCouldNotStart);
             const bool recorded = WriteLocked(lock, *task);

@@ -28,7 +28,8 @@
 //
 // A task runs the program its file names, so a file that belongs to another
 // user than the one running it (root aside), or that other users may change,
-// is not run. An installation has several users: the service runs as the
+// is not run; nor is a program that other users than root and the one who
+// runs it may change, or whose folders they may (ProgramTrustProblem). An installation has several users: the service runs as the
 // one who installed, the monitor as the person at the desk. A file of root
 // or of the running service's user is run by the service, also when another
 // user asks for its run (TaskRequest.h), and it stays theirs: no change of
@@ -73,6 +74,10 @@ inline constexpr std::uint32_t kTaskFailed = 0x80004005;
 // The exit code recorded for a run whose program could not be started (the
 // system's "file not found").
 inline constexpr int kTaskCouldNotStart = static_cast<int>(0x80070002u);
+// The exit code recorded for a run that was refused because other users
+// than root and the user who runs it may change its program (the system's
+// "access denied").
+inline constexpr int kTaskRefused = static_cast<int>(0x80070005u);
 // The exit code recorded for a run that ended without anyone recording its
 // end (the machine went down, or the scheduler was killed).
 inline constexpr int kTaskRunLost = -1;
@@ -283,7 +288,9 @@ public:
     // Another user's task is handed to the running service and waited for
     // (RunByService): Done with its exit code, or NotByService with Error()
     // saying why the service does not run it.
-    enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart, Untrusted, NotWhole, NotRecorded, NotByService };
+    // Refused: other users may change the task's program; the run is
+    // recorded as ended with kTaskRefused, Error() says why.
+    enum class Outcome { Done, Missing, AlreadyRunning, CouldNotStart, Untrusted, NotWhole, NotRecorded, NotByService, Refused };
     struct RunResult {
         Outcome outcome = Outcome::Missing;
         int exitCode = 0;
@@ -304,6 +311,13 @@ public:
     // What keeps the task's program from starting (a missing program or
     // working folder); empty when nothing does.
     static std::vector<std::string> ProgramProblems(const TaskRecord& task);
+    // Why the task's program is not run (platform/ProgramTrust.h): other
+    // users than root, `runner` (the user who would run it) and the user
+    // the running service runs as (when none runs and no runner is given:
+    // the task file's owner, whom a service would run it for) may change
+    // it, or a folder above it. Empty when it may be run, or when there is
+    // no such program (ProgramProblems names that).
+    std::string ProgramTrustProblem(const TaskRecord& task, std::optional<uid_t> runner = std::nullopt) const;
 
     // Tests: makes steps of this store's changes fail.
     void SetWriteFault(TaskWriteFault fault) { fault_ = std::move(fault); }

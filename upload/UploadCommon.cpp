@@ -30,7 +30,7 @@ ToolPaths PathsIn(const fs::path& folder) {
     paths.folder = folder;
     paths.yrqIni = yrq_ini::FileIn(folder);
     paths.ftpIni = ResolveCase(folder / "YrqFtp.ini");
-    paths.defaultsIni = ResolveCase(folder / kDefaultsFile);
+    paths.defaultsIni = ResolveCase(ProgramFilesFolderOf(folder) / kDefaultsFile);
     paths.log = ResolveCase(folder / "FTPLogFile.txt");
     return paths;
 }

@@ -53,7 +53,7 @@ CEodTaskDlg::CEodTaskDlg(std::filesystem::path yrqIni, std::filesystem::path pro
                          std::filesystem::path passwordFile)
     : yrqIni_(std::move(yrqIni)),
       ftpIni_(programFolder / "YrqFtp.ini"),
-      defaultsIni_(programFolder / "YrqFtpDefaults.ini"),
+      defaultsIni_(ProgramFilesFolderOf(programFolder) / "YrqFtpDefaults.ini"),
       passwordDlg(std::move(passwordFile))
 {
     SetBorderStyle(BorderStyle::Dialog);

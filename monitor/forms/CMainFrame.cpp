@@ -186,7 +186,7 @@ void CMainFrame::ApplyLanguage(int index)
         if (it == libraries.end()) {
             // A library that cannot be read stays unloaded and is tried
             // again at the next switch.
-            const auto path = setup_.installDir / LibraryNameOf(index);
+            const auto path = ProgramFilesFolderOf(setup_.installDir) / LibraryNameOf(index);
             if (auto loaded = ResourceLibrary::Load(ResolveCase(path)))
                 it = libraries.emplace(index, std::make_shared<const ResourceLibrary>(std::move(*loaded))).first;
         }
@@ -229,7 +229,7 @@ void CMainFrame::FindLanguageLibraries()
 {
     languageIds.assign(1, programLanguageId);
     languageFiles.clear();
-    for (const auto& file : FindLanguageFiles(setup_.installDir)) {
+    for (const auto& file : FindLanguageFiles(ProgramFilesFolderOf(setup_.installDir))) {
         const uint16_t id = GetFileLanguage(file);
         if (id != 0 && languageIds.size() < 255) {
             languageIds.push_back(id);

@@ -91,7 +91,7 @@ void Colour(Label& l, const QColor& text, const QColor& back, Alignment a = Alig
 
 std::filesystem::path PasswordFileOf(const MonitorSetup& s)
 {
-    return ResolveCase(s.paths.pcpFolder / "PCPallixDefaults.ini");
+    return ResolveCase(ProgramFilesFolderOf(s.paths.pcpFolder) / "PCPallixDefaults.ini");
 }
 
 }  // namespace

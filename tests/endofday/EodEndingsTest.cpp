@@ -584,6 +584,59 @@ TEST(EodEnding, WhyTheUploaderLeftTheFilesGoesIntoTheLog)
     EXPECT_TRUE(FindFiles(inst.Inbox(), "*").empty());
 }
 
+// An installation shared by a group: the collector and the uploaders in
+// the installer's tree, whose "YRQ Pallix" links to the group's folder of
+// their settings and data. The collector works there and starts the
+// uploader of the programs' tree, never one put beside the data; an
+// uploader that another user may change is not started, and the log says
+// why.
+TEST(EodEnding, WithADataLinkTheUploaderIsTheOneBesideTheCollector)
+{
+    const struct {
+        const char* what;
+        bool othersUploader;
+    } cases[] = {{"the installer's uploader", false}, {"another user's uploader", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.othersUploader && ::geteuid() != 0)
+            continue;
+        EodInstall inst;
+        const fs::path programs = inst.Root() / "Programs" / "YRQ Pallix";
+        fs::create_directories(programs);
+        ::chmod(programs.c_str(), 0755);
+        fs::rename(inst.Folder() / "YRQeod", programs / "YRQeod");
+        fs::create_directory_symlink(inst.Folder(), programs / ".pallix-data");
+        inst.SetProgram(programs / "YRQeod");
+        inst.SetUploader("keep");  // beside the data: never run
+        fs::rename(inst.Folder() / "YRQftp", inst.Folder() / "planted");
+        inst.SetUploader("send");
+        fs::rename(inst.Folder() / "YRQftp", programs / "YRQftp");
+        fs::rename(inst.Folder() / "planted", inst.Folder() / "YRQftp");
+        if (c.othersUploader) {
+            ASSERT_EQ(::chown((programs / "YRQftp").c_str(), 65534, 65534), 0);
+        }
+        inst.PutInOutbox("R1234567_YRQData_20240311030000.raw");
+        inst.Yrq().WriteString("BackupLog", "lastRun", HoursAgo(1));
+        inst.Yrq().WriteInt("BackupLog", "lastResult", 0);
+
+        const int result = inst.Run(" /x /b", kNoPort);
+        EXPECT_FALSE(fs::exists(inst.Folder() / "kept.txt"));
+        EXPECT_FALSE(fs::exists(programs / "YRQ.ini")) << "nothing written among the programs";
+        if (!c.othersUploader) {
+            EXPECT_EQ(result, 26);
+            EXPECT_TRUE(fs::exists(inst.Sent() / "R1234567_YRQData_20240311030000.raw"));
+            EXPECT_TRUE(FindFiles(inst.Inbox(), "*").empty());
+        } else {
+            EXPECT_EQ(result, 6);
+            const std::string log = LogOf(inst);
+            EXPECT_NE(log.find(" - YRQftp did not start: " + (programs / "YRQftp").string() +
+                               " is not started: other users may change it (it belongs to user "),
+                      std::string::npos)
+                << log;
+        }
+    }
+}
+
 TEST(EodEnding, SecondInstanceGivesOneAndLeavesTheFirstAlone)
 {
     EodInstall inst;

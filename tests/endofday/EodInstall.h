@@ -128,15 +128,19 @@ public:
         return p.ExitCode().value_or(-3000);
     }
 
+    // From now on the collector started is `program` (a copy elsewhere).
+    void SetProgram(const fs::path& program) { program_ = program; }
+
     // Starts the collector as Run does and leaves it running.
     bool Start(Process& p, const std::string& args = " /x", std::map<std::string, std::string> env = {})
     {
+        const fs::path program = program_.empty() ? Folder() / "YRQeod" : program_;
         StartOptions o;
-        o.program = Folder() / "YRQeod";
+        o.program = program;
         if (room_) {
             o.program = "/bin/sh";
             o.args = {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(*room_) + "; exec \"$0\" \"$@\"",
-                      (Folder() / "YRQeod").string()};
+                      program.string()};
         }
         std::istringstream in(args);
         for (std::string a; in >> a;)
@@ -167,6 +171,7 @@ public:
 
 private:
     fs::path root_;
+    fs::path program_;
     std::optional<int> room_;
     bool captureConsole_ = false;
     const char* user_ = nullptr;

@@ -10,6 +10,7 @@
 #include "monitor/MonitorStrings.h"
 #include "monitor/forms/CEodTaskDlg.h"
 #include "platform/Modal.h"
+#include "platform/ProgramTrust.h"
 #include "scheduler/TaskCommand.h"
 #include "scheduler/TaskService.h"
 #include "scheduler/TaskStore.h"
@@ -416,6 +417,25 @@ TEST_F(MonitorEodDialog, ATaskFileWithAProblemIsShownAsANightThatWillNotRun)
         EXPECT_FALSE(d->testButton.Enabled());
         EXPECT_TRUE(d->okButton.Enabled() && d->cancelButton.Enabled());
         d->cancelButton.Click();
+    }
+    // A program that another user than the service's may change: the
+    // service does not run it, and the dialog says why.
+    if (::geteuid() == 0) {
+        fs::remove(file);
+        AddTask("C:\\YRQ Pallix\\YRQ.exe", 0, kTaskReady, 1);
+        ASSERT_EQ(::chown((inst_.Folder() / "YRQ").c_str(), 65534, 65534), 0);
+        const std::u16string expected =
+            LoadString(IDS_TASK_WILL_NOT_RUN) + u"\n" +
+            Utf8ToWide("Nightly: other users may change its program (it belongs to " + UserText(65534) +
+                       "), so it is not run");
+        auto d = Dialog();
+        d->OnInitDialog();
+        EXPECT_EQ(d->ResultText(), expected);
+        EXPECT_FALSE(d->testButton.Enabled());
+        d->OnViewResults();
+        EXPECT_EQ(d->ResultText(), expected);
+        d->cancelButton.Click();
+        ASSERT_EQ(::chown((inst_.Folder() / "YRQ").c_str(), 0, 0), 0);
     }
     EXPECT_EQ(LoadString(IDS_TASK_WILL_NOT_RUN), u"The end-of-day task will not run. The task scheduler reports:");
     // A problem quoted at length is cut to what the result can show.

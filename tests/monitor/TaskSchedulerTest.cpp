@@ -159,8 +159,10 @@ TEST_F(TaskScheduler, TheDesksTestIsMadeByTheServiceAndTheTaskStaysTheInstallers
         GTEST_SKIP() << "only root can act as another user of the installation";
     for (const fs::path& folder : {inst_.Root(), inst_.Root() / "Windows"})
         ::chmod(folder.c_str(), 0755);
-    for (const fs::path& folder : {Tasks(), inst_.Folder()})
-        ::chmod(folder.c_str(), 0777);
+    ::chmod(Tasks().c_str(), 0777);
+    // Every user writes in it; the sticky bit keeps each entry its owner's,
+    // so the service still runs root's YRQ.
+    ::chmod(inst_.Folder().c_str(), 01777);
     Script("YRQ", "id -u > ran.txt\nwhile [ ! -e go ]; do sleep 0.05; done\nexit 4\n");
     AddTask("Nightly", "C:\\YRQ Pallix\\YRQ.exe");
     service_.reset();  // the real service in its place

@@ -106,6 +106,56 @@ TEST_F(YRQProgram, ScheduledStartRunsTheCollectorAndEndsWithItsResult)
     EXPECT_FALSE(yrq.KeyExists("Instance", "Handle")) << "no window, no token";
 }
 
+// An installation shared by a group: the programs in a tree of the
+// installer's, whose "YRQ Pallix" links to the group's folder of the
+// monitor's settings and data. The night keeps YRQ.ini there and works
+// there, and starts the collector of the programs' tree, not one put
+// beside the data.
+TEST_F(YRQProgram, ScheduledStartKeepsItsDataInTheLinkedFolderAndStartsTheCollectorBesideItself)
+{
+    const fs::path programs = inst_.Root() / "Programs" / "YRQ Pallix";
+    fs::create_directories(programs);
+    ::chmod(programs.c_str(), 0755);
+    fs::rename(inst_.Folder() / "YRQ", programs / "YRQ");
+    fs::create_directory_symlink(inst_.Folder(), programs / ".pallix-data");
+    const std::string report = "pwd > ran.txt\necho \"$0 $*\" >> ran.txt\nprintf '\\n[BackupLog]\\nlastResult=4\\n' >> YRQ.ini\n";
+    std::ofstream(programs / "YRQeod") << "#!/bin/sh\n" << report;
+    ::chmod((programs / "YRQeod").c_str(), 0755);
+    Collector("echo planted > planted.txt\nexit 9\n");  // beside the data: never run
+
+    StartOptions o = Options({"/x"});
+    o.program = programs / "YRQ";
+    Process p;
+    ASSERT_TRUE(p.Start(o));
+    ASSERT_TRUE(p.Wait(std::chrono::seconds(120)));
+    EXPECT_EQ(p.ExitCode(), 4);
+    EXPECT_EQ(TempInstall::Read(inst_.Folder() / "ran.txt"),
+              inst_.Folder().string() + "\n" + (programs / "YRQeod").string() + " /x\n");
+    EXPECT_FALSE(fs::exists(inst_.Folder() / "planted.txt"));
+    EXPECT_EQ(inst_.Yrq().ReadString("Settings", "InstallDir"), "C:\\YRQ Pallix\\");
+    EXPECT_FALSE(fs::exists(programs / "YRQ.ini")) << "nothing written among the programs";
+}
+
+// The collector that the night would start belongs to another user: it is
+// not started, and the night's output says why.
+TEST_F(YRQProgram, ScheduledStartDoesNotStartACollectorThatAnotherUserMayChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    Collector("echo ran > ran.txt\nprintf '\\n[BackupLog]\\nlastResult=0\\n' >> YRQ.ini\n");
+    ASSERT_EQ(::chown((inst_.Folder() / "YRQeod").c_str(), 65534, 65534), 0);
+    const fs::path said = inst_.Root() / "said.txt";
+    Process night;
+    ASSERT_TRUE(StartSaying(night, Options({"/x"}), said));
+    ASSERT_TRUE(night.Wait(std::chrono::seconds(120)));
+    EXPECT_EQ(night.ExitCode(), 255);
+    EXPECT_FALSE(fs::exists(inst_.Folder() / "ran.txt"));
+    EXPECT_NE(TempInstall::Read(said).find((inst_.Folder() / "YRQeod").string() +
+                                           " is not started: other users may change it (it belongs to user "),
+              std::string::npos)
+        << TempInstall::Read(said);
+}
+
 TEST_F(YRQProgram, ScheduledStartWaitsForACollectorThatRunsAlready)
 {
     // PC Pallix's backup run is still uploading when the night's starts:

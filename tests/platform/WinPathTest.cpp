@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pallix;
@@ -262,6 +263,58 @@ TEST_F(WinPathTest, SiblingFolder) {
     EXPECT_EQ(SiblingFolder("YRQ Pallix"), root_ / "YRQ Pallix");
     fs::create_directories(root_ / "YRQ PALLIX");
     EXPECT_EQ(SiblingFolder("YRQ Pallix"), root_ / "YRQ PALLIX");
+}
+
+// An installation shared by a group: the programs in a tree only the
+// installer may change, each program folder with a link to the folder of
+// its settings and data in the group's tree.
+TEST_F(WinPathTest, ADataLinkNamesWhereSettingsAndDataAreButNotWhereTheProgramsAre) {
+    ScopedEnv drives("PALLIX_DRIVES", nullptr);
+    const fs::path programs = root_ / "opt" / "pallix";
+    const fs::path data = root_ / "srv" / "Pallix";
+    for (const char* name : {"POSInterface", "YRQ Pallix"}) {
+        fs::create_directories(programs / name);
+        fs::create_directories(data / name);
+        ::chmod((programs / name).c_str(), 0755);
+    }
+    fs::create_directory_symlink(data / "YRQ Pallix", programs / "YRQ Pallix" / kDataLink);
+    fs::create_directory_symlink("../../../srv/Pallix/POSInterface", programs / "POSInterface" / kDataLink);
+
+    OverrideProgramPathForTesting(programs / "YRQ Pallix" / "YRQ");
+    EXPECT_EQ(ProgramFilesFolder(), programs / "YRQ Pallix");
+    EXPECT_EQ(ProgramFolder(), data / "YRQ Pallix");
+    EXPECT_EQ(SiblingFolder("POSInterface"), data / "POSInterface");
+    EXPECT_EQ(ProgramFilesFolderOf(ProgramFolder()), programs / "YRQ Pallix");
+    EXPECT_EQ(ProgramFilesFolderOf(fs::path((data / "YRQ Pallix").string() + "/")), programs / "YRQ Pallix");
+    EXPECT_EQ(ProgramFilesFolderOf(SiblingFolder("POSInterface")), programs / "POSInterface");
+    EXPECT_EQ(ProgramFilesFolderOf(root_ / "elsewhere"), root_ / "elsewhere");
+    EXPECT_EQ(DriveFolder('C'), root_ / "srv" / "drive_c") << "drive C beside the data tree";
+
+    OverrideProgramPathForTesting(programs / "POSInterface" / "PCPallix");
+    EXPECT_EQ(ProgramFolder(), data / "POSInterface") << "a link relative to its folder";
+    EXPECT_EQ(ProgramFilesFolder(), programs / "POSInterface");
+    EXPECT_EQ(ProgramFilesFolderOf(SiblingFolder("YRQ Pallix")), programs / "YRQ Pallix");
+
+    // A link in a folder that others than its owner may change is not
+    // followed: they could point it anywhere.
+    OverrideProgramPathForTesting(programs / "YRQ Pallix" / "YRQ");
+    ::chmod((programs / "YRQ Pallix").c_str(), 02775);
+    EXPECT_EQ(ProgramFolder(), programs / "YRQ Pallix");
+    EXPECT_EQ(ProgramFilesFolderOf(data / "YRQ Pallix"), data / "YRQ Pallix");
+    ::chmod((programs / "YRQ Pallix").c_str(), 0755);
+    EXPECT_EQ(ProgramFolder(), data / "YRQ Pallix");
+    if (::geteuid() == 0) {
+        // Nor is a link of another user than the folder's owner.
+        ASSERT_EQ(::lchown((programs / "YRQ Pallix" / kDataLink).c_str(), 65534, 65534), 0);
+        EXPECT_EQ(ProgramFolder(), programs / "YRQ Pallix");
+    }
+
+    // Without the link: everything beside the program, as ever.
+    fs::remove(programs / "YRQ Pallix" / kDataLink);
+    EXPECT_EQ(ProgramFolder(), programs / "YRQ Pallix");
+    EXPECT_EQ(ProgramFilesFolder(), programs / "YRQ Pallix");
+    EXPECT_EQ(ProgramFilesFolderOf(data / "YRQ Pallix"), data / "YRQ Pallix");
+    EXPECT_EQ(DriveFolder('C'), root_ / "opt" / "drive_c");
 }
 
 TEST_F(WinPathTest, ResolveCase) {

@@ -22,6 +22,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramTrust.h"
 #include "tests/platform/LockTestUtil.h"
 
 using namespace pallix;
@@ -442,7 +443,8 @@ TEST_F(TaskServiceTest, TaskFileOthersMayWriteIsNotRun)
     Job("nightly");
     ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
     const fs::path file = Tasks() / "Nightly.job";
-    const auto check = [&](const char* how) {
+    // The problem names the true reason: the owner, its group, every user.
+    const auto check = [&](const char* how, const std::string& why) {
         const std::string before = TempRead(file);
         TaskService service{TaskStore(), options_};
         At(2026, 12, 18, 3, 0);
@@ -451,21 +453,81 @@ TEST_F(TaskServiceTest, TaskFileOthersMayWriteIsNotRun)
         EXPECT_EQ(TempRead(file), before) << how;
         std::string err;
         EXPECT_EQ(Cmd({"run", "Nightly"}, nullptr, &err), 1) << how;
-        EXPECT_NE(err.find("is not run: its file belongs to another user or other users may change it"),
-                  std::string::npos)
-            << err;
+        EXPECT_NE(err.find("task \"Nightly\": " + why + ": it is not run"), std::string::npos) << err;
         EXPECT_FALSE(TaskStore().Run("Nightly", "/bin/true")) << how;
         EXPECT_TRUE(Task("Nightly").untrusted) << how;
         EXPECT_EQ(Runs(), 0) << how;
-        EXPECT_NE(log_.find("other users may change it: it is not run"), std::string::npos) << log_;
+        EXPECT_NE(log_.find("task \"Nightly\": " + why + ": it is not run"), std::string::npos) << log_;
+        EXPECT_EQ(Task("Nightly").problems.front(), why + ": it is not run") << how;
     };
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const std::string group = GroupText(st.st_gid);
     ::chmod(file.c_str(), 0666);
-    check("every user may write it");
+    check("every user may write it", "all users may change it");
     ::chmod(file.c_str(), 0664);
-    check("its group may write it: the installation's users may share one");
+    check("its group may write it: the installation's users may share one", "its group " + group + " may change it");
     ::chmod(file.c_str(), 0644);
     if (::geteuid() == 0 && ::chown(file.c_str(), 65534, 65534) == 0)
-        check("another user's");
+        check("another user's", "the file belongs to another " + UserText(65534));
+}
+
+// The program a task runs, and every folder above it, may be changed only by
+// root and the user who runs it: the installation's group could otherwise
+// rename it away and put another in its place, which would run with the
+// service's rights. The service and `pallix_task run` refuse the run and
+// record it, and `list` names the problem.
+TEST_F(TaskServiceTest, AProgramThatOtherUsersMayChangeIsNotRun)
+{
+    Job("nightly");
+    ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    const fs::path program = Jobs() / "nightly";
+    struct stat st {};
+    ASSERT_EQ(::stat(Jobs().c_str(), &st), 0);
+    const auto check = [&](const std::string& how, const std::string& why, int day) {
+        SCOPED_TRACE(how);
+        const std::string problem = "other users may change its program (" + why + "), so it is not run";
+        TaskService service{TaskStore(), options_};
+        At(2026, 12, day, 3, 0);
+        service.Tick();
+        ASSERT_TRUE(service.WaitForRuns(minutes(1)));
+        EXPECT_EQ(Runs(), 0);
+        EXPECT_NE(log_.find("task \"Nightly\": its program " + program.string() + " is not started: " + problem),
+                  std::string::npos)
+            << log_;
+        TaskRecord t = Task("Nightly");
+        EXPECT_EQ(t.exitCode, kTaskRefused);
+        EXPECT_EQ(t.status, kTaskReady);
+        std::string out;
+        ASSERT_EQ(Cmd({"list", "Nightly"}, &out), 0);
+        EXPECT_NE(out.find("  problem:    " + problem + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("exit code 0x80070005 (the program was not run: other users may change it)"),
+                  std::string::npos)
+            << out;
+
+        std::string err;
+        EXPECT_EQ(Cmd({"run", "Nightly"}, nullptr, &err), 1);
+        EXPECT_NE(err.find("task \"Nightly\": " + problem), std::string::npos) << err;
+        EXPECT_EQ(Runs(), 0);
+        EXPECT_EQ(Task("Nightly").exitCode, kTaskRefused);
+    };
+    ::chmod(Jobs().c_str(), 02775);
+    check("its folder is the group's", "its folder " + Jobs().string() + " is writable by its group " + GroupText(st.st_gid), 18);
+    ::chmod(Jobs().c_str(), 0755);
+    ::chmod(program.c_str(), 0757);
+    check("every user may write it", "it is writable by all users", 19);
+    ::chmod(program.c_str(), 0755);
+    if (::geteuid() == 0 && ::chown(program.c_str(), 65534, 65534) == 0) {
+        check("another user's", "it belongs to " + UserText(65534), 20);
+        ASSERT_EQ(::chown(program.c_str(), 0, 0), 0);
+    }
+
+    // Root's program in root's folders runs.
+    std::string out;
+    ASSERT_EQ(Cmd({"run", "Nightly"}), 0);
+    EXPECT_EQ(Runs(), 1);
+    ASSERT_EQ(Cmd({"list", "Nightly"}, &out), 0);
+    EXPECT_EQ(out.find("problem:"), std::string::npos) << out;
 }
 
 // The service of an installation shared by a group makes its files for the
@@ -496,8 +558,10 @@ TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileSta
         GTEST_SKIP() << "only root can act as the users of an installation";
     for (const fs::path& folder : {root_, root_ / "drive_c", root_ / "Windows"})
         ::chmod(folder.c_str(), 0755);
-    for (const fs::path& folder : {Jobs(), Tasks()})
-        ::chmod(folder.c_str(), 0777);
+    ::chmod(Tasks().c_str(), 0777);
+    // Every user writes in it; the sticky bit keeps each entry its owner's,
+    // so the service still runs root's program in C:\Jobs.
+    ::chmod(Jobs().c_str(), 01777);
     Job("nightly", "id -u >> users.txt\nexit 6\n");
     const fs::path file = Tasks() / "Nightly.job";
     const fs::path serviceLog = Jobs() / "service.log";
@@ -532,7 +596,7 @@ TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileSta
         const char* installer;
         const char* withoutService;
     } cases[] = {{"root", "so the task service runs it; it is not running"},
-                 {"daemon", "its file belongs to another user or other users may change it"}};
+                 {"daemon", "the file belongs to another user daemon"}};
     for (const auto& [installer, withoutService] : cases) {
         SCOPED_TRACE(installer);
         const long uid = static_cast<long>(::getpwnam(installer)->pw_uid);
@@ -578,6 +642,14 @@ TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileSta
         ASSERT_TRUE(t.nextRunTime);
         EXPECT_EQ(Wall(*t.nextRunTime), "2026-12-18 03:00:00");
         EXPECT_EQ(TempRead(Jobs() / "users.txt"), std::to_string(uid) + "\n");
+        // A task of a longer name (the installation's own, "Nightly End of
+        // Day") is told its end as well.
+        const std::string longName = "Nightly End of Day";
+        ASSERT_EQ(Cmd({"create", longName, "--program", "C:\\Jobs\\nightly.exe", "--at", "04:00"}), 0);
+        ASSERT_EQ(::chown((Tasks() / (longName + ".job")).c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(uid)), 0);
+        EXPECT_EQ(run("nobody", with({"run", longName}), said), 6) << said;
+        EXPECT_EQ(Task(longName).exitCode, 6);
+        ASSERT_EQ(Cmd({"delete", longName}), 0);
         service.RequestClose();
         ASSERT_TRUE(service.Wait(minutes(2)));
         EXPECT_NE(TempRead(serviceLog).find("task \"Nightly\": a run is asked for by user 65534"), std::string::npos)
@@ -585,7 +657,7 @@ TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileSta
 
         // The next night runs as every night.
         EXPECT_EQ(run(installer, with({"service", "--once", "--clock", "2026-12-18 03:00:00"}), said), 0) << said;
-        EXPECT_EQ(Runs(), 2) << TempRead(serviceLog);
+        EXPECT_EQ(Runs(), 3) << TempRead(serviceLog);  // the Test's, the longer name's, the night's
         EXPECT_EQ(ownerOf(file), uid);
         EXPECT_EQ(Task("Nightly").exitCode, 6);
     }
