@@ -690,10 +690,14 @@ void TaskService::Reap()
         const bool ended = run.takenOver ? !run.takenOver->IsAlive() : run.process.Ended();
         if (run.takenOver && !ended)
             run.seen = std::chrono::steady_clock::now();
-        if (!ended || run.bound.Ending()) {
+        // A run asked to end is over once nothing of its session is left,
+        // or what was left is killed.
+        const pid_t session = run.takenOver ? run.takenOver->pid : run.process.Pid();
+        const auto over = [&] { return ended && (!run.bound.Ending() || SessionMembers(session).empty()); };
+        if (!over()) {
             run.output.Read(pass);
             Bound(name, run, ended);
-            if (!ended || run.bound.Ending()) {
+            if (!over()) {
                 ++it;
                 continue;
             }

@@ -405,6 +405,12 @@ RunBound::Step RunBound::Check(const std::function<std::size_t(int signal)>& sig
     return Step::None;
 }
 
+void RunBound::EndNow()
+{
+    if (done_ == Step::None)
+        start_ = std::min(start_, std::chrono::steady_clock::now() - limit_);
+}
+
 std::chrono::milliseconds RunBound::Left() const
 {
     using std::chrono::milliseconds;
@@ -728,25 +734,28 @@ TaskStore::RunResult TaskStore::RunNow(const std::string& name,
     }
     RunBound bound(limit, runEndGrace_);
     bool passedOn = false;
-    // Looked at once a second for a close request of this program. A run
-    // asked to end at its limit is over when what is left of it is killed,
-    // also when its program has ended before.
+    // Looked at once a second for a close request of this program, which
+    // ends the run as its limit does. A run asked to end is over when what
+    // is left of it is killed, also when its program has ended before.
     for (;;) {
         const auto step = std::clamp(bound.Left(), std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
         const bool ended = p.Ended(step);
-        if (ended && !bound.Ending())
-            break;
+        if (ended && (!bound.Ending() || SessionMembers(p.Pid()).empty()))
+            break;  // nothing of it is left
         if (ended)
             std::this_thread::sleep_for(std::min(step, bound.Left()));
-        if (CloseRequested() && !passedOn) {
+        const bool closing = CloseRequested() && !passedOn && !ended;
+        if (closing) {
             passedOn = true;
-            SignalRun(p, SIGTERM);
-            tell("asked to end: the program of task \"" + name + "\" and all it started are asked to end");
+            bound.EndNow();
         }
         switch (bound.Check(p)) {
         case RunBound::Step::Asked:
-            tell("task \"" + name + "\" still runs after its limit of " + RunLimitText(limit) +
-                 " (MaxRunTime): its program and all it started are asked to end");
+            if (closing)
+                tell("asked to end: the program of task \"" + name + "\" and all it started are asked to end");
+            else
+                tell("task \"" + name + "\" still runs after its limit of " + RunLimitText(limit) +
+                     " (MaxRunTime): its program and all it started are asked to end");
             break;
         case RunBound::Step::Killed:
             if (bound.Signalled() > 0)

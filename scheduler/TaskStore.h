@@ -180,6 +180,9 @@ public:
     // The same, the signals sent by `signal`, which returns how many
     // processes it found to send them to.
     Step Check(const std::function<std::size_t(int signal)>& signal);
+    // Its end comes at once, as if its limit had passed (a close request
+    // of its supervisor): the next Check asks it to end.
+    void EndNow();
     // Asked to end, and not killed yet: the run is not over before it is.
     bool Ending() const { return done_ == Step::Asked; }
     // How many processes the last step found to signal.
@@ -293,8 +296,9 @@ public:
     // this program's console, records the exit code and the status.
     // NotWhole: the file has a problem (TaskRecord::readWhole) and is left
     // as it is; Error() names it. A run past its task's limit is ended
-    // (RunBound); a close request of this program (InstallCloseSignalHandler)
-    // is passed on to the program and all it started. `tell` takes what
+    // (RunBound); a close request of this program (InstallCloseSignalHandler,
+    // CloseOnHangUp) ends it the same way at once: the program and all it
+    // started are asked to end, what is left killed the grace after. `tell` takes what
     // befalls the run on the way.
     // Another user's task is handed to the running service and waited for
     // (RunByService): Done with its exit code, or NotByService with Error()

@@ -1606,9 +1606,10 @@ struct KillAtEnd {
 // in the run's session). Each notes its process id in the job's folder.
 std::string HangingJob(bool ownGroup)
 {
+    // Ignoring SIGTERM from its start, whenever the request comes.
     const std::string child =
-        ownGroup ? "bash -c 'set -m; (trap \"\" TERM; echo $BASHPID > child.pid; while :; do sleep 0.05; done) &'\n"
-                 : "sh -c 'trap \"\" TERM; echo $$ > child.pid; while :; do sleep 0.05; done' &\n";
+        ownGroup ? "env --ignore-signal=TERM bash -c 'set -m; (echo $BASHPID > child.pid; while :; do sleep 0.05; done) &'\n"
+                 : "env --ignore-signal=TERM sh -c 'echo $$ > child.pid; while :; do sleep 0.05; done' &\n";
     return child + "echo $$ > leader.pid\nsleep 100000 &\nwait $!\n";
 }
 
@@ -1668,22 +1669,6 @@ TEST_F(TaskServiceTest, ARunPastItsLimitEndsWithAllItStarted)
                   "task \"" + kNight + "\": ended with exit code 143\n"})
                 EXPECT_NE(log_.find(line), std::string::npos) << line << "\n" << log_;
         }
-
-        // Run by hand, the same.
-        for (const char* left : {"leader.pid", "child.pid"})
-            fs::remove(Jobs() / left);
-        TaskStore store;
-        store.SetRunEndGrace(seconds(1));
-        std::string told;
-        const auto result = store.RunNow(kNight, [&](const std::string& what) { told += what + "\n"; });
-        KillAtEnd strays{{PidIn(Jobs() / "child.pid")}};
-        EXPECT_EQ(result.outcome, TaskStore::Outcome::Done);
-        EXPECT_EQ(result.exitCode, 128 + SIGTERM);
-        EXPECT_FALSE(Lives(strays.pids[0])) << told;
-        EXPECT_NE(told.find("what the program of task \"" + kNight + "\" started did not end within 1 s"),
-                  std::string::npos)
-            << told;
-        EXPECT_EQ(Task(kNight).exitCode, 128 + SIGTERM);
     }
 }
 
@@ -1809,6 +1794,32 @@ TEST_F(TaskServiceTest, RunPassesAHangUpOnAndRecordsTheEnd)
     EXPECT_EQ(t.status, kTaskReady);
     EXPECT_EQ(t.exitCode, 128 + SIGTERM);
     EXPECT_FALSE(t.runLost);
+
+    // What the program started and will not end when asked is killed the
+    // grace after, as at the run's limit.
+    Job("hang", HangingJob(false));
+    ASSERT_EQ(Cmd({"change", kNight, "--program", "C:\\Jobs\\hang.exe", "--max-run-time", "0:05:00"}), 0);
+    TaskStore store;
+    store.SetRunEndGrace(seconds(1));
+    CloseOnHangUp();
+    std::thread hangUp([&] {
+        if (PidIn(Jobs() / "child.pid") > 0)
+            ::kill(::getpid(), SIGHUP);
+    });
+    std::string told;
+    const auto result = store.RunNow(kNight, [&](const std::string& what) { told += what + "\n"; });
+    hangUp.join();
+    ResetCloseRequestForTesting();
+    KillAtEnd more{{PidIn(Jobs() / "child.pid")}};
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM);
+    EXPECT_FALSE(Lives(more.pids[0])) << told;
+    EXPECT_NE(told.find("asked to end: the program of task \"" + kNight + "\" and all it started are asked to end"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("what the program of task \"" + kNight + "\" started did not end within 1 s"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(Task(kNight).exitCode, 128 + SIGTERM);
 }
 
 // One user's flood of requests for runs: a share of them is taken, the
