@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -81,6 +83,7 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
 // fields are counted from its last ")".
 struct StatInfo {
     char state = '?';
+    pid_t session = 0;  // field 6
     unsigned long long startTime = 0;
 };
 
@@ -96,7 +99,8 @@ std::optional<StatInfo> ReadStat(pid_t pid) {
     StatInfo info;
     fields >> info.state;  // field 3
     std::string skipped;
-    for (int field = 4; field < 22; ++field) fields >> skipped;
+    fields >> skipped >> skipped >> info.session;  // fields 4 to 6
+    for (int field = 7; field < 22; ++field) fields >> skipped;
     if (!(fields >> info.startTime)) return std::nullopt;
     return info;
 }
@@ -243,6 +247,40 @@ bool Process::Wait(std::chrono::milliseconds timeout) {
 
 bool Process::Running() { return pid_ > 0 && !Reap(false); }
 
+bool Process::Ended(std::chrono::milliseconds timeout) {
+    if (pid_ <= 0) return false;
+    // Looked at without reaping: the ended child keeps its process id (and
+    // its group's and session's) until Wait() takes its exit code.
+    const auto peek = [this] {
+        if (exitCode_) return true;
+        siginfo_t info{};
+        int rc;
+        do {
+            rc = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+        } while (rc < 0 && errno == EINTR);
+        if (rc < 0) return errno == ECHILD;
+        return info.si_pid == pid_;
+    };
+    if (peek()) return true;
+    if (timeout.count() <= 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const int pidfd = OpenPidFd(pid_);
+    while (!peek()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (pidfd >= 0) {
+            pollfd pfd{pidfd, POLLIN, 0};
+            if (poll(&pfd, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30))) < 0 && errno != EINTR)
+                break;
+        } else {
+            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
+        }
+    }
+    if (pidfd >= 0) close(pidfd);
+    return peek();
+}
+
 std::optional<int> Process::ExitCode() {
     Reap(false);
     return exitCode_;
@@ -295,6 +333,17 @@ bool InstanceToken::IsAlive() const {
 
 bool InstanceToken::RequestClose() const { return SendSignal(SIGTERM); }
 
+std::optional<std::chrono::milliseconds> InstanceToken::Age() const {
+    if (!IsAlive()) return std::nullopt;
+    // The start time counts clock ticks since boot, as CLOCK_BOOTTIME does.
+    timespec now{};
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0 || ticks <= 0) return std::nullopt;
+    const long long nowMs = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const long long startMs = static_cast<long long>(startTime * 1000 / static_cast<unsigned long long>(ticks));
+    return std::chrono::milliseconds(std::max(0LL, nowMs - startMs));
+}
+
 bool InstanceToken::SendSignal(int signal) const {
     if (pid <= 0) return false;
     // Holding a pidfd pins the process: verified through it, the signal can
@@ -324,6 +373,22 @@ std::optional<uid_t> InstanceToken::User() const {
     }
     // Read from the same process, not one that took its id meanwhile.
     return user && IsAlive() ? user : std::nullopt;
+}
+
+std::vector<InstanceToken> SessionMembers(pid_t session) {
+    std::vector<InstanceToken> members;
+    if (session <= 0) return members;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        pid_t pid = 0;
+        const auto [ptr, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (error != std::errc() || ptr != name.data() + name.size() || pid <= 0) continue;
+        const auto info = ReadStat(pid);
+        if (info && info->session == session && info->state != 'Z' && info->state != 'X')
+            members.push_back(InstanceToken{pid, info->startTime});
+    }
+    return members;
 }
 
 // ------------------------------------------------------------ close signal
@@ -360,6 +425,15 @@ void InstallCloseSignalHandler() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+void CloseOnHangUp() {
+    InstallCloseSignalHandler();
+    struct sigaction action {};
+    action.sa_handler = OnCloseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 bool CloseRequested() { return g_closeRequested.load(); }

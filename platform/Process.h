@@ -61,6 +61,11 @@ public:
 
     // True when the process has ended within `timeout` (0: just look).
     bool Wait(std::chrono::milliseconds timeout);
+    // True when the process has ended within `timeout` (0: just look),
+    // without reaping it: its process id, and the ids of the group and the
+    // session it leads, stay its own (no other process can take them) until
+    // Wait() or ExitCode() reaps it.
+    bool Ended(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
     bool Running();
     // Exit code once ended: the program's code, or 128 + signal number when
     // it was killed by a signal. Nothing while it runs.
@@ -99,13 +104,24 @@ struct InstanceToken {
     bool SendSignal(int signal) const;
     // The user the process runs as (its effective user id), while it lives.
     std::optional<uid_t> User() const;
+    // How long the process has run, measured from its start on the clock
+    // that counts from boot (a change of the time of day does not change
+    // it), while it lives.
+    std::optional<std::chrono::milliseconds> Age() const;
     bool operator==(const InstanceToken&) const = default;
 };
+
+// The processes of session `session` (the process id of its leader) that
+// run now (not those that have ended and wait to be reaped).
+std::vector<InstanceToken> SessionMembers(pid_t session);
 
 // Turns SIGTERM (and SIGINT) into the program's orderly close. The handler
 // only records the request: console programs check CloseRequested() in their
 // loops, window programs watch CloseRequestFd() from their event loop.
 void InstallCloseSignalHandler();
+// The same, and SIGHUP too: for a console program whose terminal (or ssh
+// session) may go away while it still has work to finish.
+void CloseOnHangUp();
 bool CloseRequested();
 void ResetCloseRequestForTesting();
 // A file descriptor that becomes readable when a close is requested (for

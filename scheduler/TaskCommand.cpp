@@ -1,6 +1,7 @@
 #include "scheduler/TaskCommand.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -332,6 +333,14 @@ int Fail(std::ostream& err, const std::string& why)
     return 1;
 }
 
+// That there is no task `name`: also when there is not even a task folder.
+std::string NoTask(const TaskStore& store, const std::string& name)
+{
+    if (!FolderExists(store.Folder()))
+        return "there is no task \"" + name + "\": there is no task folder " + store.Folder().string();
+    return "there is no task \"" + name + "\" in " + store.Folder().string();
+}
+
 // What the store said of its failed change, else `what`.
 std::string Why(const TaskStore& store, const std::string& what)
 {
@@ -493,7 +502,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         bool applied = false;
         const bool written = store.Update(name, [&](TaskRecord& t) { return applied = Apply(p, t, false, error); });
         if (!store.Read(name))
-            return Fail(err, "there is no task \"" + name + "\"");
+            return Fail(err, NoTask(store, name));
         if (!applied)
             return Usage(err, error);
         if (!written)
@@ -508,7 +517,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         if (p.words.size() == 2) {
             const auto t = store.Read(name);
             if (!t)
-                return Fail(err, "there is no task \"" + name + "\"");
+                return Fail(err, NoTask(store, name));
             Show(store, *t, out);
             return 0;
         }
@@ -525,7 +534,7 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             return Usage(err, error);
         const auto t = store.Read(name);
         if (!t)
-            return Fail(err, "there is no task \"" + name + "\"");
+            return Fail(err, NoTask(store, name));
         if (!store.Remove(name))
             return Fail(err, Why(store, "cannot delete " + store.FileOf(name).string()));
         if (RunGoesOn(*t))
@@ -537,13 +546,19 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     if (command == "run") {
         if (!OnlyOptions(p, {}, error))
             return Usage(err, error);
-        // Ctrl-C, or a close request, reaches the program through the run.
-        InstallCloseSignalHandler();
+        // Ctrl-C, a close request, or the end of the terminal or ssh session
+        // it runs in (SIGHUP), reaches the program through the run, which
+        // goes on to record its end; a console that went away is written to
+        // in vain, never ending the run's supervisor.
+        CloseOnHangUp();
+        ::signal(SIGPIPE, SIG_IGN);
+        if (!FolderExists(store.Folder()))
+            return Fail(err, NoTask(store, name));
         const auto result = store.RunNow(name, [&err](const std::string& what) {
             err << "pallix_task: " << what << std::endl;
         });
         switch (result.outcome) {
-        case TaskStore::Outcome::Missing: return Fail(err, "there is no task \"" + name + "\" in " + store.Folder().string());
+        case TaskStore::Outcome::Missing: return Fail(err, NoTask(store, name));
         case TaskStore::Outcome::AlreadyRunning: return Fail(err, "task \"" + name + "\" is running already");
         case TaskStore::Outcome::Untrusted: return Fail(err, "task \"" + name + "\": " + store.Error());
         case TaskStore::Outcome::Refused:
@@ -557,6 +572,8 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         case TaskStore::Outcome::NotByService: return Fail(err, store.Error());
         case TaskStore::Outcome::NotRecorded:
+            if (!store.Read(name) && !FileExists(store.FileOf(name)))
+                return Fail(err, NoTask(store, name));
             return Fail(err, "the run of task \"" + name + "\" could not be recorded, so it is not started: " +
                                  store.Error());
         case TaskStore::Outcome::Done:

@@ -16,7 +16,8 @@
 // Exit codes: 0 done (run: the program's exit code), 1 failed, 2 bad usage.
 //
 // `run` leaves its console to the task's program, passes a close request
-// (Ctrl-C) on to it and all it started, and ends it at its run limit. The service reports on
+// (Ctrl-C, or a hang-up of its terminal) on to it and all it started, and
+// ends it at its run limit. The service reports on
 // its standard error (the journal under systemd), or with --log (where no
 // journal keeps it, a cron line) appends to FILE, which never grows past
 // kMaxServiceLogBytes: a full log becomes FILE.old, replacing the one before.

@@ -174,10 +174,19 @@ std::optional<int> RunByService(const fs::path& folder, const std::string& name,
                     " goes on with the task service (`pallix_task list` shows its end)";
             return std::nullopt;
         }
-        if (!taken && std::chrono::steady_clock::now() - start > kTakeWait &&
-            withdrawn("the task service did not take the run of " + task + " within " +
-                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kTakeWait).count()) + " s"))
-            return std::nullopt;
+        const std::string waited =
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kTakeWait).count()) + " s";
+        if (!taken && std::chrono::steady_clock::now() - start > kTakeWait) {
+            if (withdrawn("the task service did not take the run of " + task + " within " + waited))
+                return std::nullopt;
+            if (errno == ENOENT && a.state.empty()) {
+                // Taken, and never answered: a user who asks for too many
+                // runs is not answered beyond a number of answers.
+                error = "the task service took the request for a run of " + task + " but gave no answer within " +
+                        waited + " (its log says why); `pallix_task list` shows whether it ran";
+                return std::nullopt;
+            }
+        }
         // Its last answer is read once more before its end is taken as such.
         serviceEnded = look % kServiceLookEvery == 0 && !RunningService(folder);
         pollfd p{CloseRequestFd(), POLLIN, 0};
@@ -259,6 +268,15 @@ bool WriteRunAnswer(const fs::path& answer, const std::string& text)
         return false;
     }
     return true;
+}
+
+bool RunAskerLives(const fs::path& requestOrAnswer)
+{
+    const std::string name = requestOrAnswer.filename().string();
+    auto asker = AskerOf(name, kAnswerTail);
+    if (!asker)
+        asker = AskerOf(name, kRequestTail);
+    return asker && asker->IsAlive();
 }
 
 std::size_t RemoveStaleRunAnswers(const fs::path& folder)

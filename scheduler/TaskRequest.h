@@ -17,8 +17,11 @@
 //   State=taken             the run is made
 //   State=refused, Why=...  it is not
 //   State=ended, ExitCode=N the run ended with N (recorded in the task file)
-// The asker waits for the end and removes the answer; the service removes
-// the answers of askers that have ended (its hourly sweep). A request is
+// The asker waits for the end and removes the answer where it may; the
+// service removes the answers of askers that have ended (a minute after it
+// wrote them, and in its hourly sweep those an earlier service left). A
+// request it takes but does not answer (one of a flood, TaskService.h) is
+// given up by its asker after a while. A request is
 // outside input to the service: it reads at most kMaxRequestBytes of a plain
 // file (never through a link) and takes only a task name from it, which it
 // checks; an answer is a file of its own, renamed into place.
@@ -61,6 +64,8 @@ std::string EndedAnswer(int exitCode);
 // Puts `text` in place as the answer `answer`; false (errno set) when it
 // cannot be written.
 bool WriteRunAnswer(const std::filesystem::path& answer, const std::string& text);
+// The asker of a request or an answer (by its name) still runs.
+bool RunAskerLives(const std::filesystem::path& requestOrAnswer);
 // Removes the answers in `folder` whose asker has ended; returns how many.
 std::size_t RemoveStaleRunAnswers(const std::filesystem::path& folder);
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +31,45 @@ constexpr auto kRequestLookEvery = std::chrono::seconds(1);
 // The most read of a run's output at one go, so a program that writes
 // without end holds up nothing else.
 constexpr std::size_t kReadAtOnce = 1024 * 1024;
+// A flood of requests is over when its user has asked for nothing for this
+// long.
+constexpr auto kFloodOver = std::chrono::minutes(1);
+
+// Sends `signal` to the session of a run taken over (its program leads it),
+// each process verified as the one looked at. While its program runs, or
+// any process of the session that ran when the program was last `seen`
+// running, the session's id is that run's: no other process can take it
+// before they have all ended. Otherwise nothing is signalled: the id may
+// be another's. Returns how many processes it found.
+std::size_t SignalTakenOver(const InstanceToken& program, std::chrono::steady_clock::time_point seen, int signal)
+{
+    const auto since = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - seen);
+    const auto ours = [&](const std::vector<InstanceToken>& members) {
+        if (program.IsAlive())
+            return true;
+        for (const InstanceToken& member : members) {
+            // Started before the program was last seen (a margin of two
+            // clock ticks of the start time).
+            const auto age = member.Age();
+            if (age && *age > since + milliseconds(20))
+                return true;
+        }
+        return false;
+    };
+    std::size_t found = 0;
+    // A kill is sent again while processes show (one may have started
+    // another meanwhile).
+    for (int round = 0; round < (signal == SIGKILL ? 3 : 1); ++round) {
+        const auto members = SessionMembers(program.pid);
+        if (members.empty() || !ours(members))
+            break;
+        if (round == 0)
+            found = members.size();
+        for (const InstanceToken& member : members)
+            member.SendSignal(signal);
+    }
+    return found;
+}
 
 }  // namespace
 
@@ -208,6 +249,7 @@ std::optional<TimePoint> TaskService::Tick()
     retry_ = false;
     for (const auto& [answer, text] : std::exchange(unanswered_, {}))
         Answer(answer, text);
+    Tidy();
     Reap();
     const TimePoint now = Now();
     if (!lastSweep_ || now - *lastSweep_ >= kSweepEvery || now < *lastSweep_) {
@@ -239,7 +281,8 @@ void TaskService::TakeRequests()
             continue;
         std::string why;
         if (const auto request = TakeRunRequest(path, why)) {
-            TakeRequest(*request);
+            if (Admit(*request))
+                TakeRequest(*request);
         } else if (!why.empty()) {
             stuck_.insert(path);
             Log("a request for a run is not taken: " + why);
@@ -253,7 +296,7 @@ void TaskService::TakeRequest(const RunRequest& request)
     const std::string asker = "user " + std::to_string(request.asker);
     if (!ValidTaskName(name)) {
         Log("a request for a run by " + asker + " names no task; it is refused");
-        Answer(request.answer, RefusedAnswer("the request names no task"));
+        Answer(request.answer, RefusedAnswer("the request names no task"), request.asker);
         return;
     }
     std::string why;
@@ -288,17 +331,83 @@ void TaskService::TakeRequest(const RunRequest& request)
     }
     if (!taken) {
         Log("task \"" + name + "\": the run asked for by " + asker + " is not made: " + why);
-        Answer(request.answer, RefusedAnswer(why));
+        Answer(request.answer, RefusedAnswer(why), request.asker);
         return;
     }
     Log("task \"" + name + "\": a run is asked for by " + asker);
-    Answer(request.answer, TakenAnswer());
+    Answer(request.answer, TakenAnswer(), request.asker);
     askers_[name].push_back(request.answer);
     StartRun(*taken);
 }
 
-void TaskService::Answer(const std::filesystem::path& answer, const std::string& text)
+bool TaskService::Admit(const RunRequest& request)
 {
+    const TimePoint now = Now();
+    Asker& user = users_[request.asker];
+    if (user.refilled && now > *user.refilled)
+        user.budget = std::min<double>(kAskerBurst, user.budget + std::chrono::duration<double>(now - *user.refilled) /
+                                                                    std::chrono::duration<double>(kAskerRefill));
+    user.refilled = now;  // also when the clock went back
+    if (user.budget >= 1) {
+        user.budget -= 1;
+        return true;
+    }
+    const std::string asker = "user " + std::to_string(request.asker);
+    if (!user.flood)
+        Log("a flood of requests for runs: " + asker + " asks for more than the service takes (" +
+            std::to_string(kAskerBurst) + " at once, one more a minute after); its further requests are refused, "
+            "without a line each here, until it has asked for nothing for a minute");
+    user.flood = now;
+    std::size_t kept = 0;
+    for (const auto& [path, answer] : answers_)
+        kept += answer.asker == request.asker ? 1 : 0;
+    if (kept >= kAskerAnswers) {
+        ++user.unanswered;  // its answers would pile up in the task folder
+        return false;
+    }
+    ++user.refused;
+    Answer(request.answer,
+           RefusedAnswer(asker + " has asked for more runs than the task service takes (" + std::to_string(kAskerBurst) +
+                         " at once, one more a minute after); ask again later"),
+           request.asker);
+    return false;
+}
+
+void TaskService::Tidy()
+{
+    const TimePoint now = Now();
+    for (auto it = users_.begin(); it != users_.end(); ++it) {
+        Asker& user = it->second;
+        if (!user.flood || (now - *user.flood < kFloodOver && now >= *user.flood))
+            continue;
+        Log("the flood of requests for runs of user " + std::to_string(it->first) + " is over: " +
+            std::to_string(user.refused + user.unanswered) + " refused (" + std::to_string(user.unanswered) +
+            " of them without an answer, as " + std::to_string(kAskerAnswers) + " answers of that user waited)");
+        user.flood.reset();
+        user.refused = user.unanswered = 0;
+    }
+    // An answer goes once its asker has ended (it may not remove it itself:
+    // the task folder keeps each file its owner's), some time after it was
+    // written.
+    for (auto it = answers_.begin(); it != answers_.end();) {
+        struct stat st {};
+        const bool kept = now - it->second.written < kAnswerKept && now >= it->second.written;
+        if (unanswered_.count(it->first) || kept || RunAskerLives(it->first)) {
+            ++it;
+        } else if (::lstat(it->first.c_str(), &st) != 0 || ::unlink(it->first.c_str()) == 0 || errno == ENOENT) {
+            it = answers_.erase(it);
+        } else {
+            ++it;  // tried again at the next look; the hourly sweep takes what is left
+        }
+    }
+}
+
+void TaskService::Answer(const std::filesystem::path& answer, const std::string& text, std::optional<uid_t> asker)
+{
+    KeptAnswer& kept = answers_[answer];
+    if (asker)
+        kept.asker = *asker;
+    kept.written = Now();
     if (WriteRunAnswer(answer, text)) {
         unanswered_.erase(answer);
         return;
@@ -314,7 +423,7 @@ void TaskService::Consider(const std::string& name, TimePoint now, std::optional
 {
     if (ended_.count(name))
         return;  // its run's end is written first (at each look), then the rest
-    Look look{name, now, earliest, {}, {}, {}};
+    Look look{name, now, earliest, {}, {}, {}, {}};
     const bool written = store_.Update(name, [&](TaskRecord& t) { return Review(t, look); });
     if (!written) {
         if (store_.Error().empty())
@@ -339,6 +448,9 @@ void TaskService::Consider(const std::string& name, TimePoint now, std::optional
             TaskExitCodeText(kTaskRunLost));
     if (look.taken)
         StartRun(*look.taken);
+    if (look.takenOver)
+        if (const auto t = store_.Read(name))
+            Supervise(*t, *look.takenOver);
 }
 
 void TaskService::Note(const TaskRecord& t, Look& look)
@@ -377,6 +489,8 @@ bool TaskService::Review(TaskRecord& t, Look& look)
     case OwnRun::None:
         break;
     }
+    if (TakeOver(t, look))
+        changed = true;
 
     if (runs_.count(name) || RunGoesOn(t)) {
         if (daily && t.nextRunTime && *t.nextRunTime <= look.now) {
@@ -419,6 +533,38 @@ TaskService::OwnRun TaskService::SettleOwnRun(TaskRecord& t, Look& look)
                          " could not be recorded before its time had passed; it is not made up");
     EndRun(t, kTaskRunLost);
     return OwnRun::Ended;
+}
+
+bool TaskService::TakeOver(TaskRecord& t, Look& look)
+{
+    if (t.status != kTaskRunning || t.runSupervisor == self_ || runs_.count(look.name))
+        return false;
+    const auto supervisor = InstanceToken::Parse(t.runSupervisor);
+    if (supervisor && supervisor->IsAlive())
+        return false;  // it bounds the run itself
+    // The program as the file names it: its process id and its start time.
+    const auto program = InstanceToken::Parse(t.runProcess);
+    if (!program || !program->IsAlive())
+        return false;
+    t.runSupervisor = self_;
+    look.takenOver = program;
+    return true;
+}
+
+void TaskService::Supervise(const TaskRecord& t, const InstanceToken& program)
+{
+    if (t.status != kTaskRunning || t.runSupervisor != self_ || runs_.count(t.name))
+        return;
+    // Its limit counts from its program's start.
+    const auto gone = program.Age().value_or(milliseconds(0));
+    Run run{Process{}, RunOutput{}, RunBound(RunLimit(t), options_.endGrace, gone), program,
+            std::chrono::steady_clock::now(), false};
+    Log("task \"" + t.name + "\": the scheduler that made its run" +
+        (t.mostRecentRunTime ? " of " + TaskTimeText(*t.mostRecentRunTime) : std::string()) +
+        " has ended while the run goes on (process " + std::to_string(program.pid) +
+        "); this service takes it over: it is ended at its limit of " + RunLimitText(RunLimit(t)) +
+        " (MaxRunTime), counted from its program's start, and its end is recorded");
+    runs_.emplace(t.name, std::move(run));
 }
 
 bool TaskService::ReadsCleanly(const TaskRecord& t, const std::string& name)
@@ -478,7 +624,7 @@ void TaskService::StartRun(const TaskRecord& t)
         RecordEnd(t.name);
         return;
     }
-    Run run{Process{}, RunOutput{}, RunBound(RunLimit(t), options_.endGrace)};
+    Run run{Process{}, RunOutput{}, RunBound(RunLimit(t), options_.endGrace), std::nullopt, {}, false};
     StartOptions o = TaskStore::ProgramOptions(t);
     if (run.output.Open(options_.outputLimit, OutputPrefix(t.name).size() + kLogLineExtra)) {
         o.stdoutFd = o.stderrFd = run.output.ProgramEnd();
@@ -513,11 +659,8 @@ void TaskService::StartRun(const TaskRecord& t)
     runs_.emplace(t.name, std::move(run));
 }
 
-void TaskService::RecordEnd(const std::string& key)
+void TaskService::RecordEnd(std::string name)
 {
-    // The name is kept apart from the key it may be: the key goes with the
-    // entry once its end is recorded, and those who asked are told after.
-    const std::string name = key;
     Ended& end = ended_.at(name);
     const bool written = store_.Update(name, [&](TaskRecord& t) {
         if (!t.problems.empty())
@@ -542,7 +685,7 @@ void TaskService::RecordEnd(const std::string& key)
     // Those who asked for the run learn its end once it is recorded.
     if (const auto asked = askers_.find(name); asked != askers_.end()) {
         for (const auto& answer : asked->second)
-            Answer(answer, EndedAnswer(code));
+            Answer(answer, EndedAnswer(code));  // its asker's, as kept
         askers_.erase(asked);
     }
 }
@@ -553,38 +696,71 @@ void TaskService::Reap()
         const std::string& name = it->first;
         Run& run = it->second;
         const RunOutput::Sink pass = OutputTo(name);
-        if (!run.process.Wait(milliseconds(0))) {
+        // Looked at without reaping: an ended program keeps the ids of its
+        // group and session until what is left of a run asked to end is
+        // killed.
+        const bool ended = run.takenOver ? !run.takenOver->IsAlive() : run.process.Ended();
+        if (run.takenOver && !ended)
+            run.seen = std::chrono::steady_clock::now();
+        // A run asked to end is over once nothing of its session is left,
+        // or what was left is killed.
+        const pid_t session = run.takenOver ? run.takenOver->pid : run.process.Pid();
+        const auto over = [&] { return ended && (!run.bound.Ending() || SessionMembers(session).empty()); };
+        if (!over()) {
             run.output.Read(pass);
-            Bound(name, run);
-            ++it;
-            continue;
+            Bound(name, run, ended);
+            if (!over()) {
+                ++it;
+                continue;
+            }
         }
         run.output.Finish(pass, [&](std::size_t bytes, std::size_t lines) {
             Log("task \"" + name + "\": " + std::to_string(bytes) + " bytes (" + std::to_string(lines) +
                 " lines) of its output are left out here; its last lines follow (a run's output takes at most " +
                 std::to_string(options_.outputLimit) + " bytes of the log, its first and its last part)");
         });
-        const int code = run.process.ExitCode().value_or(kTaskRunLost);
-        Log("task \"" + name + "\": ended with exit code " + TaskExitCodeText(code));
+        int code = kTaskRunLost;
+        if (!run.takenOver) {
+            code = run.process.ExitCode().value_or(kTaskRunLost);
+            Log("task \"" + name + "\": ended with exit code " + TaskExitCodeText(code));
+        } else if (run.killed) {
+            code = 128 + SIGKILL;
+            Log("task \"" + name + "\": ended with exit code " + TaskExitCodeText(code) + " (killed)");
+        } else {
+            Log("task \"" + name + "\": its program (process " + std::to_string(run.takenOver->pid) +
+                ") has ended; its exit code cannot be known, as another scheduler started it: recorded as " +
+                TaskExitCodeText(code));
+        }
         ended_[it->first] = Ended{code};
         it = runs_.erase(it);
     }
-    for (auto it = ended_.begin(); it != ended_.end();)
-        RecordEnd((it++)->first);
+    for (auto it = ended_.begin(); it != ended_.end();) {
+        // A copy: recording the end removes the entry that holds the name.
+        std::string name = (it++)->first;
+        RecordEnd(std::move(name));
+    }
 }
 
-void TaskService::Bound(const std::string& name, Run& run)
+void TaskService::Bound(const std::string& name, Run& run, bool ended)
 {
-    switch (run.bound.Check(run.process)) {
+    const auto signal = [&](int sig) {
+        return run.takenOver ? SignalTakenOver(*run.takenOver, run.seen, sig) : SignalRun(run.process, sig);
+    };
+    switch (run.bound.Check(signal)) {
     case RunBound::Step::Asked:
         Log("task \"" + name + "\": still running after its limit of " + RunLimitText(run.bound.Limit()) +
             " (MaxRunTime); its program and all it started are asked to end");
         break;
-    case RunBound::Step::Killed:
-        Log("task \"" + name + "\": its program did not end within " +
-            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options_.endGrace).count()) +
-            " s of being asked; killed");
+    case RunBound::Step::Killed: {
+        run.killed = !ended;
+        if (run.bound.Signalled() == 0)
+            break;  // all had ended
+        const std::string grace =
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options_.endGrace).count());
+        Log("task \"" + name + "\": " + (ended ? "what its program started" : "its program") + " did not end within " +
+            grace + " s of being asked; killed");
         break;
+    }
     case RunBound::Step::None:
         break;
     }
@@ -619,9 +795,11 @@ void TaskService::WaitForOutput(milliseconds timeout)
     for (const auto& [name, run] : runs_)
         if (run.output.Fd() >= 0)
             fds.push_back({run.output.Fd(), POLLIN, 0});
-    if (fds.empty() && !runs_.empty()) {
-        runs_.begin()->second.process.Wait(timeout);
-        return;
+    if (fds.empty()) {
+        // The end of a program of this service's, else the time.
+        for (auto& [name, run] : runs_)
+            if (!run.takenOver && !run.process.Ended())
+                return void(run.process.Ended(timeout));
     }
     ::poll(fds.data(), fds.size(), static_cast<int>(timeout.count()));
 }
@@ -688,7 +866,8 @@ void TaskService::Serve()
             break;
     }
     const std::size_t going = RunsInProgress();
-    Log("the task service ends; " + std::to_string(going) + " run(s) go on without it" +
+    Log("the task service ends; " + std::to_string(going) +
+        " run(s) go on without it (the next service takes them over and ends them at their limit)" +
         (ended_.empty() ? "" : "; the end of " + std::to_string(ended_.size()) + " run(s) could not be recorded"));
 }
 

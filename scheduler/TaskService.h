@@ -37,13 +37,28 @@
 // A run asked for by another user than the task file's owner (TaskRequest.h)
 // is made as a due run is, at the first look after the request, when the
 // file reads cleanly and no run of the task goes on; the service looks for
-// requests at least once a second and answers each.
+// requests at least once a second and answers each. One user's requests are
+// taken kAskerBurst at once and one more each kAskerRefill after; further
+// requests are refused (answered while fewer than kAskerAnswers answers of
+// that user are kept, removed unanswered otherwise), and the log tells of
+// such a flood once, and of its end. An answer is kept while its asker runs,
+// and removed kAnswerKept after it is written once the asker has ended.
 //
 // Each task's program runs in a session of its own: what it signals to its
 // process group ("kill 0") never reaches the service. A run that goes on
 // past its task's limit (MaxRunTime) is ended with a line on the log: its
-// program and all it started are asked to end, and killed `endGrace` later
-// if the program has not ended.
+// program and all it started are asked to end, and what is left of them
+// `endGrace` later is killed, also when the program itself has ended.
+//
+// A run's bound holds whatever becomes of its supervisor. A run that the
+// task file shows running, whose supervisor (a service that was killed,
+// restarted or updated, or a `pallix_task run` whose terminal went away)
+// has ended while its program goes on, is taken over at the next look: the
+// program, known by its process id and start time (never another process
+// that took its id), is ended at its limit counted from its start, and
+// its end is recorded. Its exit code cannot be known by any but the
+// program's parent: it is recorded as kTaskRunLost, or 137 when the service
+// killed it.
 
 #include <chrono>
 #include <cstddef>
@@ -75,6 +90,12 @@ struct TaskServiceOptions {
     // killed.
     std::chrono::milliseconds endGrace = kRunEndGrace;
 };
+
+// The requests for runs one user may make (see TaskService).
+inline constexpr int kAskerBurst = 10;
+inline constexpr std::chrono::minutes kAskerRefill{1};
+inline constexpr std::size_t kAskerAnswers = 16;
+inline constexpr std::chrono::minutes kAnswerKept{1};
 
 // What the log adds to each line it is given: the time stamp, a blank and
 // the line end.
@@ -140,7 +161,8 @@ private:
 class TaskService {
 public:
     explicit TaskService(TaskStore store, TaskServiceOptions options = {});
-    // Runs in progress go on; their ends are then not recorded.
+    // Runs in progress go on; their ends are then not recorded (the next
+    // service takes them over).
     ~TaskService() = default;
     TaskService(const TaskService&) = delete;
     TaskService& operator=(const TaskService&) = delete;
@@ -167,9 +189,26 @@ public:
 
 private:
     struct Run {
-        Process process;
+        Process process;  // this service's child; none for a run taken over
         RunOutput output;
         RunBound bound;
+        // The program of a run taken over from a supervisor that ended, and
+        // when it was last seen running.
+        std::optional<InstanceToken> takenOver;
+        std::chrono::steady_clock::time_point seen{};
+        bool killed = false;  // the program was killed running
+    };
+    // A user who asks for runs (TaskRequest.h).
+    struct Asker {
+        double budget = kAskerBurst;
+        std::optional<TimePoint> refilled;
+        std::optional<TimePoint> flood;  // its last request refused, while a flood lasts
+        std::size_t refused = 0;         // of the flood: answered
+        std::size_t unanswered = 0;      // of the flood: removed unanswered
+    };
+    struct KeptAnswer {
+        uid_t asker = 0;
+        TimePoint written{};
     };
     struct Ended {
         int code = 0;
@@ -185,6 +224,7 @@ private:
         std::optional<TaskRecord> taken;      // the run this look takes
         std::optional<TimePoint> due;         // its start time
         std::optional<TimePoint> lost;        // a run found ended without its end recorded
+        std::optional<InstanceToken> takenOver;  // the program of a run whose supervisor ended
     };
     // What became of a run of this service whose program does not go on.
     enum class OwnRun { None, TakenAgain, Ended };
@@ -197,11 +237,15 @@ private:
     RunOutput::Sink OutputTo(const std::string& name) const;
     static std::string OutputPrefix(const std::string& name);
     // Ends a run that has gone on past its limit (RunBound), with a line on
-    // the log.
-    void Bound(const std::string& name, Run& run);
+    // the log; `ended`: its program has ended.
+    void Bound(const std::string& name, Run& run, bool ended);
+    // A run that the file shows running, whose supervisor has ended while
+    // its program goes on, becomes this service's (in the file's update).
+    bool TakeOver(TaskRecord& t, Look& look);
+    void Supervise(const TaskRecord& t, const InstanceToken& program);
     // Waits up to `timeout` for output of a run, or the end of one.
     void WaitForOutput(std::chrono::milliseconds timeout);
-    void RecordEnd(const std::string& key);
+    void RecordEnd(std::string name);
     void Consider(const std::string& name, TimePoint now, std::optional<TimePoint>& earliest);
     // The update of the task's file in a look; true when it changed.
     bool Review(TaskRecord& t, Look& look);
@@ -219,11 +263,17 @@ private:
     // Takes the requests for runs waiting in the folder (TaskRequest.h).
     void TakeRequests();
     void TakeRequest(const RunRequest& request);
+    // Whether the asker's request is taken (within its user's share);
+    // refuses it when not.
+    bool Admit(const RunRequest& request);
+    // Tells of the floods of requests that have ended, and removes the
+    // answers kept long enough.
+    void Tidy();
     // A request waits that the next look takes.
     bool RequestWaiting() const;
     // Answers an asker; an answer that cannot be written is written again
     // at the next look.
-    void Answer(const std::filesystem::path& answer, const std::string& text);
+    void Answer(const std::filesystem::path& answer, const std::string& text, std::optional<uid_t> asker = {});
     // A write of the task's file failed: logged when the reason is new, and
     // the next look comes soon.
     void WriteFailed(const std::string& name, const std::string& text);
@@ -254,6 +304,9 @@ private:
     // taken, and not looked at again).
     std::map<std::filesystem::path, std::string> unanswered_;
     std::set<std::filesystem::path> stuck_;
+    // The answers written (or to be written), and the users who asked.
+    std::map<std::filesystem::path, KeptAnswer> answers_;
+    std::map<uid_t, Asker> users_;
 };
 
 }  // namespace pallix

@@ -1,6 +1,7 @@
 #include "scheduler/TaskStore.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -388,23 +390,34 @@ void EndRun(TaskRecord& task, int exitCode)
     task.status = SettledStatus(task);
 }
 
-RunBound::RunBound(std::chrono::seconds limit, std::chrono::milliseconds grace)
-    : start_(std::chrono::steady_clock::now()), limit_(limit), grace_(grace)
+RunBound::RunBound(std::chrono::seconds limit, std::chrono::milliseconds grace, std::chrono::milliseconds gone)
+    : start_(std::chrono::steady_clock::now() - gone), limit_(limit), grace_(grace)
 {
 }
 
 RunBound::Step RunBound::Check(const Process& program)
 {
+    return Check([&](int signal) { return SignalRun(program, signal); });
+}
+
+RunBound::Step RunBound::Check(const std::function<std::size_t(int signal)>& signal)
+{
     const auto now = std::chrono::steady_clock::now();
     if (done_ == Step::None && now >= start_ + limit_) {
-        SignalRun(program, SIGTERM);
+        signalled_ = signal(SIGTERM);
         return done_ = Step::Asked;
     }
     if (done_ == Step::Asked && now >= start_ + limit_ + grace_) {
-        SignalRun(program, SIGKILL);
+        signalled_ = signal(SIGKILL);
         return done_ = Step::Killed;
     }
     return Step::None;
+}
+
+void RunBound::EndNow()
+{
+    if (done_ == Step::None)
+        start_ = std::min(start_, std::chrono::steady_clock::now() - limit_);
 }
 
 std::chrono::milliseconds RunBound::Left() const
@@ -416,12 +429,29 @@ std::chrono::milliseconds RunBound::Left() const
     return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(due - std::chrono::steady_clock::now()));
 }
 
-void SignalRun(const Process& program, int signal)
+std::size_t SignalRun(const Process& program, int signal)
 {
-    if (program.Pid() <= 0)
-        return;
-    if (::kill(-program.Pid(), signal) != 0)
-        ::kill(program.Pid(), signal);
+    const pid_t id = program.Pid();
+    if (id <= 0)
+        return 0;
+    const std::size_t found = SessionMembers(id).size();
+    if (::kill(-id, signal) != 0)
+        ::kill(id, signal);
+    // What left the program's group for one of its own stays in its
+    // session. A kill is sent again while such processes show (one may
+    // have started another meanwhile).
+    for (int round = 0; round < (signal == SIGKILL ? 3 : 1); ++round) {
+        bool left = false;
+        for (const InstanceToken& member : SessionMembers(id)) {
+            if (::getpgid(member.pid) == id)
+                continue;  // reached by the group's signal
+            member.SendSignal(signal);
+            left = true;
+        }
+        if (!left)
+            break;
+    }
+    return found;
 }
 
 TaskFolderLock::TaskFolderLock(const std::filesystem::path& folder) : lock_(FileLock::OfFolder(folder)) {}
@@ -560,7 +590,24 @@ bool TaskStore::Update(const std::string& name, const std::function<bool(TaskRec
 bool TaskStore::Remove(const std::string& name) const
 {
     TaskFolderLock lock(folder_);
-    return Locked(lock, name) && DeleteFile(FileOf(name));
+    if (!Locked(lock, name))
+        return false;
+    const std::filesystem::path file = FileOf(name);
+    errno = 0;
+    if (DeleteFile(file))
+        return true;
+    const int error = errno;
+    struct stat st {};
+    struct stat folder {};
+    std::string why = error ? std::strerror(error) : "the file is read-only";
+    if ((error == EPERM || error == EACCES) && ::stat(file.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+        const passwd* owner = ::getpwuid(st.st_uid);
+        why += ": the file is " + (owner ? std::string(owner->pw_name) : "user " + std::to_string(st.st_uid)) + "'s";
+        if (::stat(folder_.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0)
+            why += ", and in the task folder only a file's owner may delete it";
+    }
+    error_ = "cannot delete " + file.string() + ": " + why;
+    return false;
 }
 
 StartOptions TaskStore::ProgramOptions(const TaskRecord& task)
@@ -721,23 +768,38 @@ TaskStore::RunResult TaskStore::RunNow(const std::string& name,
         WriteLocked(lock, *task);
         limit = RunLimit(*task);
     }
-    RunBound bound(limit, kRunEndGrace);
+    RunBound bound(limit, runEndGrace_);
     bool passedOn = false;
-    // Looked at once a second for a close request of this program.
-    while (!p.Wait(std::clamp(bound.Left(), std::chrono::milliseconds(10), std::chrono::milliseconds(1000)))) {
-        if (CloseRequested() && !passedOn) {
+    // Looked at once a second for a close request of this program, which
+    // ends the run as its limit does. A run asked to end is over when what
+    // is left of it is killed, also when its program has ended before.
+    for (;;) {
+        const auto step = std::clamp(bound.Left(), std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
+        const bool ended = p.Ended(step);
+        if (ended && (!bound.Ending() || SessionMembers(p.Pid()).empty()))
+            break;  // nothing of it is left
+        if (ended)
+            std::this_thread::sleep_for(std::min(step, bound.Left()));
+        const bool closing = CloseRequested() && !passedOn && !ended;
+        if (closing) {
             passedOn = true;
-            SignalRun(p, SIGTERM);
-            tell("asked to end: the program of task \"" + name + "\" and all it started are asked to end");
+            bound.EndNow();
         }
         switch (bound.Check(p)) {
         case RunBound::Step::Asked:
-            tell("task \"" + name + "\" still runs after its limit of " + RunLimitText(limit) +
-                 " (MaxRunTime): its program and all it started are asked to end");
+            if (closing)
+                tell("asked to end: the program of task \"" + name + "\" and all it started are asked to end");
+            else
+                tell("task \"" + name + "\" still runs after its limit of " + RunLimitText(limit) +
+                     " (MaxRunTime): its program and all it started are asked to end");
             break;
         case RunBound::Step::Killed:
-            tell("the program of task \"" + name + "\" did not end within " + std::to_string(kRunEndGrace.count()) +
-                 " s of being asked: killed");
+            if (bound.Signalled() > 0)
+                tell((ended ? "what the program of task \"" + name + "\" started"
+                            : "the program of task \"" + name + "\"") +
+                     " did not end within " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(runEndGrace_).count()) +
+                     " s of being asked: killed");
             break;
         case RunBound::Step::None:
             break;

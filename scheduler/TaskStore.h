@@ -166,17 +166,32 @@ void SetRunProcess(TaskRecord& task, const Process& program);
 void EndRun(TaskRecord& task, int exitCode);
 
 // The bound of a run's time. Once its limit has passed, the program and
-// all it started (its process group: a task's program runs in a session of
-// its own) are asked to end (SIGTERM), and killed (SIGKILL) when the
-// program has not ended `grace` later. Measured on the steady clock, so a
-// change of the time of day neither cuts a run short nor lengthens it.
+// all it started (its session and process group: a task's program runs in
+// a session of its own) are asked to end (SIGTERM), and what is left of
+// them `grace` later is killed (SIGKILL), whether or not the program itself
+// has ended meanwhile: a run that was asked to end is over once that step
+// is taken. Measured on the steady clock, so a change of the time of day
+// neither cuts a run short nor lengthens it.
 class RunBound {
 public:
     enum class Step { None, Asked, Killed };
-    RunBound(std::chrono::seconds limit, std::chrono::milliseconds grace);
+    // `gone`: how long the run has gone on already (one taken over from a
+    // supervisor that stopped).
+    RunBound(std::chrono::seconds limit, std::chrono::milliseconds grace,
+             std::chrono::milliseconds gone = std::chrono::milliseconds(0));
     // Takes the step that has come for `program`, which has not been
     // reaped yet (each step once); None when none has.
     Step Check(const Process& program);
+    // The same, the signals sent by `signal`, which returns how many
+    // processes it found to send them to.
+    Step Check(const std::function<std::size_t(int signal)>& signal);
+    // Its end comes at once, as if its limit had passed (a close request
+    // of its supervisor): the next Check asks it to end.
+    void EndNow();
+    // Asked to end, and not killed yet: the run is not over before it is.
+    bool Ending() const { return done_ == Step::Asked; }
+    // How many processes the last step found to signal.
+    std::size_t Signalled() const { return signalled_; }
     // The time until the next step comes; zero when it has.
     std::chrono::milliseconds Left() const;
     std::chrono::seconds Limit() const { return limit_; }
@@ -186,10 +201,14 @@ private:
     std::chrono::seconds limit_;
     std::chrono::milliseconds grace_;
     Step done_ = Step::None;
+    std::size_t signalled_ = 0;
 };
 // Sends `signal` to the process group of a task's program (to the program
-// alone when it leads none), which has not been reaped yet.
-void SignalRun(const Process& program, int signal);
+// alone when it leads none) and to every other process of its session,
+// while the program has not been reaped yet (it may have ended): until then
+// the ids of its group and session are its own. Returns how many processes
+// of the session it found (the program among them while it runs).
+std::size_t SignalRun(const Process& program, int signal);
 
 // A lock of a task folder, held while it lives: read-modify-write of a task
 // file happens under it.
@@ -282,8 +301,9 @@ public:
     // this program's console, records the exit code and the status.
     // NotWhole: the file has a problem (TaskRecord::readWhole) and is left
     // as it is; Error() names it. A run past its task's limit is ended
-    // (RunBound); a close request of this program (InstallCloseSignalHandler)
-    // is passed on to the program and all it started. `tell` takes what
+    // (RunBound); a close request of this program (InstallCloseSignalHandler,
+    // CloseOnHangUp) ends it the same way at once: the program and all it
+    // started are asked to end, what is left killed the grace after. `tell` takes what
     // befalls the run on the way.
     // Another user's task is handed to the running service and waited for
     // (RunByService): Done with its exit code, or NotByService with Error()
@@ -321,6 +341,9 @@ public:
 
     // Tests: makes steps of this store's changes fail.
     void SetWriteFault(TaskWriteFault fault) { fault_ = std::move(fault); }
+    // Tests: how long RunNow gives a program asked to end at its limit
+    // (kRunEndGrace).
+    void SetRunEndGrace(std::chrono::milliseconds grace) { runEndGrace_ = grace; }
 
 private:
     bool Fails(TaskWriteStep step, const std::string& name) const { return fault_ && fault_(step, name); }
@@ -334,6 +357,7 @@ private:
 
     std::filesystem::path folder_;
     TaskWriteFault fault_;
+    std::chrono::milliseconds runEndGrace_ = kRunEndGrace;
     mutable std::string error_;
 };
 

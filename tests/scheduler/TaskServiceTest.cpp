@@ -563,7 +563,9 @@ TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileSta
     // so the service still runs root's program in C:\Jobs.
     ::chmod(Jobs().c_str(), 01777);
     Job("nightly", "id -u >> users.txt\nexit 6\n");
-    const fs::path file = Tasks() / "Nightly.job";
+    // The night's task by the name an installation gives it.
+    const std::string night = "Nightly End of Day";
+    const fs::path file = Tasks() / (night + ".job");
     const fs::path serviceLog = Jobs() / "service.log";
     const auto ownerOf = [](const fs::path& path) {
         struct stat st {};
@@ -603,13 +605,13 @@ TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileSta
         for (const char* left : {"runs.txt", "users.txt", "service.log"})
             fs::remove(Jobs() / left);
         fs::remove(file);
-        ASSERT_EQ(Cmd({"create", "Nightly", "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+        ASSERT_EQ(Cmd({"create", night, "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
         ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(uid)), 0);
         std::string said;
 
         // No service: said, and nothing run or written.
         const std::string before = TempRead(file);
-        EXPECT_EQ(run("nobody", with({"run", "Nightly"}), said), 1) << said;
+        EXPECT_EQ(run("nobody", with({"run", night}), said), 1) << said;
         EXPECT_NE(said.find(withoutService), std::string::npos) << said;
         EXPECT_EQ(TempRead(file), before);
         EXPECT_EQ(ownerOf(file), uid);
@@ -626,16 +628,16 @@ TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileSta
 
         // The desk sees the night as the service runs it, and cannot make
         // the file its own.
-        EXPECT_EQ(run("nobody", with({"list", "Nightly"}), said), 0) << said;
+        EXPECT_EQ(run("nobody", with({"list", night}), said), 0) << said;
         EXPECT_EQ(said.find("problem:"), std::string::npos) << said;
-        EXPECT_EQ(run("nobody", with({"change", "Nightly", "--at", "04:00"}), said), 1) << said;
+        EXPECT_EQ(run("nobody", with({"change", night, "--at", "04:00"}), said), 1) << said;
         EXPECT_NE(said.find("belongs to another user (" + std::to_string(uid) + ")"), std::string::npos) << said;
 
         // The Test's run: made by the service, as the installer.
-        EXPECT_EQ(run("nobody", with({"run", "Nightly"}), said), 6) << said;
+        EXPECT_EQ(run("nobody", with({"run", night}), said), 6) << said;
         EXPECT_NE(said.find("is asked of the task service"), std::string::npos) << said;
         EXPECT_EQ(ownerOf(file), uid);
-        TaskRecord t = Task("Nightly");
+        TaskRecord t = Task(night);
         EXPECT_EQ(t.exitCode, 6);
         EXPECT_EQ(t.status, kTaskReady);
         EXPECT_EQ(t.startTime, 180);
@@ -652,14 +654,14 @@ TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileSta
         ASSERT_EQ(Cmd({"delete", longName}), 0);
         service.RequestClose();
         ASSERT_TRUE(service.Wait(minutes(2)));
-        EXPECT_NE(TempRead(serviceLog).find("task \"Nightly\": a run is asked for by user 65534"), std::string::npos)
+        EXPECT_NE(TempRead(serviceLog).find("task \"" + night + "\": a run is asked for by user 65534"), std::string::npos)
             << TempRead(serviceLog);
 
         // The next night runs as every night.
         EXPECT_EQ(run(installer, with({"service", "--once", "--clock", "2026-12-18 03:00:00"}), said), 0) << said;
         EXPECT_EQ(Runs(), 3) << TempRead(serviceLog);  // the Test's, the longer name's, the night's
         EXPECT_EQ(ownerOf(file), uid);
-        EXPECT_EQ(Task("Nightly").exitCode, 6);
+        EXPECT_EQ(Task(night).exitCode, 6);
     }
 }
 
@@ -1631,4 +1633,373 @@ TEST_F(TaskServiceTest, AValueWithALineBreakIsRefusedNotSplitIntoKeys)
     EXPECT_FALSE(TaskStore().Write(t));
     EXPECT_EQ(TempRead(Tasks() / "Inj.job"), before);
     EXPECT_EQ(Task("Inj").applicationName, "C:\\Jobs\\nightly.exe");
+}
+
+namespace {
+
+// The night's task, by the name an installation gives it: longer than a
+// string keeps within itself.
+const std::string kNight = "Nightly End of Day";
+
+// A process that still runs (not one that has ended, waiting to be reaped).
+bool Lives(pid_t pid) { return pid > 0 && InstanceToken::Of(pid).has_value(); }
+
+// The process id a job wrote into `file`, once it is there.
+pid_t PidIn(const fs::path& file)
+{
+    for (int i = 0; i < 6000; ++i) {
+        std::ifstream in(file);
+        pid_t pid = 0;
+        if (in >> pid && pid > 0)
+            return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+// What a test leaves running when it fails (the runs' sessions): killed.
+struct KillAtEnd {
+    std::vector<pid_t> pids;
+    ~KillAtEnd()
+    {
+        for (pid_t pid : pids) {
+            const pid_t session = pid > 0 ? ::getsid(pid) : -1;
+            if (Lives(pid))
+                ::kill(pid, SIGKILL);
+            if (session > 1 && session != ::getsid(0))
+                for (const InstanceToken& member : SessionMembers(session))
+                    member.SendSignal(SIGKILL);
+        }
+    }
+};
+
+// A job whose program ends when asked to, having started a process that
+// will not end when asked: in its group, or in a group of its own (still
+// in the run's session). Each notes its process id in the job's folder.
+std::string HangingJob(bool ownGroup)
+{
+    // Ignoring SIGTERM from its start, whenever the request comes.
+    const std::string child =
+        ownGroup ? "env --ignore-signal=TERM bash -c 'set -m; (echo $BASHPID > child.pid; while :; do sleep 0.05; done) &'\n"
+                 : "env --ignore-signal=TERM sh -c 'echo $$ > child.pid; while :; do sleep 0.05; done' &\n";
+    return child + "echo $$ > leader.pid\nsleep 100000 &\nwait $!\n";
+}
+
+}  // namespace
+
+// A run asked for by another user learns its end whatever its task is
+// named (a name longer than fifteen bytes too).
+TEST_F(TaskServiceTest, AnAskerLearnsTheEndOfTheRunWhateverItsTaskIsNamed)
+{
+    Job("nightly", "exit 6\n");
+    TaskService service{TaskStore(), options_};
+    int asker = 4300;
+    for (const std::string& name : {std::string("Nightly"), kNight, std::string("K\xc3\xbc" "che 2, the night's run")}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Cmd({"create", name, "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+        const std::string id = ".run-" + std::to_string(++asker) + "-1";
+        std::ofstream(Tasks() / (id + ".request"), std::ios::binary) << name << "\n";
+        service.Tick();
+        ASSERT_TRUE(service.WaitForRuns(minutes(1)));
+        service.Tick();
+        EXPECT_EQ(TempRead(Tasks() / (id + ".answer")), "State=ended\nExitCode=6\n") << log_;
+        EXPECT_EQ(Task(name).exitCode, 6);
+        EXPECT_EQ(Task(name).status, kTaskReady);
+    }
+}
+
+// At its limit a run is over with all it started: what its program started
+// is killed at the end of the grace also when the program itself ended
+// when asked, whether it stayed in the program's group or made its own.
+TEST_F(TaskServiceTest, ARunPastItsLimitEndsWithAllItStarted)
+{
+    options_.endGrace = seconds(1);
+    for (const bool ownGroup : {false, true}) {
+        SCOPED_TRACE(ownGroup ? "a group of its own" : "in its group");
+        for (const char* left : {"leader.pid", "child.pid"})
+            fs::remove(Jobs() / left);
+        Job("hang", HangingJob(ownGroup));
+        fs::remove(Tasks() / (kNight + ".job"));
+        At(2026, 12, 17, 14, 0);
+        ASSERT_EQ(Cmd({"create", kNight, "--program", "C:\\Jobs\\hang.exe", "--at", "03:00", "--max-run-time",
+                       "0:00:01"}),
+                  0);
+        log_.clear();
+        {
+            TaskService service{TaskStore(), options_};
+            At(2026, 12, 18, 3, 0);
+            service.Tick();
+            KillAtEnd strays{{PidIn(Jobs() / "leader.pid"), PidIn(Jobs() / "child.pid")}};
+            ASSERT_GT(strays.pids[1], 0);
+            ASSERT_TRUE(service.WaitForRuns(minutes(2))) << log_;
+            EXPECT_FALSE(Lives(strays.pids[1])) << "what the program started outlived its run\n" << log_;
+            EXPECT_EQ(Task(kNight).exitCode, 128 + SIGTERM);
+            EXPECT_EQ(Task(kNight).status, kTaskReady);
+            for (const std::string& line :
+                 {"task \"" + kNight + "\": still running after its limit of 00:00:01",
+                  "task \"" + kNight + "\": what its program started did not end within 1 s of being asked; killed\n",
+                  "task \"" + kNight + "\": ended with exit code 143\n"})
+                EXPECT_NE(log_.find(line), std::string::npos) << line << "\n" << log_;
+        }
+    }
+}
+
+// A run outlives the service that started it (killed, restarted, updated:
+// the unit leaves the run going). The next service takes it over from its
+// task file, ends it at its limit with all it started and records its end;
+// the nights after run as any other.
+TEST_F(TaskServiceTest, ARunWhoseServiceEndedIsEndedAtItsLimitByTheNext)
+{
+    Job("hang", HangingJob(false));
+    ASSERT_EQ(Cmd({"create", kNight, "--program", "C:\\Jobs\\hang.exe", "--at", "03:00"}), 0);
+    const fs::path log = root_ / "pallix-task.log";
+    StartOptions o;
+    o.program = fs::path(PALLIX_BIN_DIR) / "pallix_task";
+    o.args = {"service", "--clock", "2026-12-18 03:00:00", "--log", log.string()};
+    o.newSession = true;
+    Process first;
+    ASSERT_TRUE(first.Start(o));
+    KillAtEnd strays{{PidIn(Jobs() / "leader.pid"), PidIn(Jobs() / "child.pid")}};
+    ASSERT_GT(strays.pids[1], 0) << ServiceLog(log);
+    for (int i = 0; i < 6000 && Task(kNight).runProcess.empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(Task(kNight).runProcess.empty()) << ServiceLog(log);
+    first.Terminate();
+    ASSERT_TRUE(first.Wait(minutes(1)));
+    ASSERT_TRUE(Lives(strays.pids[0]));
+
+    // Its limit is shorter now than the run has gone on.
+    At(2026, 12, 18, 3, 0, 1);
+    std::string out;
+    ASSERT_EQ(Cmd({"change", kNight, "--max-run-time", "0:00:01"}, &out), 0) << out;
+    ASSERT_EQ(Cmd({"list", kNight}, &out), 0);
+    EXPECT_NE(out.find("still running (process " + std::to_string(strays.pids[0]) + ")"), std::string::npos) << out;
+
+    options_.endGrace = seconds(1);
+    TaskService next{TaskStore(), options_};
+    At(2026, 12, 18, 3, 5);
+    next.Tick();
+    EXPECT_NE(log_.find("task \"" + kNight + "\": the scheduler that made its run of 2026-12-18 03:00:00 has ended "
+                        "while the run goes on (process " + std::to_string(strays.pids[0]) + "); this service takes it over"),
+              std::string::npos)
+        << log_;
+    ASSERT_TRUE(next.WaitForRuns(minutes(2))) << log_;
+    EXPECT_FALSE(Lives(strays.pids[0])) << log_;
+    EXPECT_FALSE(Lives(strays.pids[1])) << "what the program started outlived its run\n" << log_;
+    TaskRecord t = Task(kNight);
+    EXPECT_EQ(t.status, kTaskReady);
+    // Its exit code is known only to its parent, which is gone.
+    EXPECT_EQ(t.exitCode, kTaskRunLost);
+    EXPECT_NE(log_.find("its exit code cannot be known, as another scheduler started it: recorded as -1"),
+              std::string::npos)
+        << log_;
+    EXPECT_NE(log_.find("task \"" + kNight + "\": what its program started did not end within 1 s of being asked; killed"),
+              std::string::npos)
+        << log_;
+
+    // The next night is not passed over.
+    Job("hang", "exit 0\n");
+    At(2026, 12, 19, 3, 0);
+    next.Tick();
+    ASSERT_TRUE(next.WaitForRuns(minutes(2))) << log_;
+    EXPECT_EQ(Task(kNight).exitCode, 0);
+    EXPECT_EQ(log_.find("passed over"), std::string::npos) << log_;
+}
+
+// The process a task file names is taken over only while it is that run's
+// (its process id and its start time); a process that took its id since
+// is never signalled.
+TEST_F(TaskServiceTest, ARunIsTakenOverOnlyFromItsOwnProcess)
+{
+    Job("nightly");
+    ASSERT_EQ(Cmd({"create", kNight, "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00", "--max-run-time",
+                   "0:00:01"}),
+              0);
+    // A process of its own that is not the run: the same id, another start.
+    StartOptions o;
+    o.program = "/bin/sleep";
+    o.args = {"100000"};
+    o.newSession = true;
+    Process stranger;
+    ASSERT_TRUE(stranger.Start(o));
+    const auto token = InstanceToken::Of(stranger.Pid());
+    ASSERT_TRUE(token);
+    ASSERT_TRUE(TaskStore().Update(kNight, [&](TaskRecord& t) {
+        t.status = kTaskRunning;
+        t.mostRecentRunTime = FromLocal(2026, 12, 17, 3, 0);
+        t.runSupervisor = "1:1";  // ended long ago
+        t.runProcess = InstanceToken{token->pid, token->startTime + 1}.ToString();
+        return true;
+    }));
+    options_.endGrace = seconds(1);
+    TaskService service{TaskStore(), options_};
+    service.Tick();
+    ASSERT_TRUE(service.WaitForRuns(minutes(1)));
+    EXPECT_EQ(log_.find("takes it over"), std::string::npos) << log_;
+    EXPECT_FALSE(stranger.Wait(std::chrono::milliseconds(1500))) << "a stranger was signalled";
+    EXPECT_NE(Task(kNight).status, kTaskRunning);
+    stranger.Terminate();
+    EXPECT_TRUE(stranger.Wait(minutes(1)));
+}
+
+// `pallix_task run` whose terminal or ssh session goes away (SIGHUP) ends
+// as at Ctrl-C: its program is asked to end and the run's end recorded.
+TEST_F(TaskServiceTest, RunPassesAHangUpOnAndRecordsTheEnd)
+{
+    const fs::path started = Jobs() / "started";
+    Job("long", "echo $$ > started\nsleep 100000 & wait\n");
+    ASSERT_EQ(Cmd({"create", kNight, "--program", "C:\\Jobs\\long.exe", "--at", "03:00"}), 0);
+    StartOptions o;
+    o.program = fs::path(PALLIX_BIN_DIR) / "pallix_task";
+    o.args = {"run", kNight};
+    o.newSession = true;
+    o.quietConsole = true;
+    Process run;
+    ASSERT_TRUE(run.Start(o));
+    KillAtEnd strays{{PidIn(started)}};
+    ASSERT_GT(strays.pids[0], 0);
+    ASSERT_EQ(::kill(run.Pid(), SIGHUP), 0);
+    ASSERT_TRUE(run.Wait(minutes(2)));
+    EXPECT_EQ(run.ExitCode(), 128 + SIGTERM);
+    EXPECT_FALSE(Lives(strays.pids[0]));
+    const TaskRecord t = Task(kNight);
+    EXPECT_EQ(t.status, kTaskReady);
+    EXPECT_EQ(t.exitCode, 128 + SIGTERM);
+    EXPECT_FALSE(t.runLost);
+
+    // What the program started and will not end when asked is killed the
+    // grace after, as at the run's limit.
+    Job("hang", HangingJob(false));
+    ASSERT_EQ(Cmd({"change", kNight, "--program", "C:\\Jobs\\hang.exe", "--max-run-time", "0:05:00"}), 0);
+    TaskStore store;
+    store.SetRunEndGrace(seconds(1));
+    CloseOnHangUp();
+    std::thread hangUp([&] {
+        if (PidIn(Jobs() / "child.pid") > 0)
+            ::kill(::getpid(), SIGHUP);
+    });
+    std::string told;
+    const auto result = store.RunNow(kNight, [&](const std::string& what) { told += what + "\n"; });
+    hangUp.join();
+    ResetCloseRequestForTesting();
+    KillAtEnd more{{PidIn(Jobs() / "child.pid")}};
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM);
+    EXPECT_FALSE(Lives(more.pids[0])) << told;
+    EXPECT_NE(told.find("asked to end: the program of task \"" + kNight + "\" and all it started are asked to end"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("what the program of task \"" + kNight + "\" started did not end within 1 s"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(Task(kNight).exitCode, 128 + SIGTERM);
+}
+
+// One user's flood of requests for runs: a share of them is taken, the
+// rest refused, the flood told once on the log (and its end), and the
+// answers are bounded and go once their askers have ended.
+TEST_F(TaskServiceTest, AFloodOfRequestsIsBoundedAndToldOnce)
+{
+    Job("nightly", "exit 6\n");
+    ASSERT_EQ(Cmd({"create", kNight, "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    TaskService service{TaskStore(), options_};
+    const auto answers = [&] {
+        std::size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(Tasks()))
+            n += entry.path().extension() == ".answer" ? 1 : 0;
+        return n;
+    };
+    // An asker that still runs: this test.
+    const InstanceToken self = InstanceToken::Self();
+    const std::string live = ".run-" + std::to_string(self.pid) + "-" + std::to_string(self.startTime);
+    std::ofstream(Tasks() / (live + ".request")) << kNight << "\n";
+    service.Tick();
+    ASSERT_TRUE(service.WaitForRuns(minutes(1)));
+    service.Tick();
+    EXPECT_EQ(TempRead(Tasks() / (live + ".answer")), "State=ended\nExitCode=6\n");
+
+    // 3000 requests of askers that have ended, for a task that is not there.
+    for (int i = 0; i < 3000; ++i)
+        std::ofstream(Tasks() / (".run-" + std::to_string(100000 + i) + "-1.request")) << "Weekly\n";
+    log_.clear();
+    service.Tick();
+    service.Tick();
+    std::size_t requests = 0;
+    for (const auto& entry : fs::directory_iterator(Tasks()))
+        requests += entry.path().extension() == ".request" ? 1 : 0;
+    EXPECT_EQ(requests, 0u);
+    EXPECT_LE(answers(), kAskerAnswers);
+    EXPECT_LT(log_.size(), 4096u) << log_;
+    const std::string flood = "a flood of requests for runs: user " + std::to_string(::geteuid());
+    ASSERT_NE(log_.find(flood), std::string::npos) << log_;
+    EXPECT_EQ(log_.find(flood), log_.rfind(flood)) << "told once\n" << log_;
+    std::size_t refused = 0;
+    for (std::size_t at = 0; (at = log_.find("is not made: there is no such task", at)) != std::string::npos; ++at)
+        ++refused;
+    EXPECT_EQ(refused, static_cast<std::size_t>(kAskerBurst) - 1) << log_;
+
+    // A minute on: the end of the flood is told once; the answers of
+    // askers that have ended are gone, the living asker's is kept.
+    clock_.Advance(minutes(2));
+    log_.clear();
+    service.Tick();
+    service.Tick();
+    EXPECT_NE(log_.find("the flood of requests for runs of user " + std::to_string(::geteuid()) + " is over: "),
+              std::string::npos)
+        << log_;
+    EXPECT_EQ(answers(), 1u);
+    EXPECT_TRUE(fs::exists(Tasks() / (live + ".answer")));
+
+    // The user's next request is taken again.
+    std::ofstream(Tasks() / ".run-200000-1.request") << "Weekly\n";
+    service.Tick();
+    EXPECT_EQ(TempRead(Tasks() / ".run-200000-1.answer"), "State=refused\nWhy=there is no such task\n");
+}
+
+// The reasons of a failed command are told as they are.
+TEST_F(TaskServiceTest, CommandsTellTheRealReason)
+{
+    Job("nightly");
+    ASSERT_EQ(Cmd({"create", kNight, "--program", "C:\\Jobs\\nightly.exe", "--at", "03:00"}), 0);
+    std::string out, err;
+    EXPECT_EQ(Cmd({"run", "NoSuchTask"}, &out, &err), 1);
+    EXPECT_NE(err.find("there is no task \"NoSuchTask\" in " + Tasks().string()), std::string::npos) << err;
+
+    // The desk's user deletes in the sticky task folder of a shared
+    // installation: not another's file, and told why.
+    const fs::path program = fs::path(PALLIX_BIN_DIR) / "pallix_task";
+    StartOptions o;
+    o.program = program;
+    o.args = {"delete", kNight, "--tasks", Tasks().string()};
+    if (const auto asNobody = testutil::AsUser("nobody", o)) {
+        for (const fs::path& folder : {root_, root_ / "Windows"})
+            ::chmod(folder.c_str(), 0755);
+        ::chmod(Tasks().c_str(), 01777);
+        const fs::path said = root_ / "said.txt";
+        StartOptions n = *asNobody;
+        const int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        n.stdoutFd = n.stderrFd = fd;
+        Process p;
+        ASSERT_TRUE(p.Start(n));
+        ::close(fd);
+        ASSERT_TRUE(p.Wait(minutes(2)));
+        EXPECT_EQ(p.ExitCode(), 1);
+        EXPECT_NE(TempRead(said).find("cannot delete " + (Tasks() / (kNight + ".job")).string() +
+                                      ": Operation not permitted: the file is root's, and in the task folder only "
+                                      "a file's owner may delete it"),
+                  std::string::npos)
+            << TempRead(said);
+        EXPECT_TRUE(fs::exists(Tasks() / (kNight + ".job")));
+    }
+
+    // An installation without a task folder has no task, and says so.
+    fs::remove_all(Tasks());
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"run", "NoSuchTask"}, {"delete", "NoSuchTask"}, {"list", "NoSuchTask"}}) {
+        EXPECT_EQ(Cmd(command, &out, &err), 1) << command[0];
+        EXPECT_NE(err.find("there is no task \"NoSuchTask\": there is no task folder " + Tasks().string()),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("cannot lock"), std::string::npos) << err;
+    }
+    EXPECT_FALSE(fs::exists(Tasks()));
 }
