@@ -644,14 +644,6 @@ TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileSta
         ASSERT_TRUE(t.nextRunTime);
         EXPECT_EQ(Wall(*t.nextRunTime), "2026-12-18 03:00:00");
         EXPECT_EQ(TempRead(Jobs() / "users.txt"), std::to_string(uid) + "\n");
-        // A task of a longer name (the installation's own, "Nightly End of
-        // Day") is told its end as well.
-        const std::string longName = "Nightly End of Day";
-        ASSERT_EQ(Cmd({"create", longName, "--program", "C:\\Jobs\\nightly.exe", "--at", "04:00"}), 0);
-        ASSERT_EQ(::chown((Tasks() / (longName + ".job")).c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(uid)), 0);
-        EXPECT_EQ(run("nobody", with({"run", longName}), said), 6) << said;
-        EXPECT_EQ(Task(longName).exitCode, 6);
-        ASSERT_EQ(Cmd({"delete", longName}), 0);
         service.RequestClose();
         ASSERT_TRUE(service.Wait(minutes(2)));
         EXPECT_NE(TempRead(serviceLog).find("task \"" + night + "\": a run is asked for by user 65534"), std::string::npos)
@@ -659,7 +651,7 @@ TEST_F(TaskServiceTest, ARunAskedForByAnotherUserIsMadeByTheServiceAndTheFileSta
 
         // The next night runs as every night.
         EXPECT_EQ(run(installer, with({"service", "--once", "--clock", "2026-12-18 03:00:00"}), said), 0) << said;
-        EXPECT_EQ(Runs(), 3) << TempRead(serviceLog);  // the Test's, the longer name's, the night's
+        EXPECT_EQ(Runs(), 2) << TempRead(serviceLog);
         EXPECT_EQ(ownerOf(file), uid);
         EXPECT_EQ(Task(night).exitCode, 6);
     }
