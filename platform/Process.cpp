@@ -364,7 +364,7 @@ void InstallCloseSignalHandler() {
 
 bool CloseRequested() { return g_closeRequested.load(); }
 
-void ResetCloseRequestForTesting() {
+void ForgetCloseRequest() {
     g_closeRequested.store(false);
     if (g_closePipe[0] >= 0) {
         char buffer[64];
@@ -372,6 +372,8 @@ void ResetCloseRequestForTesting() {
         }
     }
 }
+
+void ResetCloseRequestForTesting() { ForgetCloseRequest(); }
 
 int CloseRequestFd() {
     MakeClosePipe();
