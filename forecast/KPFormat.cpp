@@ -12,7 +12,9 @@
 #include "platform/Modal.h"
 #include "platform/WinPath.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace pallix {
 
@@ -383,9 +385,14 @@ bool SaveWithBackup(const std::filesystem::path& file, const std::filesystem::pa
         CopyFile(file, backup, false);
     if (WriteFileAtomic(file, content))
         return true;
-    // The user knows the file by its Windows name; the last sentence only
-    // when there was a previous file to keep.
-    std::u16string text = u"File: " + WindowsPathText(file) + u"\n could not be written.";
+    const int error = errno;
+    // The user knows the file by its Windows name, and is told why as a
+    // settings file tells it (a full disk, a file marked read-only); the
+    // last sentence only when there was a previous file to keep.
+    std::u16string text = u"File: " + WindowsPathText(file) + u"\n could not be written";
+    if (error != 0)
+        text += u", error no: " + Utf8ToWide(std::to_string(error)) + u" (" + Utf8ToWide(std::strerror(error)) + u")";
+    text += u".";
     if (existed && FileExists(file) && WriteNotConfirmed(file) == 0)
         text += u"\nThe previous file was kept.";
     ShowMessageBox(text, caption, MB_OK | MB_ICONERROR);

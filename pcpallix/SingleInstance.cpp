@@ -1,12 +1,14 @@
 #include "pcpallix/SingleInstance.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/Modal.h"
@@ -48,7 +50,25 @@ int ComeForwardFd() {
     return g_forwardPipe[0];
 }
 
+// The name of `user`, or its number when the system knows no name for it.
+std::u16string UserName(uid_t user) {
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr && found->pw_name[0] != '\0')
+        return Utf8ToWide(found->pw_name);
+    return Utf8ToWide(std::to_string(user));
+}
+
 }  // namespace
+
+std::u16string AlreadyRunningText(const std::optional<InstanceToken>& running) {
+    std::u16string text(kAlreadyRunningText);
+    const std::optional<uid_t> user = running ? running->User() : std::nullopt;
+    if (!user || *user == ::geteuid()) return text;
+    return text + u"\nIt runs as the user \"" + UserName(*user) + u"\": its window is on that user's screen.";
+}
 
 fs::path InstanceLockFile(const fs::path& folder) { return ResolveCase(folder / "PCPallix.lock"); }
 
@@ -81,9 +101,10 @@ bool ClaimInstallation(InstanceLock& lock, const fs::path& folder, bool askSomeb
     }
     // Only the verified instance is asked: a reused process id never is.
     if (running) running->SendSignal(kComeForwardSignal);
-    std::fprintf(stderr, "%s\n", WideToUtf8(kAlreadyRunningText).c_str());
+    const std::u16string text = AlreadyRunningText(running);
+    std::fprintf(stderr, "%s\n", WideToUtf8(text).c_str());
     if (askSomebody) {
-        ShowMessageBox(kAlreadyRunningText, u"PC Pallix", MB_OK | MB_ICONINFORMATION);
+        ShowMessageBox(text, u"PC Pallix", MB_OK | MB_ICONINFORMATION);
         // This box took the keyboard; once it is answered the running one
         // takes it back. Without a window manager nobody else would give it
         // back: keys would go to whatever window lies under the pointer.

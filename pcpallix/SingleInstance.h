@@ -44,6 +44,11 @@ private:
 std::filesystem::path InstanceLockFile(const std::filesystem::path& folder);
 
 inline constexpr std::u16string_view kAlreadyRunningText = u"PC Pallix is already running for this installation.";
+// What a second start says about the one it found (`running`, its token
+// when it could be read): kAlreadyRunningText, and, when that one runs as
+// another user, whose it is. Its window cannot be brought forward on this
+// user's screen: the person at the desk is told where it is.
+std::u16string AlreadyRunningText(const std::optional<InstanceToken>& running);
 inline constexpr std::u16string_view kNoInstanceLockText =
     u"PC Pallix cannot make sure that it runs only once for this installation, and does not start.";
 
@@ -51,9 +56,10 @@ inline constexpr std::u16string_view kNoInstanceLockText =
 // then holds `lock`. False when another PC Pallix runs there: that one is
 // asked to come forward, the standard error and (when `askSomebody`) a box
 // say that it runs, that one is asked again once the box is answered (to
-// take back the keyboard), and the start ends. False too when the lock
-// cannot be taken (its file cannot be made or opened, its name is taken by
-// a folder): the standard error and the box say why, and the start ends.
+// take back the keyboard), and the start ends; what they say is
+// AlreadyRunningText. False too when the lock cannot be taken (its file
+// cannot be made or opened, its name is taken by a folder): the standard
+// error and the box say why, and the start ends.
 bool ClaimInstallation(InstanceLock& lock, const std::filesystem::path& folder, bool askSomebody = true);
 
 // Runs `comeForward` in the main loop each time another start asks this

@@ -641,8 +641,17 @@ void TForm1::SaveAllSettings() {
 bool TForm1::SaveDataFiles() {
     const bool format = pallix::Forecast().SaveKPFormat();
     const bool ignore = pallix::Forecast().SaveIgnoreFile();
-    SaveAllSettings();
-    return format && ignore;
+    // A settings file that cannot be written (a full disk) is told in the
+    // standard error box, as every settings command tells it, and counts
+    // as a save that failed.
+    bool settings = true;
+    try {
+        SaveAllSettings();
+    } catch (const SettingsWriteError& error) {
+        ShowErrorBox(Utf8ToWide(error.what()));
+        settings = false;
+    }
+    return format && ignore && settings;
 }
 
 void TForm1::StoreShownPage() {
@@ -694,6 +703,14 @@ void TForm1::Exit1Click() {
 }
 
 void TForm1::FormClose(CloseAction& action) {
+    // Before the first paint has loaded the plan there is nothing to save,
+    // and nothing to ask: a close (a closing request while a box of the
+    // start is open) ends the program. A start that failed keeps its exit
+    // code once its box has gone.
+    if (!firstPaintDone_) {
+        Terminate(0);
+        return;
+    }
     if (schedule_ != nullptr && schedule_->PageForm().Visible()) {
         MsgBoxYesNo(nullptr, Msg(69), Msg(28));
         if (TForm7::GetResult() == AppYes) {

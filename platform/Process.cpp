@@ -438,7 +438,7 @@ void CloseOnHangUp() {
 
 bool CloseRequested() { return g_closeRequested.load(); }
 
-void ResetCloseRequestForTesting() {
+void ForgetCloseRequest() {
     g_closeRequested.store(false);
     if (g_closePipe[0] >= 0) {
         char buffer[64];
@@ -446,6 +446,8 @@ void ResetCloseRequestForTesting() {
         }
     }
 }
+
+void ResetCloseRequestForTesting() { ForgetCloseRequest(); }
 
 int CloseRequestFd() {
     MakeClosePipe();

@@ -123,6 +123,11 @@ void InstallCloseSignalHandler();
 // session) may go away while it still has work to finish.
 void CloseOnHangUp();
 bool CloseRequested();
+// The program turned a close request down (its user chose to stay, or what
+// it had to save first could not be written) and goes on: CloseRequested()
+// is false again until the next request, and the requests that came
+// meanwhile are forgotten.
+void ForgetCloseRequest();
 void ResetCloseRequestForTesting();
 // A file descriptor that becomes readable when a close is requested (for
 // poll loops and QSocketNotifier).

@@ -17,7 +17,10 @@ bool gTerminated = false;
 int gExitCode = 0;
 }  // namespace
 
-// Watches the close-request descriptor and closes the main form once.
+// Watches the close-request descriptor and closes the main form as its
+// close box would. A close the form refused (a save that failed) leaves the
+// program running, and the next request asks again; requests that came
+// while the close's questions were open were that close's.
 class Application::CloseListener {
 public:
     CloseListener() {
@@ -27,10 +30,14 @@ public:
         notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
             notifier_->setEnabled(false);
-            if (gMainForm != nullptr)
-                gMainForm->Close();
-            else
+            if (gMainForm == nullptr) {
                 Application::Terminate();
+                return;
+            }
+            gMainForm->Close();
+            if (gTerminated) return;
+            ForgetCloseRequest();
+            notifier_->setEnabled(true);
         });
     }
 

@@ -60,16 +60,18 @@ unsigned ShiftOf(Qt::KeyboardModifiers modifiers) {
     return shift;
 }
 
-void RunHandler(const std::function<void()>& handler) {
-    if (!handler) return;
+bool RunHandler(const std::function<void()>& handler) {
+    if (!handler) return true;
     try {
         handler();
+        return true;
     } catch (const std::exception& error) {
         const QString text = QString::fromLocal8Bit(error.what());
         ShowErrorBox(FromQ(text));
     } catch (...) {
         ShowErrorBox(u"Unknown error");
     }
+    return false;
 }
 
 Parent::Parent(Form& form) : widget_(form.Client()) {}

@@ -44,7 +44,8 @@ uint16_t VirtualKeyOf(const QKeyEvent& event);
 unsigned ShiftOf(Qt::KeyboardModifiers modifiers);
 
 // Runs an event callback; an escaping exception goes to the standard error box.
-void RunHandler(const std::function<void()>& handler);
+// False when one escaped: the handler did not finish what it began.
+bool RunHandler(const std::function<void()>& handler);
 
 // Where a control is placed: a form (its client area), another control or a
 // bare widget.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -102,6 +103,23 @@ private:
 class DirectionalDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // A row as high as its letters: the dots of an Ö or a Й and the tall
+    // glyphs of another script reach above the font's ascent, and the row
+    // clips what it draws (they were cut off, as if by the row above). The
+    // text stands in the middle of its row, so the row grows on both sides.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        if (item.text.isEmpty()) return size;
+        const QFontMetrics metrics(item.font);
+        const QRect ink = metrics.tightBoundingRect(item.text);
+        const int above = std::max(0, -ink.top() - metrics.ascent());
+        const int below = std::max(0, ink.bottom() + 1 - metrics.descent());
+        size.rheight() += 2 * std::max(above, below);
+        return size;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {

@@ -487,11 +487,14 @@ void FormScrollBar::SetVisible(bool visible) {
 }
 
 bool Form::TryClose() {
+    // A handler that fails (its error shown) has not agreed to the close:
+    // the form stays, as it stays when the handler refuses. The main form's
+    // handler may have been saving what would be lost with the program.
     bool canClose = true;
-    if (OnCloseQuery) RunHandler([&] { OnCloseQuery(canClose); });
+    if (OnCloseQuery && !RunHandler([&] { OnCloseQuery(canClose); })) return false;
     if (!canClose) return false;
     CloseAction action = CloseAction::Hide;
-    if (OnClose) RunHandler([&] { OnClose(action); });
+    if (OnClose && !RunHandler([&] { OnClose(action); })) return false;
     return action != CloseAction::None;
 }
 

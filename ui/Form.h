@@ -4,7 +4,8 @@
 // Client(). Handlers are bound to the event members (OnShow = [this] {
 // FormShow(); }). Closing follows the window library's order: OnCloseQuery
 // may refuse, OnClose chooses the action, then the form hides; closing the
-// program's main form ends the main loop.
+// program's main form ends the main loop. A handler that fails (its error
+// shown) refuses the close.
 
 #include <QColor>
 #include <QPointer>

@@ -51,6 +51,7 @@ struct TextItem {
     bool wrap = false;
     QRect clip;              // a further clip inside the control (a grid's viewport); empty: none
     QString what;            // "cell 3,0" and the like, for the message
+    bool sideways = false;   // the control scrolls sideways: only the height counts
 };
 
 // A text laid out as Qt lays it out: its line boxes and its ink.
@@ -371,7 +372,11 @@ std::vector<TextItem> TextsOf(const QWidget& widget, const LayoutCheckOptions& o
             }
         }
     } else if (auto* list = qobject_cast<const QListWidget*>(&widget); list != nullptr && options.cells) {
-        if (list->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) return items;
+        // Each entry is drawn within its row: its letters stand whole in it.
+        // A list that scrolls sideways may show a part of a long entry (the
+        // rest is a scroll away), and one that scrolls up and down a part of
+        // its first and last rows in view.
+        const bool sideways = list->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
         const QWidget* viewport = list->viewport();
         const QRect clip(viewport->mapTo(list, QPoint(0, 0)), viewport->size());
         for (int row = 0; row < list->count(); ++row) {
@@ -379,12 +384,14 @@ std::vector<TextItem> TextsOf(const QWidget& widget, const LayoutCheckOptions& o
             if (item->isHidden() || item->text().isEmpty()) continue;
             QRect rect = list->visualItemRect(item).translated(clip.topLeft());
             if (!rect.intersects(clip)) continue;  // scrolled away: the list scrolls up and down
+            if (sideways && (rect.top() < clip.top() || rect.bottom() > clip.bottom())) continue;
             TextItem t;
             t.text = item->text();
             t.font = item->font() == QFont() ? list->font() : item->font();
             rect.setRight(clip.right());
             t.room = rect.adjusted(3, 0, -3, 0);
-            t.clip = QRect(clip.left(), -100000, clip.width(), 200000);
+            t.clip = QRect(clip.left(), rect.top(), clip.width(), rect.height());
+            t.sideways = sideways;
             t.what = QStringLiteral("entry %1").arg(row);
             items.push_back(t);
         }
@@ -525,7 +532,9 @@ void CheckText(const QWidget& window, const QWidget& widget, const TextItem& ite
     if (!item.clip.isEmpty()) clip &= item.clip;
     // Antialiasing and glyph boxes reach a pixel or two beyond the letters.
     const QRectF tolerated = QRectF(clip).adjusted(-1.5, -1, 1.5, 1);
-    if (needW > item.room.width()) {
+    if (item.sideways) {
+        // The rest of a wide text is a scroll away.
+    } else if (needW > item.room.width()) {
         std::ostringstream s;
         s << "cut: the text needs " << needW << " pixels, the control gives it " << item.room.width();
         fault(s.str());

@@ -355,7 +355,9 @@ TEST_F(ForecastFileTest, SaveAsFailureNamesTheWindowsPathAndAKeptFileOnlyWhenThe
     modal_.Expect(ModalKind::AppMessageBox, u"", AppYes).Expect(ModalKind::MessageBox, u"could not be written", IDOK);
     EXPECT_FALSE(Forecast().WritePosFile("Special Days\\KP_X161225Sun"));  // no such folder
     ASSERT_FALSE(modal_.Asked().empty());
-    EXPECT_EQ(modal_.Asked().back().text, u"File: C:\\out\\Special Days\\KP_X161225Sun.csv\n could not be written.");
+    EXPECT_EQ(modal_.Asked().back().text,
+              u"File: C:\\out\\Special Days\\KP_X161225Sun.csv\n could not be written, error no: 2 (No such file or "
+              u"directory).");
 
     Write(Out() / "Locked.csv", "old");
     std::filesystem::permissions(Out() / "Locked.csv", std::filesystem::perms::owner_read);
@@ -364,7 +366,8 @@ TEST_F(ForecastFileTest, SaveAsFailureNamesTheWindowsPathAndAKeptFileOnlyWhenThe
         .Expect(ModalKind::MessageBox, u"could not be written", IDOK);
     EXPECT_FALSE(Forecast().WritePosFile("Locked"));
     EXPECT_EQ(modal_.Asked().back().text,
-              u"File: C:\\out\\Locked.csv\n could not be written.\nThe previous file was kept.");
+              u"File: C:\\out\\Locked.csv\n could not be written, error no: 13 (Permission denied).\nThe previous file "
+              u"was kept.");
     EXPECT_EQ(Read(Out() / "Locked.csv"), "old");
 }
 

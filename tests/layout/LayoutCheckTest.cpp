@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -98,6 +99,22 @@ TEST(LayoutCheck, FindsAHebrewLineOfATextBoxReadingFromTheLeft) {
     ExpectFoundUntilMended(window, kLayout, "reads from the left", [&] {
         format.setLayoutDirection(Qt::RightToLeft);
         first.setBlockFormat(format);
+    });
+}
+
+// A list draws each entry within its row: the dots of a capital
+// letter above the font's ascent are cut by the row, also in a list that
+// scrolls sideways (where only the width of an entry may go past).
+TEST(LayoutCheck, FindsAListEntryWhoseRowCutsItsLetters) {
+    QWidget window;
+    window.resize(300, 200);
+    QListWidget list(&window);
+    list.setGeometry(10, 10, 200, 150);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list.addItem(QStringLiteral("1. \u00d6ffnen Sie YRQ und pr\u00fcfen Sie die Verbindung zum Server."));
+    list.addItem(QStringLiteral("A. \u00dcberpr\u00fcfen Sie die Internetverbindung:"));
+    ExpectFoundUntilMended(window, kLayout, "cut: the letters need", [&] {
+        for (int row = 0; row < list.count(); ++row) list.item(row)->setSizeHint(QSize(400, 4 * list.fontMetrics().height()));
     });
 }
 

@@ -1,6 +1,10 @@
 // The main window: start-up, title, pages and keys, the menus' gate, About.
 
+#include <QWindow>
+
+#include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "core/Currency.h"
 #include "core/LangTrans.h"
@@ -10,6 +14,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "tests/pcpallix/MainWindowTestSupport.h"
+#include "tests/common/FullDisk.h"
 #include "tests/platform/LockTestUtil.h"
 
 namespace pallix::test {
@@ -325,7 +330,9 @@ TEST_F(MainWindowTest, AnExitWhoseSaveFailsKeepsTheProgram) {
             main_->Show();
             modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppNo)
                 .Expect(ModalKind::AppMessageBox, u"save changes", AppYes)
-                .Expect(ModalKind::MessageBox, u"\\POSInterface\\" + Utf8ToWide(file) + u"\n could not be written.",
+                .Expect(ModalKind::MessageBox,
+                        u"\\POSInterface\\" + Utf8ToWide(file) +
+                            u"\n could not be written, error no: 13 (Permission denied).\nThe previous file was kept.",
                         IDOK);
             way.run();
             EXPECT_EQ(modal_->Pending(), 0u);
@@ -353,6 +360,132 @@ TEST_F(MainWindowTest, AnExitWhoseSaveFailsKeepsTheProgram) {
     main_->Exit1Click();
     EXPECT_EQ(modal_->Pending(), 0u);
     EXPECT_EQ(exitCode_, 0);
+}
+
+// A disk that takes nothing more, and the manager answers Yes to save: each
+// file that could not be written is named with the reason, and whichever
+// way the program was asked to close (File > Exit, the close box) it stays
+// with the edit it holds, the files as they were. With room again the same
+// answer writes the edit and ends.
+TEST_F(MainWindowTest, AFullDiskKeepsTheProgramWhicheverWayItIsClosed) {
+    std::ofstream(Folder() / "Ignore.txt", std::ios::binary) << "Fries,FRIES,0,1;\n";
+    Start();
+    Forecast().SetHalfHourSales(0, 260);
+    ASSERT_TRUE(Forecast().SaveKPFormat());
+    const std::filesystem::path format = Folder() / "KPFormat.txt";
+    ASSERT_NE(ReadAll(format).find(",260; "), std::string::npos);
+    // The edits on the screen: a half hour's sales, and a setting.
+    Forecast().SetHalfHourSales(0, 300);
+    MainWindowSettings().SetDateFormat("dd.mm.yyyy");
+    main_->Show();
+    ASSERT_NE(main_->Window()->windowHandle(), nullptr);
+
+    const auto result = OnAFullDisk(Folder(), [&](const std::filesystem::path& filler) {
+        // Run in a child process: it says what went wrong on its standard
+        // error and ends with the number of the step.
+        bool unexpected = false;
+        modal_->onUnexpected = [&unexpected](const ModalRequest& r, const std::string& why) {
+            std::fprintf(stderr, "unexpected question: %s (%s)\n", WideToUtf8(r.text).c_str(), why.c_str());
+            unexpected = true;
+        };
+        struct Way {
+            const char* name;
+            std::function<void()> run;
+        };
+        const Way ways[] = {
+            {"File > Exit", [this] { main_->Exit1.Click(); }},
+            // As the window system delivers the close box (WM_DELETE_WINDOW).
+            {"the close box", [this] { main_->Window()->windowHandle()->close(); }},
+        };
+        const std::u16string full = u"\n could not be written, error no: 28 (No space left on device).";
+        int step = 0;
+        for (const Way& way : ways) {
+            ++step;
+            modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppNo)
+                .Expect(ModalKind::AppMessageBox, u"save changes", AppYes)
+                .Expect(ModalKind::MessageBox, u"\\POSInterface\\KPFormat.txt" + full, IDOK)
+                .Expect(ModalKind::MessageBox, u"\\POSInterface\\Ignore.txt" + full, IDOK)
+                .Expect(ModalKind::ErrorBox,
+                        u"PCPallix.ini could not be written, error no: 28 (No space left on device). It keeps its "
+                        u"previous settings.",
+                        IDOK);
+            way.run();
+            if (unexpected || modal_->Pending() != 0 || exitCode_ != -1 || !main_->Visible() ||
+                Forecast().GetHalfHourSales(0) != 300 || ReadAll(format).find(",260; ") == std::string::npos) {
+                std::fprintf(stderr, "%s: the program did not stay as it was (exit code %d, %zu questions left)\n",
+                             way.name, exitCode_, modal_->Pending());
+                for (const ModalRequest& asked : modal_->Asked())
+                    std::fprintf(stderr, "asked: %s\n", WideToUtf8(asked.text).c_str());
+                return step;
+            }
+        }
+        std::filesystem::remove(filler);
+        modal_->Expect(ModalKind::AppMessageBox, u"Manager's Schedule", AppNo)
+            .Expect(ModalKind::AppMessageBox, u"save changes", AppYes);
+        main_->Window()->windowHandle()->close();
+        if (unexpected || exitCode_ != 0 || ReadAll(format).find(",300; ") == std::string::npos ||
+            IniFile(Ini()).ReadString("DateFormat", "Setting", "") != "dd.mm.yyyy") {
+            std::fprintf(stderr, "with room again: exit code %d, the file:\n%s\n", exitCode_, ReadAll(format).c_str());
+            return 10;
+        }
+        return 0;
+    });
+    if (!result) GTEST_SKIP() << "only root can make a full disk of its own";
+    EXPECT_EQ(*result, 0);
+}
+
+// A close while a box of the start is open (a closing request at logout,
+// the close box) asks nothing and saves nothing: no plan is loaded yet, and
+// saving would put an empty one in place of the files. The program ends,
+// with the code of the start that failed.
+TEST_F(MainWindowTest, ACloseWhileAStartUpBoxIsOpenEndsWithoutAQuestion) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool withPosFolder;
+        std::u16string box;
+    };
+    const Case cases[] = {
+        {"no POS file folder", [] {}, false, u"Unable to access the \"out\" directory"},
+        {"a settings file that cannot be written",
+         [this] {
+             std::ofstream(Ini()) << "[Language]\r\nSetting=0\r\n";
+             ASSERT_TRUE(SetReadOnly(Ini(), true));
+         },
+         true, u"PCPallix.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        // The close arrives while the start's box waits for its answer.
+        struct CloseAtTheBox : ModalService {
+            ScriptedModal* answers = nullptr;
+            std::function<void()> close;
+            ModalAnswer Ask(const ModalRequest& request) override {
+                if (close) std::exchange(close, nullptr)();
+                return answers->Ask(request);
+            }
+        } closing;
+        closing.answers = modal_.get();
+        int codeAtTheBox = -1;
+        closing.close = [&] {
+            main_->Close();
+            codeAtTheBox = exitCode_;
+        };
+        const std::size_t askedBefore = modal_->Asked().size();
+        modal_->Expect(ModalKind::MessageBox, c.box, IDOK);
+        SetModalService(&closing);
+        Start(c.withPosFolder);
+        SetModalService(modal_.get());
+        EXPECT_EQ(codeAtTheBox, 0) << "the close ends the program";
+        EXPECT_EQ(exitCode_, 1) << "the failed start keeps its code";
+        EXPECT_EQ(modal_->Pending(), 0u);
+        EXPECT_EQ(modal_->Asked().size(), askedBefore + 1) << "no question";
+        EXPECT_FALSE(std::filesystem::exists(Folder() / "KPFormat.txt"));
+        SetReadOnly(Ini(), false);
+        std::filesystem::remove(Ini());
+        exitCode_ = -1;
+    }
 }
 
 TEST_F(MainWindowTest, NoPasswordSettingUnlocksNothing) {

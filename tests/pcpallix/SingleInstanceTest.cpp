@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -169,6 +171,39 @@ TEST_F(SingleInstanceTest, EveryUserTakesTheLockAndOneThatCannotBeTakenEndsTheSt
     EXPECT_NE(WideToUtf8(modal_.Asked().back().text).find(InstanceLockFile(folder_).string() + " is a folder"),
               std::string::npos);
     EXPECT_FALSE(lock.Held());
+}
+
+// Another user's second start cannot bring the running window forward (it
+// is on that user's screen): its box says whose it is, so that the person
+// at the desk knows where it runs. A start of the same user says no more
+// (its window comes forward).
+TEST_F(SingleInstanceTest, AnotherUsersSecondStartSaysWhoseItIs) {
+    ::chmod(folder_.c_str(), 0777);  // as an installation's folder is
+    InstanceLock first;
+    ASSERT_TRUE(ClaimInstallation(first, folder_));
+    const passwd* self = ::getpwuid(::geteuid());
+    ASSERT_NE(self, nullptr);
+    const std::u16string expected = std::u16string(kAlreadyRunningText) + u"\nIt runs as the user \"" +
+                                    Utf8ToWide(self->pw_name) + u"\": its window is on that user's screen.";
+    const auto another = testutil::AsAnotherUser([&] {
+        // Answered in a child process: 1 a box not as expected.
+        bool unexpected = false;
+        modal_.onUnexpected = [&unexpected](const ModalRequest& r, const std::string&) {
+            std::fprintf(stderr, "asked: %s\n", WideToUtf8(r.text).c_str());
+            unexpected = true;
+        };
+        modal_.Expect(ModalKind::MessageBox, expected, IDOK);
+        InstanceLock second;
+        if (ClaimInstallation(second, folder_) || unexpected || modal_.Pending() != 0) return 1;
+        return modal_.Asked().back().text == expected ? 0 : 2;
+    });
+    if (!another) GTEST_SKIP() << "only root can act as another user of the installation";
+    EXPECT_EQ(*another, 0);
+    modal_.Expect(ModalKind::MessageBox, std::u16string(kAlreadyRunningText), IDOK);
+    InstanceLock second;
+    EXPECT_FALSE(ClaimInstallation(second, folder_));
+    ASSERT_EQ(modal_.Pending(), 0u);
+    EXPECT_EQ(modal_.Asked().back().text, kAlreadyRunningText);
 }
 
 // The real program holds its installation while it runs; killed, it holds

@@ -12,10 +12,12 @@
 #include <QWindow>
 
 #include <csignal>
+#include <stdexcept>
 
 #include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
+#include "platform/Modal.h"
 #include "platform/Process.h"
 
 namespace pallix {
@@ -280,6 +282,64 @@ TEST(Form, CloseRequestWhileADialogIsUpEndsTheProgram) {
     EXPECT_EQ(code, 0);
     EXPECT_NE(main.log.find("close;"), std::string::npos) << main.log;
     EXPECT_FALSE(chart.Visible());
+}
+
+// A close handler that fails (a save it was asked for throws: the disk is
+// full) has not agreed to the close: its error is shown and the program
+// stays, whether the close came from the window's close box or from a
+// closing request (SIGTERM). The next request asks again, and ends the
+// program once the handler gets through.
+TEST(Form, AFailedCloseHandlerKeepsTheProgramAndTheNextRequestAsksAgain) {
+    int argc = 0;
+    Application application(argc, nullptr);
+    ScriptedModal modal;
+    std::vector<std::string> unexpected;
+    modal.onUnexpected = [&unexpected](const ModalRequest& r, const std::string&) {
+        unexpected.emplace_back(r.text.begin(), r.text.end());
+    };
+    Dialog main;
+    application.SetMainForm(main);
+    // What each step finds: the program still there with its window.
+    std::vector<std::string> found;
+    const auto stays = [&](const char* step) {
+        found.push_back(std::string(step) + (!Application::Terminated() && main.Visible() ? " stays" : " ended"));
+    };
+    int closes = 0;
+    bool fails = true;
+    main.OnClose = [&](CloseAction&) {
+        // The first closing request, turned down: a second one follows
+        // from the main loop, and gets through.
+        if (++closes == 3) {
+            QTimer::singleShot(0, [&] {
+                stays("request");
+                fails = false;
+                std::raise(SIGTERM);
+            });
+        }
+        if (fails) throw std::runtime_error("PCPallix.ini could not be written, error no: 28");
+    };
+    for (int box = 0; box < 3; ++box) modal.Expect(ModalKind::ErrorBox, u"error no: 28", IDOK);
+    QTimer::singleShot(0, [&] {
+        // The close box, as the window system delivers it (WM_DELETE_WINDOW).
+        ASSERT_NE(main.Window()->windowHandle(), nullptr);
+        main.Window()->windowHandle()->close();
+        stays("close box");
+        main.Close();
+        stays("Close");
+        std::raise(SIGTERM);
+    });
+    // A ceiling for a program that ignores the second request.
+    QTimer ceiling;
+    ceiling.setSingleShot(true);
+    QObject::connect(&ceiling, &QTimer::timeout, [] { Application::Terminate(99); });
+    ceiling.start(120000);
+    const int code = application.Run();
+    ResetCloseRequestForTesting();
+    EXPECT_EQ(found, (std::vector<std::string>{"close box stays", "Close stays", "request stays"}));
+    EXPECT_EQ(closes, 4);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(modal.Pending(), 0u);
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
 }
 
 // A second start of the program brings it forward: the boxes open over it
