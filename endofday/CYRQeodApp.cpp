@@ -137,8 +137,11 @@ int CYRQeodApp::Run()
     // that started a moment before may not have written it yet, but holds
     // the run lock.
     runLock_ = RunLock::Take(RunLockName(paths_.yrqIni.parent_path()));
-    if (runLock_.Failure() == LockFailure::Busy)
+    if (runLock_.Failure() == LockFailure::Busy) {
+        // Whoever started it by hand sees why; the other collector keeps the day's log.
+        std::fprintf(stderr, "YRQeod: the end-of-day run does not start: its lock %s.\n", runLock_.Why().c_str());
         return EndWith(kAlreadyRunning);
+    }
     if (!runLock_.Held()) {
         // Without it a second collector could use the controller and the
         // outbox at the same time: this one does not run.

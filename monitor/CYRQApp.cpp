@@ -75,8 +75,11 @@ void WaitWhileCollectorRuns(const fs::path& runLock, Steady::time_point deadline
     if (!holder)
         return;
     const auto start = Steady::now();
-    const std::string which = holder->pid > 0 ? " (process " + std::to_string(holder->pid) + ")" : "";
-    Tell("an end-of-day collector" + which + " is running; the nightly run waits for it to end (at most " +
+    // Named only while its process lives; otherwise the lock names no one.
+    const std::string which = holder->pid > 0
+                                  ? "an end-of-day collector (process " + std::to_string(holder->pid) + ") is running"
+                                  : "the collector's lock " + runLock.string() + " is held by a program that cannot be named";
+    Tell(which + "; the nightly run waits for it to end (at most " +
          std::to_string(std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(deadline - start).count())) +
          " s).");
     while (holder && Steady::now() < deadline) {
@@ -165,8 +168,11 @@ bool CYRQApp::ForwardToRunningInstance()
     instanceLock_ = RunLock::Take(lockFile);
     if (instanceLock_.Failure() == LockFailure::Busy) {
         // One that has not named itself yet (it is starting) is not asked.
-        if (const auto running = RunLock::Holder(lockFile); running && *running != InstanceToken::Self())
+        const auto running = RunLock::Holder(lockFile, std::chrono::seconds(1));
+        if (running && running->pid > 0 && *running != InstanceToken::Self())
             running->SendSignal(ComeForwardSignal());
+        else if (running && running->pid == 0)
+            std::fprintf(stderr, "YRQ: does not start: %s\n", instanceLock_.Why().c_str());
         return true;
     }
     if (!instanceLock_.Held())
