@@ -214,7 +214,8 @@ void ShowService(const TaskStore& store, std::ostream& out)
     struct stat st {};
     if (::lstat(lock.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         out << "Service: not running: " << lock.string() << " is " << (S_ISDIR(st.st_mode) ? "a folder" : "no plain file")
-            << " that user " << OwnerText(st.st_uid) << " put there, so no service can lock it\n";
+            << " that user " << OwnerText(st.st_uid)
+            << " put there (a service that starts moves it aside, where its user may)\n";
         return;
     }
     out << "Service: not running: no task runs at its time (start `pallix_task service`)\n";
@@ -429,6 +430,8 @@ int Service(const TaskStore& store, const Parsed& p, std::ostream& out, std::ost
     }
     // A wait for a lock that lasts goes to the service's report too.
     const ScopedLockReport lockReport(options.log);
+    if (!lock->Moved().empty())
+        options.log(lock->Moved());
     TaskService service(store, options);
     if (p.flags.count("--once")) {
         service.Tick();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -510,15 +511,34 @@ bool TaskLock::Sync() const
 
 std::optional<ServiceLock> ServiceLock::Acquire(const std::filesystem::path& folder, std::string* why)
 {
-    RunLock lock = RunLock::Take(ServiceLockFile(folder));
+    const std::filesystem::path file = ServiceLockFile(folder);
+    RunLock lock = RunLock::Take(file);
+    std::string moved;
+    struct stat st {};
+    const bool planted = lock.Failure() == LockFailure::NotAFile ||
+                         (lock.Failure() == LockFailure::NoAccess && lock.Error() == EACCES);
+    if (planted && ::lstat(file.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+        // Another user's thing at the service's lock name: aside with it,
+        // under a name that says whose it is, where this user may.
+        const std::filesystem::path aside =
+            folder / (std::string(kServiceFile) + ".put-there-by-" + std::to_string(st.st_uid) + "-" +
+                      std::to_string(::time(nullptr)));
+        if (::rename(file.c_str(), aside.c_str()) == 0) {
+            moved = file.string() + " was " + (S_ISDIR(st.st_mode) ? "a folder" : S_ISLNK(st.st_mode) ? "a link" : "a file") +
+                    " that user " + OwnerText(st.st_uid) + " put there; moved aside to " + aside.string();
+            lock = RunLock::Take(file);
+        }
+    }
     if (!lock.Held()) {
         if (why)
-            *why = lock.Why();
+            *why = lock.Why() + (moved.empty() ? "" : " (" + moved + ")");
         return std::nullopt;
     }
     // The lock is what counts; the token only names the process.
     lock.WriteToken();
-    return ServiceLock(std::move(lock));
+    ServiceLock service(std::move(lock));
+    service.moved_ = std::move(moved);
+    return service;
 }
 
 std::filesystem::path ServiceLockFile(const std::filesystem::path& folder) { return folder / kServiceFile; }

@@ -225,15 +225,22 @@ private:
 
 // The scheduler service's run lock on "<folder>/.service" (a RunLock,
 // platform/FileLock.h), held while it lives.
+// Something that another user put at its name (a folder, a link, a file
+// this user cannot open) is moved aside where this user may (the owner of
+// the sticky task folder may), so that nobody keeps the service from
+// running by planting a name; Moved() then tells what was moved where.
 class ServiceLock {
 public:
     // Nothing when another service holds it or it cannot be taken (`why`
     // then tells why).
     static std::optional<ServiceLock> Acquire(const std::filesystem::path& folder, std::string* why = nullptr);
+    // What was moved aside to take it ("" when nothing was).
+    const std::string& Moved() const { return moved_; }
 
 private:
     explicit ServiceLock(RunLock lock) : lock_(std::move(lock)) {}
     RunLock lock_;
+    std::string moved_;
 };
 // The running service's process (its token as it wrote it), when a service
 // holds the lock of `folder` and its process lives; nothing otherwise, also

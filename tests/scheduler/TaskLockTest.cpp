@@ -318,4 +318,25 @@ TEST_F(TaskLocks, WritersOfOneTaskLoseNoChange)
     EXPECT_EQ(entries, 1);
 }
 
+// Another user puts something at the service's lock name: the service
+// (here the task folder's owner) moves it aside, says whose it was, and
+// runs.
+TEST_F(TaskLocks, ANamePlantedWhereTheServiceLocksIsMovedAside)
+{
+    const fs::path service = Tasks() / ".service";
+    const auto code = testutil::AsAnotherUser([&] { return ::mkdir(service.c_str(), 0700) == 0 ? 0 : 1; },
+                                              {kInstallation});
+    ASSERT_TRUE(code);
+    ASSERT_EQ(*code, 0);
+    std::string out, err;
+    EXPECT_EQ(Cmd({"list"}, &out, &err), 0);
+    EXPECT_NE(out.find("is a folder that user " + std::to_string(kNobody)), std::string::npos) << out;
+    EXPECT_EQ(Cmd({"service", "--once", "--clock", "2026-12-18 03:00:00"}, &out, &err), 0) << err;
+    EXPECT_NE(err.find("was a folder that user " + std::to_string(kNobody) + " (nobody) put there; moved aside"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(service)));
+    EXPECT_EQ(Runs(), 1) << err;
+}
+
 }  // namespace
