@@ -481,8 +481,17 @@ bool TaskLock::Replace(std::string_view bytes, mode_t modes)
         error = errno;
     // A new task's file is made only where there is none: never over one
     // that another program made meanwhile.
-    if (error == 0 && (exists ? ::rename(temp.c_str(), file_.c_str()) : ::link(temp.c_str(), file_.c_str())) != 0)
+    if (error == 0 && (exists ? ::rename(temp.c_str(), file_.c_str()) : ::link(temp.c_str(), file_.c_str())) != 0) {
         error = errno;
+        // A file system without links: renamed into place where the name
+        // is still free.
+        struct stat taken {};
+        if (!exists && (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP) &&
+            ::lstat(file_.c_str(), &taken) != 0 && errno == ENOENT)
+            error = ::rename(temp.c_str(), file_.c_str()) == 0 ? 0 : errno;
+        if (error == 0)
+            return Placed(fd);
+    }
     if (error != 0 || !exists)
         ::unlink(temp.c_str());
     if (error != 0) {
@@ -490,6 +499,11 @@ bool TaskLock::Replace(std::string_view bytes, mode_t modes)
         errno = error;
         return false;
     }
+    return Placed(fd);
+}
+
+bool TaskLock::Placed(int fd)
+{
     lock_.HandOver(fd);
     absent_ = false;
     return true;

@@ -218,6 +218,9 @@ public:
     bool Sync() const;
 
 private:
+    // The file locked on `fd` bears the task's name now: the lock holds it.
+    bool Placed(int fd);
+
     std::filesystem::path file_;
     FileLock lock_;
     bool absent_ = false;
