@@ -22,29 +22,27 @@ namespace pallix::batch {
 
 namespace {
 
-constexpr std::string_view kNoFile = "";
-
 // Field `index` (0-based) of a comma-separated line; empty when missing.
-std::string_view Field(std::string_view line, std::size_t index) {
+std::u16string_view Field(std::u16string_view line, std::size_t index) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < index; ++i) {
-        const std::size_t comma = line.find(',', start);
-        if (comma == std::string_view::npos) return kNoFile;
+        const std::size_t comma = line.find(u',', start);
+        if (comma == std::u16string_view::npos) return {};
         start = comma + 1;
     }
-    const std::size_t end = line.find(',', start);
-    return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::size_t end = line.find(u',', start);
+    return line.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
 }
 
 // An integer field: empty = 0; nothing when it is no number.
-std::optional<long> IntegerField(std::string_view text) {
+std::optional<long> IntegerField(std::u16string_view text) {
     if (text.empty()) return 0L;
     return ReadWhole(text);
 }
 
 // A product-line number: one that is no number counts as 0 and is noted
 // for the build to show.
-long ProductNumber(std::string_view text, ForecastState& state) {
+long ProductNumber(std::u16string_view text, ForecastState& state) {
     if (auto v = IntegerField(text)) return *v;
     state.notNumbers.emplace_back(text);
     return 0;
@@ -77,32 +75,32 @@ ControllerFileTables FormatTables(const MasterData& master, std::uint16_t change
         for (std::size_t i = 0; i < 24; ++i) {
             const ssProductMix& s = master.products[list][i];
             ControllerFileProduct& p = tables.products[list][i];
-            p.name = s.productName;
+            p.name = FromWide(s.productName);
             p.ratio = s.PattiesPerDollar();
             p.maxPerPan = s.MaxPerPan();
             p.minPerPan = s.MinPerPan();
             p.holdTime = s.HoldTime();
             p.cookTime = s.CookTime();
-            p.crossOver = list == 1 && s.crossOver == "X";
+            p.crossOver = list == 1 && s.crossOver == u"X";
         }
     return tables;
 }
 
 }  // namespace
 
-void ParseForecastLine(std::string_view line, const MasterData& master, ForecastState& state, bool nameHeld) {
+void ParseForecastLine(std::u16string_view line, const MasterData& master, ForecastState& state) {
     // Marker or product as every reader of a forecast tells them: inside a
     // product section a line shaped like a product is one, whatever its
     // name; a marker needs no comma.
     const bool inProducts = (state.dayPart1Seen || state.dayPart2Seen) && !state.changeOverSeen;
     const bool product = inProducts && IsProductShaped(line);
     const ForecastMarker marker = MarkerLine(line, inProducts);
-    const std::string_view first = FirstField(line);
+    const std::u16string_view first = FirstField(line);
     if (marker == ForecastMarker::None && first.size() == line.size()) return;
-    if (!product && (first.starts_with("Report: ") || first.starts_with("Rest No: ") ||
-                     first.starts_with("Day used ") || first.starts_with("Date: ")))
+    if (!product && (first.starts_with(u"Report: ") || first.starts_with(u"Rest No: ") ||
+                     first.starts_with(u"Day used ") || first.starts_with(u"Date: ")))
         return;
-    if (!product && first == "Product Mix") {
+    if (!product && first == u"Product Mix") {
         state.productMixSeen = true;
         state.newProductInFile = false;
         return;
@@ -116,7 +114,7 @@ void ParseForecastLine(std::string_view line, const MasterData& master, Forecast
     }
     if (marker == ForecastMarker::ChangeOver) {
         state.changeOverSeen = true;
-        if (auto minutes = ParseChangeOverTime(Field(line, 1))) {
+        if (auto minutes = ParseChangeOverTime(FromWide(Field(line, 1)))) {
             state.changeOverMinutes = *minutes;
         } else {
             state.changeOverBad = true;
@@ -134,24 +132,17 @@ void ParseForecastLine(std::string_view line, const MasterData& master, Forecast
         return;
     }
     if (!state.productMixSeen || !(state.dayPart1Seen || state.dayPart2Seen)) return;
-    const std::string_view posName = first;
+    const std::u16string_view posName = first;
     long quantity = ProductNumber(Field(line, 1), state);
-    const std::string_view number = Field(line, 3);
+    const std::u16string_view number = Field(line, 3);
     ProductNumber(number, state);
     const auto dayPart = static_cast<std::size_t>(state.currentDayPart);
     // As PC Pallix reads a forecast: a quantity outside what the day part
     // holds is the nearest limit.
     if (const long nearest = NearestQuantity(state.currentDayPart, quantity); nearest != quantity) {
-        state.adjusted.push_back(std::string(posName) + " " + std::to_string(quantity) + " as " +
+        state.adjusted.push_back(FromWide(posName) + " " + std::to_string(quantity) + " as " +
                                  std::to_string(nearest));
         quantity = nearest;
-    }
-    // The master files are 8-bit: a name the code page cannot hold is in
-    // neither, whatever its '?' might match there.
-    if (!nameHeld) {
-        state.newProductInFile = true;
-        state.unheldLines.push_back(state.lineNumber);
-        return;
     }
     if (!number.empty()) {
         for (std::size_t k = 0; k < 24; ++k) {
@@ -191,17 +182,9 @@ std::string_view ProblemText(ForecastProblem problem) {
 
 ForecastProblem ReadForecast(std::string_view bytes, const MasterData& master, ForecastState& state) {
     state = ForecastState{};
-    if (HasUtf16LeBom(bytes)) {
-        for (const std::u16string& line : ForecastWideLines(bytes)) {
-            ++state.lineNumber;
-            ParseForecastLine(FromWide(line), master, state, CodePageHolds(FirstField(line)));
-        }
-    } else {
-        for (const std::string& line : ForecastLines(bytes)) {
-            ++state.lineNumber;
-            ParseForecastLine(line, master, state);
-        }
-    }
+    // As text: a UTF-16 forecast's names keep every letter, and match the
+    // master files' names letter for letter.
+    for (const std::u16string& line : ForecastWideLines(bytes)) ParseForecastLine(line, master, state);
     if (!state.dayPart1Seen) return ForecastProblem::NoDayPart1;
     if (!state.dayPart2Seen) return ForecastProblem::NoDayPart2;
     if (!state.changeOverSeen) return ForecastProblem::NoChangeOver;
@@ -209,16 +192,6 @@ ForecastProblem ReadForecast(std::string_view bytes, const MasterData& master, F
     if (state.halfHourBad) return ForecastProblem::BadHalfHour;
     SumDayParts(state);
     return ForecastProblem::None;
-}
-
-std::string UnheldNamesText(const std::vector<std::size_t>& lines) {
-    constexpr std::size_t kListed = 10;
-    std::string numbers;
-    for (std::size_t i = 0; i < lines.size() && i < kListed; ++i) numbers += (i ? ", " : "") + std::to_string(lines[i]);
-    if (lines.size() > kListed) numbers += ", ...";
-    return "code page " + std::to_string(AnsiCodePage()) + " cannot hold the product " +
-           (lines.size() == 1 ? "name of its line " : "names of its lines ") + numbers +
-           "; KPFormat.txt and Ignore.txt cannot name them, so it waits in " + std::string(kNewProductsFolder);
 }
 
 namespace {
@@ -387,8 +360,7 @@ struct ForecastPlan {
     bool spent = false;
     std::string digest;                   // of the "convert" copy on disk
     std::string bytes;                    // read from disk, kept for a new-product copy
-    std::vector<std::string> notNumbers;  // product-line values that are no number
-    std::vector<std::size_t> unheldLines; // product names the code page cannot hold
+    std::vector<std::u16string> notNumbers;  // product-line values that are no number
     // Built:
     std::filesystem::path dayFile;
     std::string dayText;
@@ -474,7 +446,6 @@ void PlanRestaurant(const BuildContext& context, RestaurantPlan& plan) {
         if (f.problem != ForecastProblem::None) continue;
         if (state.newProductInFile) {
             f.newProduct = true;
-            f.unheldLines = std::move(state.unheldLines);
             if (!f.now) f.bytes = bytes;
             continue;
         }
@@ -521,7 +492,7 @@ void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
     const std::string folderText = context.posFolderText + "\\" + name;
     std::vector<const ForecastPlan*> built;
     for (const ForecastPlan& f : plan.forecasts) {
-        for (const std::string& text : f.notNumbers) ShowNotAnInteger(text);
+        for (const std::u16string& text : f.notNumbers) ShowNotAnInteger(text);
         ForecastProblem problem = f.problem;
         if (f.spent) {
             // Its day is built already: the copy goes, as it would have then.
@@ -544,12 +515,6 @@ void ApplyPlan(BuildContext& context, RestaurantPlan& plan) {
                 sink.NewProductsFound();
                 sink.Progress();
                 sink.History(line);
-                if (!f.unheldLines.empty()) {
-                    const std::string held = stamp + " Not held       " + f.file + " for Rest. No. " + name + ": " +
-                                             UnheldNamesText(f.unheldLines);
-                    sink.Status(held);
-                    sink.History(held);
-                }
                 context.newProducts = true;
             } else {
                 problem = ForecastProblem::NotWritten;

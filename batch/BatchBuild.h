@@ -66,19 +66,12 @@ struct ForecastState {
     std::vector<std::string> adjusted;
     // Product-line values that are no number (read as 0), for the caller
     // to show: the parser may run on any thread.
-    std::vector<std::string> notNumbers;
-    // The line being parsed (from 1), and the product lines whose names the
-    // code page cannot hold: no master file can name them, so they are new
-    // products for good, and two of them never count as one.
-    std::size_t lineNumber = 0;
-    std::vector<std::size_t> unheldLines;
+    std::vector<std::u16string> notNumbers;
 };
 
-// Feeds one forecast line (line end removed) to the parser. `nameHeld`:
-// whether the code page holds every letter of the line's first field (a
-// UTF-16 forecast may hold names it cannot).
-void ParseForecastLine(std::string_view line, const MasterData& master, ForecastState& state,
-                       bool nameHeld = true);
+// Feeds one forecast line (line end removed, as text) to the parser. Its
+// product name matches a master file's name letter for letter.
+void ParseForecastLine(std::u16string_view line, const MasterData& master, ForecastState& state);
 // The day-part sales totals from the half hours and the change-over time.
 void SumDayParts(ForecastState& state);
 
@@ -94,16 +87,11 @@ enum class ForecastProblem {
 };
 std::string_view ProblemText(ForecastProblem problem);
 
-// Reads a whole forecast (8-bit text, or UTF-16 with a byte-order mark,
-// taken into the ANSI code page) into a fresh state, with the totals. Its
-// lines are read whole, whatever their length; every number within
-// +-kNumberBound, a quantity within what its day part holds. A product of a
-// UTF-16 forecast whose name the code page cannot hold is a new product
-// (unheldLines).
+// Reads a whole forecast (8-bit text in the ANSI code page, or UTF-16 with
+// a byte-order mark, whose names keep every letter) into a fresh state,
+// with the totals. Its lines are read whole, whatever their length; every
+// number within +-kNumberBound, a quantity within what its day part holds.
 ForecastProblem ReadForecast(std::string_view bytes, const MasterData& master, ForecastState& state);
-// The history's words on a forecast's product names the code page cannot
-// hold, given their lines.
-std::string UnheldNamesText(const std::vector<std::size_t>& lines);
 
 struct BuildContext {
     std::filesystem::path posFolder;  // on disk

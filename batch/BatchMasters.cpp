@@ -1,5 +1,6 @@
 #include "batch/BatchMasters.h"
 
+#include "forecast/TextLines.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Modal.h"
@@ -12,12 +13,12 @@ namespace pallix::batch {
 
 namespace {
 
-constexpr std::string_view kProductHeader = "[PRODUCT MIX AND SALES]";
-constexpr std::string_view kHalfHourHeader = "[HALF HOUR SALES]";
+constexpr std::u16string_view kProductHeader = u"[PRODUCT MIX AND SALES]";
+constexpr std::u16string_view kHalfHourHeader = u"[HALF HOUR SALES]";
 
 // A number field as the master readers take it: a text that is no number
 // is shown in the platform's error box and the last number read stays.
-int NumberOrLast(std::string_view text, long& last) {
+int NumberOrLast(std::u16string_view text, long& last) {
     if (auto v = ReadWhole(text)) {
         last = *v;
     } else {
@@ -26,12 +27,12 @@ int NumberOrLast(std::string_view text, long& last) {
     return static_cast<int>(last);
 }
 
-std::vector<std::string_view> SplitCommas(std::string_view line) {
-    std::vector<std::string_view> fields;
+std::vector<std::u16string_view> SplitCommas(std::u16string_view line) {
+    std::vector<std::u16string_view> fields;
     std::size_t start = 0;
     while (true) {
-        const std::size_t comma = line.find(',', start);
-        if (comma == std::string_view::npos) {
+        const std::size_t comma = line.find(u',', start);
+        if (comma == std::u16string_view::npos) {
             fields.push_back(line.substr(start));
             return fields;
         }
@@ -40,19 +41,19 @@ std::vector<std::string_view> SplitCommas(std::string_view line) {
     }
 }
 
-std::string_view UpToSemicolon(std::string_view text) { return text.substr(0, text.find(';')); }
+std::u16string_view UpToSemicolon(std::u16string_view text) { return text.substr(0, text.find(u';')); }
 
 long g_lastNumber = 0;  // the readers' last number, kept across lines
 
 // The lines of a master file, and its problems told in `master`.
-std::optional<std::vector<std::string>> ReadMaster(const std::filesystem::path& file, MasterData& master) {
+std::optional<std::vector<std::u16string>> ReadMaster(const std::filesystem::path& file, MasterData& master) {
     std::string bytes;
     if (!ReadFileBytes(file, bytes)) {
         master.problems.push_back(file.string() + " cannot be read");
         return std::nullopt;
     }
     std::size_t longLine = 0;
-    std::vector<std::string> lines = MasterLines(bytes, &longLine);
+    std::vector<std::u16string> lines = MasterLines(bytes, &longLine);
     if (longLine > 0)
         master.problems.push_back(file.filename().string() + " line " + std::to_string(longLine) +
                                   " is longer than " + std::to_string(kMaxLineLength) +
@@ -62,7 +63,9 @@ std::optional<std::vector<std::string>> ReadMaster(const std::filesystem::path& 
 
 }  // namespace
 
-void ShowNotAnInteger(std::string_view text) { ShowErrorBox(u"'" + ToWide(text) + u"' is not a valid integer value"); }
+void ShowNotAnInteger(std::u16string_view text) {
+    ShowErrorBox(u"'" + std::u16string(text) + u"' is not a valid integer value");
+}
 
 std::optional<long> ReadWhole(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -81,22 +84,19 @@ std::optional<long> ReadWhole(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::vector<std::string> MasterLines(std::string_view bytes, std::size_t* longLine) {
+std::optional<long> ReadWhole(std::u16string_view text) {
+    const std::optional<std::string> ascii = textlines::AsciiText(text);
+    return ascii ? ReadWhole(std::string_view(*ascii)) : std::nullopt;
+}
+
+std::vector<std::u16string> MasterLines(std::string_view bytes, std::size_t* longLine) {
     if (longLine) *longLine = 0;
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t end = bytes.find('\n', pos);
-        const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-        if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = bytes.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > kMaxLineLength) {
-            if (longLine) *longLine = lines.size() + 1;
-            break;
-        }
-        lines.emplace_back(line);
-        pos = next;
+    std::vector<std::u16string> lines = textlines::SplitWideLines(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() <= kMaxLineLength) continue;
+        if (longLine) *longLine = i + 1;
+        lines.resize(i);
+        break;
     }
     return lines;
 }
@@ -104,41 +104,41 @@ std::vector<std::string> MasterLines(std::string_view bytes, std::size_t* longLi
 MasterResult ReadIgnoreFile(const std::filesystem::path& file, MasterData& master) {
     const auto read = ReadMaster(file, master);
     if (!read) return MasterResult::IgnoreMissing;
-    const std::vector<std::string>& lines = *read;
+    const std::vector<std::u16string>& lines = *read;
     master.ignore.assign(lines.size(), ssIgnoreMix{});
     std::size_t next = 0;
-    for (const std::string& line : lines) {
-        std::string_view rest = line;
-        std::array<std::string_view, 3> fields;
+    for (const std::u16string& line : lines) {
+        std::u16string_view rest = line;
+        std::array<std::u16string_view, 3> fields;
         bool complete = true;
         for (auto& field : fields) {
-            const std::size_t comma = rest.find(',');
-            if (comma == std::string_view::npos) {
+            const std::size_t comma = rest.find(u',');
+            if (comma == std::u16string_view::npos) {
                 complete = false;
                 break;
             }
             field = rest.substr(0, comma);
             rest.remove_prefix(comma + 1);
         }
-        const std::size_t semicolon = rest.find(';');
-        if (!complete || semicolon == std::string_view::npos) break;
+        const std::size_t semicolon = rest.find(u';');
+        if (!complete || semicolon == std::u16string_view::npos) break;
         ssIgnoreMix& entry = master.ignore[next++];
         entry.posName = fields[0];
         entry.secondName = fields[1];
         entry.number = static_cast<std::int16_t>(NumberOrLast(fields[2], g_lastNumber));
-        const std::string dayPart(rest.substr(0, semicolon));
+        const std::string dayPart = FromWide(rest.substr(0, semicolon));
         entry.dayPart = static_cast<std::uint16_t>(std::lround(std::atof(dayPart.c_str())));
     }
     return MasterResult::Ok;
 }
 
-ssProductMix ParseFormatProduct(std::string_view line) {
+ssProductMix ParseFormatProduct(std::u16string_view line) {
     ssProductMix p;
-    const std::vector<std::string_view> f = SplitCommas(line);
+    const std::vector<std::u16string_view> f = SplitCommas(line);
     const bool older = f.size() <= 12;  // 11 commas or fewer
     const std::size_t firstNumber = older ? 2 : 11;
     const std::size_t marks = older ? 9 : 18;
-    auto field = [&f](std::size_t i) -> std::optional<std::string_view> {
+    auto field = [&f](std::size_t i) -> std::optional<std::u16string_view> {
         if (i < f.size()) return f[i];
         return std::nullopt;
     };
@@ -155,11 +155,11 @@ MasterResult ReadFormatFile(const std::filesystem::path& file, MasterData& maste
     const std::size_t problemsBefore = master.problems.size();
     const auto read = ReadMaster(file, master);
     if (!read) return MasterResult::FormatMissing;
-    const std::vector<std::string>& lines = *read;
+    const std::vector<std::u16string>& lines = *read;
     const std::string name = file.filename().string();
     if (lines.empty() || lines[0] != kProductHeader) {
         if (master.problems.size() == problemsBefore)
-            master.problems.push_back(name + " line 1 is not " + std::string(kProductHeader));
+            master.problems.push_back(name + " line 1 is not " + WideToUtf8(kProductHeader));
         return MasterResult::BadFormat;
     }
     for (std::size_t i = 1; i < 49 && i < lines.size(); ++i) {
@@ -172,18 +172,18 @@ MasterResult ReadFormatFile(const std::filesystem::path& file, MasterData& maste
     if (lines.size() < 99 || lines[49] != kHalfHourHeader) {
         if (master.problems.size() == problemsBefore)
             master.problems.push_back(lines.size() < 50 || lines[49] != kHalfHourHeader
-                                          ? name + " line 50 is not " + std::string(kHalfHourHeader)
+                                          ? name + " line 50 is not " + WideToUtf8(kHalfHourHeader)
                                           : name + " ends at line " + std::to_string(lines.size()) +
                                                 ", within its half-hour sales");
         return MasterResult::BadHalfHours;
     }
-    if (auto minutes = ParseChangeOverTime(lines[50])) master.changeOverMinutes = *minutes;
+    if (auto minutes = ParseChangeOverTime(FromWide(lines[50]))) master.changeOverMinutes = *minutes;
     for (std::size_t i = 51; i < 99; ++i) {
-        const std::string_view line = lines[i];
-        const std::size_t comma = line.find(',');
-        if (comma == std::string_view::npos) continue;
-        std::string_view value = line.substr(comma + 1);
-        value = value.substr(0, value.find(';'));
+        const std::u16string_view line = lines[i];
+        const std::size_t comma = line.find(u',');
+        if (comma == std::u16string_view::npos) continue;
+        std::u16string_view value = line.substr(comma + 1);
+        value = value.substr(0, value.find(u';'));
         // Lines 52 to 89 hold 05:00 to 23:30, lines 90 to 99 00:00 to 04:30.
         const std::size_t k = i - 51;
         const std::size_t slot = k < 38 ? k + 10 : k - 38;

@@ -4,7 +4,9 @@
 // of a forecast file against them (which products are known, the day-part
 // quantities, the half-hour sales and the change-over time).
 //
-// Text is 8-bit (the ANSI code page) throughout.
+// The master files are 8-bit text in the ANSI code page, or UTF-16LE with a
+// byte-order mark when that cannot hold their names; their names are held
+// as text, so two names the code page would write alike stay two.
 
 #include <array>
 #include <cstdint>
@@ -16,8 +18,9 @@
 
 namespace pallix::batch {
 
-// Longest line the master files may hold; a longer line ends the reading.
-// (A forecast line is read whole, whatever its length.)
+// Longest line the master files may hold, in characters (8-bit or UTF-16
+// alike); a longer line ends the reading. (A forecast line is read whole,
+// whatever its length.)
 inline constexpr std::size_t kMaxLineLength = 127;
 
 // Every number the batch converter reads is taken within these bounds, a
@@ -27,25 +30,26 @@ inline constexpr long kNumberBound = 999'999'999;
 // A whole decimal number: optional blanks, optional sign, digits, optional
 // blanks; taken within +-kNumberBound. Nothing when the text is no number.
 std::optional<long> ReadWhole(std::string_view text);
+std::optional<long> ReadWhole(std::u16string_view text);
 // The platform's error box for a number field whose text is no number.
-void ShowNotAnInteger(std::string_view text);
+void ShowNotAnInteger(std::u16string_view text);
 
 struct ssIgnoreMix {
-    std::string posName;
-    std::string secondName;
+    std::u16string posName;
+    std::u16string secondName;
     std::int16_t number = 0;
     std::uint16_t dayPart = 0;  // 0 = day part 1, 1 = day parts 2 and 3
 };
 
 // One product slot of the format file, with the fields of the short layout.
 struct ssProductMix {
-    std::string posName;
-    std::string productName;
+    std::u16string posName;
+    std::u16string productName;
     // TotalPatties, PattiesPerDollar, MaxPerPan, MinPerPan, HoldTime,
     // CookTime, PansProgrammed, in that order.
     std::array<int, 7> numbers{};
-    std::string crossOver;  // "X" or empty
-    std::string kestrin;    // "B" or empty
+    std::u16string crossOver;  // "X" or empty
+    std::u16string kestrin;    // "B" or empty
     int PattiesPerDollar() const { return numbers[1]; }
     int MaxPerPan() const { return numbers[2]; }
     int MinPerPan() const { return numbers[3]; }
@@ -71,10 +75,11 @@ enum class MasterResult {
     BadHalfHours,    // "Bad Half Hour Sales"
 };
 
-// The lines of 8-bit text (line ends dropped). The reading ends before the
-// first line longer than kMaxLineLength; `longLine` then gets its number
-// (from 1), else 0.
-std::vector<std::string> MasterLines(std::string_view bytes, std::size_t* longLine = nullptr);
+// The lines of a master file's bytes as text (line ends dropped): UTF-16LE
+// after a byte-order mark, else 8-bit in the code page. The reading ends
+// before the first line longer than kMaxLineLength characters; `longLine`
+// then gets its number (from 1), else 0.
+std::vector<std::u16string> MasterLines(std::string_view bytes, std::size_t* longLine = nullptr);
 
 // Fills master.ignore from `file`. IgnoreMissing when it cannot be read.
 MasterResult ReadIgnoreFile(const std::filesystem::path& file, MasterData& master);
@@ -96,6 +101,6 @@ std::optional<std::uint16_t> ParseChangeOverTime(std::string_view text);
 
 // One product line of the format file (21-field or older 11-field layout).
 // A number that is not one is reported through the platform's error box.
-ssProductMix ParseFormatProduct(std::string_view line);
+ssProductMix ParseFormatProduct(std::u16string_view line);
 
 }  // namespace pallix::batch

@@ -205,7 +205,7 @@ void BatchRun::Upload() {
     const UploadOutcome outcome = UploadAllRestaurants(context);
     history_.Close();
     notUploaded_ = 0;
-    failures += outcome.notSent;
+    failures += outcome.notSent + outcome.notCleared;
     notDeleted_ += outcome.notDeleted;
     if (!outcome.error.empty()) ShowErrorBox(Utf8ToWide(outcome.error));
     view_.EndDisplay(EndWords());

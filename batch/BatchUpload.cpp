@@ -25,23 +25,63 @@ bool ListEndsWith(const std::string& list, const std::vector<SentFile>& sent) {
     return list.size() == tail.size() || list[list.size() - tail.size() - 1] == '\n';
 }
 
+// The names a marks note holds, one a line; nothing when the note is there
+// and cannot be read.
+std::optional<std::set<std::string>> ReadMarks(const std::filesystem::path& note) {
+    std::set<std::string> names;
+    std::string bytes;
+    if (!ReadFileBytes(note, bytes)) {
+        if (!FileExists(note)) return names;
+        return std::nullopt;
+    }
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string name = bytes.substr(at, end - at);
+        if (!name.empty() && name.find('/') == std::string::npos) names.insert(name);
+        at = end + 1;
+    }
+    return names;
+}
+
+bool WriteMarks(const std::filesystem::path& note, const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    return WriteFileAtomic(note, text);
+}
+
 class Uploader {
 public:
     explicit Uploader(UploadContext& context) : context_(context), sink_(*context.sink) {}
 
     UploadOutcome Run() {
+        // Restaurants whose remote folder may hold what an ended run left
+        // there are visited also without a file to send.
+        std::set<std::string> marked;
+        if (!context_.workFolder.empty())
+            for (const std::string& name : MarkedRestaurants(context_.workFolder)) marked.insert(name);
+        auto visit = [&](const std::string& name, const std::filesystem::path& pcp,
+                         const std::vector<std::string>& files) {
+            if (!outcome_.error.empty()) {
+                const std::string why = "not tried after: " + outcome_.error;
+                if (files.empty()) NotCleared(DateTimeText(), name, why);
+                else NotSent(DateTimeText(), name, files.size(), why);
+                return;
+            }
+            Restaurant(pcp, name, files);
+        };
         for (const std::string& name : FindFiles(context_.posFolder, "*", FindWhat::Folders)) {
             if (NamesEqual(name, kNewProductsFolder)) continue;
             const std::filesystem::path folder = context_.posFolder / name;
             const std::filesystem::path pcp = ResolveCase(folder / "PCP");
             const std::vector<std::string> files = FindFiles(pcp, "*.PCP");
-            if (files.empty()) continue;
-            if (!outcome_.error.empty()) {
-                NotSent(DateTimeText(), name, files.size(), "not tried after: " + outcome_.error);
-                continue;
-            }
-            Restaurant(pcp, name, files);
+            const bool hasMarks = marked.erase(name) != 0;
+            if (files.empty() && !hasMarks) continue;
+            visit(name, pcp, files);
         }
+        // Restaurants whose folder is gone here.
+        for (const std::string& name : marked) visit(name, context_.posFolder / name / "PCP", {});
         ftp_.Quit();
         return outcome_;
     }
@@ -60,6 +100,74 @@ private:
         sink_.Status("Files Not Sent for Rest. No. " + name);
         sink_.History(stamp + " Not sent       " + std::to_string(count) + (count == 1 ? " file" : " files") +
                       " for Rest. No. " + name + ": " + Utf8ToAnsi(why));
+    }
+
+    // What an ended run left in a restaurant's remote folder that cannot be
+    // cleared now: it is told, and tried again by the next run.
+    void NotCleared(const std::string& stamp, const std::string& name, const std::string& why) {
+        ++outcome_.notCleared;
+        sink_.Status("Server Folder Not Cleared for Rest. No. " + name);
+        sink_.History(stamp + " Not cleared    what an ended run left for Rest. No. " + name + ": " +
+                      Utf8ToAnsi(why));
+    }
+
+    // A restaurant visited that could not be served: its files wait, or
+    // (none to send) what an ended run left there does.
+    void NotServed(const std::string& stamp, const std::string& name, std::size_t count, const std::string& why) {
+        if (count == 0) NotCleared(stamp, name, why);
+        else NotSent(stamp, name, count, why);
+    }
+
+    // Whether `remote`, a name of a run's own making, is gone: deleted now,
+    // or the server says it holds no such name.
+    bool Gone(const std::string& remote) {
+        if (ftp_.Delete(remote)) return true;
+        if (ftp_.LastReplyCode() == 0) return false;  // the link is gone
+        const std::optional<bool> held = ftp_.Holds(remote);
+        return held && !*held;
+    }
+
+    // Clears what ended runs left beside the names `marks` in
+    // `remoteFolder`: the probe of an upload, its temporary name, and the
+    // file it was to replace, moved aside. A file moved aside whose name
+    // is empty is the only copy of that file: it is put back (the upload
+    // that was to replace it comes again from here); beside the name's
+    // file it is an older copy, and goes. The names not cleared are
+    // returned, with why in `why`.
+    std::set<std::string> ClearMarks(const std::string& stamp, const std::string& name,
+                                     const std::string& remoteFolder, const std::set<std::string>& marks,
+                                     std::string& why) {
+        std::set<std::string> left;
+        for (const std::string& mark : marks) {
+            const std::string remote = remoteFolder + "/" + mark;
+            const std::string aside = FtpClient::AsideName(remote);
+            bool cleared = Gone(FtpClient::ProbeName(remote));
+            const std::optional<bool> held = ftp_.Holds(remote);
+            if (!held) {
+                cleared = false;
+            } else if (*held) {
+                cleared = Gone(aside) && cleared;
+            } else {
+                const std::optional<bool> moved = ftp_.Holds(aside);
+                if (moved == true) {
+                    if (ftp_.Rename(aside, remote)) {
+                        sink_.Status(ForRestaurant("Put Back", mark, name));
+                        sink_.History(stamp + " Put back       " + mark + " for Rest. No. " + name +
+                                      ": a run that ended had moved it aside");
+                    } else {
+                        cleared = false;
+                    }
+                } else if (!moved) {
+                    cleared = false;
+                }
+            }
+            if (cleared) cleared = Gone(FtpClient::TemporaryName(remote));
+            if (!cleared) {
+                left.insert(mark);
+                if (why.empty()) why = Reply("Cannot clear what was left beside " + mark);
+            }
+        }
+        return left;
     }
 
     bool Connect() {
@@ -92,7 +200,7 @@ private:
     // files wait, and the next restaurant is still tried (on a link that is
     // gone, its change of folder tells so and ends the step).
     void NotRead(const std::string& stamp, const std::string& name, std::size_t count, const std::string& why) {
-        NotSent(stamp, name, count, why);
+        NotServed(stamp, name, count, why);
     }
 
     // Files that arrived and are listed: their history lines go to the
@@ -143,30 +251,69 @@ private:
     // The files of one restaurant's "PCP" folder.
     void Restaurant(const std::filesystem::path& pcp, const std::string& name, std::vector<std::string> files) {
         const std::string stamp = DateTimeText();
-        if (const auto held = Held(name)) {
-            sink_.Status("Files Held Back for Rest. No. " + name);
-            NotSent(stamp, name, files.size(), *held);
-            return;
+        if (!files.empty()) {
+            if (const auto held = Held(name)) {
+                sink_.Status("Files Held Back for Rest. No. " + name);
+                NotSent(stamp, name, files.size(), *held);
+                return;
+            }
         }
         if (!Connect()) {
             sink_.Status("Could Not Connect to Server");
             outcome_.error = Reply("Could Not Connect to Server");
-            NotSent(stamp, name, files.size(), outcome_.error);
+            NotServed(stamp, name, files.size(), outcome_.error);
             return;
         }
         const std::string remoteFolder = "/home/" + context_.login.username + "/lumdir/" + name;
         if (!ftp_.ChangeFolder(remoteFolder)) {
             if (ftp_.LastReplyCode() == 0) {  // no answer: the link is gone
                 outcome_.error = Reply("Cannot reach " + remoteFolder);
-                NotSent(stamp, name, files.size(), outcome_.error);
+                NotServed(stamp, name, files.size(), outcome_.error);
                 return;
             }
             // Kept for the next run: nothing goes anywhere else.
             sink_.Status("Remote Directory Not Found");
-            NotSent(stamp, name, files.size(), Reply("Remote Directory Not Found " + remoteFolder));
+            NotServed(stamp, name, files.size(), Reply("Remote Directory Not Found " + remoteFolder));
             return;
         }
         const std::string remoteIndex = remoteFolder + "/" + kIndex;
+
+        // The names this run may leave marks beside (a temporary, a probe,
+        // a file moved aside), with those earlier runs may have left, are
+        // noted before anything goes: a run that ends on the way leaves the
+        // note for the next, which clears them. The note goes once nothing
+        // of the kind is left. Without the note the files still go (a file
+        // they replace is sent again from here after an ended run all the
+        // same; only what that run left beside it would stay), and that is
+        // told.
+        const std::filesystem::path marksNote = MarksNotePath(context_.workFolder, name);
+        const std::string noteText = marksNote.filename().string() + " in " + context_.workFolder.filename().string();
+        // Whether anything of the run's own making may be left beside the
+        // names, or the note holds names not read: the note stays then.
+        bool marksLeft = false;
+        std::optional<std::set<std::string>> earlier = ReadMarks(marksNote);
+        if (!earlier) {
+            marksLeft = true;
+            sink_.History(stamp + " Not read       " + noteText + ": it cannot be read");
+            earlier.emplace();
+        }
+        std::set<std::string> marks = *earlier;
+        marks.insert(kIndex);
+        for (const std::string& file : files) marks.insert(RemoteNameOf(file));
+        if (!marksLeft && marks != *earlier) {
+            errno = 0;
+            const bool written = WriteMarks(marksNote, marks);
+            const int error = errno;
+            const std::string placed = NotConfirmedText(marksNote);
+            if (!written)
+                sink_.History(stamp + " Not written    " + noteText + ": " +
+                              (!placed.empty() ? placed
+                               : error != 0    ? std::string(std::strerror(error))
+                                               : std::string("it cannot be written")));
+        }
+        const auto done = [&] {
+            if (!marksLeft) DeleteFile(marksNote);
+        };
         std::optional<std::string> list;
         bool noIndex = false;
         std::string why;
@@ -196,11 +343,35 @@ private:
                 }
                 break;
             }
+            // A run that ended between moving the list aside and renaming
+            // the new one in left it under its aside name alone: it is put
+            // back.
+            if (earlier->count(kIndex) && ftp_.Holds(FtpClient::AsideName(remoteIndex)) == true) {
+                if (!ftp_.Rename(FtpClient::AsideName(remoteIndex), remoteIndex) ||
+                    ReadRemote(remoteIndex, list, why) != Remote::Read) {
+                    NotRead(stamp, name, files.size(), Reply("Cannot put back list.txt of " + name));
+                    return;
+                }
+                sink_.Status(ForRestaurant("Put Back", kIndex, name));
+                sink_.History(stamp + " Put back       " + std::string(kIndex) + " for Rest. No. " + name +
+                              ": a run that ended had moved it aside");
+                break;
+            }
             sink_.Status("No List.txt file on Server");
             noIndex = true;
             list.emplace();
             break;
         }
+        }
+
+        // What ended runs left beside the names.
+        if (!earlier->empty()) {
+            std::string notCleared;
+            const std::set<std::string> left = ClearMarks(stamp, name, remoteFolder, *earlier, notCleared);
+            if (!left.empty()) {
+                marksLeft = true;
+                NotCleared(stamp, name, notCleared);
+            }
         }
 
         // A run that ended after listing files and before deleting them, or
@@ -223,6 +394,7 @@ private:
                 if (!files.empty())
                     NotSent(stamp, name, files.size(), "they wait while " + *stay.begin() +
                                                            ", sent and listed already, cannot be deleted");
+                done();
                 return;
             }
         } else if (listed && !noIndex) {
@@ -233,12 +405,16 @@ private:
             if (!ftp_.PutBytesComplete(*list, remoteIndex)) {
                 const std::string refused = Reply("Cannot send list.txt of " + name);
                 if (ftp_.LastReplyCode() == 0) outcome_.error = refused;  // the link is gone
-                NotSent(stamp, name, files.size(), refused);
+                NotServed(stamp, name, files.size(), refused);
                 return;
             }
+            marksLeft = marksLeft || ftp_.MarksLeft();
         }
         DeleteFile(note);
-        if (files.empty()) return;
+        if (files.empty()) {
+            done();
+            return;
+        }
 
         if (!list->empty() && list->back() != '\n') *list += '\n';
         std::vector<SentFile> sent;
@@ -257,6 +433,7 @@ private:
                 failure = Reply("Cannot send " + file);
                 break;
             }
+            marksLeft = marksLeft || ftp_.MarksLeft();
             sent.push_back({file, remote, ContentDigest(bytes), stamp, 0});
             *list += remote + "\n";
         }
@@ -288,6 +465,7 @@ private:
                 return;
             }
             if (ftp_.PutBytesComplete(*list, remoteIndex)) {
+                marksLeft = marksLeft || ftp_.MarksLeft();
                 if (noIndex) sink_.Status("No List.txt file on Server to Delete");
                 const std::set<std::string> stay = Transfered(pcp, name, sent, stamp, false);
                 if (stay.empty()) DeleteFile(note);
@@ -307,7 +485,9 @@ private:
         if (!failure.empty()) {
             if (endsStep) outcome_.error = failure;
             NotSent(stamp, name, files.size() - sent.size(), failure);
+            return;
         }
+        done();
     }
 
     UploadContext& context_;

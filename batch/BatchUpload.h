@@ -31,6 +31,14 @@
 // is sent again. A file sent and listed that cannot be deleted here is
 // told, and is neither sent nor listed again (nor anything listed after
 // it) while it stays.
+//
+// What a run that ended on the way (a kill, a power cut, a lost link) left
+// in a remote folder beside the names it was sending (an upload's
+// temporary name, its probe, the file it was replacing moved aside) is
+// cleared by the next run that reaches the folder, whether it has a file
+// to send there or not: a note in the working folder names the restaurant
+// and the names until nothing of the kind is left. A file moved aside
+// whose name is empty is put back; nothing of another writer is touched.
 
 #include "batch/BatchSettings.h"
 
@@ -53,6 +61,9 @@ struct UploadContext {
 struct UploadOutcome {
     int notSent = 0;     // restaurants whose files (some or all) were not sent
     int notDeleted = 0;  // files sent and listed that could not be deleted here
+    // restaurants whose remote folder keeps what an ended run left there
+    // (told; the next run tries again)
+    int notCleared = 0;
     std::string error;   // what ended the step early, for the error box (UTF-8)
 };
 

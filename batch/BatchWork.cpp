@@ -31,6 +31,7 @@ namespace {
 constexpr std::string_view kNoteTail = ".sent";  // <restaurant>.sent
 constexpr std::string_view kHeldTail = ".held";  // <restaurant>.held
 constexpr std::string_view kBuiltTail = ".built";  // <restaurant>.built
+constexpr std::string_view kMarksTail = ".marks";  // <restaurant>.marks
 
 bool IsNote(const std::string& name, std::string_view tail) {
     return name.size() > tail.size() && name.front() != '.' && name.ends_with(tail);
@@ -45,7 +46,8 @@ void SweepWorkFolder(const std::filesystem::path& work) {
     std::vector<std::filesystem::path> leftovers;
     for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!IsNote(name, kNoteTail) && !IsNote(name, kHeldTail) && !IsNote(name, kBuiltTail))
+        if (!IsNote(name, kNoteTail) && !IsNote(name, kHeldTail) && !IsNote(name, kBuiltTail) &&
+            !IsNote(name, kMarksTail))
             leftovers.push_back(it->path());
     }
     for (const auto& path : leftovers) std::filesystem::remove_all(path, ec);
@@ -57,6 +59,17 @@ std::filesystem::path SentNotePath(const std::filesystem::path& work, const std:
 
 std::filesystem::path BuiltNotePath(const std::filesystem::path& work, const std::string& restaurant) {
     return work / (restaurant + std::string(kBuiltTail));
+}
+
+std::filesystem::path MarksNotePath(const std::filesystem::path& work, const std::string& restaurant) {
+    return work / (restaurant + std::string(kMarksTail));
+}
+
+std::vector<std::string> MarkedRestaurants(const std::filesystem::path& work) {
+    std::vector<std::string> restaurants;
+    for (const std::string& name : FindFiles(work, "*" + std::string(kMarksTail)))
+        if (IsNote(name, kMarksTail)) restaurants.push_back(name.substr(0, name.size() - kMarksTail.size()));
+    return restaurants;
 }
 
 std::filesystem::path HeldNotePath(const std::filesystem::path& work, const std::string& restaurant) {

@@ -56,6 +56,13 @@ std::filesystem::path SentNotePath(const std::filesystem::path& work, const std:
 bool LeftAsSent(const std::filesystem::path& pcp, const SentFile& file);
 bool WriteSentNote(const std::filesystem::path& note, const std::vector<SentFile>& files);
 std::optional<std::vector<SentFile>> ReadSentNote(const std::filesystem::path& note);
+// The note of the remote names a run is sending to a restaurant's folder:
+// written before anything goes there, removed once nothing of the run's
+// own making is left beside them (a temporary, a probe, a file moved
+// aside). A run that finds one clears what an ended run left there first.
+std::filesystem::path MarksNotePath(const std::filesystem::path& work, const std::string& restaurant);
+// The restaurants that have such a note.
+std::vector<std::string> MarkedRestaurants(const std::filesystem::path& work);
 // The note of a restaurant's "convert" copies that were built and could not
 // be deleted (in the form of a sent note: each copy's name and the digest
 // of its contents): the build does not build such a copy again, so that

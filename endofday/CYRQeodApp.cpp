@@ -74,8 +74,7 @@ void CYRQeodApp::TellLocksTo(EodLog* log)
 
 void CYRQeodApp::PlaceHeldLines()
 {
-    // Not while another collector runs: that one writes the day's log.
-    if (heldLines_.empty() || (!runLock_.Held() && runLock_.Failure() == LockFailure::Busy))
+    if (heldLines_.empty())
         return;
     const IniFile yrq(paths_.yrqIni);
     const RunFiles files = MakeRunFiles(paths_, StoreForFileNames(yrq_ini::ReadStoreNumber(yrq)), Now());
@@ -131,28 +130,44 @@ int CYRQeodApp::Run()
     m_strPrevCaller = yrq.ReadString("BackupLog", "lastCaller", "");
     const int connection = ReadConnection(paths_.yrqIni);
     const bool pending = OutboxPending(paths_.inbox());
-    yrq_ini::WriteLastRun(yrq, StampText(now));
 
     // eodHandle is written only once the monitor is closed: a collector
     // that started a moment before may not have written it yet, but holds
     // the run lock.
-    runLock_ = RunLock::Take(RunLockName(paths_.yrqIni.parent_path()));
+    const fs::path lockFile = RunLockName(paths_.yrqIni.parent_path());
+    runLock_ = RunLock::Take(lockFile);
+    const std::string kind = IsBackupRun() ? "backup" : "end-of-day";
     if (runLock_.Failure() == LockFailure::Busy) {
-        // Whoever started it by hand sees why; the other collector keeps the day's log.
-        std::fprintf(stderr, "YRQeod: the end-of-day run does not start: its lock %s.\n", runLock_.Why().c_str());
+        // The running one writes the same log: this start's line says why
+        // this run read nothing.
+        // Named only when the token in the lock is the holder's: one left
+        // by an earlier collector names a process that has ended.
+        const auto holder = RunLock::Holder(lockFile);
+        const std::string which =
+            holder && holder->pid > 0 && holder->IsAlive() ? " (process " + std::to_string(holder->pid) + ")" : "";
+        Tell("Another end-of-day collector" + which + " is running (" + runLock_.Why() + "); this " + kind +
+             " run does not start.");
+        // Whoever started it by hand sees it too.
+        std::fprintf(stderr, "YRQeod: the %s run does not start: its lock %s.\n", kind.c_str(), runLock_.Why().c_str());
         return EndWith(kAlreadyRunning);
     }
     if (!runLock_.Held()) {
         // Without it a second collector could use the controller and the
         // outbox at the same time: this one does not run.
-        Tell("Cannot take the lock of the end-of-day collector, " + runLock_.Why() +
-                 "; the end-of-day run does not start.");
+        Tell("Cannot take the lock of the end-of-day collector, " + runLock_.Why() + "; the " + kind +
+             " run does not start.");
         return EndWith(kAlreadyRunning);
     }
     // Names this collector to the monitor's night, which waits for it.
     runLock_.WriteToken();
-    if (const auto running = InstanceToken::Parse(eodHandle); running && running->IsAlive())
+    // Only a start that holds the lock is recorded: one refused by it above
+    // leaves the running collector's start time.
+    yrq_ini::WriteLastRun(yrq, StampText(now));
+    if (const auto running = InstanceToken::Parse(eodHandle); running && running->IsAlive()) {
+        Tell("Another end-of-day collector (process " + std::to_string(running->pid) + ") is running; this " +
+             kind + " run does not start.");
         return EndWith(kAlreadyRunning);
+    }
 
     if (IsBackupRun()) {
         yrq.WriteString("BackupLog", "lastCaller", "backup");

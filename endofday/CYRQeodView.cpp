@@ -196,10 +196,8 @@ bool CYRQeodView::OpenPort()
         log_.Stamped(text, 1);
         log_.Stamped(text, 2);
     }
-    if (FileExists(files_.collectedData)) {
-        log_.Stamped("YRQ Closed.\n\n\n\n", 1);
-        log_.Write("\n\n\n", 2);
-    }
+    // "YRQ Closed." is the run's last line, written once when it ends, not
+    // at each port that fails to open again while it goes on.
     SetReplyTimer(Timing().eodOpenFailWait);
     return false;
 }
@@ -483,7 +481,9 @@ void CYRQeodView::OnRecordReply()
         log_.Write("\n", 2);
         // The records read go to the outbox now that the controller has
         // let them go; should they not, the next run puts them there.
-        if (!PlaceUnclearedData(UnclearedNote(files_.collectedData, m_nPortA)))
+        if (PlaceUnclearedData(heldNote_))
+            heldNote_.clear();
+        else
             NotWritten(files_.rawData);
         log_.Stamped("Kitchen Pallix Error Buffer Cleared.\n", 1);
         if (OpenPort())
@@ -528,8 +528,24 @@ bool CYRQeodView::WriteData()
                              yrq.ReadString("Settings", "YRQeodVersion", "5.04.04").c_str(),
                              pcp.ReadString("Version", "Number", "6.0").c_str());
     files.uncleared = UnclearedNote(files_.collectedData, m_nPortA);
+    files.lastController = !(m_nControllers > 1 && m_nPortB != m_nPortA);
     bool rawExisted = false;
-    if (!WriteDataBlock(files, m_strRecords, m_cOpen, Now(), m_nDateRecords, rawExisted)) {
+    DataBlockReport report;
+    const bool written = WriteDataBlock(files, m_strRecords, m_cOpen, Now(), m_nDateRecords, rawExisted, &report);
+    // Records held back by an earlier run: the log that goes with this
+    // night's upload says where they went.
+    for (const HeldBlock& placed : report.placed)
+        log_.Stamped(Printf("%d records read on COM Port %d by an earlier run and held back until Kitchen Pallix "
+                            "confirmed clearing them were not read again: they go to the server now, in %s.\n",
+                            placed.records, placed.port, placed.raw.filename().c_str()),
+                     1);
+    if (report.readAgain)
+        log_.Stamped(Printf("%d records read on COM Port %d by an earlier run and held back until Kitchen Pallix "
+                            "confirmed clearing them were read again: they go to the server once, with this "
+                            "run's.\n",
+                            report.readAgain->records, report.readAgain->port),
+                     1);
+    if (!written) {
         // Clearing now would lose the records that did not reach the
         // files: the controller keeps them for the next run.
         log_.Stamped("Could not write " + files_.collectedData.string() + " and " + files_.rawData.string() +
@@ -543,7 +559,19 @@ bool CYRQeodView::WriteData()
     }
     if (rawExisted)
         m_bDataFileExisted = true;
+    heldNote_ = files.uncleared;
     return true;
+}
+
+void CYRQeodView::TellHeldRecords()
+{
+    if (heldNote_.empty())
+        return;
+    if (const auto held = HeldBlockOf(heldNote_))
+        log_.Stamped(Printf("Kitchen Pallix did not confirm clearing its Error Buffer: the %d records read on COM "
+                            "Port %d are held back in %s and go to the server with a later run, once.\n",
+                            held->records, held->port, paths_.dataFolder().c_str()),
+                     1);
 }
 
 // The closing lines, and the run's dump lines into the outbox whole or not
@@ -696,6 +724,7 @@ void CYRQeodView::Cleanup()
             : Printf("Error Copying Labor File from %s to %s.\n\t\t%s\n", source.c_str(), copy.c_str(),
                      error.substr(0, 256).c_str());
     log_.Stamped(message, 1);
+    TellHeldRecords();
     CloseLogFiles();
     IniFile(paths_.yrqIni).WriteString("Instance", "eodHandle", "0");
     replyTimer_.reset();

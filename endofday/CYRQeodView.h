@@ -56,6 +56,9 @@ private:
     // with its own result.
     void NotWritten(const fs::path& file);
     void CloseLogFiles();
+    // The records of this run held back for want of a confirmed clear, in
+    // the log.
+    void TellHeldRecords();
     // Why the exchange ends early: the controller refused ('b') or answered
     // with bad replies once too often (both logged), or the run's files
     // could not be written (logged where that happened).
@@ -75,6 +78,7 @@ private:
     std::string store_;  // the store number as it goes into file names
     RunFiles files_;
     RunNote note_;
+    fs::path heldNote_;  // the note of the records written and not known cleared
     EodLog log_;
     int language_ = 0;
     int corpInst_ = 0;

@@ -617,8 +617,10 @@ fs::path HeldDataFile(const fs::path& uncleared)
 // them on (the staged file is then gone), so a run cut anywhere places them
 // once: no staged file, nothing to place. False when they could not be
 // placed; they wait for the next try.
-bool PlaceHeld(const Uncleared::Held& held, const fs::path& staged)
+bool PlaceHeld(const Uncleared::Held& held, const fs::path& staged, bool* moved = nullptr)
 {
+    if (moved != nullptr)
+        *moved = false;
     if (!FileExists(staged))
         return true;
     std::string whole;
@@ -633,10 +635,56 @@ bool PlaceHeld(const Uncleared::Held& held, const fs::path& staged)
         return false;
     if (!MoveFile(staged, held.raw, true))
         return false;
+    if (moved != nullptr)
+        *moved = true;
     // The disk holds the move before the uploader may send and delete it.
     FileSystemSync sync;
     sync.Add(held.raw.c_str());
     return sync.Sync();
+}
+
+constexpr std::string_view kNoteTail = ".uncleared-";
+
+// The port a note is named after ("<tail><port>"); nothing for a name that
+// is no note (the records it holds back are beside it, ".held" appended).
+std::optional<int> PortOfNote(const fs::path& uncleared)
+{
+    const std::string name = uncleared.filename().string();
+    const auto at = name.rfind(kNoteTail);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::string digits = name.substr(at + kNoteTail.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(digits);
+}
+
+HeldBlock BlockOf(const Uncleared& note, int port)
+{
+    return HeldBlock{static_cast<int>(note.bodies.size()), port, fs::path(note.held ? note.held->raw : "")};
+}
+
+// The notes beside `collected`, whatever their port, with their ports, in
+// the order of the ports.
+std::vector<std::pair<int, fs::path>> NotesBeside(const fs::path& collected)
+{
+    std::vector<std::pair<int, fs::path>> notes;
+    std::error_code ec;
+    const std::string prefix = HiddenSibling(collected, kNoteTail).filename().string();
+    for (const fs::directory_entry& entry : fs::directory_iterator(collected.parent_path(), ec))
+        if (const auto port = PortOfNote(entry.path()); port && entry.path().filename().string().starts_with(prefix))
+            notes.emplace_back(*port, entry.path());
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// A note and the records it holds back go (its records are in another
+// note now, or placed).
+void RemoveNote(const fs::path& uncleared)
+{
+    std::error_code ec;
+    fs::remove(uncleared, ec);
+    fs::remove(HeldDataFile(uncleared), ec);
 }
 
 // Whether `text` holds every piece, in their order, the last one nearest
@@ -659,27 +707,79 @@ bool HoldsInOrder(std::string_view text, const std::vector<std::string>& pieces)
 
 fs::path UnclearedNote(const fs::path& collected, int port)
 {
-    return HiddenSibling(collected, ".uncleared-" + std::to_string(port));
+    return HiddenSibling(collected, std::string(kNoteTail) + std::to_string(port));
+}
+
+std::optional<HeldBlock> HeldBlockOf(const fs::path& uncleared)
+{
+    const std::optional<Uncleared> note = ReadUncleared(uncleared);
+    if (!note || !note->held || !FileExists(HeldDataFile(uncleared)))
+        return std::nullopt;
+    return BlockOf(*note, PortOfNote(uncleared).value_or(0));
 }
 
 bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>& records, char open,
-                    TimePoint now, int& dateRecords, bool& rawExisted)
+                    TimePoint now, int& dateRecords, bool& rawExisted, DataBlockReport* report)
 {
+    DataBlockReport told;
     const std::string block = DataRecordsText(records, open, now, dateRecords);
     std::vector<std::string> bodies;
     for (const std::string& r : records)
         bodies.push_back(Body(r));
-    // Records an earlier run wrote and could not clear come first again.
-    std::size_t overlap = 0;
-    const std::optional<Uncleared> before = ReadUncleared(files.uncleared);
-    if (before && !before->bodies.empty() && before->bodies.size() <= bodies.size() &&
-        std::equal(before->bodies.begin(), before->bodies.end(), bodies.begin()))
-        overlap = before->bodies.size();
-    // Records an earlier run held back: read again, they go with this run's;
-    // otherwise the controller no longer has them, and they go out now.
+    // Records an earlier run wrote and could not clear come first again,
+    // whatever port that run read them on: of the notes whose records the
+    // controller returns first, the one with the most (this port's when
+    // two hold as many) is this controller's; the others hold fewer of the
+    // same records, which this run's note holds again.
+    const auto own = PortOfNote(files.uncleared);
+    struct Found {
+        int port;
+        fs::path path;
+        Uncleared note;
+    };
+    std::vector<Found> notes;
+    for (auto& [port, path] : NotesBeside(files.collected))
+        if (auto note = ReadUncleared(path))
+            notes.push_back(Found{port, path, std::move(*note)});
+    auto matches = [&](const Uncleared& u) {
+        return !u.bodies.empty() && u.bodies.size() <= bodies.size() &&
+               std::equal(u.bodies.begin(), u.bodies.end(), bodies.begin());
+    };
+    const Found* best = nullptr;
+    for (const Found& f : notes)
+        if (matches(f.note) &&
+            (!best || f.note.bodies.size() > best->note.bodies.size() ||
+             (f.note.bodies.size() == best->note.bodies.size() && f.path == files.uncleared)))
+            best = &f;
+    std::size_t overlap = best ? best->note.bodies.size() : 0;
+    const std::optional<Uncleared> before = best ? std::optional<Uncleared>(best->note) : std::nullopt;
+    if (best && best->note.held && FileExists(HeldDataFile(best->path)))
+        told.readAgain = BlockOf(best->note, best->port);
+    // Records an earlier run held back and the controller did not return:
+    // it no longer has them, and they go out now. This port's note at once
+    // (this run's note takes its name); another port's once no controller
+    // of the run is left that may return them.
+    std::vector<fs::path> taken;  // notes whose records this run's note holds
+    for (const Found& f : notes) {
+        if (matches(f.note)) {
+            if (f.path != files.uncleared)
+                taken.push_back(f.path);
+            continue;
+        }
+        const bool ownPort = f.path == files.uncleared || (own && f.port == *own);
+        if (!ownPort && !files.lastController)
+            continue;
+        bool moved = false;
+        if (f.note.held && !PlaceHeld(*f.note.held, HeldDataFile(f.path), &moved))
+            return false;
+        if (moved)
+            told.placed.push_back(BlockOf(f.note, f.port));
+        if (!ownPort)
+            RemoveNote(f.path);
+    }
+    if (report != nullptr)
+        *report = told;
     const fs::path staged = HeldDataFile(files.uncleared);
-    if (before && before->held && overlap == 0 && !PlaceHeld(*before->held, staged))
-        return false;
     // Raw files an older version wrote before the clear, still in the
     // outbox, give those records back, so the server gets them once, in
     // this run's file.
@@ -748,8 +848,13 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
     for (std::string& piece : pieces)
         note.tails.emplace_back(files.collected.string(), std::move(piece));
     note.held = Uncleared::Held{files.raw.string(), rawText.substr(0, rawText.find('\n') + 1), block};
-    return WriteFileAtomic(staged, rawText + block) && WriteUncleared(files.uncleared, note) &&
-           WriteFileAtomic(files.collected, collectedText);
+    if (!WriteFileAtomic(staged, rawText + block) || !WriteUncleared(files.uncleared, note))
+        return false;
+    // This run's note holds their records now: the notes another port left
+    // go, so no later run places them again.
+    for (const fs::path& path : taken)
+        RemoveNote(path);
+    return WriteFileAtomic(files.collected, collectedText);
 }
 
 bool PlaceUnclearedData(const fs::path& uncleared)

@@ -164,22 +164,45 @@ std::string DataRecordsText(const std::vector<std::string>& records, char open, 
 // records again adds to the collected file only what it does not hold yet
 // and takes the waiting records into its own raw file; a run that finds the
 // controller without them puts them into their raw file.
+//
+// A note is named after the COM port its records were read on, but is
+// matched against what any controller returns, whatever its port: the
+// controller may have moved to another port (a new setting, the cable
+// moved) between the runs.
 struct DataBlockFiles {
     fs::path collected;
     fs::path raw;
     std::string rawHeader;  // the first line of a new raw file
-    fs::path uncleared;
+    fs::path uncleared;     // the note of the port read now
+    // No controller is read after this one in the run: the records of
+    // other ports' notes that it did not return either go to the server
+    // now (no controller of the run kept them).
+    bool lastController = false;
+};
+// Records an earlier run held back until a clear it did not see confirmed.
+struct HeldBlock {
+    int records = 0;  // the records read (a date record made up for them not counted)
+    int port = 0;     // the COM port they were read on
+    fs::path raw;     // the raw file they go (went) to
+};
+// What the data writer did with held records, for the night's log.
+struct DataBlockReport {
+    std::vector<HeldBlock> placed;     // not read again: placed in their raw file now
+    std::optional<HeldBlock> readAgain; // read again: they go with this run's records
 };
 // The note of the controller on COM port `port`.
 fs::path UnclearedNote(const fs::path& collected, int port);
 // False when a file could not be written (then the controller keeps the
 // records). `rawExisted` tells whether the raw file was there before.
 bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>& records, char open,
-                    TimePoint now, int& dateRecords, bool& rawExisted);
+                    TimePoint now, int& dateRecords, bool& rawExisted, DataBlockReport* report = nullptr);
 // The controller cleared its buffer: the records waiting for the raw file
 // go there, and the note goes. False when they could not be put there (the
 // note stays; the next run puts them there).
 bool PlaceUnclearedData(const fs::path& uncleared);
+// The records a note holds back, as the log names them; nothing when
+// `uncleared` holds none.
+std::optional<HeldBlock> HeldBlockOf(const fs::path& uncleared);
 
 // The code page of product names for the monitor's language index: the
 // two-byte languages' own, otherwise the installation's ANSI code page.

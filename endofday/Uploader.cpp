@@ -8,8 +8,10 @@
 
 #include "endofday/EodTiming.h"
 #include "platform/CodePage.h"
+#include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
+#include "platform/YrqIni.h"
 
 namespace pallix::eod {
 
@@ -66,6 +68,19 @@ UploaderRun RunUploader(const std::filesystem::path& folder, int connection)
     run.name = connection == 1 ? "YRQftp" : connection == 2 ? "YRQFtpModem" : "";
     if (run.name.empty())
         return run;
+    // The uploader finds the outbox through YRQ.ini [Settings] InstallDir,
+    // which the monitor writes when it starts. Before the monitor has run
+    // here (a send from PC Pallix on a new installation, or a night cut
+    // before the monitor wrote it), the collector names its own folder
+    // there, as the monitor would: the files leave from this outbox, not
+    // from the default folder's.
+    IniFile yrq(yrq_ini::FileIn(folder));
+    if (yrq_ini::ReadInstallDir(yrq, "").empty()) {
+        std::string own = ToWindowsPath(folder);
+        if (own.empty() || own.back() != '\\')
+            own += '\\';
+        yrq.Edit([&](IniFile::Editor& e) { yrq_ini::WriteInstallDir(e, own); });
+    }
     StartOptions options;
     options.program = ResolveCase(folder / run.name);
     options.workingFolder = folder;

@@ -834,11 +834,7 @@ std::optional<std::string> ConvertToPOS::BuildForecast(const std::string& rawByt
         // letter of it (a product named in another script): then the
         // forecast stays UTF-16 too, so that no name becomes '?' and two
         // products never read as one.
-        if (mode_ == Mode::Interactive) {
-            bool lossy = false;
-            std::string text = FromWide(*built.text, 0, &lossy);
-            if (!lossy) return text;
-        }
+        if (mode_ == Mode::Interactive) return EncodeAnsiOrUtf16(*built.text);
         return EncodeUtf16Le(*built.text, true);
     }
     r.anyVersion = mode_ == Mode::Batch;

@@ -8,7 +8,6 @@
 #include "forecast/ForecastModel.h"
 
 #include "forecast/PlanningServices.h"
-#include "forecast/ProductResolution.h"
 #include "forecast/SalesScale.h"
 #include "forecast/TextLines.h"
 #include "core/LangTrans.h"
@@ -561,10 +560,6 @@ bool ForecastModel::RecallPosFile(const std::filesystem::path& path)
     TakeHalfHourSales();
     Planning().CalcDayPartSales();
     currentPosLine_ = 0;
-    // Products the product lists could not name are told before the walk
-    // passes them over.
-    if (const std::vector<std::u16string> unheld = UnheldProductNames(*this); !unheld.empty())
-        ShowAppMessageBox(UnheldProductNamesText(unheld), Msg(414), AppButtons::Ok);
     if (view_)
         view_->ResolveProducts();
     resolvingPosFile_ = 1;

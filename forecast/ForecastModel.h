@@ -262,20 +262,29 @@ public:
     // Writes KPFormat.txt (the old one kept as KPFormat.bak); false, after a
     // box, when the file could not be written.
     bool SaveKPFormat();
-    // One line of the reader; true when the line is a section header met at
-    // the wrong place (the file is rejected).
-    bool ParseKPFormatLine(std::string_view line);
-    bool ParseProductLineDayPart1(std::string_view line, std::int16_t slot);
-    bool ParseProductLineDayPart2(std::string_view line, std::int16_t slot);
-    bool ParseHalfHourLine(std::string_view line, int lineNumber);
-    bool ParsePhuLine(std::string_view line, int lineNumber);
-    bool ParseWarmerTypeLine(std::string_view line);
-    // The whole file as it would be written.
+    // One line of the reader (as text: the file is 8-bit in the code page,
+    // or UTF-16 with a byte-order mark when that cannot hold its names);
+    // true when the line is a section header met at the wrong place (the
+    // file is rejected).
+    bool ParseKPFormatLine(std::u16string_view line);
+    bool ParseProductLineDayPart1(std::u16string_view line, std::int16_t slot);
+    bool ParseProductLineDayPart2(std::u16string_view line, std::int16_t slot);
+    bool ParseHalfHourLine(std::u16string_view line, int lineNumber);
+    bool ParsePhuLine(std::u16string_view line, int lineNumber);
+    bool ParseWarmerTypeLine(std::u16string_view line);
+    // The whole file as it would be written: its text, and its bytes (8-bit
+    // in the code page while that holds every letter, else UTF-16LE with a
+    // byte-order mark).
+    std::u16string FormatKPFormatText() const;
     std::string FormatKPFormat() const;
 
     // --- ignore file Ignore.txt (IgnoreFile.cpp) ---------------------------
+    // Written 8-bit in the code page while that holds every name, else
+    // UTF-16LE with a byte-order mark; read in either form.
     void LoadIgnoreFile();
     bool SaveIgnoreFile();
+    // The whole file as it would be written.
+    std::string FormatIgnoreFile() const;
 
     // --- forecast files (ForecastFile.cpp) ---------------------------------
     PosFileCheck ValidatePosFile(const std::filesystem::path& path);
@@ -305,7 +314,7 @@ private:
     ProductSlot& MutSlot2(std::int16_t i);
     const IgnoreEntry& Ign(std::int16_t e) const;
     IgnoreEntry& MutIgn(std::int16_t e);
-    bool ParseProductLine(std::string_view line, ProductSlot& slot, bool firstList);
+    bool ParseProductLine(std::u16string_view line, ProductSlot& slot, bool firstList);
     bool ReadKPFormatFile(const std::filesystem::path& path, bool& rejected);
     void TakeKPFormatDefaults();
 

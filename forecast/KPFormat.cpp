@@ -24,8 +24,8 @@ std::filesystem::path KPFormatBackupPath() { return ProgramFolder() / "KPFormat.
 
 namespace {
 
-const char* const kProductHeader = "[PRODUCT MIX AND SALES]";
-const char* const kWarmerTypeHeader = "[WARMER TYPE]";
+const char16_t* const kProductHeader = u"[PRODUCT MIX AND SALES]";
+const char16_t* const kWarmerTypeHeader = u"[WARMER TYPE]";
 constexpr int kHalfHourHeaderLine = 49;
 constexpr int kWarmerHeaderLine = 99;
 constexpr int kWarmerTypeHeaderLine = 109;
@@ -33,51 +33,49 @@ constexpr int kWarmerTypeHeaderLine = 109;
 // Takes fields off the front of a line the way the reader walks it.
 class FieldCursor {
 public:
-    explicit FieldCursor(std::string_view rest) : rest_(rest) {}
+    explicit FieldCursor(std::u16string_view rest) : rest_(rest) {}
     // The text before the next `sep`; the rest continues after it. Nothing
     // (and the rest unchanged) when no `sep` is left.
-    std::optional<std::string_view> Take(char sep)
+    std::optional<std::u16string_view> Take(char16_t sep)
     {
         const auto pos = rest_.find(sep);
-        if (pos == std::string_view::npos)
+        if (pos == std::u16string_view::npos)
             return std::nullopt;
-        std::string_view field = rest_.substr(0, pos);
+        std::u16string_view field = rest_.substr(0, pos);
         rest_.remove_prefix(pos + 1);
         return field;
     }
     // Up to the next ',' or, with none left, up to the next ';'.
-    std::optional<std::string_view> TakeCommaOrSemicolon()
+    std::optional<std::u16string_view> TakeCommaOrSemicolon()
     {
-        if (auto f = Take(','))
+        if (auto f = Take(u','))
             return f;
-        return Take(';');
+        return Take(u';');
     }
 
 private:
-    std::string_view rest_;
+    std::u16string_view rest_;
 };
-
-std::string Ansi(const std::u16string& s) { return FromWide(s); }
 
 }  // namespace
 
-bool ForecastModel::ParseProductLine(std::string_view line, ProductSlot& p, bool firstList)
+bool ForecastModel::ParseProductLine(std::u16string_view line, ProductSlot& p, bool firstList)
 {
     std::size_t commas = 0;
-    for (char c : line)
-        commas += (c == ',');
+    for (char16_t c : line)
+        commas += (c == u',');
     const bool older = commas <= 11;
     bool bad = false;
     FieldCursor cur(line);
 
     auto text = [&](std::u16string& field) {
-        if (auto f = cur.Take(','))
-            field = ToWide(*f);
+        if (auto f = cur.Take(u','))
+            field = *f;
         else
             bad = true;
     };
     auto number = [&](std::int16_t& field) {
-        auto f = cur.Take(',');
+        auto f = cur.Take(u',');
         if (!f) {
             bad = true;
             return;
@@ -91,7 +89,7 @@ bool ForecastModel::ParseProductLine(std::string_view line, ProductSlot& p, bool
     };
     auto kestrin = [&]() {
         if (auto f = cur.TakeCommaOrSemicolon())
-            p.KestrinDisplay = ToWide(*f);
+            p.KestrinDisplay = *f;
         else
             bad = true;
     };
@@ -121,7 +119,7 @@ bool ForecastModel::ParseProductLine(std::string_view line, ProductSlot& p, bool
                             &p.Phase1Time, &p.Phase2Time, &p.TurboLid})
         number(*f);
     mixAndMarks();
-    if (auto f = cur.Take(';')) {
+    if (auto f = cur.Take(u';')) {
         if (auto v = ParseWhole(*f)) {
             p.LowerTemperature = To16(*v);
         } else {
@@ -134,32 +132,32 @@ bool ForecastModel::ParseProductLine(std::string_view line, ProductSlot& p, bool
     return bad;
 }
 
-bool ForecastModel::ParseProductLineDayPart1(std::string_view line, std::int16_t slot)
+bool ForecastModel::ParseProductLineDayPart1(std::u16string_view line, std::int16_t slot)
 {
     return ParseProductLine(line, MutSlot1(slot), true);
 }
 
-bool ForecastModel::ParseProductLineDayPart2(std::string_view line, std::int16_t slot)
+bool ForecastModel::ParseProductLineDayPart2(std::u16string_view line, std::int16_t slot)
 {
     return ParseProductLine(line, MutSlot2(slot), false);
 }
 
-bool ForecastModel::ParseHalfHourLine(std::string_view line, int lineNumber)
+bool ForecastModel::ParseHalfHourLine(std::u16string_view line, int lineNumber)
 {
     const auto slot = static_cast<std::int16_t>(lineNumber - 51);
-    const auto comma = line.find(',');
-    std::string_view label = comma == std::string_view::npos ? std::string_view{} : line.substr(0, comma);
-    SetHalfHourLabel(slot, ToWide(label));
-    std::string_view rest = comma == std::string_view::npos ? line : line.substr(comma + 1);
-    const auto semi = rest.find(';');
+    const auto comma = line.find(u',');
+    std::u16string_view label = comma == std::u16string_view::npos ? std::u16string_view{} : line.substr(0, comma);
+    SetHalfHourLabel(slot, std::u16string(label));
+    std::u16string_view rest = comma == std::u16string_view::npos ? line : line.substr(comma + 1);
+    const auto semi = rest.find(u';');
     std::optional<long> value;
-    if (semi != std::string_view::npos)
+    if (semi != std::u16string_view::npos)
         value = ParseWhole(rest.substr(0, semi));
     SetHalfHourSales(slot, value ? To16(*value) : std::int16_t{0});
     return !value;
 }
 
-bool ForecastModel::ParsePhuLine(std::string_view line, int lineNumber)
+bool ForecastModel::ParsePhuLine(std::u16string_view line, int lineNumber)
 {
     const int dayPart = lineNumber <= 102 ? 0 : (lineNumber <= 105 ? 1 : 2);
     FieldCursor cur(line);
@@ -179,7 +177,7 @@ bool ForecastModel::ParsePhuLine(std::string_view line, int lineNumber)
     return bad;
 }
 
-bool ForecastModel::ParseWarmerTypeLine(std::string_view line)
+bool ForecastModel::ParseWarmerTypeLine(std::u16string_view line)
 {
     FieldCursor cur(line);
     bool any = false;
@@ -194,14 +192,14 @@ bool ForecastModel::ParseWarmerTypeLine(std::string_view line)
     return any;
 }
 
-bool ForecastModel::ParseKPFormatLine(std::string_view line)
+bool ForecastModel::ParseKPFormatLine(std::u16string_view line)
 {
     int expected = -1;
     if (line == kProductHeader)
         expected = 0;
-    else if (line == "[HALF HOUR SALES]")
+    else if (line == u"[HALF HOUR SALES]")
         expected = kHalfHourHeaderLine;
-    else if (line == "[WARMER FORMAT]" || line == "[PHU FORMAT]")
+    else if (line == u"[WARMER FORMAT]" || line == u"[PHU FORMAT]")
         expected = kWarmerHeaderLine;
     else if (line == kWarmerTypeHeader)
         expected = kWarmerTypeHeaderLine;
@@ -224,7 +222,7 @@ bool ForecastModel::ParseKPFormatLine(std::string_view line)
         if (Planning().IsDayPartChangeOn(weekday))
             changeOverTime_ = MinutesToText(static_cast<std::int16_t>(Planning().DayPartChangeMinutes(weekday)));
         else
-            changeOverTime_ = ToWide(line);
+            changeOverTime_ = line;
     } else if (n >= 51 && n <= 98) {
         ParseHalfHourLine(line, n);
         halfHourCount_ = kHalfHours;
@@ -245,8 +243,9 @@ bool ForecastModel::ReadKPFormatFile(const std::filesystem::path& path, bool& re
     formatLineNumber_ = 0;
     phuValueCount_ = {};
     rejected = false;
-    std::vector<std::string> lines;
-    if (!textlines::ReadLines(path, lines))
+    // 8-bit in the code page, or UTF-16 when that cannot hold its names.
+    std::vector<std::u16string> lines;
+    if (!textlines::ReadWideLines(path, lines))
         return false;
     for (const auto& line : lines) {
         if (ParseKPFormatLine(line)) {
@@ -310,18 +309,24 @@ void ForecastModel::LoadDataFiles()
 
 std::string ForecastModel::FormatKPFormat() const
 {
+    // 8-bit in the code page while it holds every letter (names included),
+    // else UTF-16 with a byte-order mark: no name becomes '?'.
+    return EncodeAnsiOrUtf16(FormatKPFormatText());
+}
+
+std::u16string ForecastModel::FormatKPFormatText() const
+{
     using textlines::AddLine;
-    std::string out;
-    char buf[64];
-    auto u16 = [](std::int16_t v) { return std::to_string(static_cast<std::uint16_t>(v)); };
+    std::u16string out;
+    auto u16 = [](std::int16_t v) { return textlines::Decimal(static_cast<std::uint16_t>(v)); };
     auto product = [&](const ProductSlot& p) {
-        std::string line = Ansi(p.PosName) + "," + Ansi(p.PallixName) + "," +
-                           (p.WarmerType.empty() ? std::string("Duke/PC PHU") : Ansi(p.WarmerType)) + ",";
+        std::u16string line = p.PosName + u"," + p.PallixName + u"," +
+                              (p.WarmerType.empty() ? std::u16string(u"Duke/PC PHU") : p.WarmerType) + u",";
         for (std::int16_t v : {p.Temperature, p.Phase1Percent, p.Phase2Percent, p.Phase3Percent, p.IdlePercent,
                                p.Phase1Time, p.Phase2Time, p.TurboLid, p.TotalPatties, p.PattiesPerDollar,
                                p.MaxPerPan, p.MinPerPan, p.HoldTime, p.CookTime, p.PansProgrammed})
-            line += u16(v) + ",";
-        line += Ansi(p.CrossOver) + "," + Ansi(p.KestrinDisplay) + "," + u16(p.LowerTemperature) + ";";
+            line += u16(v) + u",";
+        line += p.CrossOver + u"," + p.KestrinDisplay + u"," + u16(p.LowerTemperature) + u";";
         AddLine(out, line);
     };
     AddLine(out, kProductHeader);
@@ -329,27 +334,28 @@ std::string ForecastModel::FormatKPFormat() const
         product(p);
     for (const auto& p : products2_)
         product(p);
-    AddLine(out, Ansi(Msg(5)));
-    AddLine(out, Ansi(GetChangeOverTime()));
+    AddLine(out, Msg(5));
+    AddLine(out, GetChangeOverTime());
     for (const auto& h : halfHours_)
-        AddLine(out, Ansi(h.Label) + "," + std::to_string(h.Sales) + "; ");
-    AddLine(out, Ansi(Msg(6)));
+        AddLine(out, h.Label + u"," + textlines::Decimal(h.Sales) + u"; ");
+    AddLine(out, Msg(6));
     for (const auto& part : phu_) {
         for (int row = 0; row < 3; ++row) {
-            std::string line;
+            std::u16string line;
             for (int i = 0; i < 24; ++i) {
                 const std::int16_t v = part[static_cast<std::size_t>(row * 24 + i)];
-                line += std::to_string(v > kEmptyPhu ? kEmptyPhu : v);
-                line += (i < 23) ? "," : "; ";
+                line += textlines::Decimal(v > kEmptyPhu ? kEmptyPhu : v);
+                line += (i < 23) ? u"," : u"; ";
             }
             AddLine(out, line);
         }
     }
     AddLine(out, kWarmerTypeHeader);
-    std::string types;
+    std::u16string types;
+    char buf[64];
     for (int i = 0; i < 9; ++i) {
         std::snprintf(buf, sizeof buf, i < 8 ? "%02d," : "%02d;", static_cast<int>(Planning().GetWarmerType(i)));
-        types += buf;
+        types += std::u16string(buf, buf + std::char_traits<char>::length(buf));
     }
     AddLine(out, types);
     return out;

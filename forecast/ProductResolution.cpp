@@ -3,8 +3,6 @@
 #include "forecast/PlanningServices.h"
 #include "core/LangTrans.h"
 #include "core/MainSettings.h"
-#include "core/MessageFormat.h"
-#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <set>
@@ -276,11 +274,8 @@ ProductResolver::Outcome ProductResolver::Walk()
             return Outcome::Ended;
         }
         const PosLine& line = CurrentLine();
-        // A line without a name would match every empty slot; a name the
-        // code page cannot hold could be stored in no list (the recall has
-        // named it): both are passed over.
-        const bool passedOver = line[0].empty() || !CodePageHolds(line[0]);
-        const bool known = passedOver || (dayPart_ == 0 ? MatchDayPart1(line) : MatchDayPart2(line)) ||
+        // A line without a name would match every empty slot: pass it over.
+        const bool known = line[0].empty() || (dayPart_ == 0 ? MatchDayPart1(line) : MatchDayPart2(line)) ||
                            IsIgnored(line[0], dayPart_);
         if (!known) {
             Present(line);
@@ -453,35 +448,6 @@ ProductResolver::Outcome ProductResolver::Replace(int item)
     if (crossOver)
         CopyCrossOverHalf(model_, i, p);
     return Advance(false);
-}
-
-// --- names the code page cannot hold ----------------------------------------------------
-
-std::vector<std::u16string> UnheldProductNames(const ForecastModel& model)
-{
-    std::vector<std::u16string> names;
-    const auto section = [&](int marker, int lines) {
-        for (int k = 1; k <= lines; ++k) {
-            const std::u16string& name = model.GetPosLine(marker + k)[0];
-            if (!name.empty() && !CodePageHolds(name) && std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-        }
-    };
-    section(model.GetDayPart1Line(), model.GetPosProductLinesDayPart1());
-    section(model.GetDayPart2Line(), model.GetPosProductLinesDayPart2());
-    return names;
-}
-
-std::u16string UnheldProductNamesText(const std::vector<std::u16string>& names)
-{
-    // A box stays on the screen: the first names, and how many more.
-    constexpr std::size_t kListed = 15;
-    std::u16string list;
-    for (std::size_t i = 0; i < names.size() && i < kListed; ++i)
-        list += (i ? u"\n" : u"") + names[i];
-    if (names.size() > kListed)
-        list += u"\n\u2026 (+" + Ascii(std::to_string(names.size() - kListed)) + u")";
-    return FormatMessage(FurtherMsg(kUnheldProductNamesText), list);
 }
 
 // --- the ignore list ------------------------------------------------------------------

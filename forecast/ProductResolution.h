@@ -63,9 +63,8 @@ public:
     // line, then the walk.
     Outcome Begin();
     // Walks the lines from the current one until a product is presented or
-    // the resolution ends. Lines with an empty name, or with a name the code
-    // page cannot hold (UnheldProductNames), are passed over. On Day Part 3
-    // it does nothing.
+    // the resolution ends. Lines with an empty name are passed over. On Day
+    // Part 3 it does nothing.
     Outcome Walk();
 
     // IGNORE: the presented product goes into the ignore list of this day
@@ -107,16 +106,6 @@ private:
     std::u16string presentedPallixName_;
     std::u16string presentedCrossOver_;
 };
-
-// The names of the product lines of the forecast read (both day parts, in
-// the order of the file, each once) that the code page cannot hold. The
-// product lists and the ignore list are 8-bit files that could never name
-// such a product: the walk passes these lines over (two of them would
-// otherwise be stored as one name of '?'), and the recall names them.
-std::vector<std::u16string> UnheldProductNames(const ForecastModel& model);
-// The box that names them (further text kUnheldProductNamesText), the
-// names one a line.
-std::u16string UnheldProductNamesText(const std::vector<std::u16string>& names);
 
 // Keeps only the ignore entries met or added during this resolution, clears
 // their in-use marks, compacts the list and ends the resolving state.

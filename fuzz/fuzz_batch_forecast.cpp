@@ -13,12 +13,12 @@ namespace {
 const batch::MasterData& Masters() {
     static const batch::MasterData master = [] {
         batch::MasterData m;
-        m.products[0][0].posName = "Burger";
-        m.products[0][1].posName = "Fries";
-        m.products[1][0].posName = "Burger";
-        m.products[1][3].posName = "Nuggets";
-        m.ignore.push_back({"Onion", "Onion Rings", 1, 1});
-        m.ignore.push_back({"Coffee", "Coffee", 0, 0});
+        m.products[0][0].posName = u"Burger";
+        m.products[0][1].posName = u"Fries";
+        m.products[1][0].posName = u"Burger";
+        m.products[1][3].posName = u"Nuggets";
+        m.ignore.push_back({u"Onion", u"Onion Rings", 1, 1});
+        m.ignore.push_back({u"Coffee", u"Coffee", 0, 0});
         return m;
     }();
     return master;

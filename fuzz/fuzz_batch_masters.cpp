@@ -6,6 +6,7 @@
 #include "batch/BatchMasters.h"
 #include "controller/ControllerFiles.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/CodePage.h"
 
 using namespace pallix;
 
@@ -27,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::size_t list = 0; list < 2; ++list)
         for (std::size_t i = 0; i < 24; ++i) {
             const batch::ssProductMix& p = master.products[list][i];
-            tables.products[list][i] = {p.productName, p.PattiesPerDollar(), p.MaxPerPan(), p.MinPerPan(),
-                                        p.HoldTime(), p.CookTime(), p.crossOver == "X"};
+            tables.products[list][i] = {FromWide(p.productName), p.PattiesPerDollar(), p.MaxPerPan(), p.MinPerPan(),
+                                        p.HoldTime(), p.CookTime(), p.crossOver == u"X"};
         }
     FieldFits fits;
     (void)FormatPcpText(tables, PcpForm::Current, &fits);

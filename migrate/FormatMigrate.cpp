@@ -65,24 +65,41 @@ const LanguageFileNames& FileNamesFor(int language) {
     return kNames[static_cast<std::size_t>(language)];
 }
 
-std::string RewriteHeaders(std::string_view text) {
-    std::string out;
+namespace {
+
+template <typename Ch>
+std::basic_string<Ch> RewriteHeaderLines(std::basic_string_view<Ch> text) {
+    using View = std::basic_string_view<Ch>;
+    std::basic_string<Ch> out;
     out.reserve(text.size() + 64);
     std::size_t headersReplaced = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        pos = end == std::string_view::npos ? text.size() : end + 1;
+        std::size_t end = text.find(Ch('\n'), pos);
+        View line = text.substr(pos, end == View::npos ? View::npos : end - pos);
+        pos = end == View::npos ? text.size() : end + 1;
         // Text mode reading: a CR before the LF belongs to the line end.
-        if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty() && line.front() == '[' && headersReplaced < kStandardHeaders.size()) {
-            line = kStandardHeaders[headersReplaced++];
+        if (end != View::npos && !line.empty() && line.back() == Ch('\r')) line.remove_suffix(1);
+        if (!line.empty() && line.front() == Ch('[') && headersReplaced < kStandardHeaders.size()) {
+            const std::string_view header = kStandardHeaders[headersReplaced++];
+            out.append(header.begin(), header.end());
+        } else {
+            out.append(line);
         }
-        out.append(line);
-        out.append("\r\n");
+        out.push_back(Ch('\r'));
+        out.push_back(Ch('\n'));
     }
     return out;
+}
+
+}  // namespace
+
+std::string RewriteHeaders(std::string_view text) {
+    if (HasUtf16LeBom(text)) {
+        const std::u16string wide = DecodeUtf16Le(text);
+        return EncodeUtf16Le(RewriteHeaderLines(std::u16string_view(wide)), true);
+    }
+    return RewriteHeaderLines(text);
 }
 
 void MigrateFolder(const fs::path& folder, int language) {

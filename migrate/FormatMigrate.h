@@ -22,8 +22,10 @@ constexpr int kLanguageNameCount = 16;
 // (below 0 or above 15) gets the standard names.
 const LanguageFileNames& FileNamesFor(int language);
 
-// The format file's text with the first three lines that open a section
-// replaced by the standard headers, every line ended by CR LF.
+// The format file's bytes with the first three lines that open a section
+// replaced by the standard headers, every line ended by CR LF. A file in
+// UTF-16LE with a byte-order mark (one whose names the code page cannot
+// hold) stays so; any other is 8-bit text, rewritten byte for byte.
 std::string RewriteHeaders(std::string_view text);
 
 // Migrates the files of the main program's folder `folder` for `language`.

@@ -12,6 +12,7 @@
 #include "endofday/EodDecision.h"
 #include "monitor/MonitorTiming.h"
 #include "platform/FileLock.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/WinPath.h"
@@ -65,32 +66,52 @@ void Tell(const std::string& text)
     std::fprintf(stderr, "%s YRQ /x: %s\n", eod::FormatLocal(Now(), "%Y-%m-%d %H:%M:%S").c_str(), text.c_str());
 }
 
+// A line in the day's log of the collector, which goes to the server with
+// the night's files: what became of the night is told where the head office
+// reads it.
+void TellDaysLog(const eod::EodPaths& paths, const std::string& text)
+{
+    const std::string store = eod::StoreForFileNames(yrq_ini::ReadStoreNumber(IniFile(paths.yrqIni)));
+    const eod::RunFiles files = eod::MakeRunFiles(paths, store, Now());
+    CreateFolder(paths.dataFolder());
+    CreateFolder(paths.inbox());
+    eod::EodLog::PlaceAtEnd(files.log, eod::FormatLocal(Now(), "%H:%M:%S - ") + text + "\n");
+}
+
 // A collector that runs already (the backup run PC Pallix starts after a
 // send, which may take minutes to upload) would make tonight's end with 1
 // at once, reading nothing: the night waits for it to end, at most until
 // `deadline`, and then starts its own, which decides as usual.
-void WaitWhileCollectorRuns(const fs::path& runLock, Steady::time_point deadline)
+void WaitWhileCollectorRuns(const eod::EodPaths& paths, const fs::path& runLock, Steady::time_point deadline)
 {
     auto holder = RunLock::Holder(runLock);
     if (!holder)
         return;
     const auto start = Steady::now();
-    // Named only while its process lives; otherwise the lock names no one.
-    const std::string which = holder->pid > 0
-                                  ? "an end-of-day collector (process " + std::to_string(holder->pid) + ") is running"
-                                  : "the collector's lock " + runLock.string() + " is held by a program that cannot be named";
-    Tell(which + "; the nightly run waits for it to end (at most " +
+    // Named only while its process lives (Holder gives no ended one);
+    // otherwise the lock names no one.
+    const std::string which = holder->pid > 0 ? " (process " + std::to_string(holder->pid) + ")" : "";
+    const std::string holds = holder->pid > 0 ? "an end-of-day collector" + which + " is running"
+                                              : "the collector's lock " + runLock.string() +
+                                                    " is held by a program that cannot be named";
+    Tell(holds + "; the nightly run waits for it to end (at most " +
          std::to_string(std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(deadline - start).count())) +
          " s).");
     while (holder && Steady::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         holder = RunLock::Holder(runLock);
     }
-    if (holder)
-        Tell("the collector still runs after " + std::to_string(SecondsSince(start)) +
-             " s; the nightly run starts all the same.");
-    else
-        Tell("the running collector ended after " + std::to_string(SecondsSince(start)) + " s; the nightly run starts.");
+    const std::string waited = std::to_string(SecondsSince(start));
+    if (holder) {
+        Tell("the collector still runs after " + waited + " s; the nightly run starts all the same.");
+        TellDaysLog(paths, "The nightly end-of-day run waited " + waited + " s, as long as it may, for the end-of-day collector" +
+                               which + " that was running before it; that one still runs, and the night's collector "
+                               "does not read Kitchen Pallix while it does.");
+    } else {
+        Tell("the running collector ended after " + waited + " s; the nightly run starts.");
+        TellDaysLog(paths, "The nightly end-of-day run waited " + waited + " s for the end-of-day collector" + which +
+                               " that was running before it to end.");
+    }
 }
 
 }  // namespace
@@ -114,13 +135,15 @@ int CYRQApp::RunScheduledEod()
     // write YRQ.ini (a full disk, a read-only file) leaves both as they are.
     const MonitorTiming timing = CurrentMonitorTiming();
     const fs::path runLock = eod::RunLockName(folder);
+    eod::EodPaths collectorPaths = paths_;  // its log is the collector's
+    collectorPaths.folder = folder;
     const auto waitUntil = Steady::now() + timing.runningCollectorWait;
     std::string runBefore;
     std::string resultBefore;
     Process collector;
     bool endedItself = true;
     for (;;) {
-        WaitWhileCollectorRuns(runLock, waitUntil);
+        WaitWhileCollectorRuns(collectorPaths, runLock, waitUntil);
         runBefore = yrq_ini::ReadLastRun(yrq);
         resultBefore = yrq.ReadString(yrq_ini::kBackupLog, yrq_ini::kLastResultKey, "");
         collector = Process();

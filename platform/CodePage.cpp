@@ -513,6 +513,16 @@ std::string EncodeUtf16Le(std::u16string_view text, bool withBom) {
     return out;
 }
 
+std::string EncodeAnsiOrUtf16(std::u16string_view text) {
+    bool lossy = false;
+    std::string bytes = FromWide(text, 0, &lossy);
+    return lossy ? EncodeUtf16Le(text, true) : bytes;
+}
+
+std::u16string DecodeAnsiOrUtf16(std::string_view bytes) {
+    return HasUtf16LeBom(bytes) ? DecodeUtf16Le(bytes) : ToWide(bytes);
+}
+
 bool ReadUtf16File(const std::filesystem::path& path, std::u16string& out) {
     out.clear();
     std::string bytes;

@@ -41,4 +41,11 @@ std::string EncodeUtf16Le(std::u16string_view text, bool withBom);
 bool ReadUtf16File(const std::filesystem::path& path, std::u16string& out);
 bool WriteUtf16File(const std::filesystem::path& path, std::u16string_view text);  // with BOM, atomic
 
+// A text file that is 8-bit in the ANSI code page while that holds every
+// letter of it, and UTF-16LE with a byte-order mark when it does not: the
+// bytes of `text` in that form, and the text of such bytes (UTF-16 by its
+// byte-order mark, else the code page).
+std::string EncodeAnsiOrUtf16(std::u16string_view text);
+std::u16string DecodeAnsiOrUtf16(std::string_view bytes);
+
 }  // namespace pallix

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string_view>
 
@@ -31,6 +32,9 @@ constexpr int kLongestWaitMs = 100;
 
 // The mark of a file moved aside for the one that replaces it.
 constexpr std::string_view kAsideMark = ".~was-";
+// The mark of the empty file that asks whether the server renames onto an
+// existing name, put beside an upload's temporary name.
+constexpr std::string_view kProbeMark = ".~probe-";
 
 void GlobalInit() {
     static std::once_flag once;
@@ -91,17 +95,25 @@ struct FtpClient::Impl {
     bool typeUnsure = false;
     // The last PutNew found its name held.
     bool nameHeld = false;
-    // What each question about one name (Holds) was found to tell on this
-    // server, kept from one connection to the next while the server and
-    // account stay the same: a question the server does not know, does
-    // not answer or refuses for every name is not asked again.
+    // The last upload left a name of its own making that it could not
+    // remove (a probe, a file moved aside).
+    bool marksLeft = false;
+    // What each question about one name (Holds) was found to tell, kept
+    // from one connection to the next while the server and account stay
+    // the same. A question the server does not know or never answers is
+    // not asked again anywhere on it. What its "no" means is learnt for
+    // the folder that answered: one account may list one folder and only
+    // store into the next (a drop box), where the same "550" comes for
+    // every name.
     enum class Says {
         Untried,  // no answer yet that shows what its "no" means
         Tells,    // it found a name that exists: its "no" means absent
-        Nothing,  // not known, never answered, or "no" for a name that exists
+        Nothing,  // "no" for a name that exists
     };
     enum Question { kMlst, kMdtm, kNlst, kRnfr, kQuestions };
-    std::array<Says, kQuestions> says{};
+    using Learnt = std::array<Says, kQuestions>;
+    std::map<std::string, Learnt> saysIn;          // by folder (absolute)
+    std::array<bool, kQuestions> unanswered{};     // not known, or never answered, by the server
     std::string saysOf;  // the server and account it was found on
     // Whether the server refuses to rename onto any existing name, once a
     // refused rename of an upload made it ask (RefusesRenameOver).
@@ -402,8 +414,9 @@ struct FtpClient::Impl {
     // MDTM, else a listing of that name alone, else RNFR of the name (which
     // answers wherever renames are allowed; nothing is renamed after it).
     // A "no" says the name is absent only from a question that has found
-    // a name that exists on this server: a drop box refuses every
-    // question with the same 550 that means "no such file" elsewhere.
+    // a name that exists in the same folder: a drop box refuses every
+    // question with the same 550 that means "no such file" elsewhere, and
+    // one account may list one folder and only store into the next.
     // `known`, a name that certainly exists (a file just stored), shows
     // what the "no" of a question not yet known means. Without one, the
     // folder of `target` stands for it where a question answers about a
@@ -412,10 +425,11 @@ struct FtpClient::Impl {
     // be told.
     std::optional<bool> Holds(const Target& target, const Target* known = nullptr) {
         const Target parent = FolderOf(target);
+        Learnt& says = saysIn[target.folder];
         for (int q = kMlst; q < kQuestions; ++q) {
             const auto question = static_cast<Question>(q);
             Says& said = says[question];
-            if (said == Says::Nothing) continue;
+            if (said == Says::Nothing || unanswered[question]) continue;
             switch (Ask(question, target)) {
             case Answer::Held:
                 said = Says::Tells;
@@ -443,7 +457,7 @@ struct FtpClient::Impl {
             }
             case Answer::Unknown:
             case Answer::Silent:  // once: the next question goes on a new connection
-                said = Says::Nothing;
+                unanswered[question] = true;
                 break;
             case Answer::Other:
                 break;
@@ -462,9 +476,14 @@ struct FtpClient::Impl {
         return Target{slash == 0 ? "/" : target.folder.substr(0, slash), target.folder.substr(slash + 1)};
     }
 
-    // Whether no question about one name tells anything on this server.
-    bool NoQuestionTells() const {
-        return std::all_of(says.begin(), says.end(), [](Says s) { return s == Says::Nothing; });
+    // Whether no question about one name tells anything in the folder `where`.
+    bool NoQuestionTells(const std::string& where) const {
+        const auto learnt = saysIn.find(where);
+        for (int q = kMlst; q < kQuestions; ++q) {
+            if (unanswered[q]) continue;
+            if (learnt == saysIn.end() || learnt->second[q] != Says::Nothing) return false;
+        }
+        return true;
     }
 
     // `target` with a mark before its name (".~was-list.txt").
@@ -482,7 +501,7 @@ struct FtpClient::Impl {
     // be told.
     bool RefusesRenameOver(const Target& sent) {
         if (refusesRenameOver) return *refusesRenameOver;
-        const Target scratch = Marked(sent, ".~probe-");
+        const Target scratch = Marked(sent, kProbeMark);
         const bool put = Transfer(FileUrl(scratch), true, [this] {
             curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
             curl_easy_setopt(curl, CURLOPT_READFUNCTION, +[](char*, size_t, size_t, void*) -> size_t { return 0; });
@@ -494,7 +513,7 @@ struct FtpClient::Impl {
         } else if (lastReplyCode != 0) {
             refusesRenameOver = true;
         }
-        Commands({"*DELE " + scratch.Path()});
+        Remove(scratch);
         return refusesRenameOver.value_or(false);
     }
 
@@ -514,12 +533,19 @@ struct FtpClient::Impl {
         }
         moved = true;
         if (Commands({"RNFR " + sent.Path(), "RNTO " + target.Path()})) {
-            Commands({"*DELE " + aside.Path()});
+            Remove(aside);
             moved = false;
             return true;
         }
         if (lastReplyCode != 0 && Commands({"RNFR " + aside.Path(), "RNTO " + target.Path()})) moved = false;
         return false;
+    }
+
+    // Removes a name of the upload's own making, which certainly exists;
+    // one the server keeps is marked as left.
+    void Remove(const Target& mark) {
+        const bool removed = Commands({"*DELE " + mark.Path()}) && lastReplyCode / 100 == 2;
+        if (!removed) marksLeft = true;
     }
 
     // Removes what a failed upload left under a temporary name, where the
@@ -704,7 +730,8 @@ bool FtpClient::Connect(const FtpOptions& options) {
     server += '\n';
     server += options.user;
     if (server != impl_->saysOf) {
-        impl_->says.fill(Impl::Says::Untried);
+        impl_->saysIn.clear();
+        impl_->unanswered.fill(false);
         impl_->saysOf = std::move(server);
     }
     impl_->refusesRenameOver.reset();
@@ -829,6 +856,7 @@ struct MemorySource {
 }  // namespace
 
 bool FtpClient::Upload(const Source& source, const std::string& remoteName, bool binary, bool complete) {
+    impl_->marksLeft = false;
     const auto target = impl_->FileTarget(remoteName);
     if (!target) return false;
     std::FILE* file = nullptr;
@@ -922,7 +950,7 @@ bool FtpClient::PutNew(const std::filesystem::path& local, const std::string& re
                     " (MLST, MDTM, a listing of the name and RNFR are refused or unanswered): the file is "
                     "not renamed onto that name.");
     };
-    if (impl_->NoQuestionTells()) {
+    if (impl_->NoQuestionTells(target->folder)) {
         untold();
         return false;
     }
@@ -953,13 +981,15 @@ bool FtpClient::PutNew(const std::filesystem::path& local, const std::string& re
     // answered tells why. The temporary name goes; the reply stays the one
     // that told.
     if (held && *held) impl_->Fail("The server holds " + target->name + " already: it is not replaced.");
-    if (!held && impl_->NoQuestionTells()) untold();
+    if (!held && impl_->NoQuestionTells(target->folder)) untold();
     impl_->Discard(sent);
     impl_->nameHeld = held && *held;
     return false;
 }
 
 bool FtpClient::NameWasHeld() const { return impl_->nameHeld; }
+
+bool FtpClient::MarksLeft() const { return impl_->marksLeft; }
 
 namespace {
 // `remoteName` with `mark` before its last part.
@@ -973,6 +1003,10 @@ std::string MarkedName(const std::string& remoteName, std::string_view mark) {
 std::string FtpClient::TemporaryName(const std::string& remoteName) { return MarkedName(remoteName, ".~part-"); }
 
 std::string FtpClient::AsideName(const std::string& remoteName) { return MarkedName(remoteName, kAsideMark); }
+
+std::string FtpClient::ProbeName(const std::string& remoteName) {
+    return MarkedName(TemporaryName(remoteName), kProbeMark);
+}
 
 std::optional<std::string> FtpClient::GetBytes(const std::string& remoteName, bool binary, std::uint64_t maxBytes) {
     const auto target = impl_->FileTarget(remoteName);
@@ -1069,7 +1103,9 @@ bool FtpClient::Exists(const std::string& remoteName) { return Holds(remoteName)
 bool FtpClient::Delete(const std::string& remoteName) {
     const auto target = impl_->FileTarget(remoteName);
     if (!target) return false;
-    return impl_->Commands({"DELE " + target->Path()});
+    // A refusal is the answer, not a fault of the link: the connection
+    // stays (libcurl closes it after a refused command of its own).
+    return impl_->Commands({"*DELE " + target->Path()}) && impl_->lastReplyCode / 100 == 2;
 }
 
 bool FtpClient::Rename(const std::string& from, const std::string& to) {

@@ -107,7 +107,16 @@ public:
     bool PutNew(const std::filesystem::path& local, const std::string& remoteName, bool binary = true);
     // The last PutNew found its name held.
     bool NameWasHeld() const;
+    // The last whole upload that took its name (PutComplete,
+    // PutBytesComplete) left beside it a name of its own making that the
+    // server would not remove: the empty file of its question whether the
+    // server renames onto existing names (ProbeName), or the file it
+    // replaced, moved aside (AsideName).
+    bool MarksLeft() const;
     static std::string TemporaryName(const std::string& remoteName);
+    // The empty file put beside a temporary name to ask whether the server
+    // renames onto an existing name (".~probe-.~part-<name>").
+    static std::string ProbeName(const std::string& remoteName);
     // Where a replace on a server that renames onto no existing name moves
     // the file it replaces until the new one has its name (".~was-<name>").
     static std::string AsideName(const std::string& remoteName);
@@ -124,8 +133,10 @@ public:
     // question that has found a name that exists on this server (here or
     // in PutNew): an account that may not list or read gets the same 550
     // for every name. Nothing when it cannot be told (LastReply() holds
-    // the last answer). What each question was found to tell, or that the
-    // server does not answer it, is kept for the object's life while the
+    // the last answer). That the server does not know or answer a
+    // question, and what a question's "no" was found to mean in a folder
+    // (learnt for that folder alone: one account may list one folder and
+    // only store into the next), are kept for the object's life while the
     // server and account stay the same, across connections.
     std::optional<bool> Holds(const std::string& remoteName);
     // Holds, a name that cannot be told taken as not held.

@@ -15,7 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <map>
+#include <thread>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -404,5 +407,137 @@ INSTANTIATE_TEST_SUITE_P(Faults, BatchTakeBack,
                              return fault.param == TakeBackFault::ForecastBlocked ? "ForecastBlocked"
                                                                                   : "RenamesNotSynced";
                          });
+
+}  // namespace
+
+namespace {
+
+// A run killed at a point of a replace on a server that renames onto no
+// existing name (the test server stops answering there and the run is
+// killed while it waits): the upload's temporary name, its probe, the old
+// file moved aside, or the new list not yet in place, stand on the server.
+// The next run that reaches the restaurant's folder clears them, whether
+// it sends a file there or not: a file moved aside whose name is empty is
+// put back, never deleted; what another writer put there stays.
+TEST(BatchUploadKilled, WhatAKilledRunLeftOnTheServerIsClearedByTheNext) {
+    if (!testutil::HavePyftpdlib()) GTEST_SKIP() << "pyftpdlib missing";
+    const std::string oldList = "160511.pcp\nKPFormat.pcp\n";
+    const std::string newList = oldList + "160512.pcp\nKPFormat.pcp\n";
+    const std::string oldFormat = "the format file sent before\n";
+    const std::string newFormat = ExpectedKPFormatPcp(630);
+    const std::string day = ExpectedDayPcp(4, "Thu0512", kDay);
+    // Another writer's names, of the same form as ours.
+    const std::map<std::string, std::string> theirs = {{".~part-menu.txt", "another writer's\n"},
+                                                      {".~was-menu.txt", "another writer's\n"}};
+    const char* points[] = {
+        ".~part-KPFormat.pcp",          // stored, not yet renamed
+        ".~probe-.~part-KPFormat.pcp",  // the question whether renames go over a file
+        ".~was-KPFormat.pcp",           // the old file moved aside, the new one not in place
+        "KPFormat.pcp",                 // the new one in place, the old one not yet deleted
+        ".~part-list.txt",
+        ".~was-list.txt",
+        "list.txt",
+    };
+    for (const char* point : points) {
+        for (const bool filesLeft : {true, false}) {
+            const std::string at = std::string("killed after ") + point +
+                                   (filesLeft ? "" : ", the restaurant's files then taken away here");
+            SCOPED_TRACE(at);
+            const fs::path ftpRoot = fs::temp_directory_path() / ("killed-ftp-" + std::to_string(::getpid()));
+            const fs::path remote = ftpRoot / "home/xwftp/lumdir/R0000001";
+            const fs::path events = ftpRoot.string() + "-events.txt";
+            fs::remove_all(ftpRoot);
+            fs::remove(events);
+            fs::create_directories(remote);
+            Spit(remote / "list.txt", oldList);
+            Spit(remote / "KPFormat.pcp", oldFormat);
+            Spit(remote / "160511.pcp", "a day sent before\n");
+            for (const auto& [name, bytes] : theirs) Spit(remote / name, bytes);
+            testutil::FtpServer server(ftpRoot, "xwftp", "jzq", {}, events,
+                                       {"--no-rename-over", std::string("--hang-after=") + point});
+            ASSERT_GT(server.Port(), 0);
+            Installation inst;
+            inst.CentralServer(server.Port());
+            inst.Export(1, 2016, 5, 12, kDay);
+            auto fullRun = [] {
+                QuietView view;
+                batch::BatchRun run(view);
+                while (run.step < 5) run.RunStep();
+                return run.ExitCode();
+            };
+
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                fullRun();
+                ::_exit(1);
+            }
+            // Killed once the server holds it at the point.
+            bool ended = false;
+            const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (testutil::CountEvents(events, "hang") == 0 && std::chrono::steady_clock::now() < ceiling) {
+                int status = 0;
+                if (::waitpid(child, &status, WNOHANG) == child) {
+                    ended = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (!ended) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+            }
+            ASSERT_FALSE(ended) << "the run never reached the point";
+            ASSERT_EQ(testutil::CountEvents(events, "hang"), 1);
+
+            const fs::path pcp = inst.pos / "R0000001" / "PCP";
+            if (!filesLeft)
+                for (const std::string& name : Names(pcp)) fs::remove(pcp / name);
+            // The next run has no new day.
+            EXPECT_EQ(fullRun(), batch::kExitDone) << Slurp(inst.program / "BatchHistory.txt");
+
+            // Nothing of the runs' own making stays; another writer's does.
+            std::map<std::string, std::string> found;
+            for (const std::string& name : Names(remote)) found[name] = Slurp(remote / name);
+            for (const auto& [name, bytes] : theirs) {
+                EXPECT_EQ(found[name], bytes) << name;
+                found.erase(name);
+            }
+            EXPECT_EQ(found["160511.pcp"], "a day sent before\n");
+            if (filesLeft) {
+                const std::map<std::string, std::string> expected = {{"160511.pcp", "a day sent before\n"},
+                                                                     {"160512.pcp", day},
+                                                                     {"KPFormat.pcp", newFormat},
+                                                                     {"list.txt", newList}};
+                EXPECT_EQ(found, expected);
+                EXPECT_TRUE(Names(pcp).empty());
+            } else {
+                // Whole files only: the old or the new.
+                std::vector<std::string> names;
+                for (const auto& [name, bytes] : found) names.push_back(name);
+                EXPECT_TRUE(names == (std::vector<std::string>{"160511.pcp", "160512.pcp", "KPFormat.pcp", "list.txt"}) ||
+                            names == (std::vector<std::string>{"160511.pcp", "KPFormat.pcp", "list.txt"}))
+                    << ::testing::PrintToString(names);
+                EXPECT_TRUE(found["KPFormat.pcp"] == oldFormat || found["KPFormat.pcp"] == newFormat);
+                EXPECT_TRUE(found["list.txt"] == oldList || found["list.txt"] == newList) << found["list.txt"];
+                if (found.count("160512.pcp")) {
+                    EXPECT_EQ(found["160512.pcp"], day);
+                }
+            }
+            EXPECT_TRUE(Names(inst.program / "BatchWork").empty())
+                << ::testing::PrintToString(Names(inst.program / "BatchWork"));
+            // Each day listed once.
+            const std::string history = Slurp(inst.program / "BatchHistory.txt");
+            if (filesLeft) {
+                const std::string line = " Transfered     KitchenPallix160512Thu.PCP\r\n";
+                EXPECT_NE(history.find(line), std::string::npos) << history;
+                EXPECT_EQ(history.find(line), history.rfind(line)) << history;
+            }
+            server.Stop();
+            fs::remove_all(ftpRoot);
+            fs::remove(events);
+        }
+    }
+}
 
 }  // namespace

@@ -933,6 +933,40 @@ TEST_F(BatchDialogTest, AListThatCannotBeReadIsKept) {
     }
 }
 
+// Restaurants sharing one account: the first's folder lists as usual (its
+// first upload: the server's answer that it holds no list.txt there
+// tells), the second's is a drop box (store, rename, delete; no listing, no
+// read). What the server's answers told in the first folder is not taken
+// for the second, where every question but a rename's is refused: its
+// list.txt, which cannot be read, is kept night after night, and its files
+// wait.
+TEST_F(BatchDialogTest, ADropBoxBesideAFolderThatListsKeepsItsList) {
+    const fs::path r1 = lumdir_ / "R0000001", r2 = lumdir_ / "R0000002";
+    const std::string theirs = "240226.pcp\n240227.pcp\n";
+    Spit(r2 / "list.txt", theirs);
+    Spit(r2 / "240226.pcp", "day 1");
+    Spit(r2 / "240227.pcp", "day 2");
+    StartServer("xwftp", "jzq", {}, {"--drop-box-folder=home/xwftp/lumdir/R0000002"});
+    inst_.Export(1, 2016, 5, 12, kDay1);
+    inst_.Export(2, 2016, 5, 12, kDay1);
+    const std::string told = " Not sent       2 files for Rest. No. R0000002: Cannot read "
+                             "/home/xwftp/lumdir/R0000002/list.txt: 550 Not enough privileges.\r\n";
+    for (std::size_t night = 1; night <= 2; ++night) {
+        SCOPED_TRACE(night);
+        EXPECT_EQ(RunDialog(), batch::kExitNotAllSent);
+        EXPECT_EQ(lines_.front(), u"Not All Files Sent - See BatchHistory.txt");
+        EXPECT_EQ(Slurp(r2 / "list.txt"), theirs);
+        EXPECT_EQ(Names(r2), (std::vector<std::string>{"240226.pcp", "240227.pcp", "list.txt"}));
+        EXPECT_EQ(Names(inst_.pos / "R0000002" / "PCP").size(), 2u);
+        const std::string history = History();
+        EXPECT_EQ(Occurrences(history, told), night) << history;
+        // The first restaurant's files, sent the first night.
+        EXPECT_EQ(Occurrences(history, " Transfered     "), 2u) << history;
+        EXPECT_EQ(Slurp(r1 / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
+        EXPECT_TRUE(Names(inst_.pos / "R0000001" / "PCP").empty());
+    }
+}
+
 // A list.txt too large to read (here one without end) in one restaurant's
 // folder: its read stops at its bound, that restaurant's files wait and
 // the run says why; the restaurants after it are sent as usual.

@@ -61,11 +61,11 @@ TEST(BatchDayParts, ChangeOverSplitsTheHalfHours) {
 
 MasterData Masters() {
     MasterData m;
-    m.products[0][0].posName = "Burger";
-    m.products[1][0].posName = "Burger";
-    m.products[1][3].posName = "Nuggets";
-    m.ignore.push_back({"Onion", "Onion Rings", 1, 1});
-    m.ignore.push_back({"Coffee", "Coffee", 0, 0});
+    m.products[0][0].posName = u"Burger";
+    m.products[1][0].posName = u"Burger";
+    m.products[1][3].posName = u"Nuggets";
+    m.ignore.push_back({u"Onion", u"Onion Rings", 1, 1});
+    m.ignore.push_back({u"Coffee", u"Coffee", 0, 0});
     return m;
 }
 
@@ -160,7 +160,7 @@ TEST(BatchForecast, FilesThatAreNotBuilt) {
 TEST(BatchForecast, LinesLongerThanTheMasterFilesAllowAreReadWhole) {
     MasterData m = Masters();
     const std::string name(140, 'B');
-    m.products[0][5].posName = name;
+    m.products[0][5].posName = ToWide(name);
     ForecastState s;
     ASSERT_EQ(ReadForecast(Forecast({name + ",7,BBB0,0,0,0,0"}, {}), m, s), ForecastProblem::None);
     EXPECT_EQ(s.quantities[0][5], 7);
@@ -214,11 +214,11 @@ TEST_F(BatchMasterFiles, IgnoreFileEndsAtAnIncompleteOrLongLine) {
     MasterData m;
     ASSERT_EQ(ReadIgnoreFile(file, m), MasterResult::Ok);
     ASSERT_EQ(m.ignore.size(), 2u);
-    EXPECT_EQ(m.ignore[1].posName, "B");
+    EXPECT_EQ(m.ignore[1].posName, u"B");
     EXPECT_EQ(m.ignore[1].dayPart, 1);
     Spit(file, "A,A2,1,0;\r\nno commas here\r\nC,C2,3,1;\r\n");
     ASSERT_EQ(ReadIgnoreFile(file, m), MasterResult::Ok);
-    EXPECT_EQ(m.ignore[0].posName, "A");
+    EXPECT_EQ(m.ignore[0].posName, u"A");
     EXPECT_TRUE(m.ignore[2].posName.empty());
     EXPECT_EQ(ReadIgnoreFile(inst.program / "none.txt", m), MasterResult::IgnoreMissing);
 }
@@ -229,11 +229,11 @@ TEST_F(BatchMasterFiles, FormatFileLayoutsAndFaults) {
     MasterData m;
     Spit(file, KPFormatText());
     ASSERT_EQ(ReadFormatFile(file, m), MasterResult::Ok);
-    EXPECT_EQ(m.products[1][1].posName, "Nuggets");
-    EXPECT_EQ(m.products[1][1].productName, "NUGGET");
+    EXPECT_EQ(m.products[1][1].posName, u"Nuggets");
+    EXPECT_EQ(m.products[1][1].productName, u"NUGGET");
     EXPECT_EQ(m.products[1][1].PattiesPerDollar(), 25);
     EXPECT_EQ(m.products[1][1].HoldTime(), 30);
-    EXPECT_EQ(m.products[1][1].crossOver, "X");
+    EXPECT_EQ(m.products[1][1].crossOver, u"X");
     EXPECT_EQ(m.changeOverMinutes, 630);
     EXPECT_EQ(m.halfHours[0], 100);
     EXPECT_EQ(m.halfHours[47], 147);
@@ -242,11 +242,11 @@ TEST_F(BatchMasterFiles, FormatFileLayoutsAndFaults) {
     EXPECT_EQ(ReadFormatFile(file, m), MasterResult::Ok);
 
     // The older 11-field layout.
-    const ssProductMix old = ParseFormatProduct("Shake,SHAKE,5,6,7,8,9,10,11,X,B;");
-    EXPECT_EQ(old.posName, "Shake");
+    const ssProductMix old = ParseFormatProduct(u"Shake,SHAKE,5,6,7,8,9,10,11,X,B;");
+    EXPECT_EQ(old.posName, u"Shake");
     EXPECT_EQ(old.numbers, (std::array<int, 7>{5, 6, 7, 8, 9, 10, 11}));
-    EXPECT_EQ(old.crossOver, "X");
-    EXPECT_EQ(old.kestrin, "B");
+    EXPECT_EQ(old.crossOver, u"X");
+    EXPECT_EQ(old.kestrin, u"B");
 
     const struct {
         std::string text;
@@ -269,11 +269,58 @@ TEST_F(BatchMasterFiles, FormatFileLayoutsAndFaults) {
     EXPECT_EQ(FailureOf(MasterResult::IgnoreMissing).exitCode, 1);
 }
 
+// Master files that name products in letters the code page cannot hold are
+// UTF-16LE with a byte-order mark: the batch reads them so, and two names
+// the code page would write alike ("Шаурма" and "Шаурмы" under 1252) stay
+// two products. A line's length is counted in characters, in either form.
+TEST_F(BatchMasterFiles, Utf16MasterFilesKeepEveryLetterOfTheirNames) {
+    ScriptedModal modal;
+    FailUnexpected(modal);
+    SetAnsiCodePageForTesting(1252);
+    const std::u16string shawarma = u"\u0428\u0430\u0443\u0440\u043c\u0430";
+    const std::u16string shawarmy = u"\u0428\u0430\u0443\u0440\u043c\u044b";
+    std::u16string format = ToWide(KPFormatText());
+    const std::u16string burger = u"\r\nBurger,BURG,";
+    format.replace(format.find(burger), burger.size(), u"\r\n" + shawarma + u",\u0428\u0430\u04230,");
+    Spit(file, EncodeUtf16Le(format, true));
+    MasterData m;
+    ASSERT_EQ(ReadFormatFile(file, m), MasterResult::Ok);
+    EXPECT_EQ(m.products[0][0].posName, shawarma);
+    EXPECT_EQ(m.products[0][0].productName, u"\u0428\u0430\u04230");
+    EXPECT_EQ(m.products[1][1].posName, u"Nuggets");
+    EXPECT_EQ(m.halfHours[47], 147);
+
+    Spit(file, EncodeUtf16Le(shawarmy + u",X,0,1;\r\n" + std::u16string(100, u'\u0436') + u",y,1,1;\r\n" +
+                                 std::u16string(130, u'\u0436') + u",y,1,1;\r\nC,C2,3,1;\r\n",
+                             true));
+    ASSERT_EQ(ReadIgnoreFile(file, m), MasterResult::Ok);
+    EXPECT_EQ(m.ignore[0].posName, shawarmy);
+    EXPECT_EQ(m.ignore[1].posName, std::u16string(100, u'\u0436')) << "100 letters, 200 bytes: within the limit";
+    EXPECT_EQ(m.ignore.size(), 2u) << "130 letters: the reading ends there";
+
+    // The forecast sells both in day part 1: the one the format file names
+    // is known, the other, alike in the code page, is a new product (it is
+    // ignored in day part 2 only).
+    const auto forecast = [&](const std::u16string& name) {
+        return EncodeUtf16Le(ToWide(Forecast({}, {})).insert(ToWide(Forecast({}, {})).find(u"Day Part 2,"),
+                                                               name + u",9,\u0428\u0430\u04230,0,0,0,0\r\n"),
+                             true);
+    };
+    ForecastState s;
+    ASSERT_EQ(ReadForecast(forecast(shawarma), m, s), ForecastProblem::None);
+    EXPECT_FALSE(s.newProductInFile);
+    EXPECT_EQ(s.quantities[0][0], 9);
+    ASSERT_EQ(ReadForecast(forecast(shawarmy), m, s), ForecastProblem::None);
+    EXPECT_TRUE(s.newProductInFile);
+    EXPECT_EQ(s.quantities[0][0], 0);
+    SetAnsiCodePageForTesting(0);
+}
+
 TEST_F(BatchMasterFiles, ANumberThatIsNoneIsShown) {
     ScriptedModal modal;
     FailUnexpected(modal);
     modal.Expect(ModalKind::ErrorBox, u"'abc' is not a valid integer value", IDOK);
-    const ssProductMix p = ParseFormatProduct("Shake,SHAKE,5,abc,7,8,9,10,11,,;");
+    const ssProductMix p = ParseFormatProduct(u"Shake,SHAKE,5,abc,7,8,9,10,11,,;");
     EXPECT_EQ(p.numbers[1], 5);  // the last number read
     EXPECT_EQ(modal.Pending(), 0u);
 }

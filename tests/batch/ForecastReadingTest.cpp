@@ -119,10 +119,10 @@ protected:
         auto take = [&](int dayPart, int from, int to) {
             for (int i = from + 1; i < to; ++i) {
                 const PosLine& line = m.GetPosLine(static_cast<std::int16_t>(i));
-                const std::string name = FromWide(line[0]);
+                const std::string name = WideToUtf8(line[0]);
                 bool known = false;
                 for (int k = 0; k < 24; ++k)
-                    known = known || (!name.empty() && master_.products[dayPart][static_cast<std::size_t>(k)].posName == name);
+                    known = known || (!name.empty() && master_.products[dayPart][static_cast<std::size_t>(k)].posName == line[0]);
                 const long quantity = FieldValue(line[1]);
                 if (known && quantity != 0) r.known[dayPart][name] = quantity;
             }
@@ -144,7 +144,7 @@ protected:
         for (std::size_t d = 0; d < 2; ++d)
             for (std::size_t k = 0; k < 24; ++k)
                 if (!master_.products[d][k].posName.empty() && s.quantities[d][k] != 0)
-                    r.known[d][master_.products[d][k].posName] = s.quantities[d][k];
+                    r.known[d][WideToUtf8(master_.products[d][k].posName)] = s.quantities[d][k];
         r.newProduct = s.newProductInFile;
         r.changeOverMinutes = s.changeOverMinutes;
         for (std::size_t i = 0; i < 48; ++i) r.halfHours[i] = s.halfHours[(10 + i) % 48];
@@ -346,65 +346,83 @@ int DayValue(const std::string& day, int list, int weekday, int index) {
     return at == std::string::npos ? -1 : std::atoi(day.substr(at + std::strlen(prefix), 3).c_str());
 }
 
-// Two products named in a script (Cyrillic) never become one product of
-// '?'. Where the installation's code page holds their names (1251) they go
-// the whole way as two products and the server gets both quantities. Where
-// it cannot (1252) the forecast keeps their letters, the history and PC
-// Pallix's box say so, PC Pallix stores neither name in its 8-bit files,
-// and the day waits in "New Products Found".
-TEST_F(NewProductJourneyTest, ProductsNamedInAScriptTheCodePageLacksStayTwoProducts) {
-    const std::u16string shawarma = u"\u0428\u0430\u0443\u0440\u043c\u0430", burger = u"\u0411\u0443\u0440\u0433\u0435\u0440";
-    for (const int codePage : {1251, 1252}) {
-        SCOPED_TRACE(codePage);
-        SetAnsiCodePageForTesting(codePage);
-        const bool held = codePage == 1251;
+// Products named in letters the installation's code page lacks (Cyrillic
+// under 1252, "Café au Lait" under 1251) are resolved once in PC Pallix like
+// any others, and every night after is sent. Two names the code page would
+// write alike ("Café au Lait" and "Cafè au Lait" under 1251) stay two
+// products: the master files keep every letter, UTF-16 when the code page
+// cannot hold a name, 8-bit in it as before when it can.
+TEST_F(NewProductJourneyTest, ProductsNamedInLettersTheCodePageLacksAreResolvedOnceAndSentEveryNight) {
+    const std::u16string shawarma = u"\u0428\u0430\u0443\u0440\u043c\u0430", burger = u"\u0411\u0443\u0440\u0433\u0435\u0440",
+                         kvass = u"\u041a\u0432\u0430\u0441";
+    const struct {
+        int codePage;
+        std::u16string first, second, ignored;
+        bool held;  // the code page holds every name: the master files stay 8-bit
+    } cases[] = {
+        {1251, shawarma, burger, kvass, true},
+        {1252, shawarma, burger, kvass, false},
+        {1251, u"Caf\u00e9 au Lait", u"Caf\u00e8 au Lait", u"Cr\u00eape", false},
+        {1252, u"Caf\u00e9 au Lait", u"Caf\u00e8 au Lait", u"Cr\u00eape", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.codePage) + " " + WideToUtf8(c.first));
+        SetAnsiCodePageForTesting(c.codePage);
         ServedInstallation served;
         Installation& inst = served.inst;
         const fs::path& remote = served.remote;
-        inst.Export(2, 2016, 5, 13, {{WideToUtf8(shawarma), 12, 1}, {WideToUtf8(burger), 30, 1}, {"Burger", 3, 1}}, true);
+        const std::vector<Sold> sold = {
+            {WideToUtf8(c.first), 12, 1}, {WideToUtf8(c.second), 30, 1}, {WideToUtf8(c.ignored), 5, 1}, {"Burger", 3, 1}};
+        inst.Export(2, 2016, 5, 13, sold, true);
         EXPECT_EQ(RunBatch(), batch::kExitNewProducts);
         const fs::path waiting = inst.pos / "New Products Found" / "R0000002" / "KitchenPallix160513Fri.csv";
         const std::u16string text = DecodeUtf16Le(Slurp(waiting));
-        EXPECT_NE(text.find(u"\n" + shawarma + u",12,"), std::u16string::npos) << "the forecast keeps the letters";
-        EXPECT_NE(text.find(u"\n" + burger + u",30,"), std::u16string::npos);
-        const std::string notHeld = "Not held       KitchenPallix160513Fri.csv for Rest. No. R0000002: code page 1252 "
-                                    "cannot hold the product names of its lines 7, 8";
-        EXPECT_EQ(Slurp(inst.program / "BatchHistory.txt").find(notHeld) != std::string::npos, !held);
+        EXPECT_NE(text.find(u"\n" + c.first + u",12,"), std::u16string::npos) << "the forecast keeps the letters";
+        EXPECT_NE(text.find(u"\n" + c.second + u",30,"), std::u16string::npos);
 
-        // The manager recalls it: two products to add, or a box naming both.
+        // The manager recalls it: three products to resolve, as any others.
         StartPcPallix(inst.program);
         ForecastModel& m = Forecast();
-        if (!held) modal_.Expect(ModalKind::AppMessageBox, shawarma + u"\n" + burger + u"\n", AppOk);
         EXPECT_TRUE(m.RecallPosFile(waiting));
         EXPECT_EQ(modal_.Pending(), 0u);
         ProductResolver resolver(m);
-        if (held) {
-            EXPECT_EQ(resolver.Begin(), ProductResolver::Outcome::Presented);
-            EXPECT_EQ(resolver.PresentedPosName(), shawarma);
-            EXPECT_EQ(resolver.Add(), ProductResolver::Outcome::Presented);
-            EXPECT_EQ(resolver.PresentedPosName(), burger);
-            EXPECT_EQ(resolver.Add(), ProductResolver::Outcome::Ended);
-        } else {
-            EXPECT_EQ(resolver.Begin(), ProductResolver::Outcome::Ended) << "neither is presented";
-        }
+        EXPECT_EQ(resolver.Begin(), ProductResolver::Outcome::Presented);
+        EXPECT_EQ(resolver.PresentedPosName(), c.first);
+        EXPECT_EQ(resolver.Add(), ProductResolver::Outcome::Presented);
+        EXPECT_EQ(resolver.PresentedPosName(), c.second);
+        EXPECT_EQ(resolver.Add(), ProductResolver::Outcome::Presented);
+        EXPECT_EQ(resolver.PresentedPosName(), c.ignored);
+        EXPECT_EQ(resolver.Ignore(), ProductResolver::Outcome::Ended);
         EXPECT_TRUE(m.SaveKPFormat());
         EXPECT_TRUE(m.SaveIgnoreFile());
-        for (const char* file : {"KPFormat.txt", "Ignore.txt"})
-            EXPECT_EQ(Slurp(inst.program / file).find('?'), std::string::npos) << file << ": no name of '?'";
-
-        // The next run: both quantities as two products, or the day waits.
-        OverrideProgramPathForTesting(inst.program / "CmdLinePCPallix");
-        EXPECT_EQ(RunBatch(), held ? batch::kExitDone : batch::kExitNewProducts);
-        const std::string day = Slurp(remote / "160513.pcp");
-        if (held) {
-            constexpr int kDayPart1Sales = 275;  // 05:00 to 10:30 of the exports
-            EXPECT_EQ(DayValue(day, 0, 5, 0), 3 * 300 / kDayPart1Sales);
-            EXPECT_EQ(DayValue(day, 0, 5, 2), 12 * 300 / kDayPart1Sales);
-            EXPECT_EQ(DayValue(day, 0, 5, 3), 30 * 300 / kDayPart1Sales);
-        } else {
-            EXPECT_TRUE(day.empty()) << "nothing is sent for the day";
-            EXPECT_TRUE(fs::exists(waiting));
+        for (const char* file : {"KPFormat.txt", "Ignore.txt"}) {
+            const std::string bytes = Slurp(inst.program / file);
+            EXPECT_EQ(HasUtf16LeBom(bytes), !c.held) << file;
+            const std::u16string saved = c.held ? ToWide(bytes) : DecodeUtf16Le(bytes);
+            EXPECT_EQ(saved.find(u'?'), std::u16string::npos) << file << ": no name of '?'";
         }
+        const std::u16string kpFormat = DecodeAnsiOrUtf16(Slurp(inst.program / "KPFormat.txt"));
+        EXPECT_NE(kpFormat.find(u"\r\n" + c.first + u","), std::u16string::npos);
+        EXPECT_NE(kpFormat.find(u"\r\n" + c.second + u","), std::u16string::npos);
+        EXPECT_NE(DecodeAnsiOrUtf16(Slurp(inst.program / "Ignore.txt")).find(u"\n" + c.ignored + u"," + c.ignored.substr(0, 3) + u"2,0,0;\n"),
+                  std::u16string::npos);
+
+        // The next run sends the day, with both quantities as two products;
+        // and so does every night after, without PC Pallix.
+        OverrideProgramPathForTesting(inst.program / "CmdLinePCPallix");
+        EXPECT_EQ(RunBatch(), batch::kExitDone);
+        inst.Export(2, 2016, 5, 14, sold, true);
+        EXPECT_EQ(RunBatch(), batch::kExitDone);
+        constexpr int kDayPart1Sales = 275;  // 05:00 to 10:30 of the exports
+        for (const auto& [file, weekday] : {std::pair{"160513.pcp", 5}, std::pair{"160514.pcp", 6}}) {
+            SCOPED_TRACE(file);
+            const std::string day = Slurp(remote / file);
+            EXPECT_EQ(DayValue(day, 0, weekday, 0), 3 * 300 / kDayPart1Sales);
+            EXPECT_EQ(DayValue(day, 0, weekday, 2), 12 * 300 / kDayPart1Sales);
+            EXPECT_EQ(DayValue(day, 0, weekday, 3), 30 * 300 / kDayPart1Sales);
+        }
+        EXPECT_FALSE(fs::exists(waiting));
+        EXPECT_TRUE(Names(inst.pos / "R0000002" / "convert").empty());
         served.server.Stop();
     }
     SetAnsiCodePageForTesting(0);

@@ -53,6 +53,15 @@ denied."), whether a file of that name exists or not; PATH as above.
 store, rename and delete, but not list or read; MLST, MDTM, SIZE, every
 listing and every download are answered "550 Not enough privileges.".
 With --no-rename it may not rename either.
+--drop-box-folder=PATH gives the account a drop box's rights (as
+--drop-box, with --no-rename as there) in the folder PATH below ROOT alone
+(the folder itself and the files in it); the account keeps its rights
+everywhere else. May be given more than once.
+--hang-after=NAME: once a file named NAME has been stored, or a file
+renamed onto NAME, the server answers nothing more on that connection (the
+reply to that command included) and appends "hang" to the --events file:
+the client is left waiting there, for a test to kill it. Once in the
+server's life; later connections are served as usual.
 --silent-mlst never answers MLST: the command is taken and no reply ever
 comes (the connection stays open).
 --refuse-name=TEXT refuses any upload whose file name contains TEXT
@@ -79,7 +88,9 @@ ENDLESS = None
 REFUSE_NAME = None
 REFUSE_READ = None
 REFUSE_RENAME_ONTO = None
+HANG_AFTER = None
 LINK_DOWN = False
+HUNG = False
 
 
 class EndlessProducer:
@@ -111,6 +122,27 @@ def note(event):
 
 
 class NotingFTPHandler(FTPHandler):
+    hanging = False
+
+    def hang_after(self, path):
+        """--hang-after: from here on this connection answers nothing."""
+        global HUNG
+        if HANG_AFTER and not HUNG and os.path.basename(path) == HANG_AFTER:
+            HUNG = True
+            self.hanging = True
+            note("hang")
+
+    def respond(self, resp, logfun=logging.debug):
+        if HANG_AFTER and not HUNG and resp.startswith("226"):
+            # The end of a transfer: a store of that name hangs here.
+            dtp = self.data_channel
+            name = str(getattr(getattr(dtp, "file_obj", None), "name", "") or "")
+            if dtp is not None and dtp.receive and name:
+                self.hang_after(name)
+        if self.hanging:
+            return
+        return super().respond(resp, logfun)
+
     def on_connect(self):
         note("connect")
         if LINK_DOWN:
@@ -184,6 +216,11 @@ class NotingFTPHandler(FTPHandler):
         if self._rnfr and named(path, REFUSE_RENAME_ONTO):
             self._rnfr = None
             self.respond("550 Permission denied.")
+            return
+        if HANG_AFTER and self._rnfr and not HUNG and os.path.basename(path) == HANG_AFTER:
+            source, self._rnfr = self._rnfr, None
+            self.run_as_current_user(self.fs.rename, source, path)
+            self.hang_after(path)
             return
         if DROP_AFTER_RNTO and self._rnfr and DROP_AFTER_RNTO in os.path.basename(path):
             source, self._rnfr = self._rnfr, None
@@ -286,7 +323,7 @@ def main():
               "--drop-after-rnto=": "DROP_AFTER_RNTO", "--unreadable=": "UNREADABLE",
               "--drop-after-delete=": "DROP_AFTER_DELETE", "--endless=": "ENDLESS",
               "--refuse-name=": "REFUSE_NAME", "--refuse-read=": "REFUSE_READ",
-              "--refuse-rename-onto=": "REFUSE_RENAME_ONTO"}
+              "--refuse-rename-onto=": "REFUSE_RENAME_ONTO", "--hang-after=": "HANG_AFTER"}
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     for a in sys.argv[1:]:
         for flag, setting in valued.items():
@@ -305,6 +342,10 @@ def main():
     if "--drop-box" in sys.argv:
         perm = "ewd" if "--no-rename" in sys.argv else "ewdf"
     authorizer.add_user(user, password, root, perm=perm)
+    drop_box = "ewd" if "--no-rename" in sys.argv else "ewdf"
+    for a in sys.argv[1:]:
+        if a.startswith("--drop-box-folder="):
+            authorizer.override_perm(user, os.path.join(root, a[len("--drop-box-folder="):]), drop_box)
     handler = NoRenameOverHandler if "--no-rename-over" in sys.argv else NotingFTPHandler
     if "--reply-ahead" in sys.argv:
         handler = ReplyAheadHandler

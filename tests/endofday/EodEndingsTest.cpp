@@ -234,6 +234,38 @@ TEST(EodEnding, AClearNotConfirmedIsNamedInTheLog)
     }
 }
 
+// The controller unplugged while its buffer is cleared: each try to open
+// the port again fails until the tries run out. The run closes once, and
+// its log says so once, at its end.
+TEST(EodEnding, AControllerUnpluggedDuringTheClearClosesTheRunOnce)
+{
+    EodInstall inst;
+    SimProcess sim({"--errors", OneErrorFile(inst), "--silent", "--fault-command", "37"});
+    ASSERT_TRUE(sim.Ready());
+    inst.SetUploader("send");
+    Process night;
+    // Replies within 2 s: the controller is gone long before the clear's.
+    ASSERT_TRUE(inst.Start(night, " /x", {{"PALLIX_EOD_FAST_TIMING", "2000"}}));
+    bool read = false;
+    for (int i = 0; i < 3000 && !read && night.Running(); ++i) {
+        read = LogOf(inst).find("Retrieved 0 BODs, 0 NULLs, and 1 Errors from Error Buffer.\n") != std::string::npos;
+        if (!read)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(read) << LogOf(inst);
+    sim.Stop();
+    fs::remove(::getenv("PALLIX_COM1"));  // unplugged: the port is gone
+    ASSERT_TRUE(night.Wait(std::chrono::seconds(120)));
+    EXPECT_EQ(night.ExitCode(), 5);
+    const std::string log = LogOf(inst);
+    EXPECT_NE(log.find("Connection timed out clearing Error Buffer.\n"), std::string::npos) << log;
+    std::size_t closed = 0;
+    for (auto at = log.find("YRQ Closed."); at != std::string::npos; at = log.find("YRQ Closed.", at + 1))
+        ++closed;
+    EXPECT_EQ(closed, 1u) << log;
+    EXPECT_EQ(log.size() - log.rfind(" - YRQ Closed.\n\n\n\n"), std::string(" - YRQ Closed.\n\n\n\n").size()) << log;
+}
+
 TEST(EodEnding, ClearOnlyRunEmptiesTheBufferAndWritesNoData)
 {
     EodInstall inst;

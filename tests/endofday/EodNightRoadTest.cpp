@@ -7,6 +7,7 @@
 #include "tests/upload/UploadTestSupport.h"
 
 #include "wire/ControllerFrame.h"
+#include "endofday/EodDecision.h"
 #include "endofday/EodFiles.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <regex>
@@ -189,6 +191,33 @@ TEST_F(EodNightRoad, RefusedLoginKeepsTheFilesForTheMorning)
     EXPECT_EQ(Contents(Remote()), waiting);
     log = FtpLog();
     EXPECT_NE(log.find("Files Transfered 5\r\nFiles Not Transfered 0\r\n"), std::string::npos) << log;
+}
+
+// An installation where the monitor has never run (YRQ.ini names no
+// InstallDir), outside the default place: the uploader the collector starts
+// finds the collector's outbox, for a send's backup run and for a night.
+TEST_F(EodNightRoad, BeforeTheMonitorFirstRunsTheUploaderFindsTheCollectorsOutbox)
+{
+    Defaults(up::kPassword);
+    for (const char* args : {" /x /b", " /x"}) {
+        SCOPED_TRACE(args);
+        IniFile yrq = inst_.Yrq();
+        yrq.Edit([](IniFile::Editor& e) { e.DeleteKey("Settings", "InstallDir"); });
+        ASSERT_FALSE(yrq.KeyExists("Settings", "InstallDir"));
+        inst_.PutInOutbox("R1234567_YRQLog_20240312.raw", std::string("waiting ") + args + "\n");
+        // The send's backup run: the last night (an hour ago) went well and
+        // files wait, so it only uploads them. The night reads and uploads.
+        inst_.Yrq().WriteString("BackupLog", "lastRun", StampText(Now() - std::chrono::hours(1)));
+        inst_.Yrq().WriteString("BackupLog", "lastResult", "0");
+        const bool backup = std::string(args).find("/b") != std::string::npos;
+        EXPECT_EQ(RunCollector(args), backup ? 26 : 0);
+        EXPECT_TRUE(FindFiles(inst_.Inbox(), "*", FindWhat::Both).empty()) << FtpLog();
+        EXPECT_EQ(EodInstall::Read(Remote() / "R1234567_YRQLog_20240312.raw").substr(0, 9 + std::strlen(args)),
+                  std::string("waiting ") + args + "\n");
+        EXPECT_EQ(inst_.Yrq().ReadString("Settings", "InstallDir"), std::string(kInstallDir) + "\\");
+        fs::remove_all(Remote());
+        fs::create_directories(Remote());
+    }
 }
 
 // Temporaries in the outbox: one a killed night left, its process id now

@@ -734,6 +734,63 @@ TEST_F(EodDataBlock, ControllerAfterAnotherKeepsItsUnclearedRecordsOnce)
     EXPECT_EQ(Read(dir_ / "Data" / "Inbox" / night[0]), Files(night[0]).rawHeader + kDate + "\n" + kB + "\n");
 }
 
+// A note named after a port no controller of the run is read on: a
+// controller that returns its records takes it over (they go out once, with
+// its own); records no controller of the run returns go out at the run's
+// last controller, not before (a later one may still return them).
+TEST_F(EodDataBlock, ANoteOfAnotherPortIsMatchedByWhatTheControllerReturns)
+{
+    const DataBlockFiles old = Files("R1234567_YRQData_20240312220000.raw");
+    DataBlockFiles oldPort = old;
+    oldPort.uncleared = UnclearedNote(old.collected, 3);
+    ASSERT_TRUE(Write(oldPort, {kDate, kA}));  // its clear not confirmed
+
+    for (const bool returned : {false, true}) {
+        SCOPED_TRACE(returned ? "returned by the second controller" : "returned by none");
+        const std::string rawName = returned ? "R1234567_YRQData_20240314220000.raw" : "R1234567_YRQData_20240313220000.raw";
+        DataBlockFiles one = Files(rawName);
+        DataBlockFiles two = one;
+        two.uncleared = UnclearedNote(one.collected, 2);
+        two.lastController = true;
+        int dates = 0;
+        bool existed = false;
+        DataBlockReport report;
+        ASSERT_TRUE(WriteDataBlock(one, {kDate, kB}, '{', clock_.Now(), dates, existed, &report));
+        EXPECT_TRUE(report.placed.empty() && !report.readAgain) << "the second controller may still return them";
+        ASSERT_TRUE(PlaceUnclearedData(one.uncleared));
+        EXPECT_TRUE(fs::exists(oldPort.uncleared));
+        if (returned) {
+            // Put the note back as the first pass left it: the second
+            // controller returns its records now.
+            ASSERT_TRUE(WriteDataBlock(two, {kDate, kA, kC}, '{', clock_.Now(), dates, existed, &report));
+            ASSERT_TRUE(report.readAgain.has_value());
+            EXPECT_EQ(report.readAgain->port, 3);
+            EXPECT_EQ(report.readAgain->records, 2);
+            EXPECT_TRUE(report.placed.empty());
+        } else {
+            ASSERT_TRUE(WriteDataBlock(two, {kDate, kC}, '{', clock_.Now(), dates, existed, &report));
+            ASSERT_EQ(report.placed.size(), 1u);
+            EXPECT_EQ(report.placed[0].port, 3);
+            EXPECT_EQ(report.placed[0].raw, old.raw);
+            EXPECT_EQ(Read(old.raw), old.rawHeader + kDate + "\n" + kA + "\n");
+        }
+        EXPECT_FALSE(fs::exists(oldPort.uncleared));
+        ASSERT_TRUE(PlaceUnclearedData(two.uncleared));
+        EXPECT_EQ(Entries(dir_ / "Data"), (std::vector<std::string>{"Inbox", "R1234567_Data.yrq"}));
+        if (!returned) {
+            EXPECT_EQ(Read(two.raw), two.rawHeader + kDate + "\n" + kB + "\n" + kDate + "\n" + kC + "\n");
+            // The same records held again, for the second pass.
+            fs::remove_all(dir_ / "Data");
+            fs::create_directories(dir_ / "Data" / "Inbox");
+            ASSERT_TRUE(Write(oldPort, {kDate, kA}));
+        } else {
+            EXPECT_EQ(Read(two.raw), two.rawHeader + kDate + "\n" + kB + "\n" + kDate + "\n" + kA + "\n" + kC + "\n");
+            EXPECT_FALSE(fs::exists(old.raw)) << "not placed: read again";
+            EXPECT_EQ(Read(two.collected), kDate + "\n" + kA + "\n" + kDate + "\n" + kB + "\n" + kC + "\n");
+        }
+    }
+}
+
 TEST_F(EodDataBlock, ARerunWhoseCollectedFileCouldNotBeWrittenLeavesNoRecordTwice)
 {
     const DataBlockFiles first = Files("R1234567_YRQData_20240312220000.raw");

@@ -29,11 +29,55 @@ TEST(EodStart, ACollectorThatHasNotWrittenItsHandleYetKeepsASecondOut)
         EXPECT_EQ(inst.Run(args, kNoPort), 1) << args;
         EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "1") << args;
         EXPECT_EQ(inst.Yrq().ReadString("Instance", "eodHandle"), "0") << args;
-        // Once the first has ended, the next start runs.
+        // Once the first has ended (its upload emptied the outbox, where
+        // this start's log line waited), the next start runs.
         first.Release();
+        fs::remove_all(inst.Inbox());
         EXPECT_EQ(inst.Run(args, kNoPort), 4) << args;
         EXPECT_TRUE(RunLock::Take(RunLockName(inst.Folder())).Held()) << args << ": the lock ends with the run";
     }
+}
+
+// A start refused because another collector holds the run lock (the
+// backup run of a send still uploading when the night's starts): the day's
+// log, which goes to the server, says why the night read nothing, and the
+// record of the last run stays the running collector's.
+TEST(EodStart, ACollectorRefusedByTheRunLockSaysWhyAndLeavesTheLastRun)
+{
+    for (const std::string args : {" /x", " /x /b"}) {
+        SCOPED_TRACE(args);
+        EodInstall inst;
+        inst.Yrq().WriteString("BackupLog", "lastRun", "2024-03-12 23:30:00");
+        inst.Yrq().WriteString("BackupLog", "lastResult", "-1");
+        RunLock running = RunLock::Take(RunLockName(inst.Folder()));
+        ASSERT_TRUE(running.Held());
+        ASSERT_TRUE(running.WriteToken());
+        EXPECT_EQ(inst.Run(args, kNoPort), 1);
+        EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastResult"), "1");
+        EXPECT_EQ(inst.Yrq().ReadString("BackupLog", "lastRun"), "2024-03-12 23:30:00");
+        std::string log;
+        for (const std::string& name : FindFiles(inst.Inbox(), "R1234567_YRQLog_*.raw"))
+            log += EodInstall::Read(inst.Inbox() / name);
+        const std::string kind = args == " /x" ? "end-of-day" : "backup";
+        // The reason as the lock gives it.
+        const std::string why = RunLock::Take(RunLockName(inst.Folder())).Why();
+        EXPECT_NE(log.find(" - Another end-of-day collector (process " + std::to_string(::getpid()) + ") is running (" +
+                           why + "); this " + kind + " run does not start.\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("COM Port"), std::string::npos) << "the controller is not tried:\n" << log;
+    }
+    // A holder that has not named itself (yet) is not named after the
+    // token an earlier collector left in the lock file.
+    EodInstall inst;
+    std::ofstream(RunLockName(inst.Folder())) << std::to_string(::getpid()) << ":1";
+    RunLock running = RunLock::Take(RunLockName(inst.Folder()));
+    ASSERT_TRUE(running.Held());
+    EXPECT_EQ(inst.Run(" /x", kNoPort), 1);
+    std::string log;
+    for (const std::string& name : FindFiles(inst.Inbox(), "R1234567_YRQLog_*.raw"))
+        log += EodInstall::Read(inst.Inbox() / name);
+    EXPECT_NE(log.find(" - Another end-of-day collector is running ("), std::string::npos) << log;
 }
 
 TEST(EodStart, ARunLockThatCannotBeTakenKeepsTheCollectorFromTheControllerAndIsLogged)

@@ -2,6 +2,7 @@
 
 #include "forecast/DataFiles.h"
 #include "forecast/TextLines.h"
+#include "platform/CodePage.h"
 
 namespace pallix {
 namespace {
@@ -39,7 +40,7 @@ TEST_F(KPFormatTest, FirstStartWritesTheDefaultFile)
 
 TEST_F(KPFormatTest, OlderElevenFieldLineTakesTheDefaultsOfItsList)
 {
-    const std::string older = "SANDWICH,SANDW,40,12,6,2,20,15,3,X,B;";
+    const std::u16string older = u"SANDWICH,SANDW,40,12,6,2,20,15,3,X,B;";
     Forecast().ParseProductLineDayPart1(older, 0);
     Forecast().ParseProductLineDayPart2(older, 0);
     const ProductSlot& a = Forecast().ProductDayPart1(0);
@@ -68,7 +69,7 @@ TEST_F(KPFormatTest, OlderElevenFieldLineTakesTheDefaultsOfItsList)
 
 TEST_F(KPFormatTest, WrittenLayoutBadFieldsAndMissingSemicolon)
 {
-    EXPECT_TRUE(Forecast().ParseProductLineDayPart1("A,AA,Merco,abc,1,2,3,4,5,6,7,8,9,10,11,12,13,14,,B,77", 2));
+    EXPECT_TRUE(Forecast().ParseProductLineDayPart1(u"A,AA,Merco,abc,1,2,3,4,5,6,7,8,9,10,11,12,13,14,,B,77", 2));
     const ProductSlot& p = Forecast().ProductDayPart1(2);
     EXPECT_EQ(p.Temperature, 0);
     EXPECT_EQ(p.Phase1Percent, 1);
@@ -254,4 +255,79 @@ TEST_F(KPFormatTest, WarmerTypeOutsideTheFourNamesIsReadAsTheFirst)
 }
 
 }  // namespace
+// Two products whose names differ only in letters the code page cannot
+// hold (Cyrillic under 1252, "é" and "è" under 1251) stay two in the format
+// and ignore files: a file is UTF-16LE with a byte-order mark while a name
+// needs it, and 8-bit in the code page, as ever, while the code page holds
+// every name (the same save, once those names are gone, is 8-bit again).
+TEST_F(KPFormatTest, NamesTheCodePageCannotHoldKeepEveryLetterInBothFiles)
+{
+    const struct {
+        int codePage;
+        std::u16string first, second;  // alike in the code page when it cannot hold them
+        bool utf16;
+        std::string eightBit;  // the first name's bytes in an 8-bit file
+    } cases[] = {
+        {1252, u"\u0428\u0430\u0443\u0440\u043c\u0430", u"\u0428\u0430\u0443\u0440\u043c\u044b", true, ""},
+        {1251, u"Caf\u00e9 au Lait", u"Caf\u00e8 au Lait", true, ""},
+        {1251, u"\u0428\u0430\u0443\u0440\u043c\u0430", u"\u0428\u0430\u0443\u0440\u043c\u044b", false,
+         "\xD8\xE0\xF3\xF0\xEC\xE0"},
+        {1252, u"Caf\u00e9 au Lait", u"Caf\u00e8 au Lait", false, "Caf\xE9 au Lait"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.codePage) + (c.utf16 ? " UTF-16" : " 8-bit"));
+        SetAnsiCodePageForTesting(c.codePage);
+        ResetForecast();
+        Forecast().LoadDataFiles();
+        Forecast().SetPosNameDayPart1(2, c.first);
+        Forecast().SetPallixNameDayPart1(2, c.first.substr(0, 3) + u"0");
+        Forecast().SetPosNameDayPart2(5, c.second);
+        Forecast().SetPallixNameDayPart2(5, c.second.substr(0, 3) + u"1");
+        Forecast().SetIgnoreCount(2);
+        for (std::int16_t e : {0, 1}) {
+            Forecast().SetIgnoreName(e, e == 0 ? c.first : c.second);
+            Forecast().SetIgnorePallixName(e, u"X");
+            Forecast().SetIgnoreDayPart(e, e);
+        }
+        ASSERT_TRUE(Forecast().SaveKPFormat());
+        ASSERT_TRUE(Forecast().SaveIgnoreFile());
+        for (const char* file : {"KPFormat.txt", "Ignore.txt"}) {
+            const std::string bytes = Read(Prog() / file);
+            EXPECT_EQ(HasUtf16LeBom(bytes), c.utf16) << file;
+            if (!c.utf16) {
+                EXPECT_NE(("\n" + bytes).find("\n" + c.eightBit + ","), std::string::npos) << file;
+            }
+        }
+        EXPECT_EQ(Read(Prog() / "Ignore.txt"),
+                  c.utf16 ? EncodeUtf16Le(c.first + u",X,0,0;\n" + c.second + u",X,0,1;\n", true)
+                          : FromWide(c.first + u",X,0,0;\n" + c.second + u",X,0,1;\n"));
+
+        // Read back by the next start: two products, two ignore entries.
+        ResetForecast();
+        Forecast().LoadDataFiles();
+        EXPECT_EQ(Forecast().GetPosNameDayPart1(2), c.first);
+        EXPECT_EQ(Forecast().GetPallixNameDayPart1(2), c.first.substr(0, 3) + u"0");
+        EXPECT_EQ(Forecast().GetPosNameDayPart2(5), c.second);
+        ASSERT_EQ(Forecast().GetIgnoreCount(), 2);
+        EXPECT_EQ(Forecast().GetIgnoreName(0), c.first);
+        EXPECT_EQ(Forecast().GetIgnoreName(1), c.second);
+        EXPECT_EQ(Forecast().GetIgnoreDayPart(1), 1);
+
+        // Those names gone, the files are 8-bit again.
+        Forecast().SetPosNameDayPart1(2, u"Burger");
+        Forecast().SetPallixNameDayPart1(2, u"Bur0");
+        Forecast().SetPosNameDayPart2(5, u"Fries");
+        Forecast().SetPallixNameDayPart2(5, u"Fri1");
+        Forecast().SetIgnoreName(0, u"Onion");
+        Forecast().SetIgnoreName(1, u"Coffee");
+        ASSERT_TRUE(Forecast().SaveKPFormat());
+        ASSERT_TRUE(Forecast().SaveIgnoreFile());
+        EXPECT_FALSE(HasUtf16LeBom(Read(Prog() / "KPFormat.txt")));
+        EXPECT_NE(Read(Prog() / "KPFormat.txt").find("\r\nBurger,Bur0,"), std::string::npos);
+        EXPECT_EQ(Read(Prog() / "Ignore.txt"), "Onion,X,0,0;\nCoffee,X,0,1;\n");
+        EXPECT_EQ(HasUtf16LeBom(Read(Prog() / "KPFormat.bak")), c.utf16) << "the backup is the file as it was";
+    }
+    SetAnsiCodePageForTesting(0);
+}
+
 }  // namespace pallix

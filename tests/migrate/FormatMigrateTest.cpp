@@ -1,5 +1,6 @@
 #include "migrate/FormatMigrate.h"
 
+#include "platform/CodePage.h"
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,15 @@ TEST(FormatHeaders, RewritesTheFirstThreeSectionLines) {
         {"blank lines and a lone CR stay", "[A]\n\nx\ry\n", "[PRODUCT MIX AND SALES]\r\n\r\nx\ry\r\n"},
         {"empty file", "", ""},
         {"bracket not at line start", " [A]\n", " [A]\r\n"},
+        // A format file whose names the code page cannot hold is UTF-16LE:
+        // it stays so, every letter kept.
+        {"UTF-16 with a byte-order mark",
+         pallix::EncodeUtf16Le(u"[PRODUKTMIX]\r\n\u0428\u0430\u0443\u0440\u043c\u0430,\u0428\u0430\u04230;\n[HALBE]\r\n"
+                               u"10:30AM\r\n[PHU]\r\n[WARMER TYPE]\r\n",
+                               true),
+         pallix::EncodeUtf16Le(u"[PRODUCT MIX AND SALES]\r\n\u0428\u0430\u0443\u0440\u043c\u0430,\u0428\u0430\u04230;\r\n"
+                               u"[HALF HOUR SALES]\r\n10:30AM\r\n[WARMER FORMAT]\r\n[WARMER TYPE]\r\n",
+                               true)},
     };
     for (const auto& c : cases) EXPECT_EQ(RewriteHeaders(c.in), c.out) << c.name;
 }

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "../controller/SimProcess.h"
 #include "endofday/CYRQeodApp.h"
 #include "platform/FileLock.h"
+#include "platform/FileSystem.h"
 #include "platform/Process.h"
 
 namespace pallix::yrq::test {
@@ -82,6 +84,15 @@ protected:
         return done();
     }
 
+    // The collector's log of the day in the outbox.
+    std::string DaysLog() const
+    {
+        std::string log;
+        for (const std::string& name : FindFiles(inst_.Inbox(), "R1234567_YRQLog_*.raw"))
+            log += TempInstall::Read(inst_.Inbox() / name);
+        return log;
+    }
+
     TempInstall inst_;
 };
 
@@ -118,6 +129,12 @@ TEST_F(YRQProgram, ScheduledStartWaitsForACollectorThatRunsAlready)
     EXPECT_EQ(TempInstall::Read(inst_.Folder() / "ran.txt"), "ran\n");
     EXPECT_NE(TempInstall::Read(said).find("the running collector ended after"), std::string::npos)
         << TempInstall::Read(said);
+    // The day's log, which goes to the server, says so too.
+    const std::string log = DaysLog();
+    EXPECT_TRUE(std::regex_search(log, std::regex("\\d\\d:\\d\\d:\\d\\d - The nightly end-of-day run waited \\d+ s for "
+                                                  "the end-of-day collector \\(process " +
+                                                  std::to_string(::getpid()) + "\\) that was running before it to end\\.\n")))
+        << log;
 }
 
 TEST_F(YRQProgram, ScheduledStartWaitsForARunningCollectorOnlySoLong)
@@ -153,6 +170,13 @@ TEST_F(YRQProgram, ScheduledStartWaitsForARunningCollectorOnlySoLong)
         EXPECT_EQ(TempInstall::Read(said).find("(process " + std::to_string(endedToken->pid) + ")"), std::string::npos)
             << TempInstall::Read(said);
     }
+    // The night's outcome is in the day's log, which goes to the server.
+    const std::string log = DaysLog();
+    EXPECT_TRUE(std::regex_search(log, std::regex("\\d\\d:\\d\\d:\\d\\d - The nightly end-of-day run waited \\d+ s, as "
+                                                  "long as it may, for the end-of-day collector that was running "
+                                                  "before it; that one still runs, and the night's collector does "
+                                                  "not read Kitchen Pallix while it does\\.\n")))
+        << log;
 }
 
 TEST_F(YRQProgram, ScheduledStartWithoutAResult)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,75 @@ TEST_F(FtpOtherWriterTest, AQuestionBeforeAnyStoreIsWeighedAgainstTheFolder) {
         EXPECT_EQ(ReadFile(root() / "R0000001" / "list.txt"), "240226.pcp\r\n");
         client_.Quit();
     }
+}
+
+// One account, two folders: the first lists as usual, the second is a drop
+// box (store, rename and delete; no listing, no read). What a question was
+// found to tell in the first is not taken for the second: there MLST's
+// "550" comes for a name that is there as for one that is not, and no
+// refusal is taken for absence. Where renames are allowed, RNFR tells in
+// the drop box; where they are not, nothing does, and nothing is stored
+// there. The first folder goes on telling as before.
+TEST_F(FtpOtherWriterTest, WhatAQuestionTellsIsLearntForTheFolderThatAnswered) {
+    for (const bool renames : {true, false}) {
+        SCOPED_TRACE(renames ? "renames allowed" : "no renames");
+        std::filesystem::remove_all(root());
+        std::filesystem::create_directories(root() / "R1");
+        std::filesystem::create_directories(root() / "R2");
+        WriteFile(root() / "R1" / "a.txt", "a");
+        WriteFile(root() / "R2" / "list.txt", "240226.pcp\n240227.pcp\n");
+        WriteFile(root() / "R2" / "240226.pcp", "theirs");
+        std::vector<std::string> flags = {"--drop-box-folder=R2"};
+        if (!renames) flags.push_back("--no-rename");
+        Start(flags);
+        WriteFile(local() / "n.raw", "ours");
+        EXPECT_EQ(client_.Holds("/R1/a.txt"), true) << client_.LastReply();
+        EXPECT_EQ(client_.Holds("/R1/missing.txt"), false) << client_.LastReply();
+
+        EXPECT_FALSE(client_.GetBytes("/R2/list.txt"));
+        const std::optional<bool> list = client_.Holds("/R2/list.txt");
+        EXPECT_NE(list, false) << "a refusal is no absence";
+        EXPECT_NE(client_.Holds("/R2/240226.pcp"), false) << "a refusal is no absence";
+        EXPECT_FALSE(client_.PutNew(local() / "n.raw", "/R2/240226.pcp"));
+        if (renames) {
+            EXPECT_EQ(list, true);
+            EXPECT_EQ(client_.Holds("/R2/missing.txt"), false) << client_.LastReply();
+            EXPECT_TRUE(client_.NameWasHeld());
+            EXPECT_TRUE(client_.PutNew(local() / "n.raw", "/R2/n.raw")) << client_.LastReply();
+        } else {
+            EXPECT_EQ(list, std::nullopt);
+            EXPECT_EQ(client_.Holds("/R2/missing.txt"), std::nullopt);
+            EXPECT_FALSE(client_.PutNew(local() / "n.raw", "/R2/n.raw"));
+            EXPECT_NE(client_.LastReply().find("does not tell whether it holds n.raw"), std::string::npos)
+                << client_.LastReply();
+        }
+        EXPECT_EQ(ReadFile(root() / "R2" / "list.txt"), "240226.pcp\n240227.pcp\n");
+        EXPECT_EQ(ReadFile(root() / "R2" / "240226.pcp"), "theirs");
+        EXPECT_EQ(std::filesystem::exists(root() / "R2" / "n.raw"), renames);
+
+        // The folder that lists still tells, and (where renames are
+        // allowed) still takes a new file.
+        EXPECT_EQ(client_.Holds("/R1/a.txt"), true) << client_.LastReply();
+        EXPECT_EQ(client_.Holds("/R1/missing.txt"), false) << client_.LastReply();
+        if (renames) {
+            EXPECT_TRUE(client_.PutNew(local() / "n.raw", "/R1/n.raw")) << client_.LastReply();
+            EXPECT_EQ(ReadFile(root() / "R1" / "n.raw"), "ours");
+        }
+        client_.Quit();
+    }
+}
+
+// A delete the server refuses (no such file) is its answer: the connection
+// stays for what comes next.
+TEST_F(FtpOtherWriterTest, ARefusedDeleteKeepsTheConnection) {
+    Start({});
+    WriteFile(root() / "a.raw", "a");
+    EXPECT_FALSE(client_.Delete("missing.raw"));
+    EXPECT_EQ(client_.LastReplyCode(), 550) << client_.LastReply();
+    EXPECT_TRUE(client_.Delete("a.raw")) << client_.LastReply();
+    EXPECT_TRUE(Names().empty());
+    client_.Quit();
+    EXPECT_EQ(CountEvents(events(), "connect"), 1);
 }
 
 // A server that never answers MLST: the question waits for its reply once

@@ -245,15 +245,23 @@ TEST_F(YRQFtpModemTest, FailedTransfersAfterGoodDialsEndTheRunAfterThreeCycles) 
 }
 
 TEST_F(YRQFtpModemTest, WatchdogEndsTheRetriesAndHangsUp) {
-    // The first dial answers at once, every later one takes two seconds,
-    // so the second cycle runs past the watchdog's 101 ticks of 10 ms
-    // however fast the machine is: the watchdog ends the run. The only test
-    // with a short watchdog: the others run with the real one, so a slow
-    // machine never ends them early.
-    inst_.Env()["PALLIX_UPLOAD_TICK_MS"] = "10";
+    // The first dial answers at once; every later one never answers: it
+    // lasts until the watchdog's hang-up ends it, so the watchdog ends the
+    // run however slow or fast the machine is. Its 101 ticks of 100 ms
+    // leave the first cycle (a dial and a failed transfer to this machine)
+    // ten seconds, which no load makes it use up. The only test with a
+    // short watchdog: the others run with the real one, so a slow machine
+    // never ends them early.
+    inst_.Env()["PALLIX_UPLOAD_TICK_MS"] = "100";
     Answer("5550001\n");
+    // Run by the dial command with the number of dials so far: from the
+    // second on, it waits while the dial command lives (the hang-up ends
+    // that), holding none of its output open.
     WriteFile(inst_.Temp() / "hook.sh",
-              "[ \"$1\" -ge 2 ] && echo 2 > '" + (inst_.Temp() / "delay.txt").string() + "'\nexit 0\n");
+              "if [ \"$1\" -ge 2 ]; then\n"
+              "  exec </dev/null >/dev/null 2>&1\n"
+              "  while kill -0 \"$PPID\" 2>/dev/null; do sleep 0.05; done\n"
+              "fi\nexit 0\n");
     inst_.Settings("[Paths]\r\nRemotePath=/missing/\r\n[NetTelephoneNumber]\r\nPhoneNumber=5550001\r\n");
     WriteFile(inst_.Outbox() / "a.raw", "abc");
     const RunResult run = inst_.Run("YRQFtpModem");
