@@ -147,6 +147,8 @@ int CYRQeodApp::Run()
             holder && holder->pid > 0 && holder->IsAlive() ? " (process " + std::to_string(holder->pid) + ")" : "";
         Tell("Another end-of-day collector" + which + " is running (" + runLock_.Why() + "); this " + kind +
              " run does not start.");
+        // Whoever started it by hand sees it too.
+        std::fprintf(stderr, "YRQeod: the %s run does not start: its lock %s.\n", kind.c_str(), runLock_.Why().c_str());
         return EndWith(kAlreadyRunning);
     }
     if (!runLock_.Held()) {

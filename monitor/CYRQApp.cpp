@@ -89,10 +89,13 @@ void WaitWhileCollectorRuns(const eod::EodPaths& paths, const fs::path& runLock,
     if (!holder)
         return;
     const auto start = Steady::now();
-    // A token an earlier collector left in the lock names no running one.
-    const std::string which =
-        holder->pid > 0 && holder->IsAlive() ? " (process " + std::to_string(holder->pid) + ")" : "";
-    Tell("an end-of-day collector" + which + " is running; the nightly run waits for it to end (at most " +
+    // Named only while its process lives (Holder gives no ended one);
+    // otherwise the lock names no one.
+    const std::string which = holder->pid > 0 ? " (process " + std::to_string(holder->pid) + ")" : "";
+    const std::string holds = holder->pid > 0 ? "an end-of-day collector" + which + " is running"
+                                              : "the collector's lock " + runLock.string() +
+                                                    " is held by a program that cannot be named";
+    Tell(holds + "; the nightly run waits for it to end (at most " +
          std::to_string(std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(deadline - start).count())) +
          " s).");
     while (holder && Steady::now() < deadline) {
@@ -193,8 +196,11 @@ bool CYRQApp::ForwardToRunningInstance()
     instanceLock_ = RunLock::Take(lockFile);
     if (instanceLock_.Failure() == LockFailure::Busy) {
         // One that has not named itself yet (it is starting) is not asked.
-        if (const auto running = RunLock::Holder(lockFile); running && *running != InstanceToken::Self())
+        const auto running = RunLock::Holder(lockFile, std::chrono::seconds(1));
+        if (running && running->pid > 0 && *running != InstanceToken::Self())
             running->SendSignal(ComeForwardSignal());
+        else if (running && running->pid == 0)
+            std::fprintf(stderr, "YRQ: does not start: %s\n", instanceLock_.Why().c_str());
         return true;
     }
     if (!instanceLock_.Held())

@@ -75,16 +75,26 @@ fs::path InstanceLockFile(const fs::path& folder) { return ResolveCase(folder / 
 bool InstanceLock::Take(const fs::path& folder, std::optional<InstanceToken>* running, std::string* why) {
     lock_.Release();
     if (running) running->reset();
-    lock_ = RunLock::Take(InstanceLockFile(folder));
-    if (lock_.Held()) {
-        // Only a note for a second start: without it, that one still ends.
-        lock_.WriteToken();
-    } else if (lock_.Failure() == LockFailure::Busy) {
-        if (running) *running = RunLock::Holder(InstanceLockFile(folder));
-    } else if (why) {
-        *why = lock_.Why();
+    // A holder that lets go while it is looked at is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        lock_ = RunLock::Take(InstanceLockFile(folder));
+        if (lock_.Held()) {
+            // Only a note for a second start: without it, that one still ends.
+            lock_.WriteToken();
+            return true;
+        }
+        if (lock_.Failure() != LockFailure::Busy) break;
+        // Only a PC Pallix whose process lives runs; a program that cannot
+        // be named keeps this one from starting, and is said to.
+        const auto holder = RunLock::Holder(InstanceLockFile(folder), std::chrono::seconds(1));
+        if (holder && holder->pid > 0) {
+            if (running) *running = holder;
+            return false;
+        }
+        if (holder) break;
     }
-    return lock_.Held();
+    if (why) *why = lock_.Why();
+    return false;
 }
 
 bool ClaimInstallation(InstanceLock& lock, const fs::path& folder, bool askSomebody) {

@@ -26,9 +26,10 @@ class InstanceLock {
 public:
     // Takes the lock of the installation whose program folder is `folder`
     // and records this process's token in it. False when another PC Pallix
-    // holds it (`running` then has that one's token, when it can be read),
-    // or when the lock cannot be taken (`why` tells why; it stays empty
-    // when another one holds the lock).
+    // holds it (`running` then has that one's token: its process lives), or
+    // when the lock cannot be taken (`why` tells why, also when a program
+    // that cannot be named holds it; it stays empty when another PC Pallix
+    // holds the lock).
     bool Take(const std::filesystem::path& folder, std::optional<InstanceToken>* running = nullptr,
               std::string* why = nullptr);
     bool Held() const { return lock_.Held(); }

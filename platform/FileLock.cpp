@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,9 @@ constexpr Ms kTellAfter{1000};
 // A take that finds only lookers (RunLock::Holder) on a run lock tries again
 // this many times, a millisecond apart, before it counts the lock as held.
 constexpr int kLookerRetries = 1000;
+// How long a start that finds a run lock held waits for its holder to name
+// itself (it writes its token right after taking the lock).
+constexpr Ms kHolderPatience{1000};
 
 std::mutex g_settingsMutex;
 std::optional<Ms> g_waitLimit;
@@ -161,7 +165,8 @@ FileLock::FileLock(FileLock&& other) noexcept
       failure_(other.failure_),
       error_(other.error_),
       path_(std::move(other.path_)),
-      removeOnRelease_(std::exchange(other.removeOnRelease_, false)) {}
+      removeOnRelease_(std::exchange(other.removeOnRelease_, false)),
+      plantedBy_(other.plantedBy_) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {
@@ -171,6 +176,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
         error_ = other.error_;
         path_ = std::move(other.path_);
         removeOnRelease_ = std::exchange(other.removeOnRelease_, false);
+        plantedBy_ = other.plantedBy_;
     }
     return *this;
 }
@@ -188,6 +194,22 @@ void FileLock::Release() {
 void FileLock::Fail(LockFailure failure, int error) {
     failure_ = failure;
     error_ = error;
+    plantedBy_.reset();
+    struct stat st {};
+    if (failure == LockFailure::NotAFile && ::lstat(path_.c_str(), &st) == 0) plantedBy_ = st.st_uid;
+}
+
+bool OthersKeptOutOf(const std::filesystem::path& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) != 0 || (st.st_mode & S_IWOTH) == 0;
+}
+
+mode_t LockFileModesIn(const std::filesystem::path& folder) { return OthersKeptOutOf(folder) ? 0660 : 0666; }
+
+std::string OwnerText(uid_t user) {
+    std::string text = std::to_string(user);
+    if (const passwd* pw = ::getpwuid(user)) text += std::string(" (") + pw->pw_name + ")";
+    return text;
 }
 
 std::string FileLock::Why() const {
@@ -197,10 +219,14 @@ std::string FileLock::Why() const {
     case LockFailure::Busy: return name + ": another program holds it";
     case LockFailure::TimedOut: return name + ": another program held it longer than a wait for it may last";
     case LockFailure::Interrupted: return name + ": the program was asked to end while it waited for it";
-    case LockFailure::NotAFile:
-        if (error_ == EISDIR) return name + " is a folder, not a lock file: nothing can be locked while it is there";
-        if (error_ == ELOOP) return name + " is a link, not a lock file: nothing can be locked while it is there";
-        return name + " is not a plain file: nothing can be locked while it is there";
+    case LockFailure::NotAFile: {
+        const std::string whose = plantedBy_ ? " that user " + OwnerText(*plantedBy_) + " put there" : "";
+        if (error_ == EISDIR)
+            return name + " is a folder" + whose + ", not a lock file: nothing can be locked while it is there";
+        if (error_ == ELOOP)
+            return name + " is a link" + whose + ", not a lock file: nothing can be locked while it is there";
+        return name + " is not a plain file but something" + whose + ": nothing can be locked while it is there";
+    }
     case LockFailure::NoAccess: return name + ": " + std::strerror(error_);
     }
     return name;
@@ -226,7 +252,9 @@ FileLock FileLock::Take(const std::filesystem::path& path, std::optional<Ms> wai
         // Never through a link, and never stuck on a pipe put in its place.
         constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
         bool readOnly = false;
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+        // Made for the installation's users alone: nobody else can open it.
+        const mode_t modes = LockFileModesIn(path.parent_path());
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, modes);
         if (fd < 0 && errno == EACCES) {
             // Another user's lock file: flock takes a read-only descriptor.
             fd = ::open(path.c_str(), O_RDONLY | kFlags);
@@ -245,8 +273,11 @@ FileLock FileLock::Take(const std::filesystem::path& path, std::optional<Ms> wai
             lock.Fail(LockFailure::NotAFile, folder ? EISDIR : EINVAL);
             return lock;
         }
-        // Every user of the installation takes it, whatever the maker's umask.
-        if (held.st_uid == ::geteuid() && (held.st_mode & 0444) != 0444) ::fchmod(fd, (held.st_mode | 0444) & 07777);
+        // Every user of the installation takes it, whatever the maker's
+        // umask, and nobody else: its owner closes it to others.
+        const bool mine = held.st_uid == ::geteuid();
+        if (mine && (held.st_mode & 07777) != modes) ::fchmod(fd, modes);
+        const bool openToOthers = !mine && (held.st_mode & S_IRWXO & ~modes) != 0;
 
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -285,9 +316,11 @@ FileLock FileLock::Take(const std::filesystem::path& path, std::optional<Ms> wai
             continue;
         }
         // A run lock left by another user's program that ended without
-        // removing it: held now, so it is no one else's; it makes way for
-        // one of this program's own (which another start may take first).
-        if (own && readOnly && ::unlink(path.c_str()) == 0) {
+        // removing it, or another user's lock file that others than the
+        // installation's users may open: held now, so it is no one else's;
+        // it makes way for one of this program's own (which another start
+        // may take first), where this user may remove it.
+        if (((own && readOnly) || openToOthers) && ::unlink(path.c_str()) == 0) {
             ::close(fd);
             continue;
         }
@@ -301,32 +334,72 @@ FileLock FileLock::Take(const std::filesystem::path& path, std::optional<Ms> wai
     }
 }
 
-FileLock FileLock::OfFolder(const std::filesystem::path& folder) {
+FileLock FileLock::OnFile(const std::filesystem::path& file) {
     FileLock lock;
-    lock.path_ = folder;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        lock.Fail(LockFailure::NoAccess, errno);
-        return lock;
-    }
+    lock.path_ = file;
     const auto start = Steady::now();
+    const auto deadline = start + LockWaitLimit();
     bool told = false;
-    int error = 0;
-    const LockFailure failure = WaitForLock(fd, start, start + LockWaitLimit(), told, folder, error);
-    if (failure != LockFailure::None) {
-        ::close(fd);
-        lock.Fail(failure, error);
+    for (;;) {
+        // Never through a link, and never stuck on a pipe put in its place.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            const int error = errno;
+            lock.Fail(error == ELOOP ? LockFailure::NotAFile : LockFailure::NoAccess, error);
+            return lock;
+        }
+        struct stat held {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            const bool folder = S_ISDIR(held.st_mode);
+            ::close(fd);
+            lock.Fail(LockFailure::NotAFile, folder ? EISDIR : EINVAL);
+            return lock;
+        }
+        // Its owner closes it to others than the installation's users.
+        if (held.st_uid == ::geteuid() && (held.st_mode & S_IRWXO) != 0 && OthersKeptOutOf(file.parent_path()))
+            ::fchmod(fd, held.st_mode & 07770);
+        int error = 0;
+        const LockFailure failure = WaitForLock(fd, start, deadline, told, file, error);
+        if (failure != LockFailure::None) {
+            ::close(fd);
+            lock.Fail(failure, error);
+            return lock;
+        }
+        // Replaced or removed between the open and the lock: only the file
+        // that still bears the name counts.
+        struct stat named {};
+        if (::fstat(fd, &held) != 0 || ::lstat(file.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+            held.st_ino != named.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        TellTaken(told, file, start);
+        lock.fd_ = fd;
+        lock.Fail(LockFailure::None, 0);
         return lock;
     }
-    TellTaken(told, folder, start);
-    lock.fd_ = fd;
-    return lock;
+}
+
+void FileLock::HandOver(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    removeOnRelease_ = false;
+    Fail(LockFailure::None, 0);
 }
 
 RunLock RunLock::Take(const std::filesystem::path& lockFile) {
     RunLock run;
     run.lock_ = FileLock::Take(lockFile, std::nullopt, true);
+    // Refused: by whom, as truly as can be told.
+    if (run.lock_.Failure() == LockFailure::Busy)
+        run.why_ = lockFile.string() + ": it is held by " + HolderText(Holder(lockFile, kHolderPatience));
     return run;
+}
+
+std::string RunLock::HolderText(const std::optional<InstanceToken>& holder) {
+    if (!holder) return "another program, which has let it go since";
+    if (holder->pid > 0) return "process " + std::to_string(holder->pid);
+    return "a program that cannot be named";
 }
 
 bool RunLock::WriteToken() const {
@@ -336,7 +409,17 @@ bool RunLock::WriteToken() const {
     return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
-std::optional<InstanceToken> RunLock::Holder(const std::filesystem::path& lockFile) {
+std::optional<InstanceToken> RunLock::Holder(const std::filesystem::path& lockFile, Ms patience) {
+    const auto until = Steady::now() + patience;
+    for (;;) {
+        auto holder = Look(lockFile);
+        if (!holder || holder->IsAlive()) return holder;
+        if (Steady::now() >= until) return InstanceToken{};
+        std::this_thread::sleep_for(Ms{20});
+    }
+}
+
+std::optional<InstanceToken> RunLock::Look(const std::filesystem::path& lockFile) {
     const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st {};

@@ -507,6 +507,16 @@ bool IniFile::Edit(const std::function<void(Editor&)>& edit) {
     return Replace(lock, path_, *doc, created ? newFile_ : NewFileModes::ForAll);
 }
 
+std::optional<std::string> IniFile::EditedBytes(const std::function<void(Editor&)>& edit) const {
+    auto doc = Load(path_);
+    if (!doc) return std::nullopt;
+    if (!doc->exists) doc->encoding = createUtf16_ ? Encoding::Utf16Le : Encoding::Ansi;
+    DocumentEditor editor(*doc);
+    edit(editor);
+    if (editor.Refused()) return std::nullopt;
+    return Serialize(*doc);
+}
+
 bool WritePathSetting(IniFile& ini, std::string_view section, std::string_view key, std::string_view windowsPath) {
     return ini.WriteStringW(ToWide(section), ToWide(key), Utf8ToWide(windowsPath));
 }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,11 @@ public:
         virtual void DeleteSection(std::string_view section) = 0;
     };
     bool Edit(const std::function<void(Editor&)>& edit);
+    // The bytes the file would hold after `edit`, as Edit would write them,
+    // with nothing locked or written: for a writer that holds the file's
+    // lock its own way and puts the file in place itself. Nothing when the
+    // file cannot be read or a change is refused.
+    std::optional<std::string> EditedBytes(const std::function<void(Editor&)>& edit) const;
 
 private:
     bool Record(bool ok);

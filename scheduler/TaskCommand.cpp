@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -192,6 +193,8 @@ void Show(const TaskStore& store, const TaskRecord& t, std::ostream& out)
         problems.push_back("its run ended without its end being recorded (the machine or the scheduler stopped)");
     for (const std::string& p : problems)
         out << "  problem:    " << p << "\n";
+    for (const std::string& n : t.notes)
+        out << "  note:       " << n << "\n";
 }
 
 void ShowService(const TaskStore& store, std::ostream& out)
@@ -201,13 +204,24 @@ void ShowService(const TaskStore& store, std::ostream& out)
         return;
     }
     if (const auto service = RunningService(store.Folder())) {
-        out << "Service: running";
-        if (service->pid > 0)
-            out << " (process " << service->pid << ")";
-        out << "\n";
-    } else {
-        out << "Service: not running: no task runs at its time (start `pallix_task service`)\n";
+        out << "Service: running (process " << service->pid << ")\n";
+        return;
     }
+    const std::filesystem::path lock = ServiceLockFile(store.Folder());
+    if (RunLock::Holder(lock)) {
+        // Held, but by no service this user can name: none is known to run.
+        out << "Service: not running: its lock " << lock.string()
+            << " is held by a program that cannot be named, so no service can start while it is\n";
+        return;
+    }
+    struct stat st {};
+    if (::lstat(lock.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        out << "Service: not running: " << lock.string() << " is " << (S_ISDIR(st.st_mode) ? "a folder" : "no plain file")
+            << " that user " << OwnerText(st.st_uid)
+            << " put there (a service that starts moves it aside, where its user may)\n";
+        return;
+    }
+    out << "Service: not running: no task runs at its time (start `pallix_task service`)\n";
 }
 
 // The next run of a task as its schedule now stands.
@@ -397,11 +411,15 @@ int Service(const TaskStore& store, const Parsed& p, std::ostream& out, std::ost
     std::string notLocked;
     auto lock = ServiceLock::Acquire(store.Folder(), &notLocked);
     if (!lock) {
+        // Another service runs only while its process lives; a lock held by
+        // a program that cannot be named keeps this one from running, which
+        // is a failure.
         if (const auto other = RunningService(store.Folder())) {
             err << "pallix_task: the task service already runs (process " << other->pid << ")\n";
             return 0;
         }
-        return Fail(err, "cannot lock " + (notLocked.empty() ? (store.Folder() / ".service").string() : notLocked));
+        return Fail(err, "the task service does not start: cannot lock " +
+                             (notLocked.empty() ? ServiceLockFile(store.Folder()).string() : notLocked));
     }
     struct ClockScope {
         explicit ClockScope(const Clock* c) : before(&CurrentClock()) { if (c) SetClock(c); }
@@ -423,6 +441,8 @@ int Service(const TaskStore& store, const Parsed& p, std::ostream& out, std::ost
     }
     // A wait for a lock that lasts goes to the service's report too.
     const ScopedLockReport lockReport(options.log);
+    if (!lock->Moved().empty())
+        options.log(lock->Moved());
     TaskService service(store, options);
     if (p.flags.count("--once")) {
         service.Tick();
@@ -503,6 +523,9 @@ int TaskCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         const bool written = store.Update(name, [&](TaskRecord& t) { return applied = Apply(p, t, false, error); });
         if (!store.Read(name))
             return Fail(err, NoTask(store, name));
+        // Not changed because its lock could not be had: that is why.
+        if (!written && !store.Error().empty() && !applied && error.empty())
+            return Fail(err, store.Error());
         if (!applied)
             return Usage(err, error);
         if (!written)

@@ -25,8 +25,8 @@ constexpr std::string_view kHead = ".run-";
 constexpr std::string_view kRequestTail = ".request";
 constexpr std::string_view kAnswerTail = ".answer";
 constexpr std::size_t kMaxAnswerBytes = 4096;
-// The service looks at least once a second; its look may wait for the task
-// folder's lock (at most 30 s). A request not taken after this is taken back.
+// The service looks at least once a second; its look may wait for a task's
+// lock (at most 30 s). A request not taken after this is taken back.
 constexpr auto kTakeWait = std::chrono::minutes(2);
 constexpr int kLookMs = 100;
 // How often (in looks) the asker makes sure the service still runs.

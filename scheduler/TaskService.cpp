@@ -573,6 +573,8 @@ bool TaskService::ReadsCleanly(const TaskRecord& t, const std::string& name)
         Report(name, problem);
     for (const std::string& problem : TaskStore::ProgramProblems(t))
         Report(name, problem);
+    for (const std::string& note : t.notes)
+        Report(name, note);
     return t.problems.empty();
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "platform/CodePage.h"
@@ -123,6 +124,28 @@ bool EndsInsideALine(const std::filesystem::path& file)
 
 std::string ErrorText(int error) { return error ? std::strerror(error) : "the write failed"; }
 
+// A task file is read by the installation's users (the monitor at the desk
+// shows it) and changed by its owner alone, whatever the umask; nobody else
+// opens it (unless everybody may write the folder), so nobody else can take
+// its lock.
+mode_t TaskFileModesIn(const std::filesystem::path& folder)
+{
+    return OthersKeptOutOf(folder) ? 0640 : 0644;
+}
+
+// A name another user put where tasks were once locked (beside the task
+// file) stops nothing now, but it is told.
+void NotePlantedLockName(const std::filesystem::path& file, TaskRecord& t)
+{
+    const std::filesystem::path old = FileLock::LockFileOf(file);
+    struct stat st {};
+    if (::lstat(old.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && t.owner && st.st_uid == *t.owner))
+        return;
+    const char* what = S_ISDIR(st.st_mode) ? "a folder" : S_ISLNK(st.st_mode) ? "a link" : S_ISREG(st.st_mode) ? "a file" : "something";
+    t.notes.push_back("the name " + old.filename().string() + " beside it is " + what + " that user " +
+                      OwnerText(st.st_uid) + " put there; the task is not locked there, so it stops nothing");
+}
+
 std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std::string& name)
 {
     if (!FileExists(file))
@@ -145,6 +168,7 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
     }
     if (known)
         t.owner = st.st_uid;
+    NotePlantedLockName(file, t);
     const bool trustedOwner = st.st_uid == ::geteuid() || st.st_uid == 0 || ServiceUser(file.parent_path()) == st.st_uid;
     // Written by others than its owner (its group, which may be the users of
     // the installation, or everybody): what it runs is not its owner's word.
@@ -196,13 +220,12 @@ std::optional<TaskRecord> ReadFile(const std::filesystem::path& file, const std:
     return t;
 }
 
-bool WriteFile(const std::filesystem::path& file, const TaskRecord& t)
+// The task file's bytes with every field of `t`, the file's other lines
+// kept; nothing when it cannot be read or a value cannot be held (errno).
+std::optional<std::string> TaskFileBytes(const std::filesystem::path& file, const TaskRecord& t)
 {
-    IniFile ini(file);
-    // Others read it (the monitor at the desk shows it), its owner alone
-    // changes it, whatever the umask.
-    ini.SetCreateModes(NewFileModes::OwnerWritesOnly);
-    return ini.Edit([&](IniFile::Editor& e) {
+    const IniFile ini(file);
+    return ini.EditedBytes([&](IniFile::Editor& e) {
         // Paths: every letter of a folder's name kept (platform/IniFile.h).
         WritePathSetting(e, kSection, "ApplicationName", t.applicationName);
         e.WriteStringW(u"Task", u"Parameters", Utf8ToWide(t.parameters));
@@ -454,32 +477,136 @@ std::size_t SignalRun(const Process& program, int signal)
     return found;
 }
 
-TaskFolderLock::TaskFolderLock(const std::filesystem::path& folder) : lock_(FileLock::OfFolder(folder)) {}
+TaskLock::TaskLock(const std::filesystem::path& file) : file_(file), lock_(FileLock::OnFile(file))
+{
+    absent_ = !lock_.Held() && lock_.Failure() == LockFailure::NoAccess && lock_.Error() == ENOENT;
+}
 
-bool TaskFolderLock::Sync() const { return lock_.Held() && ::fsync(lock_.Descriptor()) == 0; }
+bool TaskLock::Replace(std::string_view bytes, mode_t modes)
+{
+    struct stat st {};
+    const bool exists = !absent_;
+    if (!Held() || (exists && ::fstat(lock_.Descriptor(), &st) != 0)) {
+        errno = Held() ? errno : ENOLCK;
+        return false;
+    }
+    if (exists && (st.st_mode & S_IWUSR) == 0) {
+        errno = EACCES;  // the read-only attribute refuses every writer
+        return false;
+    }
+    const std::filesystem::path temp = TempSibling(file_);
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // Locked before it bears the task's name: whoever opens it then waits.
+    int error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            done += static_cast<std::size_t>(n);
+    }
+    // An existing file keeps its modes (closed to others) and, where this
+    // user may give them, its owner and group.
+    const mode_t closed = OthersKeptOutOf(file_.parent_path()) ? 07770 : 07777;
+    if (error == 0 && ::fchmod(fd, exists ? (st.st_mode & closed) : modes) != 0)
+        error = errno;
+    if (error == 0 && exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        [[maybe_unused]] const int kept = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    // A new task's file is made only where there is none: never over one
+    // that another program made meanwhile.
+    if (error == 0 && (exists ? ::rename(temp.c_str(), file_.c_str()) : ::link(temp.c_str(), file_.c_str())) != 0) {
+        error = errno;
+        // A file system without links: renamed into place where the name
+        // is still free.
+        struct stat taken {};
+        if (!exists && (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP) &&
+            ::lstat(file_.c_str(), &taken) != 0 && errno == ENOENT)
+            error = ::rename(temp.c_str(), file_.c_str()) == 0 ? 0 : errno;
+        if (error == 0)
+            return Placed(fd);
+    }
+    if (error != 0 || !exists)
+        ::unlink(temp.c_str());
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    return Placed(fd);
+}
+
+bool TaskLock::Placed(int fd)
+{
+    lock_.HandOver(fd);
+    absent_ = false;
+    return true;
+}
+
+bool TaskLock::Sync() const
+{
+    if (!Held())
+        return false;
+    const int fd = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
 
 std::optional<ServiceLock> ServiceLock::Acquire(const std::filesystem::path& folder, std::string* why)
 {
-    RunLock lock = RunLock::Take(folder / kServiceFile);
+    const std::filesystem::path file = ServiceLockFile(folder);
+    RunLock lock = RunLock::Take(file);
+    std::string moved;
+    struct stat st {};
+    const bool planted = lock.Failure() == LockFailure::NotAFile ||
+                         (lock.Failure() == LockFailure::NoAccess && lock.Error() == EACCES);
+    if (planted && ::lstat(file.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+        // Another user's thing at the service's lock name: aside with it,
+        // under a name that says whose it is, where this user may.
+        const std::filesystem::path aside =
+            folder / (std::string(kServiceFile) + ".put-there-by-" + std::to_string(st.st_uid) + "-" +
+                      std::to_string(::time(nullptr)));
+        if (::rename(file.c_str(), aside.c_str()) == 0) {
+            moved = file.string() + " was " + (S_ISDIR(st.st_mode) ? "a folder" : S_ISLNK(st.st_mode) ? "a link" : "a file") +
+                    " that user " + OwnerText(st.st_uid) + " put there; moved aside to " + aside.string();
+            lock = RunLock::Take(file);
+        }
+    }
     if (!lock.Held()) {
         if (why)
-            *why = lock.Why();
+            *why = lock.Why() + (moved.empty() ? "" : " (" + moved + ")");
         return std::nullopt;
     }
     // The lock is what counts; the token only names the process.
     lock.WriteToken();
-    return ServiceLock(std::move(lock));
+    ServiceLock service(std::move(lock));
+    service.moved_ = std::move(moved);
+    return service;
 }
+
+std::filesystem::path ServiceLockFile(const std::filesystem::path& folder) { return folder / kServiceFile; }
 
 std::optional<InstanceToken> RunningService(const std::filesystem::path& folder)
 {
-    return RunLock::Holder(folder / kServiceFile);
+    // Only a service whose process lives runs the tasks.
+    const auto holder = RunLock::Holder(ServiceLockFile(folder));
+    return holder && holder->pid > 0 ? holder : std::nullopt;
 }
 
 std::optional<uid_t> ServiceUser(const std::filesystem::path& folder)
 {
     const auto service = RunningService(folder);
-    return service && service->pid > 0 ? service->User() : std::nullopt;
+    return service ? service->User() : std::nullopt;
 }
 
 bool AnotherUsersTask(const TaskRecord& task) { return task.owner && *task.owner != ::geteuid(); }
@@ -510,23 +637,22 @@ std::vector<std::string> TaskStore::Names() const
 std::optional<TaskRecord> TaskStore::Read(const std::string& name) const
 {
     // Files are replaced whole: a reading without the lock is still whole.
-    TaskFolderLock lock(folder_);
     return ReadFile(FileOf(name), name);
 }
 
-bool TaskStore::Locked(const TaskFolderLock& lock, const std::string& name) const
+bool TaskStore::Locked(const TaskLock& lock, const std::string& name) const
 {
     error_.clear();
     if (lock.Held() && !Fails(TaskWriteStep::Lock, name))
         return true;
-    error_ = "cannot lock the task folder " + folder_.string() + ": " + ErrorText(lock.Held() ? EIO : lock.Error()) +
-             "; nothing is written";
+    error_ = "cannot lock the task \"" + name + "\": " +
+             (lock.Held() ? lock.File().string() + ": " + ErrorText(EIO) : lock.Why()) + "; nothing is written";
     return false;
 }
 
-bool TaskStore::WriteLocked(const TaskFolderLock& lock, const TaskRecord& task) const
+bool TaskStore::WriteLocked(TaskLock& lock, const TaskRecord& task) const
 {
-    const std::filesystem::path file = FileOf(task.name);
+    const std::filesystem::path file = lock.File();
     // Written by this user, another user's file would become this user's:
     // root keeps its owner; the service's user may take it over (the service
     // runs it still); any other user's the service would never run again.
@@ -540,10 +666,15 @@ bool TaskStore::WriteLocked(const TaskFolderLock& lock, const TaskRecord& task) 
     }
     errno = 0;
     const bool refused = Fails(TaskWriteStep::Replace, task.name);
-    if (refused || !WriteFile(file, task)) {
+    std::optional<std::string> bytes;
+    if (!refused)
+        bytes = TaskFileBytes(file, task);
+    if (refused || !bytes || !lock.Replace(*bytes, TaskFileModesIn(folder_))) {
         const int error = refused ? ENOSPC : errno;
         error_ = "cannot write " + file.string() + ": " +
-                 (FileExists(file) && IsReadOnly(file) ? std::string("the file is read-only") : ErrorText(error));
+                 (FileExists(file) && IsReadOnly(file) ? std::string("the file is read-only")
+                  : error == EEXIST ? std::string("another program made the task meanwhile")
+                                    : ErrorText(error));
         return false;
     }
     errno = 0;
@@ -570,16 +701,16 @@ bool TaskStore::Refused(const TaskRecord& task) const
 
 bool TaskStore::Write(const TaskRecord& task) const
 {
-    TaskFolderLock lock(folder_);
+    TaskLock lock(FileOf(task.name));
     return Locked(lock, task.name) && WriteLocked(lock, task);
 }
 
 bool TaskStore::Update(const std::string& name, const std::function<bool(TaskRecord&)>& change) const
 {
-    TaskFolderLock lock(folder_);
+    TaskLock lock(FileOf(name));
     if (!Locked(lock, name))
         return false;
-    auto task = ReadFile(FileOf(name), name);
+    auto task = ReadFile(lock.File(), name);
     if (!task)
         return false;
     if (!change(*task))
@@ -589,17 +720,18 @@ bool TaskStore::Update(const std::string& name, const std::function<bool(TaskRec
 
 bool TaskStore::Remove(const std::string& name) const
 {
-    TaskFolderLock lock(folder_);
+    TaskLock lock(FileOf(name));
     if (!Locked(lock, name))
         return false;
-    const std::filesystem::path file = FileOf(name);
-    errno = 0;
-    if (DeleteFile(file))
+    const std::filesystem::path file = lock.File();
+    // Whoever waits for its lock finds it gone.
+    errno = lock.Absent() ? ENOENT : 0;
+    if (!lock.Absent() && DeleteFile(file))
         return true;
     const int error = errno;
     struct stat st {};
     struct stat folder {};
-    std::string why = error ? std::strerror(error) : "the file is read-only";
+    std::string why = error ? ErrorText(error) : "the file is read-only";
     if ((error == EPERM || error == EACCES) && ::stat(file.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
         const passwd* owner = ::getpwuid(st.st_uid);
         why += ": the file is " + (owner ? std::string(owner->pw_name) : "user " + std::to_string(st.st_uid)) + "'s";
@@ -671,10 +803,10 @@ std::vector<std::string> TaskStore::ProgramProblems(const TaskRecord& task)
 
 bool TaskStore::Run(const std::string& name, const std::filesystem::path& runner, Process* started) const
 {
-    TaskFolderLock lock(folder_);
+    TaskLock lock(FileOf(name));
     if (!Locked(lock, name))
         return false;
-    auto task = ReadFile(FileOf(name), name);
+    auto task = ReadFile(lock.File(), name);
     if (!task || Refused(*task))
         return false;
     if (RunGoesOn(*task))
@@ -729,10 +861,10 @@ TaskStore::RunResult TaskStore::RunNow(const std::string& name,
     Process p;
     std::chrono::seconds limit = kDefaultRunLimit;
     {
-        TaskFolderLock lock(folder_);
+        TaskLock lock(FileOf(name));
         if (!Locked(lock, name))
             return {Outcome::NotRecorded, 0};
-        auto task = ReadFile(FileOf(name), name);
+        auto task = ReadFile(lock.File(), name);
         if (!task)
             return {Outcome::Missing, 0};
         if (task->untrusted) {
@@ -806,11 +938,11 @@ TaskStore::RunResult TaskStore::RunNow(const std::string& name,
         }
     }
     const int code = p.ExitCode().value_or(kTaskRunLost);
-    TaskFolderLock lock(folder_);
+    TaskLock lock(FileOf(name));
     if (!Locked(lock, name))
         return {Outcome::Done, code, false};
     // Read afresh: the schedule may have been changed meanwhile.
-    auto task = ReadFile(FileOf(name), name);
+    auto task = ReadFile(lock.File(), name);
     if (!task)
         return {Outcome::Done, code};  // deleted meanwhile: nothing to record
     EndRun(*task, code);

@@ -39,8 +39,10 @@
 // The scheduler service (`pallix_task service`) holds a lock on the file
 // ".service" of the folder while it runs; without the folder or without that
 // lock the service counts as not running. Changes of a task file are made
-// under a lock of the folder and written through a temporary file and a
-// rename, so two writers never tear a file or lose each other's change.
+// under the task's lock (TaskLock) and written through a temporary file and
+// a rename, so two writers never tear a file or lose each other's change.
+// A task file, like every lock of the installation, is closed to others
+// than its users (the owner and group of the folder).
 //
 // An application name maps to the installed program: the Windows path
 // turned into a Linux path, without its ".exe". An installation whose
@@ -112,6 +114,9 @@ struct TaskRecord {
     std::string runProcess;
     // What reading found wrong with the file (not written).
     std::vector<std::string> problems;
+    // What reading found beside the file that stops nothing but is told: a
+    // name another user put where tasks were once locked (not written).
+    std::vector<std::string> notes;
     // False when the record does not hold the file's fields as the file
     // holds them (it cannot be read, is larger than any task file, is cut,
     // has no [Task] section, or a value is not what its key holds): written
@@ -210,42 +215,72 @@ private:
 // of the session it found (the program among them while it runs).
 std::size_t SignalRun(const Process& program, int signal);
 
-// A lock of a task folder, held while it lives: read-modify-write of a task
-// file happens under it.
-class TaskFolderLock {
+// The lock of one task, held while it lives: read-modify-write of its file
+// happens under it. It is taken on the task file itself (FileLock::OnFile):
+// in the task folder, which is sticky, only the file's owner may replace or
+// remove it, so nobody stops another user's task by putting something where
+// it is locked. A task that has no file yet is locked by its absence: its
+// file is made only where no file is (TaskStore::Write), locked before it
+// bears the name.
+class TaskLock {
 public:
-    explicit TaskFolderLock(const std::filesystem::path& folder);
-    bool Held() const { return lock_.Held(); }
+    explicit TaskLock(const std::filesystem::path& file);
+    // Held on the task's file, or there is no such file.
+    bool Held() const { return lock_.Held() || absent_; }
+    bool Absent() const { return absent_; }
     // The errno of the failed open or lock when not held.
     int Error() const { return lock_.Error(); }
+    // Why it is not held ("" while held).
+    std::string Why() const { return Held() ? std::string() : lock_.Why(); }
+    const std::filesystem::path& File() const { return file_; }
+    // Puts `bytes` in place of the task's file (a new file when there is
+    // none: never over one another program made meanwhile, EEXIST), through
+    // a temporary file that is locked before it bears the name, so the lock
+    // goes on holding the task. `modes`: of a new file. False with errno.
+    bool Replace(std::string_view bytes, mode_t modes);
     // Makes the changes of the folder's entries (a replace) last.
     bool Sync() const;
 
 private:
+    // The file locked on `fd` bears the task's name now: the lock holds it.
+    bool Placed(int fd);
+
+    std::filesystem::path file_;
     FileLock lock_;
+    bool absent_ = false;
 };
 
 // The scheduler service's run lock on "<folder>/.service" (a RunLock,
 // platform/FileLock.h), held while it lives.
+// Something that another user put at its name (a folder, a link, a file
+// this user cannot open) is moved aside where this user may (the owner of
+// the sticky task folder may), so that nobody keeps the service from
+// running by planting a name; Moved() then tells what was moved where.
 class ServiceLock {
 public:
     // Nothing when another service holds it or it cannot be taken (`why`
     // then tells why).
     static std::optional<ServiceLock> Acquire(const std::filesystem::path& folder, std::string* why = nullptr);
+    // What was moved aside to take it ("" when nothing was).
+    const std::string& Moved() const { return moved_; }
 
 private:
     explicit ServiceLock(RunLock lock) : lock_(std::move(lock)) {}
     RunLock lock_;
+    std::string moved_;
 };
 // The running service's process (its token as it wrote it), when a service
-// holds the lock of `folder`; an empty token when it holds it but has not
-// written it yet.
+// holds the lock of `folder` and its process lives; nothing otherwise, also
+// when the lock is held by a program that cannot be named (no service can
+// start then: ServiceLockFile and RunLock::Holder tell it).
 std::optional<InstanceToken> RunningService(const std::filesystem::path& folder);
+// The service's lock file of task folder `folder`.
+std::filesystem::path ServiceLockFile(const std::filesystem::path& folder);
 
 // The steps of a change of the task store that can fail; tests make one
 // fail as a lost lock, a full disk or a failing disk would.
 enum class TaskWriteStep {
-    Lock,     // locking the task folder
+    Lock,     // locking the task
     Replace,  // writing the file's new text and putting it in place
     Sync,     // making the replace last (the task folder's sync)
 };
@@ -273,13 +308,13 @@ public:
     bool Write(const TaskRecord& task) const;
     bool Remove(const std::string& name) const;
     // Reads the task, lets `change` change it and writes it back when
-    // `change` says so, all under the folder's lock. False when there is no
+    // `change` says so, all under the task's lock. False when there is no
     // such task or the write failed or was refused. Nothing is written
-    // without the folder's lock, and a file that was not read whole or is
+    // without the task's lock, and a file that was not read whole or is
     // not trusted is never written over (Error() names its problems).
     bool Update(const std::string& name, const std::function<bool(TaskRecord&)>& change) const;
     // Why the last change of this store failed ("cannot lock the task
-    // folder ...", "cannot write ..."); empty when it did not, or when it
+    // ...", "cannot write ..."); empty when it did not, or when it
     // found no such task. A write whose sync failed may show in the file
     // without lasting.
     const std::string& Error() const { return error_; }
@@ -290,7 +325,7 @@ public:
     // before it starts the program). Another user's task is not marked: its
     // runner hands the run to the service, which marks it once it takes it.
     // False when the task is missing, its file has a problem (Error() names
-    // it), the folder cannot be locked, another user's task cannot be handed
+    // it), the task cannot be locked, another user's task cannot be handed
     // to the service (none runs, the task folder may not be written) or the
     // runner does not start. The runner's process goes to `started` (for the
     // caller to reap once it has ended; its run goes on meanwhile) when given.
@@ -347,10 +382,10 @@ public:
 
 private:
     bool Fails(TaskWriteStep step, const std::string& name) const { return fault_ && fault_(step, name); }
-    // The folder's lock for a change of task `name`; false, with the reason
+    // The task's lock for a change of task `name`; false, with the reason
     // in Error(), when it is not held.
-    bool Locked(const TaskFolderLock& lock, const std::string& name) const;
-    bool WriteLocked(const TaskFolderLock& lock, const TaskRecord& task) const;
+    bool Locked(const TaskLock& lock, const std::string& name) const;
+    bool WriteLocked(TaskLock& lock, const TaskRecord& task) const;
     // True, with the file's problems in Error(), when `task` must not be
     // written over.
     bool Refused(const TaskRecord& task) const;

@@ -37,6 +37,7 @@
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <grp.h>
 
 using namespace pallix;
 using namespace batchtest;
@@ -1094,12 +1095,16 @@ TEST_F(BatchDialogTest, OneRunPerInstallation) {
     EXPECT_EQ(Slurp(lumdir_ / "R0000001" / "list.txt"), "160512.pcp\nKPFormat.pcp\n");
 }
 
-// The lock needs no right to write its file: a run as root leaves nothing
-// that holds back a later run of another user. A lock that cannot be made
-// is told as what it is, not as a run going on.
+// The lock needs no right to write its folder: a run as root leaves
+// nothing that holds back a later run of another user of the installation
+// (of its group). A lock that cannot be made is told as what it is, not as
+// a run going on.
 TEST_F(BatchDialogTest, TheLockIsTakenByEveryUserAndItsFaultsAreTold) {
     StartServer();
     if (::geteuid() == 0) {
+        constexpr gid_t kInstallation = 4242;
+        ASSERT_EQ(::chown(inst_.program.c_str(), 0, kInstallation), 0);
+        ASSERT_EQ(::chmod(inst_.program.c_str(), 02755), 0);
         {
             batch::RunLock root;
             ASSERT_TRUE(root.Take(inst_.program));
@@ -1107,7 +1112,7 @@ TEST_F(BatchDialogTest, TheLockIsTakenByEveryUserAndItsFaultsAreTold) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            if (::setgroups(1, &kInstallation) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
             batch::RunLock other;
             ::_exit(other.Take(inst_.program) ? 0 : 1);
         }

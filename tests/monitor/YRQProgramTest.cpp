@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -194,6 +195,16 @@ TEST_F(YRQProgram, ScheduledStartWaitsForARunningCollectorOnlySoLong)
     Collector("echo ran > ran.txt\nexit 1\n");
     RunLock hung = RunLock::Take(eod::RunLockName(inst_.Folder()));
     ASSERT_TRUE(hung.Held());
+    // Its file holds the token of a collector that has ended: no one it
+    // names holds the lock.
+    Process ended;
+    StartOptions quick;
+    quick.program = "/bin/true";
+    ASSERT_TRUE(ended.Start(quick));
+    const auto endedToken = InstanceToken::Of(ended.Pid());
+    ASSERT_TRUE(ended.Wait(std::chrono::seconds(60)));
+    if (endedToken)
+        std::ofstream(eod::RunLockName(inst_.Folder())) << endedToken->ToString() << "\n";
     const fs::path said = inst_.Root() / "said.txt";
     StartOptions o = Options({"/x"});
     o.env["PALLIX_YRQ_FAST_TIMING"] = "20";  // 1.2 s for a running collector
@@ -203,6 +214,12 @@ TEST_F(YRQProgram, ScheduledStartWaitsForARunningCollectorOnlySoLong)
     EXPECT_EQ(TempInstall::Read(inst_.Folder() / "ran.txt"), "ran\n");
     EXPECT_NE(TempInstall::Read(said).find("the collector still runs after"), std::string::npos)
         << TempInstall::Read(said);
+    EXPECT_NE(TempInstall::Read(said).find("is held by a program that cannot be named"), std::string::npos)
+        << TempInstall::Read(said);
+    if (endedToken) {
+        EXPECT_EQ(TempInstall::Read(said).find("(process " + std::to_string(endedToken->pid) + ")"), std::string::npos)
+            << TempInstall::Read(said);
+    }
     // The night's outcome is in the day's log, which goes to the server.
     const std::string log = DaysLog();
     EXPECT_TRUE(std::regex_search(log, std::regex("\\d\\d:\\d\\d:\\d\\d - The nightly end-of-day run waited \\d+ s, as "

@@ -2,12 +2,15 @@
 #include "platform/FileLock.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <fstream>
+#include <vector>
 
 #include <chrono>
 #include <thread>
@@ -182,6 +185,146 @@ TEST(RunLock, OneOfAKindAndLookingTakesNothing) {
     looking = false;
     looker.join();
     EXPECT_FALSE(RunLock::Holder(file)) << "released";
+}
+
+// The users of an installation are the owner and the group of its folders
+// (a shared installation gives them to a group): they take every lock, and
+// nobody else takes any, whatever the umask of whoever made its file. A
+// lock file open to others is closed when its owner takes it, and made way
+// for one of this program's own when another user of the installation does.
+TEST(FileLock, OnlyTheUsersOfAnInstallationTakeItsLocks) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as the users of an installation";
+    constexpr gid_t kInstallation = 4242;  // the installation's group
+    testutil::TempFolder temp("filelock");
+    ASSERT_EQ(::chown(temp.Path().c_str(), 0, kInstallation), 0);
+    ASSERT_EQ(::chmod(temp.Path().c_str(), 02775), 0);
+    const fs::path ini = temp / "PCPallix.ini";
+    const fs::path run = temp / "YRQeod.lock";
+    const mode_t umaskBefore = ::umask(0);
+    FileLock iniLock = FileLock::Of(ini);
+    RunLock runLock = RunLock::Take(run);
+    ::umask(umaskBefore);
+    ASSERT_TRUE(iniLock.Held());
+    ASSERT_TRUE(runLock.Held());
+    ASSERT_TRUE(runLock.WriteToken());
+    for (const fs::path& file : {FileLock::LockFileOf(ini), run}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0660u) << file << ": its owner and group alone, whatever the umask";
+    }
+    const struct {
+        const char* who;
+        std::vector<gid_t> groups;
+        bool user;
+    } cases[] = {{"an outsider", {}, false}, {"a user of the installation", {kInstallation}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        const auto code = testutil::AsAnotherUser(
+            [&] {
+                // Nothing of either lock file opens to an outsider: no
+                // shared lock of his keeps anybody out.
+                for (const fs::path& file : {FileLock::LockFileOf(ini), run}) {
+                    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
+                    if ((fd >= 0) != c.user) return 1;
+                    if (fd >= 0) ::close(fd);
+                }
+                const LockFailure expected = c.user ? LockFailure::Busy : LockFailure::NoAccess;
+                if (FileLock::TryOf(ini).Failure() != expected) return 2;
+                if (RunLock::Take(run).Failure() != expected) return 3;
+                const auto holder = RunLock::Holder(run);
+                if (c.user ? !(holder && holder->pid == ::getppid()) : holder.has_value()) return 4;
+                return 0;
+            },
+            c.groups);
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, 0);
+    }
+    iniLock.Release();
+    runLock.Release();
+
+    // Lock files that an earlier version left open to all: their owner
+    // closes his; another user's is put aside for one of this program's own.
+    const fs::path mine = temp / "PCPallix.lock";
+    const fs::path others = temp / "CmdLinePCPallix.lock";
+    for (const fs::path& file : {mine, others}) {
+        std::ofstream(file) << "";
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    }
+    ASSERT_EQ(::chown(others.c_str(), 65534, kInstallation), 0);
+    for (const fs::path& file : {mine, others, run}) {
+        RunLock lock = RunLock::Take(file);
+        ASSERT_TRUE(lock.Held()) << file << ": " << lock.Why();
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0660u) << file;
+        EXPECT_EQ(st.st_uid, 0u) << file;
+        EXPECT_TRUE(lock.WriteToken()) << file;
+    }
+}
+
+// A start that finds a run lock held names the holder only while the
+// process of its token lives (the same process, by its start time): a
+// token left by a program that ended names no one.
+TEST(RunLock, ARefusedStartNamesOnlyAHolderThatLives) {
+    testutil::TempFolder temp("runlock");
+    const fs::path file = temp / "YRQeod.lock";
+    // A token of a process that has ended.
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) {
+        char c = 0;
+        ::close(gate[1]);
+        (void)::read(gate[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(gate[0]);
+    const auto token = InstanceToken::Of(gone);
+    ::close(gate[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+    ASSERT_TRUE(token);
+    std::ofstream(file) << token->ToString() << "\n";
+    // Held by a program that wrote none (another's lock on the same file).
+    const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const auto holder = RunLock::Holder(file);
+    ASSERT_TRUE(holder) << "held";
+    EXPECT_EQ(holder->pid, 0) << "process " << gone << " has ended: it holds nothing";
+    const RunLock refused = RunLock::Take(file);
+    EXPECT_EQ(refused.Failure(), LockFailure::Busy);
+    EXPECT_NE(refused.Why().find("cannot be named"), std::string::npos) << refused.Why();
+    EXPECT_EQ(refused.Why().find(std::to_string(gone)), std::string::npos) << refused.Why();
+    ::close(held);
+
+    // A holder whose process lives is named.
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t living = ::fork();
+    ASSERT_GE(living, 0);
+    if (living == 0) {
+        ::close(done[1]);
+        const RunLock lock = RunLock::Take(file);
+        const char c = lock.Held() && lock.WriteToken() ? 'h' : 'n';
+        (void)::write(ready[1], &c, 1);
+        char end = 0;
+        (void)::read(done[0], &end, 1);
+        ::_exit(0);
+    }
+    ::close(done[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'h');
+    const RunLock second = RunLock::Take(file);
+    EXPECT_EQ(second.Failure(), LockFailure::Busy);
+    EXPECT_NE(second.Why().find("process " + std::to_string(living)), std::string::npos) << second.Why();
+    ::close(done[1]);
+    ASSERT_EQ(::waitpid(living, &status, 0), living);
+    for (int fd : {ready[0], ready[1]}) ::close(fd);
 }
 
 }  // namespace

@@ -532,7 +532,8 @@ TEST_F(TaskServiceTest, AProgramThatOtherUsersMayChangeIsNotRun)
 
 // The service of an installation shared by a group makes its files for the
 // group (umask 002): a task file it or a command makes is still written by
-// its owner alone, and runs.
+// its owner alone, read by the installation's users and opened by nobody
+// else (who could hold its lock), and runs.
 TEST_F(TaskServiceTest, ATaskFileIsMadeForItsOwnerToChangeWhateverTheUmask)
 {
     Job("nightly");
@@ -542,7 +543,7 @@ TEST_F(TaskServiceTest, ATaskFileIsMadeForItsOwnerToChangeWhateverTheUmask)
     ASSERT_EQ(created, 0);
     struct stat st {};
     ASSERT_EQ(::stat((Tasks() / "Nightly.job").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_FALSE(Task("Nightly").untrusted);
 }
 
@@ -1007,7 +1008,7 @@ TEST_F(NightTest, ATaskFileThatCannotBeWrittenIsNotRun)
     ExpectRecorded("writable again");
 }
 
-TEST_F(NightTest, WithoutTheFoldersLockNothingIsWritten)
+TEST_F(NightTest, WithoutTheTasksLockNothingIsWritten)
 {
     const std::string before = TempRead(File());
     TaskStore store;
@@ -1024,8 +1025,7 @@ TEST_F(NightTest, WithoutTheFoldersLockNothingIsWritten)
     EXPECT_EQ(store.RunNow("Nightly").outcome, TaskStore::Outcome::NotRecorded);
     EXPECT_EQ(TempRead(File()), before);
     EXPECT_EQ(Runs(), 0);
-    EXPECT_NE(store.Error().find("cannot lock the task folder " + Tasks().string()), std::string::npos)
-        << store.Error();
+    EXPECT_NE(store.Error().find("cannot lock the task \"Nightly\""), std::string::npos) << store.Error();
 }
 
 TEST_F(NightTest, ARunByHandIsRecordedBeforeItsProgramStarts)
