@@ -721,12 +721,15 @@ bool TaskStore::Update(const std::string& name, const std::function<bool(TaskRec
 bool TaskStore::Remove(const std::string& name) const
 {
     TaskLock lock(FileOf(name));
-    if (!Locked(lock, name))
-        return false;
     const std::filesystem::path file = lock.File();
+    // Another user's file that this one may not even open for its lock: the
+    // reason is whose it is, not the lock.
+    const bool closedToThisUser = !lock.Held() && (lock.Error() == EACCES || lock.Error() == EPERM);
+    if (!closedToThisUser && !Locked(lock, name))
+        return false;
     // Whoever waits for its lock finds it gone.
-    errno = lock.Absent() ? ENOENT : 0;
-    if (!lock.Absent() && DeleteFile(file))
+    errno = closedToThisUser ? EPERM : lock.Absent() ? ENOENT : 0;
+    if (!closedToThisUser && !lock.Absent() && DeleteFile(file))
         return true;
     const int error = errno;
     struct stat st {};

@@ -44,10 +44,15 @@ protected:
         root_ = tmpl;
         fs::create_directories(Jobs());
         fs::create_directories(Tasks());
-        for (const fs::path& folder : {root_, root_ / "drive_c", Jobs(), root_ / "Windows"}) {
+        // The program's folders are root's alone (the service runs no
+        // program the installation's group may change); the group shares
+        // the Windows folder and its task folder.
+        for (const fs::path& folder : {root_, root_ / "drive_c", Jobs()}) {
             ASSERT_EQ(::chown(folder.c_str(), 0, kInstallation), 0);
-            ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
         }
+        ASSERT_EQ(::chown((root_ / "Windows").c_str(), 0, kInstallation), 0);
+        ASSERT_EQ(::chmod((root_ / "Windows").c_str(), 02775), 0);
         ASSERT_EQ(::chown(Tasks().c_str(), 0, kInstallation), 0);
         ASSERT_EQ(::chmod(Tasks().c_str(), 03775), 0);
         ::setenv("PALLIX_DRIVES", ("C=" + (root_ / "drive_c").string()).c_str(), 1);

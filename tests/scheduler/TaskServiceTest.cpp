@@ -463,8 +463,12 @@ TEST_F(TaskServiceTest, TaskFileOthersMayWriteIsNotRun)
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     const std::string group = GroupText(st.st_gid);
+    // A file every user may write is closed to others by its owner's first
+    // lock of it (no outsider takes its lock); its group may still change it.
     ::chmod(file.c_str(), 0666);
-    check("every user may write it", "all users may change it");
+    check("every user could write it", "its group " + group + " may change it");
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
     ::chmod(file.c_str(), 0664);
     check("its group may write it: the installation's users may share one", "its group " + group + " may change it");
     ::chmod(file.c_str(), 0644);
