@@ -377,6 +377,20 @@ bool ReplaceLinkWithFile(const fs::path& pathIn, NewFileModes modes) {
     return true;
 }
 
+bool KeepPasswordFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0) error = errno;
+    else if (!S_ISREG(st.st_mode) || st.st_nlink != 1) error = EINVAL;
+    else if (st.st_uid != ::geteuid() && ::geteuid() != 0) error = EPERM;
+    else if (!KeepForInstallation(fd, path.parent_path(), &st)) error = errno;
+    ::close(fd);
+    errno = error;
+    return error == 0;
+}
+
 int OpenOwnFile(const fs::path& pathIn) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     int fd = ::open(pathIn.c_str(), kFlags);
@@ -635,7 +649,7 @@ std::function<void()>& AppendProbe() {
 
 void SetAppendProbe(std::function<void()> probe) { AppendProbe() = std::move(probe); }
 
-bool AppendToFile(const fs::path& pathIn, std::string_view bytes, bool sync) {
+bool AppendToFile(const fs::path& pathIn, std::string_view bytes, bool sync, NewFileModes newFile) {
     fs::path path = ResolveCase(pathIn);
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
@@ -644,7 +658,8 @@ bool AppendToFile(const fs::path& pathIn, std::string_view bytes, bool sync) {
         if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode) || st.st_nlink > 1 || ModeReadOnly(st.st_mode)) return false;
     }
     bool created = true;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(newFile));
     if (fd < 0 && errno == EEXIST) {
         created = false;
         fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

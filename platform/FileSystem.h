@@ -93,6 +93,12 @@ bool ReadOwnFileBytes(const fs::path& path, std::string& out,
 // keeps it so (an existing one in a folder its group may not write loses
 // only what others had).
 enum class NewFileModes : mode_t { ForAll = 0666, OwnerOnly = 0600, OwnerWritesOnly = 0644 };
+// Gives the file at `path`, made by a write with NewFileModes::OwnerOnly
+// before, the modes such a write gives it now (an installation given to a
+// group since, a file its maker made for himself alone): only a plain file
+// of its own, never what a link names; only its owner's (or root's) call
+// changes it. False, with errno, when it was not changed.
+bool KeepPasswordFile(const fs::path& path);
 
 // Writes the whole file through a temporary file in the same folder and a
 // rename, so the old file stays intact on any failure but the last: the
@@ -120,7 +126,9 @@ void SetFolderSyncCall(std::function<int(int fd, const fs::path& folder)> call);
 // What other processes append to the file meanwhile is never cut. With
 // `sync` the file's data is flushed to the disk before it is closed (false
 // when that fails; the bytes stay).
-bool AppendToFile(const fs::path& path, std::string_view bytes, bool sync = false);
+// A new file gets the modes `newFile` gives.
+bool AppendToFile(const fs::path& path, std::string_view bytes, bool sync = false,
+                  NewFileModes newFile = NewFileModes::ForAll);
 // Puts an empty plain file of this user's in place of the link that LinkAt
 // names at `path` (the link goes, its target stays as it was), with the
 // modes `modes` gives a new file. False, with errno, when nothing like that
