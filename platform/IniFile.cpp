@@ -278,17 +278,19 @@ Line MakeLine(std::u16string text) {
     return line;
 }
 
-// A value as the file holds it so that it reads back as it is: reading
-// trims blanks at both ends and takes one pair of matching quotes off the
-// whole, so a value that either would change (" x", "x ", "\"a\" \"b\"",
-// "'a'") is written in one more pair of double quotes, which reading (this
-// one, and Windows's) takes off again.
+// A value as the file holds it. Leading blanks are dropped, as
+// WritePrivateProfileString drops them, and trailing ones stay in the file
+// (reading trims them, as Windows's does; the settings the programs write
+// rely on both). Reading takes one pair of matching quotes off the whole,
+// so a value in such quotes ("\"a\" \"b\"", "'a'") is written in one more
+// pair of double quotes, which reading (this one, and Windows's) takes off
+// again: it reads back as it was written.
 std::u16string Stored(std::u16string_view value) {
-    if (value.empty()) return {};
-    const bool blanks = IsBlank(value.front()) || IsBlank(value.back());
+    while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+    const std::u16string_view read = Trim(value);
     const bool quoted =
-        value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
-    if (!blanks && !quoted) return std::u16string(value);
+        read.size() >= 2 && (read.front() == u'"' || read.front() == u'\'') && read.back() == read.front();
+    if (!quoted) return std::u16string(value);
     return u"\"" + std::u16string(value) + u"\"";
 }
 

@@ -3,9 +3,10 @@
 // (GetPrivateProfileString and friends):
 // - sections and keys match without regard to case; the first match wins;
 // - names and values are trimmed of blanks; a value in matching quotes
-//   ('..' or "..") loses them on reading; a value that this would change
-//   (blanks at an end, matching quotes around it) is written in one more
-//   pair of double quotes, so every value reads back as it was written;
+//   ('..' or "..") loses them on reading, so a value in such quotes is
+//   written in one more pair of double quotes and reads back as it was
+//   written; leading blanks of a value are dropped on writing, as
+//   WritePrivateProfileString drops them;
 // - a missing file, section or key gives the default;
 // - a write creates the file, the section or the key in place and keeps
 //   every other line (comments, unknown keys, duplicates) as it was;

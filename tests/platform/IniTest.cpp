@@ -254,12 +254,12 @@ TEST_F(IniFileTest, EditMakesSeveralChangesInOneReplace) {
     const ino_t before = Inode(path_);
     ASSERT_TRUE(ini.Edit([](IniFile::Editor& e) {
         e.WriteString("a", "K", "10");   // existing key keeps its spelling
-        e.WriteString("A", "n", " 3");   // new key after the last key, its leading blank kept
+        e.WriteString("A", "n", " 3");   // new key after the last key, leading blank dropped
         e.DeleteKey("A", "j");
         e.DeleteSection("old");
         e.WriteString("C", "c", "4");    // new section at the end
     }));
-    EXPECT_EQ(Get(), "; labour\r\n[A]\r\nk=10\r\nn=\" 3\"\r\n\r\n[B]\r\nb=2\r\n[C]\r\nc=4\r\n");
+    EXPECT_EQ(Get(), "; labour\r\n[A]\r\nk=10\r\nn=3\r\n\r\n[B]\r\nb=2\r\n[C]\r\nc=4\r\n");
     EXPECT_NE(Inode(path_), before) << "replaced, not rewritten in place";
 
     // A change the profile functions refuse writes nothing at all.
@@ -327,12 +327,12 @@ TEST_F(IniFileTest, NewSectionAfterTrailingBlankLines) {
     EXPECT_EQ(Get(), "[A]\r\nk=1\r\n\r\n[B]\r\nx=y\r\n");
 }
 
-TEST_F(IniFileTest, WriteKeepsTheBlanksAroundTheValue) {
+TEST_F(IniFileTest, WriteStripsLeadingBlanksOfTheValue) {
     IniFile ini(path_);
     ASSERT_TRUE(ini.WriteString(" A ", " k ", "  value  "));
-    // Names are trimmed; the value is quoted so that reading keeps its blanks.
-    EXPECT_EQ(Get(), "[A]\r\nk=\"  value  \"\r\n");
-    EXPECT_EQ(ini.ReadString("A", "k"), "  value  ");
+    // WritePrivateProfileString drops the leading blanks; the trailing ones are trimmed on reading.
+    EXPECT_EQ(Get(), "[A]\r\nk=value  \r\n");
+    EXPECT_EQ(ini.ReadString("A", "k"), "value");
     EXPECT_FALSE(ini.WriteString("", "k", "v"));
     EXPECT_FALSE(ini.WriteString("A", "  ", "v"));
 }
@@ -964,9 +964,9 @@ TEST_F(IniFileTest, AWaitForAHungHolderIsBoundedToldAndEndsAtARequestToEnd) {
 }
 
 // Every value reads back as it was written, by every way a value is written
-// and read, in an 8-bit file and in a UTF-16 one: a value that reading would
-// change (quotes around it, blanks at an end) is held in one more pair of
-// quotes, which reading takes off again, as Windows's reading does.
+// and read, in an 8-bit file and in a UTF-16 one: a value in matching
+// quotes, which reading would take off, is held in one more pair of quotes,
+// which reading takes off again, as Windows's reading does.
 TEST_F(IniFileTest, EveryValueReadsBackAsWritten) {
     struct Case {
         std::string value;
@@ -982,10 +982,7 @@ TEST_F(IniFileTest, EveryValueReadsBackAsWritten) {
         {"\"open", "k=\"open"},
         {"'mixed\"", "k='mixed\""},
         {"a \"b\" c", "k=a \"b\" c"},
-        {"  lead", "k=\"  lead\""},
-        {"trail  ", "k=\"trail  \""},
-        {"\tboth\t", "k=\"\tboth\t\""},
-        {" ", "k=\" \""},
+        {"'in quotes' ", "k=\"'in quotes' \""},
         {"plain", "k=plain"},
         {"", "k="},
     };

@@ -1577,7 +1577,7 @@ TEST_F(TaskServiceTest, QuotedParametersAtBothEndsReachTheProgramAsGiven)
         {R"("C:\out dir" "D:\in dir")", "[C:\\out dir]\n[D:\\in dir]\n"},
         {"\"K\xC3\xBC" "che 2\" \"/x\"", "[K\xC3\xBC" "che 2]\n[/x]\n"},
         {"\"/x\"", "[/x]\n"},
-        {"  /x  ", "[/x]\n"},
+        {"'/x'", "['/x']\n"},
     };
     int day = 18;
     for (const Case& c : cases) {
