@@ -242,27 +242,66 @@ bool EodLog::PlaceDump()
     return ok;
 }
 
-bool EodLog::PlaceLog()
-{
-    if (!PlaceAtEnd(log_, logText_))
-        return false;
-    logText_.clear();
-    return true;
-}
-
 namespace {
 
+// What was found in place of an outbox file (a link), for the log: this
+// thread's lines not placed yet.
+thread_local std::string t_linkLines;
+
 // An earlier run's file of the same day, not sent yet, keeps its lines
-// before this run's: the whole file with `text` at its end.
+// before this run's: the whole file with `text` at its end. The outbox is
+// also the person at the desk's: a link there (to a file only the
+// service's user may read or write) is never read or written through, but
+// replaced by a file of its own, and the log says so; one that cannot be
+// replaced is left, and nothing is written.
 std::optional<std::string> WithAtEnd(const fs::path& file, std::string_view text)
 {
     std::string whole;
-    if (!ReadFileBytes(file, whole) && FileExists(file))
+    if (ReadOwnFileBytes(file, whole))
+        return whole + std::string(text);
+    const int error = errno;
+    const std::optional<std::string> link = LinkAt(file);
+    if (!link) {
+        if (FileExists(file))
+            return std::nullopt;
+        errno = error;
+        return std::string(text);
+    }
+    const std::string name = file.filename().string();
+    if (!ReplaceLinkWithFile(file)) {
+        const std::string line = name + " is " + *link + " and cannot be replaced (" + std::strerror(errno) +
+                                 "): it is left as it is, and nothing is written to it.\n";
+        t_linkLines += FormatLocal(Now(), "%H:%M:%S - ") + line;
+        std::fprintf(stderr, "%s", line.c_str());
         return std::nullopt;
-    return whole + std::string(text);
+    }
+    t_linkLines += FormatLocal(Now(), "%H:%M:%S - ") + name + " was " + *link +
+                   ": replaced by a file of its own; what it named is left as it was.\n";
+    return std::string(text);
 }
 
 }  // namespace
+
+bool EodLog::PlaceLog()
+{
+    // A link found in place of a file since the last line (the dump's) is
+    // said before it; one found at the log's own name, after the lines
+    // that the new log begins with.
+    logText_.insert(0, std::exchange(t_linkLines, {}));
+    bool ok = PlaceAtEnd(log_, logText_);
+    if (ok)
+        logText_.clear();
+    // A link found in place of a file (this log too) is said in the log.
+    if (!t_linkLines.empty()) {
+        logText_ += std::exchange(t_linkLines, {});
+        ok = PlaceAtEnd(log_, logText_) && ok;
+        if (ok)
+            logText_.clear();
+        else
+            t_linkLines.clear();  // held in logText_ for the next try
+    }
+    return ok;
+}
 
 bool EodLog::PlaceAtEnd(const fs::path& file, const std::string& text)
 {
@@ -797,7 +836,7 @@ bool WriteDataBlock(const DataBlockFiles& files, const std::vector<std::string>&
     }
 
     std::string rawText;
-    rawExisted = ReadFileBytes(files.raw, rawText);
+    rawExisted = ReadOwnFileBytes(files.raw, rawText);
     if (!rawExisted)
         rawText = files.rawHeader;
     if (records.empty())

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/YrqIni.h"
 #include "scheduler/TaskStore.h"
@@ -52,12 +53,10 @@ bool SaveEodSettings(const EodSettings& s, const std::filesystem::path& yrqIni, 
     });
     if (!ftpOk)
         return false;  // the file stays as it was, its modes too
-    // It holds a password: nobody outside the installation reads it. The
-    // group keeps what it had: the installation's users may share one (the
-    // task service's user uploads what the person at the desk set here).
-    std::error_code ec;
-    std::filesystem::permissions(ftpIni, std::filesystem::perms::others_all, std::filesystem::perm_options::remove,
-                                 ec);
+    // It holds a password: nobody outside the installation reads it, and
+    // its users do (the task service's user uploads what the person at the
+    // desk set here).
+    KeepPasswordFile(ftpIni);
     return IniFile(yrqIni).Edit([&](IniFile::Editor& e) {
         e.WriteString("Settings", "Connection", std::to_string(s.connection));
         e.WriteString("Settings", "EODErrorMessage", std::to_string(s.eodErrorMessage));

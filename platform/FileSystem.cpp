@@ -121,14 +121,37 @@ thread_local int t_notConfirmedError = 0;
 
 bool ModeReadOnly(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
-// The file a write goes to: a symbolic link is followed so it stays a link.
+// The file a write goes to: a symbolic link is followed so it stays a
+// link, but only in a folder no other user may change (there the link is
+// replaced, never written through).
 fs::path WriteTarget(const fs::path& path) {
     std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    if (fs::is_symlink(fs::symlink_status(path, ec)) && !OthersMayChangeFolder(path.parent_path())) {
         fs::path real = fs::weakly_canonical(path, ec);
         if (!ec) return real;
     }
     return path;
+}
+
+// Gives the open file `fd`, to be put at a name in `folder`, the modes of a
+// file of the installation's users (NewFileModes::OwnerOnly): owner and
+// group read and write it in a folder its group may write, when the file
+// is of that group (the folder's group is given to it where this user
+// may); otherwise its owner alone (`before`, the modes of the file it
+// replaces: what others had is taken, its group keeps what it had).
+bool KeepForInstallation(int fd, const fs::path& folder, const struct stat* before) {
+    struct stat dir {};
+    const bool shared =
+        ::stat(folder.empty() ? "." : folder.c_str(), &dir) == 0 && (dir.st_mode & S_IWGRP) != 0;
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    if (shared && now.st_gid != dir.st_gid && ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) == 0 &&
+        ::fstat(fd, &now) != 0)
+        return false;
+    mode_t mode = 0600;
+    if (shared && now.st_gid == dir.st_gid) mode = 0660;
+    else if (before) mode = before->st_mode & 0770;
+    return ::fchmod(fd, mode) == 0;
 }
 
 // Copies the regular file `from` into a new temporary file beside `to` and
@@ -282,6 +305,10 @@ std::optional<std::uint64_t> FileSize(const fs::path& path) {
 
 std::optional<std::string> WhyUnreadable(const fs::path& pathIn) {
     const fs::path path = ResolveCase(pathIn);
+    // A link in a folder that another user may change is not read through
+    // (IniFile): it is said what it is.
+    if (OthersMayChangeFolder(path.parent_path()))
+        if (const auto link = LinkAt(path)) return "it is " + *link + ", not read in a folder others may change";
     // Never waits: a pipe in its place opens at once too.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
@@ -290,6 +317,99 @@ std::optional<std::string> WhyUnreadable(const fs::path& pathIn) {
     }
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     return std::string(std::strerror(errno));
+}
+
+bool OthersMayChangeFolder(const fs::path& folderIn) {
+    const fs::path folder = folderIn.empty() ? fs::path(".") : folderIn;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return true;
+    return st.st_uid != ::geteuid() && st.st_uid != 0;
+}
+
+namespace {
+
+// The name as given when it is there (a link too), else as ResolveCase
+// finds it; with its own status (a link not followed).
+fs::path NameThere(const fs::path& pathIn, struct stat& st) {
+    if (::lstat(pathIn.c_str(), &st) == 0) return pathIn;
+    fs::path path = ResolveCase(pathIn);
+    if (::lstat(path.c_str(), &st) == 0) return path;
+    return {};
+}
+
+}  // namespace
+
+std::optional<std::string> LinkAt(const fs::path& pathIn) {
+    struct stat st {};
+    const fs::path path = NameThere(pathIn, st);
+    if (path.empty()) return std::nullopt;
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(path, ec);
+        return ec ? std::string("a link") : "a link to " + target.string();
+    }
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return "a file with " + std::to_string(st.st_nlink) + " hard links";
+    return std::nullopt;
+}
+
+bool ReplaceLinkWithFile(const fs::path& pathIn, NewFileModes modes) {
+    struct stat st {};
+    const fs::path path = NameThere(pathIn, st);
+    if (path.empty() || !LinkAt(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    const fs::path temp = TempSibling(path);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(modes));
+    if (fd < 0) return false;
+    int error = 0;
+    if (modes == NewFileModes::OwnerOnly && !KeepForInstallation(fd, path.parent_path(), nullptr)) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        errno = error;
+        return false;
+    }
+    SyncFolder(path.parent_path());
+    return true;
+}
+
+bool KeepPasswordFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0) error = errno;
+    else if (!S_ISREG(st.st_mode) || st.st_nlink != 1) error = EINVAL;
+    else if (st.st_uid != ::geteuid() && ::geteuid() != 0) error = EPERM;
+    else if (!KeepForInstallation(fd, path.parent_path(), &st)) error = errno;
+    ::close(fd);
+    errno = error;
+    return error == 0;
+}
+
+int OpenOwnFile(const fs::path& pathIn) {
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(pathIn.c_str(), kFlags);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) fd = ::open(ResolveCase(pathIn).c_str(), kFlags);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0) error = errno;
+    else if (S_ISDIR(st.st_mode)) error = EISDIR;
+    else if (!S_ISREG(st.st_mode)) error = EINVAL;
+    else if (st.st_nlink != 1) error = EMLINK;
+    else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 bool CopyFile(const fs::path& fromPath, const fs::path& toPath, bool failIfExists) {
@@ -387,12 +507,32 @@ bool IsReadOnly(const fs::path& pathIn) {
     return StatOf(ResolveCase(pathIn), st) && ModeReadOnly(st.st_mode);
 }
 
+namespace {
+
+// Reads all of the open file `fd` and closes it.
+bool ReadAllOf(int fd, std::string& out, std::uintmax_t maxBytes);
+
+}  // namespace
+
 bool ReadFileBytes(const fs::path& pathIn, std::string& out, std::uintmax_t maxBytes) {
     out.clear();
     // The name as given first; another case only when it is not there.
     int fd = ::open(pathIn.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) fd = ::open(ResolveCase(pathIn).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    return ReadAllOf(fd, out, maxBytes);
+}
+
+bool ReadOwnFileBytes(const fs::path& path, std::string& out, std::uintmax_t maxBytes) {
+    out.clear();
+    const int fd = OpenOwnFile(path);
+    if (fd < 0) return false;
+    return ReadAllOf(fd, out, maxBytes);
+}
+
+namespace {
+
+bool ReadAllOf(int fd, std::string& out, std::uintmax_t maxBytes) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -430,6 +570,8 @@ bool ReadFileBytes(const fs::path& pathIn, std::string& out, std::uintmax_t maxB
     return true;
 }
 
+}  // namespace
+
 void SetFolderSyncCall(std::function<int(int fd, const fs::path& folder)> call) {
     FolderSyncCall() = std::move(call);
 }
@@ -438,7 +580,9 @@ bool WriteFileAtomic(const fs::path& pathIn, std::string_view bytes, NewFileMode
     t_notConfirmedError = 0;
     fs::path path = WriteTarget(ResolveCase(pathIn));
     struct stat st {};
-    bool exists = StatOf(path, st);
+    // A link still at the name is not followed: it is replaced as if no
+    // file were there.
+    bool exists = ::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
     if (exists && !S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
@@ -465,6 +609,9 @@ bool WriteFileAtomic(const fs::path& pathIn, std::string_view bytes, NewFileMode
             }
         }
     }
+    if (error == 0 && newFile == NewFileModes::OwnerOnly &&
+        !KeepForInstallation(fd, path.parent_path(), exists ? &st : nullptr))
+        error = errno;
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     // Kept open for the folder's sync, should the folder not open.
     const int kept = error == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
@@ -502,17 +649,30 @@ std::function<void()>& AppendProbe() {
 
 void SetAppendProbe(std::function<void()> probe) { AppendProbe() = std::move(probe); }
 
-bool AppendToFile(const fs::path& pathIn, std::string_view bytes, bool sync) {
+bool AppendToFile(const fs::path& pathIn, std::string_view bytes, bool sync, NewFileModes newFile) {
     fs::path path = ResolveCase(pathIn);
     struct stat st {};
-    if (StatOf(path, st) && (!S_ISREG(st.st_mode) || ModeReadOnly(st.st_mode))) return false;
+    if (::lstat(path.c_str(), &st) == 0) {
+        // Never through a link: a file of its own, or nothing.
+        errno = S_ISLNK(st.st_mode) ? ELOOP : S_ISREG(st.st_mode) && st.st_nlink > 1 ? EMLINK : EACCES;
+        if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode) || st.st_nlink > 1 || ModeReadOnly(st.st_mode)) return false;
+    }
     bool created = true;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(newFile));
     if (fd < 0 && errno == EEXIST) {
         created = false;
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }
     if (fd < 0) return false;
+    // What was checked above may have been swapped since: the file opened
+    // is the one written, or nothing.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        const int error = S_ISREG(st.st_mode) && st.st_nlink > 1 ? EMLINK : EINVAL;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
     if (AppendProbe()) AppendProbe()();
     // Where this call's bytes went: other processes may append to the same
     // file meanwhile, so each write's place is taken from the offset it

@@ -37,8 +37,9 @@ bool FileExists(const fs::path& path);    // a regular file
 bool FolderExists(const fs::path& path);  // a directory
 std::optional<std::uint64_t> FileSize(const fs::path& path);
 // Why a file that is there cannot be opened for reading ("Permission
-// denied": another user's, readable by its owner only); nothing when it
-// can be read, or when there is no such file.
+// denied": another user's, readable by its owner only; a link where links
+// are not followed, LinkAt); nothing when it can be read, or when there is
+// no such file.
 std::optional<std::string> WhyUnreadable(const fs::path& path);
 
 // CopyFile: fails when the target exists and failIfExists is set.
@@ -59,19 +60,56 @@ bool IsReadOnly(const fs::path& path);
 // to what a real one can be) is not read: false with errno EFBIG.
 bool ReadFileBytes(const fs::path& path, std::string& out,
                    std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
+
+// Whether a user other than this one (root aside) may add, replace or
+// remove names in `folder`: it is writable by its group or by all, or it is
+// another user's. A name there may be a link that user planted, so what a
+// program opens there is never a link followed nor a hard link written
+// through (a program may run with rights that user lacks).
+bool OthersMayChangeFolder(const fs::path& folder);
+// A file of its own at `path`: what stands there instead, in words ("a link
+// to /srv/x", "a file with 2 hard links"); nothing for a plain file with one
+// name, for anything else (a folder) and for no file at all.
+std::optional<std::string> LinkAt(const fs::path& path);
+// Opens `path` for reading only if it is a plain file with one name: a
+// symbolic link at the name is not followed (errno ELOOP), a file with other
+// hard links is not read (EMLINK), nor anything but a plain file (EINVAL; a
+// pipe never blocks). The descriptor, or -1.
+int OpenOwnFile(const fs::path& path);
+// ReadFileBytes under the rule of OpenOwnFile (what the service reads from
+// a folder the person at the desk may change, to send it on).
+bool ReadOwnFileBytes(const fs::path& path, std::string& out,
+                      std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
+
 // The modes of a file that a write makes, the umask applied: for all; read
 // and written by its owner alone (settings that hold credentials); or read
 // by all and written by its owner alone (what names a program that another
 // user's service runs).
+//
+// OwnerOnly is a file of the installation's users, never of others: in a
+// folder its group may write (an installation shared by a group), read and
+// written by its owner and that group (0660, the folder's group), else by
+// its owner alone (0600), whatever the umask; each write of such a file
+// keeps it so (an existing one in a folder its group may not write loses
+// only what others had).
 enum class NewFileModes : mode_t { ForAll = 0666, OwnerOnly = 0600, OwnerWritesOnly = 0644 };
+// Gives the file at `path`, made by a write with NewFileModes::OwnerOnly
+// before, the modes such a write gives it now (an installation given to a
+// group since, a file its maker made for himself alone): only a plain file
+// of its own, never what a link names; only its owner's (or root's) call
+// changes it. False, with errno, when it was not changed.
+bool KeepPasswordFile(const fs::path& path);
 
 // Writes the whole file through a temporary file in the same folder and a
 // rename, so the old file stays intact on any failure but the last: the
 // folder's sync after the rename, which leaves the new file in place
 // without the disk's word that it holds (WriteNotConfirmed tells it).
 // `newFile` gives the modes of a new file (an existing file keeps its
-// mode). On failure errno holds the reason of the step that failed (EACCES
-// for a file marked read-only).
+// mode, but for OwnerOnly, see above). A symbolic link at the name is
+// followed, so it stays a link, only in a folder no other user may change
+// (OthersMayChangeFolder): elsewhere the link itself is replaced, its target
+// untouched. On failure errno holds the reason of the step that failed
+// (EACCES for a file marked read-only).
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, NewFileModes newFile = NewFileModes::ForAll);
 // After this thread's last WriteFileAtomic, of `path`, failed: the errno of
 // its folder's sync when that alone failed (the new file stands in place,
@@ -82,10 +120,21 @@ int WriteNotConfirmed(const fs::path& path);
 void SetFolderSyncCall(std::function<int(int fd, const fs::path& folder)> call);
 // Appends (creating the file if needed), all or nothing: a write that fails
 // (a full disk) takes back the bytes of this call, and creates no file.
+// Only to a plain file of its own: never through a symbolic link at the
+// name (errno ELOOP) nor into a file with other hard links (EMLINK);
+// ReplaceLinkWithFile puts a file of its own there.
 // What other processes append to the file meanwhile is never cut. With
 // `sync` the file's data is flushed to the disk before it is closed (false
 // when that fails; the bytes stay).
-bool AppendToFile(const fs::path& path, std::string_view bytes, bool sync = false);
+// A new file gets the modes `newFile` gives.
+bool AppendToFile(const fs::path& path, std::string_view bytes, bool sync = false,
+                  NewFileModes newFile = NewFileModes::ForAll);
+// Puts an empty plain file of this user's in place of the link that LinkAt
+// names at `path` (the link goes, its target stays as it was), with the
+// modes `modes` gives a new file. False, with errno, when nothing like that
+// stands there (EINVAL) or the name cannot be replaced (EPERM: another
+// user's link in a folder with the sticky bit).
+bool ReplaceLinkWithFile(const fs::path& path, NewFileModes modes = NewFileModes::ForAll);
 // Called by AppendToFile once the file is open, before it writes; tests
 // append as another writer there. Empty: nothing is called.
 void SetAppendProbe(std::function<void()> probe);

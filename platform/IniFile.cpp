@@ -128,7 +128,11 @@ std::string Encode(std::u16string_view text, Encoding enc) {
 std::optional<Document> Load(const std::filesystem::path& path) {
     Document doc;
     std::string bytes;
-    if (!ReadFileBytes(path, bytes)) {
+    // In a folder that another user may change, a link at the name is not
+    // followed (a program reading it may have rights that user lacks, and
+    // writes back what it read): it cannot be read.
+    const bool own = OthersMayChangeFolder(path.parent_path());
+    if (!(own ? ReadOwnFileBytes(path, bytes) : ReadFileBytes(path, bytes))) {
         const int error = errno;
         if (FileExists(path) || FolderExists(path)) {
             errno = error;
@@ -274,6 +278,22 @@ Line MakeLine(std::u16string text) {
     return line;
 }
 
+// A value as the file holds it. Leading blanks are dropped, as
+// WritePrivateProfileString drops them, and trailing ones stay in the file
+// (reading trims them, as Windows's does; the settings the programs write
+// rely on both). Reading takes one pair of matching quotes off the whole,
+// so a value in such quotes ("\"a\" \"b\"", "'a'") is written in one more
+// pair of double quotes, which reading (this one, and Windows's) takes off
+// again: it reads back as it was written.
+std::u16string Stored(std::u16string_view value) {
+    while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+    const std::u16string_view read = Trim(value);
+    const bool quoted =
+        read.size() >= 2 && (read.front() == u'"' || read.front() == u'\'') && read.back() == read.front();
+    if (!quoted) return std::u16string(value);
+    return u"\"" + std::u16string(value) + u"\"";
+}
+
 // The document-level changes shared by the single-key calls and Edit. Each
 // returns whether the document changed; SetValue gives nothing for a name
 // the profile functions refuse, and for a value with a line break, which
@@ -284,17 +304,16 @@ std::optional<bool> SetValue(Document& doc, std::u16string_view sectionIn, std::
     std::u16string key(Trim(keyIn));
     if (section.empty() || key.empty()) return std::nullopt;
     if (valueIn.find_first_of(u"\r\n") != std::u16string_view::npos) return std::nullopt;
-    std::u16string_view value = valueIn;
-    while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);  // as WritePrivateProfileString
+    const std::u16string value = Stored(valueIn);
 
     auto header = FindSection(doc, section);
     if (!header) {
         doc.lines.push_back(MakeLine(u"[" + section + u"]"));
-        doc.lines.push_back(MakeLine(key + u"=" + std::u16string(value)));
+        doc.lines.push_back(MakeLine(key + u"=" + value));
     } else if (auto at = FindKey(doc, section, key)) {
         Line& line = doc.lines[*at];
         if (line.value && *line.value == value) return false;  // no change needed
-        line = MakeLine(line.name + u"=" + std::u16string(value));  // the existing name keeps its case
+        line = MakeLine(line.name + u"=" + value);  // the existing name keeps its case
     } else {
         // After the section's last line that is neither blank nor a comment.
         std::size_t end = SectionEnd(doc, *header);
@@ -303,7 +322,7 @@ std::optional<bool> SetValue(Document& doc, std::u16string_view sectionIn, std::
             if (doc.lines[i].kind == LineKind::Key) after = i;
         }
         doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(after + 1),
-                         MakeLine(key + u"=" + std::u16string(value)));
+                         MakeLine(key + u"=" + value));
     }
     return true;
 }
@@ -376,7 +395,7 @@ bool WriteValue(const std::filesystem::path& path, bool createUtf16, NewFileMode
     }
     if (!*changed) return true;
     if (wide) HoldWideText(doc, section, key, value);
-    return Replace(lock, path, doc, created ? newFile : NewFileModes::ForAll);
+    return Replace(lock, path, doc, newFile);
 }
 
 class DocumentEditor final : public IniFile::Editor {
@@ -483,7 +502,7 @@ bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
     if (!doc) return false;
     if (!doc->exists) return true;  // nothing to delete is no error, as on Windows
     if (!EraseKey(*doc, ToWide(section), ToWide(key))) return true;
-    return Replace(lock, path_, *doc);
+    return Replace(lock, path_, *doc, newFile_);
 }
 
 bool IniFile::DeleteSection(std::string_view section) {
@@ -492,7 +511,7 @@ bool IniFile::DeleteSection(std::string_view section) {
     if (!doc) return false;
     if (!doc->exists) return true;
     if (!EraseSection(*doc, ToWide(section))) return true;
-    return Replace(lock, path_, *doc);
+    return Replace(lock, path_, *doc, newFile_);
 }
 
 bool IniFile::Edit(const std::function<void(Editor&)>& edit) {
@@ -504,7 +523,7 @@ bool IniFile::Edit(const std::function<void(Editor&)>& edit) {
     DocumentEditor editor(*doc);
     edit(editor);
     if (editor.Refused()) return false;
-    return Replace(lock, path_, *doc, created ? newFile_ : NewFileModes::ForAll);
+    return Replace(lock, path_, *doc, newFile_);
 }
 
 std::optional<std::string> IniFile::EditedBytes(const std::function<void(Editor&)>& edit) const {

@@ -3,7 +3,10 @@
 // (GetPrivateProfileString and friends):
 // - sections and keys match without regard to case; the first match wins;
 // - names and values are trimmed of blanks; a value in matching quotes
-//   ('..' or "..") loses them on reading;
+//   ('..' or "..") loses them on reading, so a value in such quotes is
+//   written in one more pair of double quotes and reads back as it was
+//   written; leading blanks of a value are dropped on writing, as
+//   WritePrivateProfileString drops them;
 // - a missing file, section or key gives the default;
 // - a write creates the file, the section or the key in place and keeps
 //   every other line (comments, unknown keys, duplicates) as it was;
@@ -42,10 +45,11 @@ public:
 
     // New files only: UTF-16LE with BOM instead of 8-bit text.
     void SetCreateAsUtf16(bool utf16) { createUtf16_ = utf16; }
-    // New files only: readable and writable by the owner alone (settings
-    // that hold credentials).
+    // Settings that hold credentials: a file of the installation's users
+    // alone, made so and kept so at each write (NewFileModes::OwnerOnly).
     void SetCreateOwnerOnly(bool ownerOnly) { newFile_ = ownerOnly ? NewFileModes::OwnerOnly : NewFileModes::ForAll; }
-    // New files only: their modes (platform/FileSystem.h).
+    // The modes of new files (platform/FileSystem.h); OwnerOnly holds for
+    // every write.
     void SetCreateModes(NewFileModes modes) { newFile_ = modes; }
 
     bool Exists() const;

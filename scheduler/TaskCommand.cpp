@@ -381,16 +381,24 @@ public:
                 return false;
             }
         }
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd < 0) {
+        // The program's folder may be the person at the desk's too: a link
+        // at the log's name is never written through, but replaced by a
+        // log of its own, which says so.
+        std::string text = line;
+        if (const std::optional<std::string> link = LinkAt(path_)) {
+            if (!ReplaceLinkWithFile(path_, NewFileModes::OwnerWritesOnly)) {
+                why = path_.string() + " is " + *link + " and cannot be replaced (" + std::strerror(errno) +
+                      "): it is left as it is";
+                return false;
+            }
+            text = path_.filename().string() + " was " + *link +
+                   ": replaced by a log of its own; what it named is left as it was\n" + text;
+        }
+        if (!AppendToFile(path_, text, false, NewFileModes::OwnerWritesOnly)) {
             why = "cannot open " + path_.string() + ": " + std::strerror(errno);
             return false;
         }
-        const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-        if (!written)
-            why = "cannot write " + path_.string() + ": " + std::strerror(errno);
-        ::close(fd);
-        return written;
+        return true;
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "platform/CodePage.h"
 #include "platform/Clock.h"
@@ -97,8 +98,33 @@ RunLog::~RunLog() { Close(); }
 
 bool RunLog::Open(const fs::path& path) {
     Close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) return false;
+    // The tools' folder may be the person at the desk's too: a link at the
+    // log's name (to a file only the service's user may write) is never
+    // written through. It is replaced by a log of its own, which says so;
+    // one that cannot be replaced is left, and the console says why.
+    const std::string name = Utf8ToAnsi(path.filename().string());
+    if (const std::optional<std::string> link = LinkAt(path)) {
+        if (!ReplaceLinkWithFile(path)) {
+            Report(name + " is " + *link + " and cannot be replaced (" + std::strerror(errno) +
+                   "): it is left as it is, and this run keeps no log");
+            return false;
+        }
+        linkNote_ = name + " was " + *link + ": replaced by a log of its own; what it named is left as it was";
+        Report(linkNote_);
+    }
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        if (errno == ELOOP) Report(name + " is a link put there meanwhile: it is left as it is, and this run keeps no log");
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        Report(name + " is no file of its own (" + LinkAt(path).value_or("not a plain file") +
+               "): it is left as it is, and this run keeps no log");
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
     // A wait for the settings file's lock that lasts, or a lock not taken,
     // is logged (and said on the console).
     lockReport_.emplace([this](const std::string& line) {
@@ -144,6 +170,7 @@ void RunLog::Header(std::string_view version) {
     Write("[" + std::to_string(t.month) + "/" + std::to_string(t.day) + "/" + std::to_string(t.year) + "]\r\n");
     if (!version.empty()) Write("YRQftp Version " + std::string(version) + "\r\n");
     Write("Start Time " + TimeText() + "\r\n");
+    if (!linkNote_.empty()) Stamped(std::exchange(linkNote_, {}));
 }
 
 void Report(std::string_view text) {
@@ -154,12 +181,10 @@ void Report(std::string_view text) {
 
 SettingsReader::SettingsReader(const fs::path& ftpIni, RunLog& log) : ini_(ftpIni), log_(log), lock_(ftpIni) {
     ini_.SetCreateOwnerOnly(true);
-    // The file holds the passwords: one that others may read is closed to
-    // them before it is written again (every rewrite keeps the file's mode).
-    // Its group keeps what it had: the installation's users may share one.
-    struct stat st {};
-    if (::stat(ftpIni.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07) != 0)
-        ::chmod(ftpIni.c_str(), st.st_mode & 0770);
+    // The file holds the passwords: the installation's users read and
+    // write it (its group too, in an installation shared by a group), and
+    // nobody else, also when it was made otherwise.
+    KeepPasswordFile(ftpIni);
     // Made by another user of the installation for himself alone: what it
     // sets is not known to this run, which goes on with the defaults.
     TellUnreadable(ftpIni, "the installation's defaults are used", log_);
@@ -300,9 +325,28 @@ std::optional<std::string> RemoteNames::Put(const fs::path& local, const std::st
     // Names found held in one put are bounded too: a server that says it
     // holds every name would otherwise be asked for ever.
     constexpr int kHeldNames = 20;
+    // The outbox is the person at the desk's too: what is sent is the
+    // outbox's own file, never what a link there names (a file the
+    // service's user may read and he may not). Such a link stays, named in
+    // the log. The file opened is the one sent, whatever takes its name
+    // meanwhile.
+    const int fd = OpenOwnFile(local);
+    if (fd < 0) {
+        const int error = errno;
+        const std::optional<std::string> link = LinkAt(local);
+        why_ = Utf8ToAnsi(name) + " is " +
+               (link ? *link : error == EINVAL ? std::string("not a plain file") : std::string(std::strerror(error))) +
+               ": not sent, left in the outbox";
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const fs::path opened = "/proc/self/fd/" + std::to_string(fd);
     int held = 0;
     for (int put = 0; put < tries;) {
-        if (client_.PutNew(local, remote, true)) return remote;
+        if (client_.PutNew(opened, remote, true)) return remote;
         why_ = ErrorLine(client_);
         if (!client_.NameWasHeld()) {
             if (++put < tries && CloseRequested()) break;

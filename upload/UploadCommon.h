@@ -89,6 +89,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::string linkNote_;  // a link found in the log's place, for its first lines
     std::optional<ScopedLockReport> lockReport_;  // while open
 };
 

@@ -813,5 +813,43 @@ TEST_F(EodDataBlock, ARerunWhoseCollectedFileCouldNotBeWrittenLeavesNoRecordTwic
     EXPECT_FALSE(fs::exists(second.raw));
 }
 
+
+// The outbox is the person at the desk's too, and the collector runs as the
+// task service's user: a link planted at the night's log or dump (to a file
+// only that user may read or write) is never written through nor read. It
+// is replaced by a file of its own, and the log says so.
+TEST_F(EodRule, ALinkAtTheLogsNameIsReplacedNotWrittenThrough)
+{
+    clock_.Set(At(2024, 3, 12, 22, 0, 5));
+    const fs::path inbox = dir_ / "Data" / "Inbox";
+    fs::create_directories(inbox);
+    ASSERT_EQ(::chmod(inbox.c_str(), 02775), 0);
+    const fs::path secret = dir_ / "root-only.txt";
+    {
+        std::ofstream(secret, std::ios::binary) << "root's own\n";
+    }
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const fs::path logFile = inbox / "R1234567_YRQLog_20240312.raw";
+    const fs::path dumpFile = inbox / "R1234567_YRQDump_20240312.raw";
+    fs::create_symlink(secret, logFile);
+    fs::create_hard_link(secret, dumpFile);
+    EodLog log(logFile, dumpFile, 3);
+    log.Stamped("*** End-of-Day ***\n", 1);
+    log.Stamped("{34,147} = GetAll()\n", 3);
+    ASSERT_TRUE(log.PlaceDump());
+    log.Stamped("YRQ Closed.\n", 1);
+    EXPECT_EQ(ReadAll(secret), "root's own\n") << "never written through";
+    EXPECT_FALSE(fs::is_symlink(logFile));
+    EXPECT_EQ(fs::hard_link_count(secret), 1u);
+    EXPECT_EQ(ReadAll(dumpFile), "22:00:05 - {34,147} = GetAll()\n") << "nothing of what the link named";
+    EXPECT_EQ(ReadAll(logFile),
+              "22:00:05 - *** End-of-Day ***\n"
+              "22:00:05 - R1234567_YRQLog_20240312.raw was a link to " + secret.string() +
+                  ": replaced by a file of its own; what it named is left as it was.\n"
+              "22:00:05 - R1234567_YRQDump_20240312.raw was a file with 2 hard links: replaced by a file of its "
+              "own; what it named is left as it was.\n"
+              "22:00:05 - YRQ Closed.\n");
+}
+
 }  // namespace
 }  // namespace pallix::eod

@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -395,6 +397,127 @@ TEST_F(FileSystemTest, WriteFileAtomicThroughASymbolicLink) {
     EXPECT_TRUE(WriteFileAtomic(root_ / "link.txt", "new"));
     EXPECT_TRUE(fs::is_symlink(root_ / "link.txt"));
     EXPECT_EQ(Get(root_ / "real.txt"), "new");
+}
+
+// In a folder another user may change (the installation's folders, given
+// to a group the person at the desk is in), a name may be a link he
+// planted to a file only the service's user may read or write: nothing
+// is written through it (a write replaces the link itself, an append is
+// refused), and what is read to be sent on is the folder's own file only.
+TEST_F(FileSystemTest, NothingGoesThroughALinkInAFolderOthersMayChange) {
+    const fs::path shared = root_ / "Inbox";
+    fs::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    ASSERT_TRUE(OthersMayChangeFolder(shared));
+    EXPECT_FALSE(OthersMayChangeFolder(root_)) << "this user's alone";
+    const fs::path secret = root_ / "secret.txt";
+    struct Case {
+        const char* what;
+        bool hardLink;
+        std::function<bool(const fs::path&)> act;
+        int error;          // errno of a refusal; 0: done
+        bool replaced;      // the name holds a file of its own afterwards
+    };
+    const std::vector<Case> cases{
+        {"append, symbolic link", false, [](const fs::path& p) { return AppendToFile(p, "log line\r\n"); }, ELOOP, false},
+        {"append, hard link", true, [](const fs::path& p) { return AppendToFile(p, "log line\r\n"); }, EMLINK, false},
+        {"append with sync", false, [](const fs::path& p) { return AppendToFile(p, "log line\r\n", true); }, ELOOP, false},
+        {"whole write, symbolic link", false, [](const fs::path& p) { return WriteFileAtomic(p, "log line\r\n"); }, 0, true},
+        {"whole write, hard link", true, [](const fs::path& p) { return WriteFileAtomic(p, "log line\r\n"); }, 0, true},
+        {"read to send, symbolic link", false, [](const fs::path& p) { std::string b; return ReadOwnFileBytes(p, b); }, ELOOP, false},
+        {"read to send, hard link", true, [](const fs::path& p) { std::string b; return ReadOwnFileBytes(p, b); }, EMLINK, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(secret, "root's own\n");
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+        const fs::path name = shared / "R0001234_YRQLog_20260101.raw";
+        fs::remove(name);
+        if (c.hardLink) fs::create_hard_link(secret, name);
+        else fs::create_symlink(secret, name);
+        ASSERT_TRUE(LinkAt(name).has_value());
+        errno = 0;
+        const bool done = c.act(name);
+        EXPECT_EQ(done, c.error == 0);
+        if (c.error != 0) {
+            EXPECT_EQ(errno, c.error);
+        }
+        EXPECT_EQ(Get(secret), "root's own\n") << "the target is never written";
+        EXPECT_EQ(Mode(secret), 0600u);
+        if (c.replaced) {
+            EXPECT_FALSE(LinkAt(name).has_value());
+            EXPECT_EQ(Get(name), "log line\r\n");
+        }
+        fs::remove(name);
+    }
+    // A pipe in its place is no file to read, and no wait.
+    ASSERT_EQ(::mkfifo((shared / "pipe.raw").c_str(), 0666), 0);
+    std::string bytes;
+    EXPECT_FALSE(ReadOwnFileBytes(shared / "pipe.raw", bytes));
+    EXPECT_EQ(errno, EINVAL);
+    // The folder's own files are read and appended to as ever.
+    EXPECT_TRUE(AppendToFile(shared / "own.raw", "a\r\n"));
+    EXPECT_TRUE(AppendToFile(shared / "OWN.raw", "b\r\n"));
+    EXPECT_TRUE(ReadOwnFileBytes(shared / "own.raw", bytes));
+    EXPECT_EQ(bytes, "a\r\nb\r\n");
+}
+
+// A link where a log should be is replaced by a file of its own (the link
+// goes, what it named stays as it was).
+TEST_F(FileSystemTest, ReplaceLinkWithFileLeavesItsTarget) {
+    Put(root_ / "secret.txt", "root's own\n");
+    fs::create_symlink(root_ / "secret.txt", root_ / "FTPLogFile.txt");
+    EXPECT_EQ(LinkAt(root_ / "FTPLogFile.txt"), "a link to " + (root_ / "secret.txt").string());
+    ASSERT_TRUE(ReplaceLinkWithFile(root_ / "ftplogfile.txt"));
+    EXPECT_FALSE(fs::is_symlink(root_ / "FTPLogFile.txt"));
+    EXPECT_EQ(Get(root_ / "FTPLogFile.txt"), "");
+    EXPECT_EQ(Get(root_ / "secret.txt"), "root's own\n");
+    EXPECT_TRUE(AppendToFile(root_ / "FTPLogFile.txt", "x"));
+    errno = 0;
+    EXPECT_FALSE(ReplaceLinkWithFile(root_ / "FTPLogFile.txt")) << "a file of its own stays";
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(Get(root_ / "FTPLogFile.txt"), "x");
+}
+
+// A settings file that holds a password is the installation's users' and
+// never others': in a folder its group may write (an installation shared by
+// a group), owner and group read and write it; elsewhere its owner alone;
+// whatever the umask of its maker, and at every write.
+TEST_F(FileSystemTest, APasswordFileIsTheInstallationsUsersAlone) {
+    struct Case {
+        const char* what;
+        mode_t folder;
+        mode_t umask;
+        std::optional<mode_t> before;  // the file there before
+        mode_t after;
+    };
+    const std::vector<Case> cases{
+        {"new, shared folder, umask 022", 02775, 022, std::nullopt, 0660},
+        {"new, shared folder, umask 077", 02775, 077, std::nullopt, 0660},
+        {"new, shared folder, umask 002", 02775, 002, std::nullopt, 0660},
+        {"rewrite of one its maker closed, shared folder", 02775, 022, 0600, 0660},
+        {"rewrite of one open to all, shared folder", 02775, 000, 0666, 0660},
+        {"new, own folder, umask 000", 0755, 000, std::nullopt, 0600},
+        {"new, own folder, umask 022", 0755, 022, std::nullopt, 0600},
+        {"rewrite of one open to all, own folder", 0755, 022, 0666, 0660},
+        {"rewrite of a closed one, own folder", 0755, 022, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = MakeTemp(root_);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+        const fs::path file = folder / "YrqFtp.ini";
+        if (c.before) {
+            Put(file, "old");
+            ASSERT_EQ(::chmod(file.c_str(), *c.before), 0);
+        }
+        const mode_t old = ::umask(c.umask);
+        const bool written = WriteFileAtomic(file, "[User]\r\nPassWord=x\r\n", NewFileModes::OwnerOnly);
+        ::umask(old);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(Mode(file), c.after);
+        EXPECT_EQ(Mode(file) & 07, 0u) << "never others'";
+    }
 }
 
 TEST_F(FileSystemTest, AppendToFile) {

@@ -962,3 +962,115 @@ TEST_F(IniFileTest, AWaitForAHungHolderIsBoundedToldAndEndsAtARequestToEnd) {
     EXPECT_TRUE(IniFile(path_).WriteString("BackupLog", "lastResult", "6"));
     EXPECT_EQ(Get(), "[BackupLog]\r\nlastResult=6\r\n");
 }
+
+// Every value reads back as it was written, by every way a value is written
+// and read, in an 8-bit file and in a UTF-16 one: a value in matching
+// quotes, which reading would take off, is held in one more pair of quotes,
+// which reading takes off again, as Windows's reading does.
+TEST_F(IniFileTest, EveryValueReadsBackAsWritten) {
+    struct Case {
+        std::string value;
+        std::string stored;  // the line in an 8-bit file
+    };
+    const std::vector<Case> cases{
+        {R"("C:\out dir" "D:\in dir")", R"(k=""C:\out dir" "D:\in dir"")"},
+        {"\"K\xC3\xBC" "che 2\" \"/x\"", "k=\"\"K\xFC" "che 2\" \"/x\"\""},
+        {"\"quoted\"", "k=\"\"quoted\"\""},
+        {"'single'", "k=\"'single'\""},
+        {"\"\"", "k=\"\"\"\""},
+        {"\"", "k=\""},
+        {"\"open", "k=\"open"},
+        {"'mixed\"", "k='mixed\""},
+        {"a \"b\" c", "k=a \"b\" c"},
+        {"'in quotes' ", "k=\"'in quotes' \""},
+        {"plain", "k=plain"},
+        {"", "k="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (const bool utf16 : {false, true}) {
+            SCOPED_TRACE(utf16 ? "UTF-16 file" : "8-bit file");
+            fs::remove(path_);
+            IniFile ini(path_);
+            ini.SetCreateAsUtf16(utf16);
+            ASSERT_TRUE(WriteTextSetting(ini, "Task", "k", c.value));
+            if (!utf16) {
+                EXPECT_EQ(Get(), "[Task]\r\n" + c.stored + "\r\n");
+            }
+            EXPECT_EQ(ReadTextSetting(ini, "Task", "k", "def"), c.value);
+            EXPECT_EQ(WideToUtf8(ini.ReadStringW(u"Task", u"k")), c.value);
+            EXPECT_EQ(WideToUtf8(IniSnapshot(path_).ReadStringW(u"Task", u"k")), c.value);
+            // Written again as it reads: the file keeps its bytes.
+            const std::string before = Get();
+            ASSERT_TRUE(ini.WriteStringW(u"Task", u"k", Utf8ToWide(c.value)));
+            EXPECT_EQ(Get(), before);
+            // The several-changes way, over another value.
+            ASSERT_TRUE(ini.WriteString("Task", "k", "other"));
+            ASSERT_TRUE(ini.Edit([&](IniFile::Editor& e) { e.WriteStringW(u"Task", u"k", Utf8ToWide(c.value)); }));
+            EXPECT_EQ(WideToUtf8(ini.ReadStringW(u"Task", u"k")), c.value);
+        }
+    }
+}
+
+// YrqFtp.ini holds the uploads' passwords and the desk's dial-up keys. In an
+// installation shared by a group, the installer's service and the person at
+// the desk write it in turns: each keeps the other's keys, and nobody
+// outside the installation reads it, with no hand step.
+TEST_F(IniFileTest, APasswordFileSharedByTheInstallationKeepsEveryWritersKeys) {
+    constexpr gid_t kShared = 4243;
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+    ASSERT_EQ(::chown(root_.c_str(), 0, kShared), 0);
+    ASSERT_EQ(::chmod(root_.c_str(), 02775), 0);
+    const fs::path file = root_ / "YrqFtp.ini";
+    const mode_t old = ::umask(022);
+    auto write = [&file](const std::vector<std::pair<std::string, std::string>>& keys) {
+        IniFile ini(file);
+        ini.SetCreateOwnerOnly(true);
+        for (const auto& [key, value] : keys)
+            if (!ini.WriteString(key == "PassWord" ? "User" : "DialUpMode", key, value)) return 10 + ini.LastError();
+        return 0;
+    };
+    EXPECT_EQ(write({{"PassWord", "installer"}}), 0);
+    const auto desk = testutil::AsAnotherUser(
+        [&] {
+            ::umask(077);
+            return write({{"DialUp", "1"}, {"OperatingSystem", "WindowsNT"}, {"UsePhoneBook", "No"}});
+        },
+        {kShared});
+    ::umask(022);
+    if (!desk) GTEST_SKIP() << "only root can act as another user";
+    EXPECT_EQ(*desk, 0) << "the desk reads and writes the installer's file";
+    EXPECT_EQ(write({{"PassWord", "again"}}), 0);
+    ::umask(old);
+    const IniFile ini(file);
+    EXPECT_EQ(ini.ReadString("User", "PassWord"), "again");
+    for (const char* key : {"DialUp", "OperatingSystem", "UsePhoneBook"})
+        EXPECT_TRUE(ini.KeyExists("DialUpMode", key)) << key;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    EXPECT_EQ(st.st_gid, kShared);
+}
+
+// A user who cannot read such a file (its maker closed it to his group by
+// hand) never writes it: the write would lose every key it holds.
+TEST_F(IniFileTest, AUserWhoCannotReadAPasswordFileLeavesIt) {
+    constexpr gid_t kShared = 4244;
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+    ASSERT_EQ(::chown(root_.c_str(), 0, kShared), 0);
+    ASSERT_EQ(::chmod(root_.c_str(), 02775), 0);
+    Put("[User]\r\nPassWord=installer\r\n");
+    ASSERT_EQ(::chown(path_.c_str(), 0, kShared), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+    const auto desk = testutil::AsAnotherUser(
+        [&] {
+            IniFile ini(path_);
+            ini.SetCreateOwnerOnly(true);
+            const bool written = ini.WriteString("DialUpMode", "DialUp", "1");
+            return !written && ini.LastError() == EACCES ? 0 : 1;
+        },
+        {kShared});
+    if (!desk) GTEST_SKIP() << "only root can act as another user";
+    EXPECT_EQ(*desk, 0);
+    EXPECT_EQ(Get(), "[User]\r\nPassWord=installer\r\n");
+}

@@ -1999,3 +1999,42 @@ TEST_F(TaskServiceTest, CommandsTellTheRealReason)
     }
     EXPECT_FALSE(fs::exists(Tasks()));
 }
+
+// Parameters that begin and end with a quote reach the program as they were
+// given, through `run` and the service alike, and `list` shows them so: the
+// task file holds them so that reading gives them back whole.
+TEST_F(TaskServiceTest, QuotedParametersAtBothEndsReachTheProgramAsGiven)
+{
+    const fs::path p = Jobs() / "args";
+    std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > args.txt\n";
+    ::chmod(p.c_str(), 0755);
+    struct Case {
+        std::string given;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {R"("C:\out dir" "D:\in dir")", "[C:\\out dir]\n[D:\\in dir]\n"},
+        {"\"K\xC3\xBC" "che 2\" \"/x\"", "[K\xC3\xBC" "che 2]\n[/x]\n"},
+        {"\"/x\"", "[/x]\n"},
+        {"'/x'", "['/x']\n"},
+    };
+    int day = 18;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        ASSERT_EQ(Cmd({"create", "Quoted", "--program", "C:\\Jobs\\args.exe", "--args", c.given, "--at", "03:00"}), 0);
+        EXPECT_EQ(Task("Quoted").parameters, c.given);
+        std::string out;
+        ASSERT_EQ(Cmd({"list", "Quoted"}, &out), 0);
+        EXPECT_NE(out.find(c.given), std::string::npos) << out;
+        ASSERT_EQ(Cmd({"run", "Quoted"}), 0);
+        EXPECT_EQ(TempRead(Jobs() / "args.txt"), c.expected);
+        fs::remove(Jobs() / "args.txt");
+        TaskService service{TaskStore(), options_};
+        At(2026, 12, day++, 3, 0);
+        service.Tick();
+        ASSERT_TRUE(service.WaitForRuns(minutes(1)));
+        EXPECT_EQ(TempRead(Jobs() / "args.txt"), c.expected) << "the service's run alike";
+        fs::remove(Jobs() / "args.txt");
+        ASSERT_EQ(Cmd({"delete", "Quoted"}), 0);
+    }
+}

@@ -698,5 +698,48 @@ TEST_F(YRQftpTest, ServerSettingsCopyTakenOnlyWhenItReadsAsSettings) {
     }
 }
 
+
+// The tools' folder and the outbox may be the person at the desk's too, and
+// the tools may run as the task service's user: a link planted at the log's
+// name or in the outbox, naming a file only that user may read, is never
+// written through nor sent. The log's link is replaced by a log of its own,
+// the outbox's stays; the log says both.
+TEST_F(YRQftpTest, LinksPlantedAtTheLogAndInTheOutboxAreNeitherWrittenNorSent) {
+    auto server = StartServer();
+    const fs::path secret = inst_.Temp() / "root-only.txt";
+    for (const char* tool : {"YRQftp", "YRQFtpModem"}) {
+        SCOPED_TRACE(tool);
+        WriteFile(secret, "the service user's own\n");
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+        const fs::path log = inst_.Folder() / "FTPLogFile.txt";
+        fs::remove(log);
+        fs::create_symlink(secret, log);
+        const fs::path planted = inst_.Outbox() / "R0000001_YRQLog_20261217.raw";
+        fs::remove(planted);
+        fs::create_symlink(secret, planted);
+        WriteFile(inst_.Outbox() / "R0000001_YRQData_20261217.raw", "night");
+        inst_.Settings("[Server]\r\nName=" + server->Url() + "\r\n[User]\r\nUser=store\r\nPassWord=" + kPassword +
+                       "\r\n[Paths]\r\nRemotePath=/yrqdir/\r\n[DialUpMode]\r\nDialUp=No\r\n");
+        const RunResult run = inst_.Run(tool);
+        EXPECT_EQ(ReadFile(secret), "the service user's own\n") << "never written through";
+        EXPECT_FALSE(fs::is_symlink(log));
+        const std::string text = inst_.Log();
+        EXPECT_NE(text.find("FTPLogFile.txt was a link to " + secret.string() +
+                            ": replaced by a log of its own; what it named is left as it was\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(run.err.find("FTPLogFile.txt was a link to "), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(inst_.Remote() / "R0000001_YRQData_20261217.raw"), "night") << "the outbox's own files go";
+        EXPECT_FALSE(fs::exists(inst_.Remote() / "R0000001_YRQLog_20261217.raw")) << "a link's file is never sent";
+        EXPECT_TRUE(fs::is_symlink(planted)) << "left in the outbox";
+        EXPECT_NE(text.find("\tFile Not Transfered: R0000001_YRQLog_20261217.raw is a link to " + secret.string() +
+                            ": not sent, left in the outbox\r\n"),
+                  std::string::npos)
+            << text;
+        fs::remove(planted);
+        fs::remove(inst_.Remote() / "R0000001_YRQData_20261217.raw");
+    }
+}
+
 }  // namespace
 }  // namespace pallix::uploadtest
