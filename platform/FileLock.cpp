@@ -61,6 +61,15 @@ void SetOutwaited(const std::filesystem::path& path, bool outwaited) {
 
 long long Seconds(Ms ms) { return static_cast<long long>((ms.count() + 999) / 1000); }
 
+// Whether the file open on `fd` still bears the name `path` (it may have
+// been removed or replaced between the open and the lock); `held` gets its
+// status.
+bool StillNamed(int fd, const std::filesystem::path& path, struct stat& held) {
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 // Waits until the lock on `fd` is taken, the deadline passes or the program
 // is asked to end; the lock is tried at once first. Tells a wait that lasts
 // (`told`), and how it ended unless the lock was taken.
@@ -309,9 +318,7 @@ FileLock FileLock::Take(const std::filesystem::path& path, std::optional<Ms> wai
         }
         // The file may have been released (removed) between the open and
         // the lock: only the file that still bears the name counts.
-        struct stat named {};
-        if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
-            held.st_ino != named.st_ino) {
+        if (!StillNamed(fd, path, held)) {
             ::close(fd);
             continue;
         }
@@ -367,9 +374,7 @@ FileLock FileLock::OnFile(const std::filesystem::path& file) {
         }
         // Replaced or removed between the open and the lock: only the file
         // that still bears the name counts.
-        struct stat named {};
-        if (::fstat(fd, &held) != 0 || ::lstat(file.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
-            held.st_ino != named.st_ino) {
+        if (!StillNamed(fd, file, held)) {
             ::close(fd);
             continue;
         }

@@ -15,6 +15,7 @@
 
 #include "pcpallix/SingleInstance.h"
 #include "platform/Process.h"
+#include "tests/platform/LockTestUtil.h"
 
 namespace pallix::test {
 namespace {
@@ -26,21 +27,7 @@ TEST(SingleInstanceHolder, ALockHeldByNoOneKnownIsNoRunningPCPallix) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     // The token of a process that has ended.
-    int gate[2];
-    ASSERT_EQ(::pipe(gate), 0);
-    const pid_t gone = ::fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0) {
-        char c = 0;
-        ::close(gate[1]);
-        (void)::read(gate[0], &c, 1);
-        ::_exit(0);
-    }
-    ::close(gate[0]);
-    const auto token = InstanceToken::Of(gone);
-    ::close(gate[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+    const auto token = testutil::TokenOfAnEndedProcess();
     ASSERT_TRUE(token);
     std::ofstream(InstanceLockFile(folder)) << token->ToString() << "\n";
     const int held = ::open(InstanceLockFile(folder).c_str(), O_RDONLY | O_CLOEXEC);

@@ -178,6 +178,8 @@ TEST_F(SingleInstanceTest, EveryUserTakesTheLockAndOneThatCannotBeTakenEndsTheSt
 // at the desk knows where it runs. A start of the same user says no more
 // (its window comes forward).
 TEST_F(SingleInstanceTest, AnotherUsersSecondStartSaysWhoseItIs) {
+    // The running one (this process) is asked to come forward.
+    const ComeForwardListener listener([] {});
     ::chmod(folder_.c_str(), 0777);  // as an installation's folder is
     InstanceLock first;
     ASSERT_TRUE(ClaimInstallation(first, folder_));

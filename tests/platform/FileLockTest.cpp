@@ -269,22 +269,9 @@ TEST(RunLock, ARefusedStartNamesOnlyAHolderThatLives) {
     testutil::TempFolder temp("runlock");
     const fs::path file = temp / "YRQeod.lock";
     // A token of a process that has ended.
-    int gate[2];
-    ASSERT_EQ(::pipe(gate), 0);
-    const pid_t gone = ::fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0) {
-        char c = 0;
-        ::close(gate[1]);
-        (void)::read(gate[0], &c, 1);
-        ::_exit(0);
-    }
-    ::close(gate[0]);
-    const auto token = InstanceToken::Of(gone);
-    ::close(gate[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+    const auto token = testutil::TokenOfAnEndedProcess();
     ASSERT_TRUE(token);
+    const pid_t gone = token->pid;
     std::ofstream(file) << token->ToString() << "\n";
     // Held by a program that wrote none (another's lock on the same file).
     const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -323,6 +310,7 @@ TEST(RunLock, ARefusedStartNamesOnlyAHolderThatLives) {
     EXPECT_EQ(second.Failure(), LockFailure::Busy);
     EXPECT_NE(second.Why().find("process " + std::to_string(living)), std::string::npos) << second.Why();
     ::close(done[1]);
+    int status = 0;
     ASSERT_EQ(::waitpid(living, &status, 0), living);
     for (int fd : {ready[0], ready[1]}) ::close(fd);
 }

@@ -87,4 +87,25 @@ inline std::optional<StartOptions> AsUser(const char* user, StartOptions options
     return options;
 }
 
+// The instance token of a process that has ended (a lock file's token
+// whose program is gone); nothing when none could be made.
+inline std::optional<InstanceToken> TokenOfAnEndedProcess() {
+    int gate[2];
+    if (::pipe(gate) != 0) return std::nullopt;
+    const pid_t gone = ::fork();
+    if (gone < 0) return std::nullopt;
+    if (gone == 0) {
+        char c = 0;
+        ::close(gate[1]);
+        (void)::read(gate[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(gate[0]);
+    const auto token = InstanceToken::Of(gone);
+    ::close(gate[1]);
+    int status = 0;
+    if (::waitpid(gone, &status, 0) != gone) return std::nullopt;
+    return token;
+}
+
 }  // namespace pallix::testutil

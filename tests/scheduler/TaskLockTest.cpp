@@ -194,21 +194,7 @@ TEST_F(TaskLocks, AnOutsiderHoldingWhatHeCanOpenStopsNoChangeNorRun)
 // process that has ended): no service runs, and none says it does.
 TEST_F(TaskLocks, AServiceLockHeldByNoOneKnownIsNoServiceThatRuns)
 {
-    int gate[2];
-    ASSERT_EQ(::pipe(gate), 0);
-    const pid_t gone = ::fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0) {
-        char c = 0;
-        ::close(gate[1]);
-        (void)::read(gate[0], &c, 1);
-        ::_exit(0);
-    }
-    ::close(gate[0]);
-    const auto token = InstanceToken::Of(gone);
-    ::close(gate[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+    const auto token = testutil::TokenOfAnEndedProcess();
     ASSERT_TRUE(token);
     const fs::path service = Tasks() / ".service";
     std::ofstream(service) << token->ToString() << "\n";
