@@ -77,6 +77,14 @@ bool MatchChars(const std::vector<std::string_view>& p, const std::vector<std::s
 
 bool StatOf(const fs::path& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
 
+// How a file is opened to be read: a link at its name in a folder that
+// another user may change is not followed (ELOOP). That user may have put it
+// there to have a program with other rights read, copy or send what it
+// names.
+int ReadFlagsIn(const fs::path& p) {
+    return O_RDONLY | O_CLOEXEC | (OthersMayChangeFolder(p.parent_path()) ? O_NOFOLLOW : 0);
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
@@ -158,7 +166,7 @@ bool KeepForInstallation(int fd, const fs::path& folder, const struct stat* befo
 // gives it the source's mode and modification time. Returns the temporary
 // path, or an empty path on failure.
 fs::path CopyToTemp(const fs::path& from, const fs::path& to) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = ::open(from.c_str(), ReadFlagsIn(from));
     if (in < 0) return {};
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -517,8 +525,11 @@ bool ReadAllOf(int fd, std::string& out, std::uintmax_t maxBytes);
 bool ReadFileBytes(const fs::path& pathIn, std::string& out, std::uintmax_t maxBytes) {
     out.clear();
     // The name as given first; another case only when it is not there.
-    int fd = ::open(pathIn.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) fd = ::open(ResolveCase(pathIn).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(pathIn.c_str(), ReadFlagsIn(pathIn));
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        const fs::path resolved = ResolveCase(pathIn);
+        fd = ::open(resolved.c_str(), ReadFlagsIn(resolved));
+    }
     if (fd < 0) return false;
     return ReadAllOf(fd, out, maxBytes);
 }

@@ -42,7 +42,9 @@ std::optional<std::uint64_t> FileSize(const fs::path& path);
 // no such file.
 std::optional<std::string> WhyUnreadable(const fs::path& path);
 
-// CopyFile: fails when the target exists and failIfExists is set.
+// CopyFile: fails when the target exists and failIfExists is set. A source
+// that is a link in a folder another user may change (OthersMayChangeFolder)
+// is not copied (errno ELOOP).
 bool CopyFile(const fs::path& from, const fs::path& to, bool failIfExists);
 // MoveFile: without replace fails when the target exists (MoveFile); with
 // replace overwrites it (MoveFileEx REPLACE_EXISTING), also across file systems.
@@ -57,7 +59,8 @@ bool SetReadOnly(const fs::path& path, bool readOnly);
 bool IsReadOnly(const fs::path& path);
 
 // Reads the whole file. A file larger than `maxBytes` (outside input held
-// to what a real one can be) is not read: false with errno EFBIG.
+// to what a real one can be) is not read: false with errno EFBIG. A link at
+// its name in a folder another user may change is not followed (ELOOP).
 bool ReadFileBytes(const fs::path& path, std::string& out,
                    std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
 

@@ -426,6 +426,9 @@ TEST_F(FileSystemTest, NothingGoesThroughALinkInAFolderOthersMayChange) {
         {"whole write, hard link", true, [](const fs::path& p) { return WriteFileAtomic(p, "log line\r\n"); }, 0, true},
         {"read to send, symbolic link", false, [](const fs::path& p) { std::string b; return ReadOwnFileBytes(p, b); }, ELOOP, false},
         {"read to send, hard link", true, [](const fs::path& p) { std::string b; return ReadOwnFileBytes(p, b); }, EMLINK, false},
+        {"whole read, symbolic link", false, [](const fs::path& p) { std::string b; return ReadFileBytes(p, b); }, ELOOP, false},
+        {"copy, symbolic link", false,
+         [](const fs::path& p) { return CopyFile(p, p.parent_path().parent_path() / "copied.raw", false); }, ELOOP, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -443,6 +446,7 @@ TEST_F(FileSystemTest, NothingGoesThroughALinkInAFolderOthersMayChange) {
             EXPECT_EQ(errno, c.error);
         }
         EXPECT_EQ(Get(secret), "root's own\n") << "the target is never written";
+        EXPECT_FALSE(fs::exists(root_ / "copied.raw")) << "nor copied";
         EXPECT_EQ(Mode(secret), 0600u);
         if (c.replaced) {
             EXPECT_FALSE(LinkAt(name).has_value());
@@ -459,6 +463,12 @@ TEST_F(FileSystemTest, NothingGoesThroughALinkInAFolderOthersMayChange) {
     EXPECT_TRUE(AppendToFile(shared / "own.raw", "a\r\n"));
     EXPECT_TRUE(AppendToFile(shared / "OWN.raw", "b\r\n"));
     EXPECT_TRUE(ReadOwnFileBytes(shared / "own.raw", bytes));
+    EXPECT_EQ(bytes, "a\r\nb\r\n");
+    EXPECT_TRUE(ReadFileBytes(shared / "own.raw", bytes));
+    EXPECT_TRUE(CopyFile(shared / "own.raw", shared / "copy.raw", true));
+    // In a folder of this user's alone a link is read as ever.
+    fs::create_symlink(shared / "own.raw", root_ / "link.raw");
+    EXPECT_TRUE(ReadFileBytes(root_ / "link.raw", bytes));
     EXPECT_EQ(bytes, "a\r\nb\r\n");
 }
 
