@@ -417,23 +417,28 @@ extern "C" void OnCloseSignal(int) {
 
 }  // namespace
 
-void InstallCloseSignalHandler() {
-    MakeClosePipe();
+namespace {
+
+// `signal` becomes a close request.
+void CloseOn(int signal) {
     struct sigaction action {};
     action.sa_handler = OnCloseSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallCloseSignalHandler() {
+    MakeClosePipe();
+    CloseOn(SIGTERM);
+    CloseOn(SIGINT);
 }
 
 void CloseOnHangUp() {
     InstallCloseSignalHandler();
-    struct sigaction action {};
-    action.sa_handler = OnCloseSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGHUP, &action, nullptr);
+    CloseOn(SIGHUP);
 }
 
 bool CloseRequested() { return g_closeRequested.load(); }

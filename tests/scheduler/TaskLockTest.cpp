@@ -20,6 +20,7 @@
 
 #include "platform/FileLock.h"
 #include "tests/platform/LockTestUtil.h"
+#include "tests/scheduler/TaskTestSupport.h"
 
 using namespace pallix;
 
@@ -81,22 +82,9 @@ protected:
 
     int Cmd(const std::vector<std::string>& args, std::string* output = nullptr, std::string* errors = nullptr)
     {
-        std::ostringstream out, err;
-        const int rc = TaskCommand(args, out, err);
-        if (output)
-            *output = out.str();
-        if (errors)
-            *errors = err.str();
-        return rc;
+        return testutil::RunTaskCommand(args, output, errors);
     }
-    int Runs() const
-    {
-        std::ifstream in(Jobs() / "runs.txt");
-        int n = 0;
-        for (std::string line; std::getline(in, line);)
-            ++n;
-        return n;
-    }
+    int Runs() const { return testutil::LinesIn(Jobs() / "runs.txt"); }
     TaskRecord Task() const { return TaskStore().Read("Nightly").value_or(TaskRecord{}); }
 
     // The service's night at `day` 03:00: the run is made and recorded.

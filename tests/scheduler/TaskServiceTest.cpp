@@ -24,6 +24,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramTrust.h"
 #include "tests/platform/LockTestUtil.h"
+#include "tests/scheduler/TaskTestSupport.h"
 
 using namespace pallix;
 
@@ -165,24 +166,11 @@ protected:
         std::ofstream(p) << "#!/bin/sh\necho \"run $*\" >> runs.txt\n" << body;
         ::chmod(p.c_str(), 0755);
     }
-    int Runs() const
-    {
-        std::ifstream in(Jobs() / "runs.txt");
-        int n = 0;
-        for (std::string line; std::getline(in, line);)
-            ++n;
-        return n;
-    }
+    int Runs() const { return testutil::LinesIn(Jobs() / "runs.txt"); }
 
     int Cmd(const std::vector<std::string>& args, std::string* output = nullptr, std::string* errors = nullptr)
     {
-        std::ostringstream out, err;
-        const int rc = TaskCommand(args, out, err);
-        if (output)
-            *output = out.str();
-        if (errors)
-            *errors = err.str();
-        return rc;
+        return testutil::RunTaskCommand(args, output, errors);
     }
 
     void At(int year, int month, int day, int hour, int minute, int second = 0)
