@@ -76,12 +76,8 @@ UploaderRun RunUploader(const std::filesystem::path& folder, int connection)
     // there, as the monitor would: the files leave from this outbox, not
     // from the default folder's.
     IniFile yrq(yrq_ini::FileIn(folder));
-    if (yrq_ini::ReadInstallDir(yrq, "").empty()) {
-        std::string own = ToWindowsPath(folder);
-        if (own.empty() || own.back() != '\\')
-            own += '\\';
-        yrq.Edit([&](IniFile::Editor& e) { yrq_ini::WriteInstallDir(e, own); });
-    }
+    if (yrq_ini::ReadInstallDir(yrq, "").empty())
+        yrq.Edit([&](IniFile::Editor& e) { yrq_ini::WriteInstallDir(e, yrq_ini::InstallDirOf(folder)); });
     StartOptions options;
     options.program = ResolveCase(ProgramFilesFolderOf(folder) / run.name);
     options.workingFolder = folder;

@@ -34,9 +34,7 @@ bool CYRQApp::FindProfile()
     if (!paths)
         return false;
     paths_ = *paths;
-    std::string folder = ToWindowsPath(paths_.folder);
-    if (folder.empty() || folder.back() != '\\')
-        folder += '\\';
+    const std::string folder = yrq_ini::InstallDirOf(paths_.folder);
     IniFile yrq(paths_.yrqIni);
     yrq.Edit([&](IniFile::Editor& e) {
         e.WriteString("Settings", "YRQVersion", kMonitorVersion);

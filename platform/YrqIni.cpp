@@ -44,6 +44,12 @@ void WriteInstallDir(IniFile::Editor& yrq, std::string_view windowsFolder) {
     WritePathSetting(yrq, kSettings, kInstallDirKey, windowsFolder);
 }
 
+std::string InstallDirOf(const std::filesystem::path& folder) {
+    std::string value = ToWindowsPath(folder);
+    if (value.empty() || value.back() != '\\') value += '\\';
+    return value;
+}
+
 std::string ReadInstanceHandle(const IniFile& yrq) { return yrq.ReadString("Instance", "Handle", kNoInstance); }
 
 bool WriteInstanceHandle(IniFile& yrq, std::string_view token) {

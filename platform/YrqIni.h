@@ -68,6 +68,9 @@ int ReadPurgeDays(const IniFile& yrq, int whenMissing);
 inline constexpr std::string_view kDefaultInstallDir = "C:\\Program Files\\QMK\\YRQ Pallix";
 std::string ReadInstallDir(const IniFile& yrq, std::string_view whenMissing = kDefaultInstallDir);
 void WriteInstallDir(IniFile::Editor& yrq, std::string_view windowsFolder);
+// The InstallDir value that names `folder`: its Windows form with the
+// trailing backslash.
+std::string InstallDirOf(const std::filesystem::path& folder);
 
 // [Instance] Handle: the instance token of the running monitor, "0" when
 // none runs (also for a missing key).
